@@ -20,7 +20,7 @@ export CCACHE_NOHASHDIR := 1
 # Test sources read a precompiled header, which ccache hashes only with these.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all setup configure build test test-asan test-tsan fuzz run bench clean
+.PHONY: all setup configure build test test-asan test-tsan fuzz run play bench clean
 
 all: build
 
@@ -83,6 +83,12 @@ run: build
 	mkdir -p $(BUILD)/disc $(BUILD)/run/frames
 	$(BUILD)/code/main/corvalo --disc $(BUILD)/disc --nand $(BUILD)/run/nand --frames $(RUN_FRAMES) \
 	    --dump-frames $(BUILD)/run/frames --log $(BUILD)/run/corvalo.log
+
+# The demo level in a window, with sound and the keyboard, mouse and game controllers as the
+# Remote (docs/desktop.md).
+play: build
+	mkdir -p $(BUILD)/disc
+	$(BUILD)/code/main/corvalo --disc $(BUILD)/disc --window --start-game
 
 bench: setup
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release

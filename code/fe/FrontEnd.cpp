@@ -13,6 +13,9 @@
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "code/wii/be/TricksBackEnd.h"
+#include "code/sim/Simulation.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
+#include "vykgenerated/eventsys/Messages.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "scaffold/AppMan.h"
@@ -98,6 +101,8 @@ bool HUDManager2::CreateGroup(const char* name, const char* const* hudNames, uin
                 break;
             }
         }
+        // Every component it holds is loaded (none has a screen to load yet): the group is.
+        if (mListener) mListener->OnHUDEvent(eHUDEvent_GroupLoaded, g.mName);
         return true;
     }
     OSReport("HUDManager2: no room for group \"%s\" (%u groups)\n", name, kMaxGroups);
@@ -107,6 +112,11 @@ bool HUDManager2::CreateGroup(const char* name, const char* const* hudNames, uin
 void HUDManager2::DeleteGroup(const char* name) {
     HUDGroup* g = GetGroup(name);
     if (g && !g->mFixed) g->Reset("");
+}
+
+void HUDManager2::DeleteAllGroups() {
+    for (HUDGroup& g : mGroups)
+        if (g.mInUse && !g.mFixed) g.Reset("");
 }
 
 void HUDManager2::AddGroupToActive(const char* name) {
@@ -134,7 +144,73 @@ void FrontEndManager::Initialize(bool, bool) {
 
 void FrontEndManager::Shutdown() {
     CallTrace("FrontEndManager::Shutdown");
+    mHUDManager.DeleteAllGroups();
+    mHUDReady = false;
+    mNbHUDGroupsToLoad = 0;
+    mHUDGroupLoaded = 0;
     dizov::SingletonHolder<OvoIntegration>::Destroy();
+}
+
+namespace {
+
+// The HUD's standing groups in game, in the order they are made, and the HUDs of each.
+struct StandingHUDGroup {
+    const char* name;
+    const char* const* huds;
+    uint32_t count;
+};
+constexpr const char* kPreloadedHUDs[] = {"ObjectiveHUD", "TimerHUD", "OutOfBoundTimerHUD"};
+constexpr const char* kMainHUDs[] = {"TrickDisplayHUD", "CellmoIconHUD",         "SubtitleHUD",      "CommentHUD",
+                                     "WipeoutHUD",      "BalanceBoardTricksHUD", "SessionMarkerHUD", "CentralHUD",
+                                     "AnywhereToggleHUD", "AnywhereBrowserHUD",  "SignUpHUD"};
+constexpr const char* kMoveableObjectHUDs[] = {"MOMacroManagement", "MOIconHUD"};
+constexpr StandingHUDGroup kStandingHUDGroups[] = {
+    {"PreloadedHUDElements", kPreloadedHUDs, 3},
+    {"MainHUDs", kMainHUDs, 11},
+    {"MoveableObjects", kMoveableObjectHUDs, 2},
+};
+
+Challenge::VykChallengeSystem* FrontEndChallenges() { return Simulation::GetChallengeSystem(); }
+
+}  // namespace
+
+void FrontEndManager::RegisterScreenTemplates() {
+    CallTrace("FrontEndManager::RegisterScreenTemplates");
+    if (!mIsFEOverlay) return;
+    for (const StandingHUDGroup& group : kStandingHUDGroups) {
+        if (mHUDManager.GetGroup(group.name)) continue;
+        // Counted before it is made: a group of loaded components reports its load as it is made.
+        ++mNbHUDGroupsToLoad;
+        if (!mHUDManager.CreateGroup(group.name, group.huds, group.count)) {
+            --mNbHUDGroupsToLoad;
+            continue;
+        }
+        mHUDManager.AddGroupToActive(group.name);
+    }
+}
+
+void FrontEndManager::OnHUDEvent(HUD::eHUDEvent event, const char* name) {
+    if (event != HUD::eHUDEvent_GroupLoaded || !name) return;  // the components' own loads come with their screens
+    for (const StandingHUDGroup& group : kStandingHUDGroups) {
+        if (std::strcmp(group.name, name) != 0) continue;
+        IncLoadedHUDGroup();
+        return;
+    }
+    if (Challenge::VykChallengeSystem* challenges = FrontEndChallenges()) {
+        cMsgHUDLoaded loaded;
+        challenges->EventBroadcaster.Post(loaded);  // under the broadcaster's mutex, into queue 4
+    }
+}
+
+void FrontEndManager::IncLoadedHUDGroup() {
+    ++mHUDGroupLoaded;
+    if (mHUDReady || mHUDGroupLoaded < mNbHUDGroupsToLoad) return;
+    mHUDReady = true;
+    OSReport("FrontEnd: HUD ready, %d group(s) loaded\n", int(mHUDGroupLoaded));
+    if (Challenge::VykChallengeSystem* challenges = FrontEndChallenges()) {
+        cMsgHUDReady ready;
+        challenges->EventBroadcaster.Post(ready);  // under the broadcaster's mutex, into queue 4
+    }
 }
 
 void FrontEndManager::LoadOvo() {
@@ -191,6 +267,11 @@ void FrontEndManager::HoldBootGame() {
         return;
     }
     if (mHoldingBootGame && pause) pause->Pull(kPAUSE_STATE_FRONTEND);
+    // The front end's update, which lets the game go, does not run while a movie plays: an intro
+    // that outlasts the hold makes the game play late, and a ride meets other steps.
+    if (const uint32_t retrace = VIGetRetraceCount(); retrace > kBootPlayFrame + 2)
+        OSReport("FrontEnd: the boot's game plays from retrace %u, later than frame %u\n", unsigned(retrace),
+                 unsigned(kBootPlayFrame));
     mHoldingBootGame = false;
     mHoldBootGame = false;
 }
@@ -240,6 +321,9 @@ void FrontEndManager::UpdateGameStart() {
         OSReport("FrontEnd: the created skater is %s\n", BE::CACBackEnd::IsCharacterValid(CAC::PLAYER_1) ? "valid" : "not valid");
     OSReport("FrontEnd: starting free skate on level %d (%s), character %d\n", int(mStart.level),
              BE::GameBackEnd::GetLevelName(mStart.level), int(mStart.character));
+    // As the menus' start does: the level's intro challenge, when it has one not yet completed,
+    // is what the game plays once its HUD is ready.
+    if (BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>()) game->SetLoadingNewLevel(true);
     RequestLoadingScreen(0, true);
 }
 

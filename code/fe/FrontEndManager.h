@@ -81,19 +81,36 @@ class SignUpHUD : public HUDComponent {};
 // movable-object icon, the wipeout HUD, the trick display, the challenges' message components,
 // the groups the scripts create (at most kMaxGroups) and the simulation's own groups
 // "MoveableObjects" (HUD "MOMacroManagementData") and "MainHUDs" (HUD "TrickDisplayHUDData").
+enum eHUDEvent : int32_t {
+    eHUDEvent_Loaded = 0,
+    eHUDEvent_Unloaded = 1,
+    eHUDEvent_GroupLoaded = 2,
+};
+
+// Told of the HUD's loads: a component's name for Loaded and Unloaded, a group's for GroupLoaded.
+class IHUDEventListener {
+public:
+    virtual ~IHUDEventListener() = default;
+    virtual void OnHUDEvent(eHUDEvent event, const char* name) = 0;
+};
+
 class HUDManager2 {
 public:
     static constexpr uint32_t kMaxGroups = 32;
 
     HUDManager2();
+    void AttachListener(IHUDEventListener* listener) { mListener = listener; }
     // The component of that name (exact spelling); null for one not built yet.
     HUDComponent* GetComponent(const char* name);
     HUDGroup* GetGroup(const char* name);  // null for none of that name
 
     // A group of the named HUDs (names past HUDGroup::kMaxHUDs are left out, reported). False
-    // (nothing changed) for a null or empty name, a name in use, or no free group.
+    // (nothing changed) for a null or empty name, a name in use, or no free group. The components
+    // have no screens to load yet, so each counts as loaded at once and a new group reports
+    // eHUDEvent_GroupLoaded to the listener before this returns.
     bool CreateGroup(const char* name, const char* const* hudNames, uint32_t count);
     void DeleteGroup(const char* name);  // not the simulation's own groups
+    void DeleteAllGroups();              // every group but the simulation's own
     void AddGroupToActive(const char* name);
     void RemoveGroupFromActive(const char* name);
     uint32_t GetGroupCount() const;
@@ -115,6 +132,7 @@ private:
     HUDGroup mMovableObjectsGroup{"MOMacroManagementData"};
     HUDGroup mMainGroup{"TrickDisplayHUDData"};
     HUDGroup mGroups[kMaxGroups];
+    IHUDEventListener* mListener = nullptr;
 };
 
 }  // namespace Vyk::HUD
@@ -134,8 +152,12 @@ private:
 
 class VykOvoRenderingIntegration;
 
-class FrontEndManager {
+class FrontEndManager : public HUD::IHUDEventListener {
 public:
+    FrontEndManager() { mHUDManager.AttachListener(this); }
+    FrontEndManager(const FrontEndManager&) = delete;
+    FrontEndManager& operator=(const FrontEndManager&) = delete;
+
     void Initialize(bool inGame, bool loadAll);  // creates the UI runtime's binding
     void Shutdown();                             // and deletes it
     // Starts the UI runtime and its root movie ("mainoverlay" when mIsFEOverlay, else "main").
@@ -204,6 +226,21 @@ public:
     uint32_t GetPopupsOpened() const { return mPopupsOpened; }
     bool GetLastCloseHadCallbacks() const { return mLastCloseWithCallbacks; }
 
+    // In game, the HUD's three standing groups ("PreloadedHUDElements", "MainHUDs",
+    // "MoveableObjects"), each created and activated unless it exists, each one more group to
+    // wait for. The overlay movie's script asks for this once its screens are registered; the
+    // screens and that script come with the menus, so today the game's load asks once the root
+    // movie is up. Nothing in the front end.
+    void RegisterScreenTemplates();
+    // A loaded standing group counts towards mHUDReady; any other group's load posts
+    // cMsgHUDLoaded on the challenge port.
+    void OnHUDEvent(HUD::eHUDEvent event, const char* name) override;
+    // One more standing group loaded: with all of them, mHUDReady is set and cMsgHUDReady posted
+    // on the challenge port (queue 4), once.
+    void IncLoadedHUDGroup();
+    int32_t GetHUDGroupsToLoad() const { return mNbHUDGroupsToLoad; }
+    int32_t GetHUDGroupsLoaded() const { return mHUDGroupLoaded; }
+
     HUD::HUDManager2* GetHUDManager() { return &mHUDManager; }
     BalanceBoardHUDManager* GetBalanceBoardHUDManager() { return &mBalanceBoardHUD; }
 
@@ -224,6 +261,8 @@ private:
     void HoldBootGame();
 
     HUD::HUDManager2 mHUDManager;
+    int32_t mNbHUDGroupsToLoad = 0;
+    int32_t mHUDGroupLoaded = 0;
     GameStart mStart;
     bool mStartPending = false;    // a start waits for the save-data commands
     bool mBootSavesPosted = false; // the boot's save-data commands were posted

@@ -39,11 +39,14 @@ constexpr Option kOptions[] = {
     {"--trace-skater", Kind::Text, &CommandLine::traceSkater},
     {"--trace-audio", Kind::Text, &CommandLine::traceAudio},
     {"--start-game", Kind::Flag, nullptr},
+    {"--window", Kind::Flag, nullptr},
+    {"--controls", Kind::Text, &CommandLine::controls},
     {"--level", Kind::Level, nullptr},
     {"--character", Kind::Character, nullptr},
     {"--profile", Kind::Profile, nullptr},
     {"--movie", Kind::Text, &CommandLine::movie},
     {"--scene", Kind::Text, &CommandLine::scene},
+    {"--cutscene", Kind::Text, &CommandLine::cutscene},
     {"--dump-frames", Kind::Text, &CommandLine::dumpFrames},
     {"--dump-audio", Kind::Text, &CommandLine::dumpAudio},
     {"--log", Kind::Text, &CommandLine::log},
@@ -116,6 +119,14 @@ const char* CommandLine::Usage() {
            "  --scene NAME          with --start-game: once the game runs, load the scene NAME of\n"
            "                        data/scene/scene.bin and play it once at its place (such as\n"
            "                        ViewScene, the trickbook's scene with its character)\n"
+           "  --cutscene NAME       with --start-game: once the game runs (after a level intro),\n"
+           "                        ask for the cutscene NAME as a level script does; a name the\n"
+           "                        scene directory does not hold plays its fallback scene\n"
+           "  --window              play in a window: the picture, the speakers, keyboard, mouse and game\n"
+           "                        controllers driving the Remote (docs/desktop.md); the clock is real\n"
+           "                        unless --clock says otherwise, and --input still drives the Remotes\n"
+           "  --controls FILE       with --window: the controls file (default\n"
+           "                        $XDG_CONFIG_HOME/corvalo/controls.txt when it exists)\n"
            "  --dump-frames DIR     write each presented frame as PNG\n"
            "  --dump-audio FILE     write the mixed audio as a WAV file\n"
            "  --trace-audio FILE    write a line per sound frame: sample clock, listener, the\n"
@@ -136,7 +147,7 @@ const char* CommandLine::Usage() {
 }
 
 CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, CommandLine& out, std::string& error) {
-    bool levelGiven = false, characterGiven = false, profileGiven = false;
+    bool levelGiven = false, characterGiven = false, profileGiven = false, clockGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") return Result::Help;
@@ -159,7 +170,8 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
                 error = "option " + std::string(arg) + " takes no value";
                 return Result::Error;
             }
-            out.startGame = true;
+            if (arg == "--window") out.window = true;
+            else out.startGame = true;
             continue;
         }
         if (!hasInlineValue) {
@@ -230,6 +242,7 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
                 error = "--clock wants virtual or real, not '" + std::string(value) + "'";
                 return Result::Error;
             }
+            clockGiven = true;
             break;
         }
     }
@@ -237,6 +250,12 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
         error = std::string(levelGiven ? "--level" : characterGiven ? "--character" : "--profile") + " needs --start-game";
         return Result::Error;
     }
+    if (!out.controls.empty() && !out.window) {
+        error = "--controls needs --window";
+        return Result::Error;
+    }
+    // A person plays in real time unless asked otherwise.
+    if (out.window && !clockGiven) out.clock = platform::os::ClockMode::Real;
     return Result::Run;
 }
 

@@ -25,6 +25,9 @@ struct CommandLine {
     int32_t profile = 0;     // the profile slot loaded, 0 to 5
     std::string movie;       // --movie: a full-screen movie the front end plays first, by its bare name
     std::string scene;       // --scene: a scene of the scene directory the game plays once, by its name
+    std::string cutscene;    // --cutscene: a cutscene the game asks for once it runs, by its name
+    bool window = false;     // --window: the desktop host shows, plays and takes input
+    std::string controls;    // --controls: the controls file for --window
     std::string dumpFrames;  // folder for presented frames
     std::string dumpAudio;   // WAV file of the mixed output
     std::string log;         // report channel copy

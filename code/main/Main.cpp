@@ -4,19 +4,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "code/main/AudioTrace.h"
 #include "code/main/Boot.h"
 #include "code/main/CommandLine.h"
 #include "code/movieplayer/GameMoviePlayer.h"
 #include "code/scene/sys/SceneManager.h"
+#include "code/sim/NISManager.h"
 #include "code/main/VykAppMan.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/pres/Presentation.h"
 #include "code/sim/SkaterTrace.h"
 #include "platform/ax/AXHost.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/dvd/DiscHost.h"
 #include "platform/gx/GXHost.h"
 #include "platform/gx/GpRaster.h"
@@ -53,11 +59,41 @@ void ReportToLog(std::string_view text, void* ctx) {
     std::fflush(log);
 }
 
-// --trace-input: each line the input manager traces, after the retrace it happened in.
-void TraceInput(void* ctx, const char* line) {
-    auto* file = static_cast<std::FILE*>(ctx);
-    std::fprintf(file, "frame %u %s\n", unsigned(VIGetRetraceCount()), line);
+// --trace-input: each line the input manager traces, after the retrace it happened in. Under
+// --window the desktop host's thread adds what the person did, so the lines are written one at a time.
+std::mutex sTraceLock;
+void TraceLine(std::FILE* file, uint32_t frame, const char* line) {
+    std::lock_guard<std::mutex> lk(sTraceLock);
+    std::fprintf(file, "frame %u %s\n", unsigned(frame), line);
     std::fflush(file);
+}
+void TraceInput(void* ctx, const char* line) { TraceLine(static_cast<std::FILE*>(ctx), VIGetRetraceCount(), line); }
+// The desktop host's thread is no console thread: it reads the count without the interrupt lock.
+void TraceDesktopInput(const char* line, void* ctx) {
+    TraceLine(static_cast<std::FILE*>(ctx), platform::vi::HostRetraceCount(), line);
+}
+
+bool StopAsked() { return Vyk::CommandLine::FrameLimitReached() || platform::desktop::StopRequested(); }
+
+// --window: the default map, the shapes of the disc's gesture classes (for "gesture NAME"), then
+// the controls file's lines over them; each bad line is reported and keeps its default.
+platform::desktop::Options DesktopOptions(const Vyk::CommandLine& options) {
+    platform::desktop::Options o;
+    o.wide = options.settings.aspectRatio == SC_ASPECT_RATIO_16x9;
+    o.liveInput = options.input.empty();
+    o.gestures = platform::desktop::FlickGestures();
+    std::ifstream shapes(CORVALO_GESTURE_SHAPES);
+    const std::string text{std::istreambuf_iterator<char>(shapes), std::istreambuf_iterator<char>()};
+    platform::desktop::AddGestureShapes(text, &o.gestures);
+    o.controls = platform::desktop::DefaultControls(o.gestures);
+    if (!o.liveInput) return o;
+    const bool given = !options.controls.empty();
+    const std::string path = given ? options.controls : platform::desktop::DefaultControlsPath();
+    std::vector<std::string> problems;
+    int applied = path.empty() ? 0 : platform::desktop::LoadControls(path, !given, o.gestures, &o.controls, &problems);
+    for (const std::string& p : problems) OSReport("Desktop: %s\n", p.c_str());
+    if (applied > 0) OSReport("Desktop: %d controls from %s\n", applied, path.c_str());
+    return o;
 }
 
 // --trace-skater: each line the skater trace writes.
@@ -106,7 +142,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     // A game started from the command line plays the start ride unless a script is given.
-    if (options.startGame && options.input.empty()) options.input = CORVALO_START_RIDE;
+    // In a window the person gets past the health-and-safety screen themselves.
+    if (options.startGame && options.input.empty() && !options.window) options.input = CORVALO_START_RIDE;
     // A bad controller script stops the run before anything starts or is written.
     platform::pad::ControllerScript script;
     if (!options.input.empty() && !platform::pad::LoadControllerScript(options.input, &script, &error)) {
@@ -192,7 +229,10 @@ int main(int argc, char** argv) {
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
     ReportArena("MEM2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());
-    if (options.input.empty()) OSReport("controllers: idle Remotes on every channel\n");
+    if (options.input.empty() && options.window)
+        OSReport("controllers: live, from the window's keyboard, mouse and game controllers\n");
+    else if (options.input.empty())
+        OSReport("controllers: idle Remotes on every channel\n");
     else OSReport("controllers: script %s\n", options.input.c_str());
     // The one application object. The game makes it before main; here it waits for the options,
     // so that what its constructor reports goes to the log and bad options print nothing else.
@@ -210,9 +250,24 @@ int main(int argc, char** argv) {
     }
     if (!options.movie.empty()) Vyk::GameMoviePlayer::GameMoviePlayer::PlayMovieOnBoot(options.movie.c_str());
     if (!options.scene.empty()) Vyk::Scene::SceneManager::PlaySceneOnBoot(options.scene.c_str());
+    if (!options.cutscene.empty()) Vyk::NISManager::AskOnStart(options.cutscene.c_str());
+    if (options.window) {
+        platform::desktop::Options desktop = DesktopOptions(options);
+        if (trace) {
+            desktop.echo = TraceDesktopInput;
+            desktop.echoContext = trace;
+        }
+        std::string why;
+        if (!platform::desktop::Start(desktop, &why)) {
+            platform::ax::StopAudioDump();
+            return fail("cannot open the window: " + why);
+        }
+    }
     Vyk::CommandLine::SetFrameLimit(options.frames);
-    boot::SetStopCheck(&Vyk::CommandLine::FrameLimitReached);
+    boot::SetStopCheck(options.window ? &StopAsked : &Vyk::CommandLine::FrameLimitReached);
     int code = boot::Main(argc, argv);
+    // The window goes first, so nothing hands it frames or samples while the outputs complete.
+    if (options.window) platform::desktop::Stop();
     Vyk::VykAppMan::PurgeCameraTakeRuntime();
     platform::vi::FinishFrameDump();  // the writers' last frames, before the log closes
     platform::ax::StopAudioDump();

@@ -22,6 +22,7 @@
 #include "platform/ax/AXHost.h"
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSReport.h"
+#include "platform/vi/VI.h"
 #include "platform/gx/GX.h"
 #include "platform/sc/SC.h"
 #include "scaffold/CallTrace.h"
@@ -267,8 +268,8 @@ void GameMoviePlayer::Render() {
     if (shown && !mFirstFrameShown) {
         // Where the movie starts in the output, so a run's sound can be laid against its pictures.
         mFirstFrameShown = true;
-        OSReport("GameMoviePlayer: first frame shown at output sample %llu\n",
-                 static_cast<unsigned long long>(platform::ax::SamplesPlayed()));
+        OSReport("GameMoviePlayer: first frame shown at output sample %llu, retrace %u\n",
+                 static_cast<unsigned long long>(platform::ax::SamplesPlayed()), unsigned(VIGetRetraceCount()));
     }
 }
 
@@ -281,7 +282,7 @@ void GameMoviePlayer::StopMovieAndRestoreControl() {
     if (mPausePushed)
         if (PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get()) pause->Pull(kPAUSE_STATE_MOVIEPLAYER);
     mPausePushed = false;
-    if (mRunning) OSReport("GameMoviePlayer: movie ended at frame %d\n", int(lastFrame));
+    if (mRunning) OSReport("GameMoviePlayer: movie ended at frame %d, retrace %u\n", int(lastFrame), unsigned(VIGetRetraceCount()));
     const bool wasRunning = mRunning;
     mRunning = false;
     // The career progression waits for the end of a movie the in-game front end started.

@@ -7,6 +7,7 @@
 #include "code/main/VykAppMan.h"
 #include "code/pres/MovableObjectPicks.h"
 #include "code/pres/PresentationImpl.h"
+#include "code/pres/splines/SplineManager.h"
 #include "code/sim/Simulation.h"
 #include "didarez/WorldRender.h"
 #include "platform/os/OSReport.h"
@@ -197,6 +198,19 @@ uint32_t Presentation::Implementation::RenderDMOInstances() {
             filed += RenderDMOInstance(e.value.pInstance, at, e.value.wpRegion, false, false, true, picks.validTeleport, false);
         }
     }
+    return filed;
+}
+
+// Models bound to spline paths, placed where the spline manager put them; only those whose path
+// moves its model are drawn, never with a region shadow.
+uint32_t Presentation::Implementation::RenderSplinedInstances() {
+    if (!m_pWhiteTexture) return 0;
+    const cSplineManager* splines = dizov::SingletonHolder<cSplineManager>::Get();
+    if (!splines) return 0;
+    uint32_t filed = 0;
+    for (const cSplineManager::cSplinedInstanceData& bound : splines->GetSplinedInstances())
+        if (bound.m_Attributes.movemodel())
+            filed += RenderDMOInstance(bound.m_pInstance, bound.m_mTransform, 0, false, false, false, false, false);
     return filed;
 }
 

@@ -242,8 +242,14 @@ void Presentation::Implementation::ReceiveCallbackMsg(const cMsgAssetPresCallbac
 void Presentation::Implementation::RegArena(assman::cAssetID, void* list) {
     auto* arena = static_cast<cArena*>(list);
     if (!arena) return;
-    for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance))
-        AddInstance(static_cast<didarez::tInstance*>(it.Asset()->mAssetData));
+    cSplineManager* splines = dizov::SingletonHolder<cSplineManager>::Get();
+    for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance)) {
+        auto* instance = static_cast<didarez::tInstance*>(it.Asset()->mAssetData);
+        if (splines && cSplineManager::IsTypedSplineInstance(instance))
+            splines->AddInstance(instance);
+        else
+            AddInstance(instance);
+    }
     for (auto it = arena->Begin(kAssetType_DMO); it.Asset(); it.Next(kAssetType_DMO)) {
         const auto* dmo = static_cast<const didarez::tDMO*>(it.Asset()->mAssetData);
         if (dmo && uint64_t(dmo->m_uiGuidInstance) != uint64_t(assman::kInvalidAssetID)) AddDMOInstance(dmo);
@@ -253,13 +259,24 @@ void Presentation::Implementation::RegArena(assman::cAssetID, void* list) {
             textures->AddMaterial(static_cast<didarez::tRMaterialData*>(it.Asset()->mAssetData));
     for (auto it = arena->Begin(kAssetType_Ribbon); it.Asset(); it.Next(kAssetType_Ribbon))
         RegisterVIModel(it.Asset()->mAssetID, static_cast<const didarez::tInstance*>(it.Asset()->mAssetData));
+    if (splines)
+        for (auto it = arena->Begin(kAssetType_TypedSplineList); it.Asset(); it.Next(kAssetType_TypedSplineList)) {
+            auto* list = static_cast<didarez::tTypedSplineData*>(it.Asset()->mAssetData);
+            if (list && uint32_t(list->m_TypeID) == uint32_t(didarez::kAssetType_Spline_Path)) splines->AddSpline(list);
+        }
 }
 
 void Presentation::Implementation::DRegArena(assman::cAssetID, void* list) {
     auto* arena = static_cast<cArena*>(list);
     if (!arena) return;
-    for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance))
-        RemoveInstance(static_cast<didarez::tInstance*>(it.Asset()->mAssetData));
+    cSplineManager* splines = dizov::SingletonHolder<cSplineManager>::Get();
+    for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance)) {
+        auto* instance = static_cast<didarez::tInstance*>(it.Asset()->mAssetData);
+        if (splines && cSplineManager::IsTypedSplineInstance(instance))
+            splines->RemoveInstance(instance);
+        else
+            RemoveInstance(instance);
+    }
     for (auto it = arena->Begin(kAssetType_DMO); it.Asset(); it.Next(kAssetType_DMO)) {
         const auto* dmo = static_cast<const didarez::tDMO*>(it.Asset()->mAssetData);
         if (dmo && uint64_t(dmo->m_uiGuidInstance) != uint64_t(assman::kInvalidAssetID)) RemoveDMOInstance(dmo);
@@ -269,6 +286,9 @@ void Presentation::Implementation::DRegArena(assman::cAssetID, void* list) {
             textures->RemMaterial(static_cast<didarez::tRMaterialData*>(it.Asset()->mAssetData));
     for (auto it = arena->Begin(kAssetType_Ribbon); it.Asset(); it.Next(kAssetType_Ribbon))
         ForgetVIModel(static_cast<const didarez::tInstance*>(it.Asset()->mAssetData));
+    if (splines)
+        for (auto it = arena->Begin(kAssetType_TypedSplineList); it.Asset(); it.Next(kAssetType_TypedSplineList))
+            splines->RemoveSpline(static_cast<didarez::tTypedSplineData*>(it.Asset()->mAssetData));
 }
 
 // ---- world instances ----
@@ -480,6 +500,11 @@ void Presentation::Implementation::Stage1(float dt) {
         }
         RenderVIInstances(dt);
         RenderHud3DInstances(dt);
+        const uint32_t splined = RenderSplinedInstances();
+        if (splined && !mReportedFirstSplined) {
+            OSReport("Presentation: first models on spline paths drawn: %u meshes\n", splined);
+            mReportedFirstSplined = true;
+        }
         mShadowPackets = RenderSkaterShadow();
         if (mShadowPackets && !mReportedShadow) {
             OSReport("Presentation: first skater shadow: %u meshes\n", mShadowPackets);
@@ -518,11 +543,14 @@ void Presentation::Implementation::NoteFrame() {
         mFrameNote += line;
     };
     if (mSkaterPackets) {
-        // The skater's reach about its root: arms out, upright, the board under it.
-        const float lo[3] = {-0.8f, 0.0f, -0.6f}, hi[3] = {0.8f, 1.9f, 0.6f};
+        // The skater's reach about its root: arms out, upright, the board under it. A scene
+        // character's root is its hips (the model is moved by them), about 1 m up.
+        const bool cutscene = SkaterRestoreable::GetCutsceneCharacters() != nullptr;
+        const float lo[3] = {-0.8f, cutscene ? -1.1f : 0.0f, -0.6f}, hi[3] = {0.8f, cutscene ? 0.9f : 1.9f, 0.6f};
         note("skater", mSkaterRestoreable->GetSkaterRoot(0), lo, hi);
     }
     const SkaterRestoreable::Affine world = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+    NoteSpritesAndSplines(note);
     for (didarez::tInstance* instance : m_vInstances) {
         if (!instance || !instance->m_pRModel.get()) continue;
         const didarez::tAABB& b = instance->m_BBox;
@@ -542,6 +570,60 @@ void Presentation::Implementation::NoteFrame() {
         char name[16];
         std::snprintf(name, sizeof name, "arrow%u", unsigned(i));
         note(name, a.m_TransformMatrix, lo, hi);
+    }
+}
+
+// The level's placed sprites by location ("sprite_NAME"), the swarms' sprites ("swarmK_I"), the
+// spline paths' boxes in registration order ("pathK") and the models on them ("splined_NAME").
+template <typename Note>
+void Presentation::Implementation::NoteSpritesAndSplines(const Note& note) {
+    const SkaterRestoreable::Affine world = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+    char name[96];
+    const auto box = [&](const char* what, const cSprite& s) {
+        const Attrib::Gen::Vector2Value& size = s.GetTemplate().sizeXY();
+        const float* p = s.GetPosition();
+        const float hx = 0.5f * float(size.x), hy = 0.5f * float(size.y);
+        const float lo[3] = {p[0] - hx, p[1] - hy, p[2] - hx}, hi[3] = {p[0] + hx, p[1] + hy, p[2] + hx};
+        note(what, world, lo, hi);
+    };
+    if (const cSpriteManager* sprites = dizov::SingletonHolder<cSpriteManager>::Get()) {
+        for (const cSprite* s : sprites->GetSprites(SC_LEVEL))
+            if (s->IsFixed()) {
+                std::snprintf(name, sizeof name, "sprite_%s", s->GetLocationName().c_str());
+                box(name, *s);
+            }
+        uint32_t k = 0;
+        for (const cSpriteFlock* f : sprites->GetFlocks(SC_LEVEL)) {
+            if (f->GetType() != cSpriteFlock::ESPRITEFLOCK_SWARMSPLINE) continue;
+            for (const cSprite* s : f->GetSprites()) {
+                std::snprintf(name, sizeof name, "swarm%u_%u", k, s->GetIndex());
+                box(name, *s);
+            }
+            ++k;
+        }
+    }
+    const cSplineManager* splines = dizov::SingletonHolder<cSplineManager>::Get();
+    if (!splines) return;
+    for (uint32_t k = 0; k < 64; ++k) {
+        float lo[3], hi[3];
+        if (!splines->GetPathBox(k, lo, hi)) break;
+        std::snprintf(name, sizeof name, "path%u", k);
+        note(name, world, lo, hi);
+    }
+    for (const cSplineManager::cSplinedInstanceData& bound : splines->GetSplinedInstances()) {
+        const didarez::tRModelData* model = bound.m_pInstance->m_pRModel.get();
+        if (!model) continue;
+        const float lo[3] = {float(model->m_BBox.m_Min.x), float(model->m_BBox.m_Min.y), float(model->m_BBox.m_Min.z)};
+        const float hi[3] = {float(model->m_BBox.m_Max.x), float(model->m_BBox.m_Max.y), float(model->m_BBox.m_Max.z)};
+        SkaterRestoreable::Affine placed = world;
+        const float(*t)[3] = bound.m_mTransform;
+        placed.xAxis = SkaterRestoreable::Vec3(t[0][0], t[0][1], t[0][2]);
+        placed.yAxis = SkaterRestoreable::Vec3(t[1][0], t[1][1], t[1][2]);
+        placed.zAxis = SkaterRestoreable::Vec3(t[2][0], t[2][1], t[2][2]);
+        placed.wAxis = SkaterRestoreable::Vec3(t[3][0], t[3][1], t[3][2]);
+        const char* n = bound.m_pInstance->m_Name.Get();
+        std::snprintf(name, sizeof name, "splined_%s", n && *n ? n : "instance");
+        note(name, placed, lo, hi);
     }
 }
 

@@ -137,6 +137,10 @@ public:
     // The shadow set-up of a world-painter region value: one of the four ground kinds, or white.
     RegionShadow RegionShadowOf(uint64_t region) const;
     uint32_t RenderDMOInstances();  // the packets filed
+    uint32_t RenderSplinedInstances();  // the packets filed
+    template <typename Note>
+    void NoteSpritesAndSplines(const Note& note);
+    bool mReportedFirstSplined = false;
     uint32_t RenderDMOInstance(const didarez::tInstance* instance, const float transform[4][3], uint64_t region, bool selected,
                                bool rollOver, bool teleportMode, bool validTeleportPosition, bool useDefaultTexture);
     DMOEntry m_vDMOInstances[kDMOCapacity];
@@ -154,6 +158,12 @@ public:
     static void FillMeshCommon(Render::Deferred::CommonPacketComponent& packet, const didarez::tRMeshData& mesh);
 
     void SetTimeController(DataSystem::ITimeController* clock) { mTimeController.reset(clock); }
+    // Puts `clock` in place and hands back the one it held (the caller's to keep or delete).
+    DataSystem::ITimeController* SwapTimeController(DataSystem::ITimeController* clock) {
+        DataSystem::ITimeController* held = mTimeController.release();
+        mTimeController.reset(clock);
+        return held;
+    }
     DataSystem::ITimeController* GetTimeController() const { return mTimeController.get(); }
     DataSystem::ITimeController* CreateRealTimeController() const;
 

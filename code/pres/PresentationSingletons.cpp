@@ -12,45 +12,6 @@ template <> const char* dizov::SingletonHolder<Vyk::EndgameManager>::sName = "Vy
 
 namespace Vyk {
 
-assman::cAssetID cSpriteManager::LoadTexture(const char* fileName) {
-    CallTrace("cSpriteManager::LoadTexture");
-    ++mLoadedTextures;
-    return assman::cAssetID(assman::HashName64(fileName));
-}
-
-void cSpriteManager::UnloadTexture(assman::cAssetID) {
-    CallTrace("cSpriteManager::UnloadTexture");
-    if (mLoadedTextures > 0) --mLoadedTextures;
-}
-
-void cSpriteManager::AddLevelSprites(int32_t) { CallTrace("cSpriteManager::AddLevelSprites"); }
-void cSpriteManager::Clear() { CallTrace("cSpriteManager::Clear"); }
-
-void cSpriteManager::LoadSpriteTexture(const char* fileName) { mChallengeCalls.push_back(std::string("load ") + fileName); }
-void cSpriteManager::UnloadSpriteTexture(const char* fileName) { mChallengeCalls.push_back(std::string("unload ") + fileName); }
-void cSpriteManager::AddCollectionSprites(uint64_t collectionKey, int32_t category) {
-    mChallengeCalls.push_back("add " + std::to_string(collectionKey) + " " + std::to_string(category));
-}
-void cSpriteManager::Clear(int32_t category) { mChallengeCalls.push_back("clear " + std::to_string(category)); }
-
-void cSpriteManager::Update(const float cameraPosition[3], float) {
-    CallTrace("cSpriteManager::Update");
-    for (int k = 0; k < 3; ++k) mCamera[k] = cameraPosition[k];
-    if (++mUpdates == 1)
-        OSReport("Sprites: first update, camera at (%.2f %.2f %.2f)\n", mCamera[0], mCamera[1], mCamera[2]);
-}
-
-void cSpriteManager::RenderSprites(const float[4][4]) {
-    CallTrace("cSpriteManager::RenderSprites");
-    if (++mRenders == 1) OSReport("Sprites: first draw from the renderer\n");
-}
-
-void cSplineManager::AddSpriteFlock(uint64_t flockKey) { mSpriteFlocks.push_back(flockKey); }
-void cSplineManager::Update(float) {
-    CallTrace("cSplineManager::Update");
-    ++mUpdates;
-}
-
 void ParticlePresentation::Init() { CallTrace("ParticlePresentation::Init"); }
 void ParticlePresentation::Purge() { CallTrace("ParticlePresentation::Purge"); }
 void ParticlePresentation::Update(float) {

@@ -1,66 +1,20 @@
 #pragma once
 // The presentation's singletons the application creates: sprites, splines, particles, the UI
-// overlay's presentation, post effects and the end-of-game manager. They come with the
-// presentation; until then they only exist, and the calls the application makes on them are
-// reported on the call trace.
+// overlay's presentation, post effects and the end-of-game manager. Sprites and splines live in
+// sprites/ and splines/; the others come with the presentation, and until then they only exist
+// and the calls the application makes on them are reported on the call trace.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "assman/AssetID.h"
+#include "code/pres/splines/SplineManager.h"
+#include "code/pres/sprites/SpriteManager.h"
 #include "dizov/SingletonHolder.h"
 
 namespace Vyk {
 
-// Sprite categories.
-inline constexpr int32_t SC_CHALLENGE = 1;
-
-// Loads a level's sprite textures and adds its sprites; no sprite is drawn yet. The calls a
-// challenge makes are recorded in order ("load NAME", "add KEY CATEGORY", "clear CATEGORY",
-// "unload NAME"). The presentation updates it each frame with the game camera's position and
-// asks it to draw from inside the renderer; until sprites exist both are only counted.
-class cSpriteManager {
-public:
-    void Update(const float cameraPosition[3], float dt);
-    void RenderSprites(const float cameraToWorld[4][4]);
-    uint32_t GetUpdates() const { return mUpdates; }
-    uint32_t GetRenders() const { return mRenders; }
-    const float* GetLastCameraPosition() const { return mCamera; }
-
-    assman::cAssetID LoadTexture(const char* fileName);  // the texture's id
-    void UnloadTexture(assman::cAssetID id);
-    void AddLevelSprites(int32_t level);
-    void Clear();
-    int32_t GetLoadedTextures() const { return mLoadedTextures; }
-
-    void LoadSpriteTexture(const char* fileName);
-    void UnloadSpriteTexture(const char* fileName);
-    void AddCollectionSprites(uint64_t collectionKey, int32_t category);  // a presentation_sprites collection
-    void Clear(int32_t category);
-    const std::vector<std::string>& GetChallengeCalls() const { return mChallengeCalls; }
-
-private:
-    int32_t mLoadedTextures = 0;
-    std::vector<std::string> mChallengeCalls;
-    uint32_t mUpdates = 0, mRenders = 0;
-    float mCamera[3] = {};
-};
-
-// Places sprite flocks along the level's splines; the flocks handed to it are recorded. Its
-// per-frame update (moving models along the paths) comes with the splines; until then it is
-// counted.
-class cSplineManager {
-public:
-    void AddSpriteFlock(uint64_t flockKey);  // a presentation_spriteflocks collection
-    const std::vector<uint64_t>& GetSpriteFlocks() const { return mSpriteFlocks; }
-    void Update(float dt);
-    uint32_t GetUpdates() const { return mUpdates; }
-
-private:
-    std::vector<uint64_t> mSpriteFlocks;
-    uint32_t mUpdates = 0;
-};
 class PostFXPresentation {};
 
 // Particles and camera flashes: updated in the presentation's first stage and drawn from inside

@@ -3,6 +3,7 @@
 #include "code/assets/SkaterAssetManager.h"
 #include "code/pres/PresentationImpl.h"
 #include "code/pres/SkaterPresEntity.h"
+#include "code/pres/restoreables/SkaterRestoreable.h"
 #include "code/scene/sys/SceneManager.h"
 #include "dizov/SingletonHolder.h"
 #include "vykrecipes/CharacterAssetManager.h"
@@ -69,6 +70,18 @@ void PresSceneCharacterModels::SetLocalToWorldMatrix(uint32_t slot, const Scene:
 
 Zadivo::PlaybackDataManager* PresSceneCharacterModels::GetPlaybackDataManager() const { return mPresentation.mPlaybackDataMan; }
 
+const Zadivo::HierarchyData* PresSceneCharacterModels::GetSkaterHierarchy() const {
+    return mPresentation.mSkaterRestoreable && mPresentation.mSkaterRestoreable->GetLocalPlayerIndex() >= 0
+               ? mPresentation.mSkaterRestoreable->GetHierarchy()
+               : nullptr;
+}
+
+DataSystem::DataMan* PresSceneCharacterModels::GetDataMan() const { return mPresentation.mDataMan; }
+
+DataSystem::ITimeController* PresSceneCharacterModels::SwapClock(DataSystem::ITimeController* clock) {
+    return mPresentation.SwapTimeController(clock);
+}
+
 SkaterPresEntity* PresSceneCharacterModels::GetModel(uint32_t slot) const {
     if (slot >= Scene::SceneCharacterManager::kMaxCharacters) return nullptr;
     return mSlots[slot].borrowed ? mPresentation.mSkaterEntity : mSlots[slot].owned;
@@ -83,6 +96,7 @@ PresSceneCharacterModels* AttachSceneCharacterModels(Presentation::Implementatio
     if (!scenes || !scenes->Characters()) return nullptr;
     auto* models = new PresSceneCharacterModels(presentation);
     scenes->Characters()->SetModels(models);
+    if (Scene::CharacterAnimSaver* saver = scenes->Saver()) saver->SetHost(models);
     return models;
 }
 
@@ -90,6 +104,7 @@ void DetachSceneCharacterModels(PresSceneCharacterModels* models) {
     if (!models) return;
     Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get();
     if (scenes && scenes->Characters() && scenes->Characters()->GetModels() == models) scenes->Characters()->SetModels(nullptr);
+    if (scenes && scenes->Saver() && scenes->Saver()->GetHost() == models) scenes->Saver()->SetHost(nullptr);
     delete models;
 }
 

@@ -13,13 +13,15 @@
 #include <cstdint>
 
 #include "code/pres/Presentation.h"
+#include "code/scene/sys/CharacterAnimSaver.h"
 #include "code/scene/sys/SceneCharacterManager.h"
 
 namespace Vyk {
 
 class SkaterPresEntity;
 
-class PresSceneCharacterModels : public Scene::ISceneCharacterModels {
+// Also the character animation saver's host: the skater's skeleton, the data manager and the clock.
+class PresSceneCharacterModels : public Scene::ISceneCharacterModels, public Scene::ICharacterAnimSaverHost {
 public:
     static constexpr int32_t kEntityTypeSkater = 34;
 
@@ -37,6 +39,9 @@ public:
     Scene::SceneMatrix44 GetLocalToWorldMatrix(uint32_t slot) const override;
     void SetLocalToWorldMatrix(uint32_t slot, const Scene::SceneMatrix44& transform) override;
     Zadivo::PlaybackDataManager* GetPlaybackDataManager() const override;
+    const Zadivo::HierarchyData* GetSkaterHierarchy() const override;
+    DataSystem::DataMan* GetDataMan() const override;
+    DataSystem::ITimeController* SwapClock(DataSystem::ITimeController* clock) override;
 
     // The slot's model (the presented skater's entity when borrowed), null for an empty slot.
     SkaterPresEntity* GetModel(uint32_t slot) const;

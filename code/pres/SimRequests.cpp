@@ -15,8 +15,11 @@ void CopyName(char (&to)[SimRequests::kMaxName], const char* from) {
 
 }  // namespace
 
-SimRequests::SimRequests(Broadcaster& pres, Broadcaster& sim) : mPres(pres), mSim(sim) {
+SimRequests::SimRequests(Broadcaster& pres, Broadcaster& sim, bool answersCutscenes) : mPres(pres), mSim(sim) {
     using S = SimRequests;
+    mHandles[8].Set(pres.AddHandler<cMsgPresentationTransitionStart, S, S>(this, &S::OnTransitionStart, 0));
+    mHandles[9].Set(pres.AddHandler<cMsgSetMovableObjectsActive, S, S>(this, &S::OnMovableObjectsActive, 0));
+    if (!answersCutscenes) return;
     mHandles[0].Set(pres.AddHandler<cMsgNISEnterBasic, S, S>(this, &S::OnEnterBasic, 0));
     mHandles[1].Set(pres.AddHandler<cMsgNISEnterReplay, S, S>(this, &S::OnEnterReplay, 0));
     mHandles[2].Set(pres.AddHandler<cMsgNISSkip, S, S>(this, &S::OnSkip, 0));
@@ -25,8 +28,6 @@ SimRequests::SimRequests(Broadcaster& pres, Broadcaster& sim) : mPres(pres), mSi
     mHandles[5].Set(pres.AddHandler<cMsgNISPhotoSelect, S, S>(this, &S::OnPhotoSelect, 0));
     mHandles[6].Set(pres.AddHandler<cMsgNISSetup, S, S>(this, &S::OnSetup, 0));
     mHandles[7].Set(pres.AddHandler<cMsgNISReleaseCameraHold, S, S>(this, &S::OnReleaseCameraHold, 0));
-    mHandles[8].Set(pres.AddHandler<cMsgPresentationTransitionStart, S, S>(this, &S::OnTransitionStart, 0));
-    mHandles[9].Set(pres.AddHandler<cMsgSetMovableObjectsActive, S, S>(this, &S::OnMovableObjectsActive, 0));
 }
 
 SimRequests::~SimRequests() {

@@ -46,7 +46,9 @@ public:
         NISPlaybackOverrides_t overrides = {};
     };
 
-    SimRequests(Broadcaster& pres, Broadcaster& sim);
+    // Without `answersCutscenes` only fades and the movable-object mode are taken: the scene
+    // manager then plays the cutscenes itself.
+    SimRequests(Broadcaster& pres, Broadcaster& sim, bool answersCutscenes = true);
     ~SimRequests();
     SimRequests(const SimRequests&) = delete;
     SimRequests& operator=(const SimRequests&) = delete;

@@ -9,6 +9,8 @@
 #include "code/pres/PresentationImpl.h"
 #include "code/pres/SkaterPresEntity.h"
 #include "code/pres/skinning/SkinMesh.h"
+#include "code/scene/sys/CharacterAnimSaver.h"
+#include "code/scene/sys/SceneManager.h"
 #include "didarez/WorldRender.h"
 #include "platform/os/OSReport.h"
 #include "renderengine_base/Resources.h"
@@ -62,9 +64,11 @@ Character::CharacterEntity* Presentation::Implementation::DrawableSkater() {
         skaters->ResumeSkaterRendering();
     }
     if (!skaters->IsLoaded() || skaters->IsSkaterRenderingStopped()) return nullptr;
-    // Without its pose (databases or bones missing, reported at set-up) there is no skater.
-    if (!mSkaterRestoreable->CanPose() || !mSkaterRestoreable->HasRestored() ||
-        mSkaterRestoreable->GetIndexFromPlayerIndex(0) != 0)
+    // Without its pose (databases or bones missing, reported at set-up) there is no skater. In a
+    // character cutscene the pose is the scene character's, whatever the recording holds.
+    const bool cutscene = SkaterRestoreable::GetCutsceneCharacters() != nullptr;
+    if (!mSkaterRestoreable->CanPose() ||
+        (!cutscene && (!mSkaterRestoreable->HasRestored() || mSkaterRestoreable->GetIndexFromPlayerIndex(0) != 0)))
         return nullptr;
     Character::CharacterEntity* recipe = characters->GetRecipe(skaters->GetSkaterAssetID());
     if (!recipe || recipe->GetNumParts(0) == 0 || !recipe->GetTInstances(0)) return nullptr;
@@ -92,6 +96,14 @@ const Render::Skinning::Affine* Presentation::Implementation::SkaterBones(uint32
 void Presentation::Implementation::SkinSkaterInstance() {
     Character::CharacterEntity* recipe = DrawableSkater();
     if (!recipe) return;
+    // A recording of the skater's animation takes each restored pose as it is drawn.
+    const Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get();
+    if (Scene::CharacterAnimSaver* saver = scenes ? scenes->Saver() : nullptr; saver && saver->IsSaving()) {
+        const std::span<const SkaterRestoreable::Affine> pose = mSkaterRestoreable->GetSkaterBoneBuffer(0);
+        saver->SaveFrameBegin();
+        saver->SavePoseBuffer(mSkaterRestoreable->GetSkaterRoot(0), pose.data(), uint32_t(pose.size()));
+        saver->SaveFrameEnd();
+    }
     mSkaterEntity->SwapSkinningBuffers();
     uint32_t boneCount = 0;
     const Render::Skinning::Affine* bones = SkaterBones(boneCount);
@@ -135,9 +147,11 @@ uint32_t Presentation::Implementation::RenderSkaterInstance() {
     if (!recipe) return 0;
     const SkaterRestoreable::DataPostBlend& data = mSkaterRestoreable->GetInterpolatedData(0);
     mSkaterEntity->UpdateShadowScale(data.mHipsInShadow);
-    const uint8_t opacity = uint8_t(data.opacity & 0xFF);
+    // A scene character is drawn whole, lit about its own model.
+    const bool cutscene = SkaterRestoreable::GetCutsceneCharacters() != nullptr;
+    const uint8_t opacity = cutscene ? uint8_t(255) : uint8_t(data.opacity & 0xFF);
     if (!opacity) return 0;
-    const SkaterRestoreable::Vec3 hips = mSkaterRestoreable->GetHipsPos(0);
+    const SkaterRestoreable::Vec3 hips = cutscene ? mSkaterRestoreable->GetSkaterRoot(0).wAxis : mSkaterRestoreable->GetHipsPos(0);
     const Attrib::Gen::rendering_lighting& light = Lighting();
     const float shadowOnSkater = float(light.SkaterShadowOnSkater());
     uint32_t filed = 0;

@@ -2,10 +2,13 @@
 
 #include "code/camera/Scenes.h"
 #include "code/input/InputManager.h"
+#include "code/movieplayer/GameMoviePlayer.h"
+#include "code/sim/Simulation.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "event/Broadcaster.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
 #include "vykgenerated/eventsys/Messages.h"
@@ -44,7 +47,24 @@ void NISManager::Init() {
     mHandleNISMgrVAZMode.Set(mServices.sim->AddHandler<cMsgNISMgrVAZMode, N, N>(this, &N::ReceiveNISMgrVAZModeMsg, 0));
 }
 
-void NISManager::Update() { CallTrace("NISManager::Update"); }
+namespace {
+char sStartCutscene[NISManager::kMaxName] = {};
+}  // namespace
+
+void NISManager::AskOnStart(const char* sceneName) {
+    zt::core::stdc::Snprintf(sStartCutscene, sizeof(sStartCutscene), "%s", sceneName ? sceneName : "");
+}
+
+void NISManager::Update() {
+    CallTrace("NISManager::Update");
+    if (!sStartCutscene[0] || GameMoviePlayer::IsMoviePlaying()) return;
+    char name[kMaxName];
+    zt::core::stdc::Snprintf(name, sizeof(name), "%s", sStartCutscene);
+    sStartCutscene[0] = 0;
+    const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
+    OSReport("NISManager: the cutscene %s asked for on the command line at step %u\n", name, sim ? sim->GetGameTick() : 0u);
+    RunBasicNIS(name, TRANSITION_TYPE_NONE, false, false, false, true, nullptr, false);
+}
 
 bool NISManager::IsInNISWithCharacter() {
     User_VOZAdadiRudovid* scenes = dizov::SingletonHolder<User_VOZAdadiRudovid>::Get();
@@ -154,6 +174,8 @@ void NISManager::ResumeSim() {
 
 void NISManager::ReceiveNISMgrCompleteMsg(const cMsgNISMgrComplete&) {
     CallTrace("NISManager::ReceiveNISMgrCompleteMsg");
+    const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
+    OSReport("NISManager: cutscene complete at step %u\n", sim ? sim->GetGameTick() : 0u);
     mIsInNIS = false;
     CallTrace("enqueue cMsgNISChallengeNotify");
     cMsgNISChallengeNotify notify(1);

@@ -52,6 +52,9 @@ public:
     NISManager& operator=(const NISManager&) = delete;
 
     void SetServices(const Services& services) { mServices = services; }
+    // A cutscene asked for by name before the game runs (the executable's --cutscene): the first
+    // active step with no movie playing asks for it as a script's basic cutscene does.
+    static void AskOnStart(const char* sceneName);
     void Init() override;
     void Update();
 
@@ -82,6 +85,7 @@ public:
     void SetSkaterAlpha(float alpha) { mSkaterAlpha = alpha; }  // the skater's opacity while scenes play
     uint64_t GetLevelIntroChallengeKey() const { return mLevelIntroChallengeKey; }
     bool IsWaitingForSkaterTeleport() const { return mWaitForSkaterTeleport; }
+    void ClearWaitForSkaterTeleport() { mWaitForSkaterTeleport = false; }  // the scene manager hands it to the back end
     bool IsPlayingLevelIntroNIS() const { return mPlayingLevelIntroNIS; }
     bool IsPlayingSpecialTellonNIS() const { return mPlayingSpecialTellonNIS; }
     // Set by challenge scripts while the highlight reel plays.

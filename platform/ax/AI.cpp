@@ -30,6 +30,8 @@ struct AIState {
     OSAlarm alarm{};
     platform::ax::OutputSink sink = nullptr;
     void* sinkContext = nullptr;
+    platform::ax::OutputSink device = nullptr;
+    void* deviceContext = nullptr;
     std::vector<int16_t> block;      // host-order copy of the finished block
 };
 
@@ -58,6 +60,8 @@ void StartBlockLocked(AIState& s) {
     if (s.callback) s.callback();
 }
 
+void DumpSink(const int16_t* samples, uint32_t frames, void*);
+
 void EmitLocked(AIState& s) {
     uint32_t frames = s.playingLength / 4;
     s.block.assign(size_t(frames) * 2, 0);
@@ -68,7 +72,9 @@ void EmitLocked(AIState& s) {
     }
     s.samplesSinceStart += frames;
     s.samplesPlayed += frames;
+    DumpSink(s.block.data(), frames, nullptr);
     if (s.sink) s.sink(s.block.data(), frames, s.sinkContext);
+    if (s.device) s.device(s.block.data(), frames, s.deviceContext);
 }
 
 void BlockEnded(OSAlarm*, OSContext*) {
@@ -198,6 +204,13 @@ void SetOutputSink(OutputSink sink, void* context) {
     OSRestoreInterrupts(level);
 }
 
+void SetDeviceSink(OutputSink sink, void* context) {
+    bool level = OSDisableInterrupts();
+    A().device = sink;
+    A().deviceContext = context;
+    OSRestoreInterrupts(level);
+}
+
 bool StartAudioDump(const std::string& path) {
     StopAudioDump();
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -211,8 +224,6 @@ bool StartAudioDump(const std::string& path) {
     bool level = OSDisableInterrupts();
     Dump().file = f;
     Dump().frames = 0;
-    A().sink = DumpSink;
-    A().sinkContext = nullptr;
     OSRestoreInterrupts(level);
     return true;
 }
@@ -222,7 +233,6 @@ void StopAudioDump() {
     std::FILE* f = Dump().file;
     uint64_t frames = Dump().frames;
     Dump().file = nullptr;
-    if (A().sink == DumpSink) A().sink = nullptr;
     OSRestoreInterrupts(level);
     if (!f) return;
     std::fseek(f, 0, SEEK_SET);

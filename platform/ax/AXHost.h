@@ -13,9 +13,11 @@ inline constexpr uint32_t kMixerDmaAddress = 0xC000;
 inline constexpr uint32_t kMixerDmaBlockSize = 96 * 4;
 
 // Receives every block the DMA plays: `frames` stereo samples, left then right, host order.
-// Called as an interrupt.
+// Called as an interrupt. Each block goes to every output in turn: the WAV dump, the sink set
+// here (a test's) and the device sink (the speakers); none replaces another.
 using OutputSink = void (*)(const int16_t* samples, uint32_t frames, void* context);
 void SetOutputSink(OutputSink sink, void* context);
+void SetDeviceSink(OutputSink sink, void* context);
 
 // Writes what is played to a 16-bit stereo 32 kHz WAV file until StopAudioDump, which completes
 // its header. False when the file cannot be written.

@@ -100,6 +100,9 @@ struct State {
     int64_t wbcDueSample = 0;
     double zeroPoint[4] = {0, 0, 0, 0};
     std::vector<RecordedCommand> commands;
+    // Live changes (a person at the desktop host) still to reach a report, per Remote channel.
+    std::array<std::deque<ScriptEvent>, kRemoteChannels> live;
+    uint32_t liveDropped = 0;
 };
 
 State& S();

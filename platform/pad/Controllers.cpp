@@ -267,10 +267,35 @@ void PushLocked(Remote& r, const KPADStatus& sample) {
     r.ringHead = (r.ringHead + 1) % KPAD_MAX_READ_BUFS;
 }
 
+// The live events that fit into this report: they stop before one that would undo a press or a
+// release of this same report, which waits for the next.
+void ApplyLiveLocked(State& s, int32_t chan, int64_t sample) {
+    if (chan >= kRemoteChannels) return;
+    std::deque<ScriptEvent>& queue = s.live[size_t(chan)];
+    uint32_t pressed = 0, released = 0;
+    while (!queue.empty()) {
+        const ScriptEvent& e = queue.front();
+        if (e.op == ScriptOp::Press && (e.value & released)) break;
+        if (e.op == ScriptOp::Release && (e.value & pressed)) break;
+        if (e.op == ScriptOp::Press) pressed |= e.value;
+        if (e.op == ScriptOp::Release) released |= e.value;
+        if (e.op == ScriptOp::Acc) {
+            // Live samples follow those still playing (a gesture), rather than cutting them off.
+            std::deque<KPADVec3D>& acc = s.remotes[size_t(chan)].accQueue;
+            for (size_t i = 0; i + 2 < e.numbers.size() && acc.size() < kLiveAccSamples; i += 3)
+                acc.push_back({e.numbers[i], e.numbers[i + 1], e.numbers[i + 2]});
+        } else {
+            ApplyRemoteEventLocked(s, chan, e, sample);
+        }
+        queue.pop_front();
+    }
+}
+
 void SampleRemoteLocked(State& s, int32_t chan, int64_t sample) {
     Remote& r = s.remotes[size_t(chan)];
     ApplyDueLocked(s, chan, sample * kSamplePeriod,
                    [&](const ScriptEvent& e) { ApplyRemoteEventLocked(s, chan, e, sample); });
+    ApplyLiveLocked(s, chan, sample);
     if (r.extensionDueSample == sample) {
         r.extensionDueSample = -1;
         RaiseLocked(s, CallbackKind::Extension, chan, int32_t(r.extensionDueType));
@@ -436,6 +461,7 @@ void StartSamplingLocked(State& s) {
 
 void InstallLocked(State& s, ControllerScript script, bool scripted) {
     s.script = std::move(script);
+    for (auto& queue : s.live) queue.clear();
     StartStateLocked(s, scripted);
     s.start = OSGetTime();
     s.haveStart = true;
@@ -468,6 +494,37 @@ void UseScript(ControllerScript script) {
     InstallLocked(s, std::move(script), true);
 }
 
+void UseLiveSource() {
+    State& s = S();
+    std::lock_guard<std::mutex> lk(s.mutex);
+    InstallLocked(s, ControllerScript{}, true);
+}
+
+bool QueueLiveEvent(int channel, ScriptOp op, uint32_t value, std::vector<float> numbers) {
+    if (channel < 0 || channel >= kRemoteChannels) return false;
+    // The parser's shapes: what ApplyRemoteEventLocked reads must be there.
+    if ((op == ScriptOp::Stick || op == ScriptOp::Horizon) && numbers.size() < 2) return false;
+    if (op == ScriptOp::Pointer && numbers.size() < 2) return false;
+    if (op == ScriptOp::Board && numbers.size() < 4) return false;
+    if (op == ScriptOp::CStick || op == ScriptOp::Triggers) return false;
+    State& s = S();
+    std::lock_guard<std::mutex> lk(s.mutex);
+    std::deque<ScriptEvent>& queue = s.live[size_t(channel)];
+    if (queue.size() >= kLiveQueueCapacity) {
+        ++s.liveDropped;
+        return false;
+    }
+    queue.push_back(ScriptEvent{0, uint8_t(channel), op, value, std::move(numbers), 0});
+    return true;
+}
+
+size_t PendingLiveEvents(int channel) {
+    if (channel < 0 || channel >= kRemoteChannels) return 0;
+    State& s = S();
+    std::lock_guard<std::mutex> lk(s.mutex);
+    return s.live[size_t(channel)].size();
+}
+
 void UseIdleControllers() {
     State& s = S();
     std::lock_guard<std::mutex> lk(s.mutex);
@@ -483,6 +540,7 @@ void Reset() {
     s.ringBlock = nullptr;
     ++s.generation;
     for (Remote& r : s.remotes) r = Remote{};
+    for (auto& queue : s.live) queue.clear();
     s.script = ControllerScript{};
     StartStateLocked(s, false);
     s.haveStart = false;

@@ -20,6 +20,22 @@ void UseScript(ControllerScript script);
 // Back to no script: every Remote channel holds an idle Remote and every GameCube port an idle
 // controller, connected from the start.
 void UseIdleControllers();
+// A person drives the Remote channels instead of a script: every channel starts with nothing
+// connected, and what QueueLiveEvent is given reaches the next report taken, as a script's
+// lines do when their time comes.
+void UseLiveSource();
+// Queues a change of a Remote channel (0-3) for the next report: an event of a script line
+// without its time (connect, disconnect, press, release, acc, stick, pointer, pointer-off...).
+// A press and a release of one button never fall into one report: the later one and all
+// behind it wait for the next, so an edge shorter than a report is still seen. At most
+// kLiveQueueCapacity wait per channel; past that the event is dropped and false returned.
+inline constexpr size_t kLiveQueueCapacity = 512;
+// A live `acc` change is played after the samples still to come rather than replacing them (so a
+// tilt does not cut a gesture off); at most this many wait (10 s of reports).
+inline constexpr size_t kLiveAccSamples = 2000;
+bool QueueLiveEvent(int channel, ScriptOp op, uint32_t value = 0, std::vector<float> numbers = {});
+// Live events still waiting for a report on `channel`.
+size_t PendingLiveEvents(int channel);
 // Back to the state before the library started: no sampling, no callbacks, no recorded
 // commands, idle controllers. Tests call it between cases.
 void Reset();

@@ -60,6 +60,11 @@ void YCbCrPairToRgb(const uint8_t p[4], uint8_t rgb[6]) {
     }
 }
 
+void FrameGammaTable(uint32_t gamma, uint8_t table[256]) {
+    const double g = GammaOf(gamma);
+    for (int i = 0; i < 256; ++i) table[i] = g == 1.0 ? uint8_t(i) : Clamp8(255.0 * std::pow(i / 255.0, 1.0 / g));
+}
+
 bool WriteFramePng(const std::string& path, const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride,
                    uint32_t gamma, uint32_t retrace, const std::string& note) {
     std::FILE* file = std::fopen(path.c_str(), "wb");

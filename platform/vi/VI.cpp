@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -52,9 +53,13 @@ struct Video {
     std::array<OSTime, kRecentRetraces> due{};
     std::string dumpFolder;
     uint32_t dumped = 0;
+    platform::vi::FrameSink sink = nullptr;
+    void* sinkContext = nullptr;
     // The game's note on the next frame, the committed one's and the shown one's.
     std::string nextNote, committedNote, shownNote;
 };
+
+std::atomic<uint32_t> gHostRetraceCount{0};  // the count, for host threads
 
 // The retrace queue and alarm are set up with the state itself, never again: VIConfigure may come
 // before the first VIInit (the render device configures the mode itself), and setting up an alarm
@@ -98,6 +103,14 @@ void DumpFrame(Video& v) {
                                      v.shownNote);
 }
 
+// Hands the frame just shown to the host's sink (a window), as the dump sees it.
+void SinkFrame(Video& v) {
+    if (!v.sink || !v.configured) return;
+    uint32_t width = v.mode.fbWidth, height = v.mode.xfbHeight, stride = ((width + 15) & ~15u) * 2;
+    const uint8_t* frame = v.shownBlack || !v.currentFrame ? nullptr : static_cast<const uint8_t*>(v.currentFrame);
+    v.sink(frame, width, height, stride, v.shownGamma, v.retraceCount, v.sinkContext);
+}
+
 void Retrace(OSAlarm*, OSContext*) {
     Video& v = V();
     OSTime due = 0;
@@ -113,6 +126,7 @@ void Retrace(OSAlarm*, OSContext*) {
         if (periods > uint64_t(count - v.armedCount)) count = v.armedCount + uint32_t(periods);
     }
     v.retraceCount = count;
+    gHostRetraceCount.store(count, std::memory_order_relaxed);
     v.due[count % kRecentRetraces] = due;
     if (count > before + 1) {
         // The periods counted at once were due a period apart, on the alarm's grid.
@@ -134,7 +148,10 @@ void Retrace(OSAlarm*, OSContext*) {
         v.shownGamma = v.committedGamma;
     }
     v.field = Progressive(v) ? 1 : v.field ^ 1;
-    if (newFrame) DumpFrame(v);
+    if (newFrame) {
+        DumpFrame(v);
+        SinkFrame(v);
+    }
     if (v.post) v.post(v.retraceCount);
     OSWakeupThread(&v.retraceQueue);
 }
@@ -308,6 +325,14 @@ bool SetFrameDumpFolder(const std::string& folder) {
     V().dumpFolder = folder;
     V().dumped = 0;
     return true;
+}
+
+uint32_t HostRetraceCount() { return gHostRetraceCount.load(std::memory_order_relaxed); }
+
+void SetFrameSink(FrameSink sink, void* context) {
+    InterruptsOff off;
+    V().sink = sink;
+    V().sinkContext = context;
 }
 
 void SetFrameNote(const std::string& note) {

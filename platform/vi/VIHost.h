@@ -35,6 +35,20 @@ uint32_t FrameDumpFailures();
 bool WriteFramePng(const std::string& path, const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride,
                    uint32_t gamma, uint32_t retrace = 0, const std::string& note = {});
 
+// Receives every frame as it is first shown, beside the frame dump and at the same moment: the
+// 4:2:2 frame (null: a black one), its size, line stride and gamma index, and the retrace. Called
+// as an interrupt, holding the interrupt lock: a sink copies what it needs and returns.
+using FrameSink = void (*)(const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride, uint32_t gamma,
+                           uint32_t retrace, void* context);
+void SetFrameSink(FrameSink sink, void* context);
+
+// The retrace count for a host thread (one that is not the console's: it must not take the
+// interrupt lock, which would make it a console thread): read without a lock.
+uint32_t HostRetraceCount();
+
+// The table the frame dump applies to each RGB byte for a gamma index (the identity at index 9).
+void FrameGammaTable(uint32_t gamma, uint8_t table[256]);
+
 // The shown frame's YCbCr pixel pair at (x even, y) converted to two RGB pixels (BT.601 studio range).
 void YCbCrPairToRgb(const uint8_t ycbcr[4], uint8_t rgb[6]);
 

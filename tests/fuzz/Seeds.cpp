@@ -40,6 +40,7 @@
 #include "tools/font/FontWriter.h"
 #include "tools/lmc/KitFixtures.h"
 #include "tools/cac/CACBuilder.h"
+#include "tools/level/LevelBuilder.h"
 #include "tools/level/SkateTestLevel.h"
 #include "tools/save/SaveBuilder.h"
 #include "tools/worlddata/LevelArena.h"
@@ -288,6 +289,19 @@ std::vector<Bytes> ControllerSeeds() {
             FromText("0ms gc0 connect\n10ms gc0 press start a\n20ms gc0 stick -128 127\n"
                      "20ms gc0 cstick 5 -5\n30ms gc0 triggers 0 255\n40ms gc0 error not-ready\n"
                      "50ms gc0 release all  # done\r\n60ms gc0 disconnect\n")};
+}
+
+// Controls files: every device, target kind and sign, a comment, CRLF ends, a bad line and a
+// second binding of one source.
+std::vector<Bytes> ControlsSeeds() {
+    return {FromText("# mine\nkey Space remote b\nkey f gesture Ollie\npad leftx nunchuk stick-x\n"
+                     "pad righty- flick pitch-up\nkey Q remote roll -\nmouse right nunchuk z\n"
+                     "key F12 remote home\r\nkey Up nunchuk stick-y +\n"),
+            FromText("key Space remote q\nkey Space remote a\nkey Space remote b\npad leftx remote a\n"
+                     "key\nwheel up remote a\nkey 1 remote 1 extra\n"),
+            FromText(std::string_view("pad a remote b\r\npad a\0 remote a\npad lefttrigger+ gesture flipleft\r\n"
+                                      "mouse middle remote plus\nkey Q nunchuk stick-y\n",
+                                      114))};
 }
 
 // State graphs: a main file that uses every element, an include with a variable and a nested
@@ -1348,6 +1362,22 @@ std::vector<Bytes> GrindSeeds() {
     return {BuildLevelArena(0x6D00, desc).file, corvalo::tools::level::SkateTestWorldArena(0x6D01)};
 }
 
+// Spline paths: the two-path block with its follower, the same with both paths under one local id
+// (each is matched twice), and the demo level's model arena (its paths, mover and world).
+std::vector<Bytes> SplineBlockSeeds() {
+    namespace wd = corvalo::tools::worlddata;
+    Bytes block = wd::BuildSplinePathArena(0x5B01, 0x5B00, 0x71, 0x72);
+    std::vector<Bytes> seeds = {block};
+    seeds.push_back(wd::BuildSplinePathArena(0x5B02, 0x5B10, 0x73, 0x73));
+    corvalo::tools::level::LevelFiles built;
+    std::string text, error;
+    std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/level/demo_level.xml", std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!text.empty() && corvalo::tools::level::BuildLevel(text, std::string(CORVALO_DEMO_DISC) + "/level", built, error))
+        seeds.push_back(built.models);
+    return seeds;
+}
+
 // A profiles file the game writes (defaults in every slot, one slot filled), as flags byte 0
 // (as stored) and 1 (re-signed before use), whole and cut short.
 std::vector<Bytes> ProfilesFileSeeds() {
@@ -2345,6 +2375,7 @@ int main(int argc, char** argv) {
         {"lmc_file", LmcSeeds},
         {"lm_interface", LmInterfaceSeeds},
         {"controller_script", ControllerSeeds},
+        {"controls_file", ControlsSeeds},
         {"vault", VaultSeeds},
         {"challenge", ChallengeSeeds},
         {"trick_data", TrickDataSeeds},
@@ -2357,6 +2388,7 @@ int main(int argc, char** argv) {
         {"locations", LocationSeeds},
         {"movable_objects", MovableObjectSeeds},
         {"grind_data", GrindSeeds},
+        {"spline_block", SplineBlockSeeds},
         {"progression", ProgressionSeeds},
         {"vaz_take", VazTakeSeeds},
         {"scene_bin", SceneBinSeeds},

@@ -10,6 +10,8 @@
 #include <map>
 #include <sstream>
 
+#include "AttribSys/runtime/Key.h"
+#include "assman/AssetType.h"
 #include "didarez/Didarez.h"
 #include "renderengine_base/RenderTypes.h"
 #include "renderengine_base/Resources.h"
@@ -108,9 +110,9 @@ public:
             if (elements[i].parent == 0 && elements[i].name == "model" && !Model(elements, int(i))) return false;
         for (size_t i = 1; i < elements.size(); ++i)
             if (elements[i].parent == 0 && elements[i].name == "indicator" && !Indicator(elements[i])) return false;
-        if (!Instances(elements) || !DynamicObjects(elements)) return false;
+        if (!Splines(elements) || !Instances(elements) || !DynamicObjects(elements)) return false;
         for (size_t i = 1; i < elements.size(); ++i) {
-            static const char* const kKnown[] = {"texture", "mesh", "material", "model", "instance", "dmo", "indicator"};
+            static const char* const kKnown[] = {"texture", "mesh", "material", "model", "instance", "dmo", "indicator", "spline"};
             const Element& e = elements[i];
             if (e.parent != 0) continue;
             bool known = false;
@@ -409,11 +411,52 @@ private:
             if (!Place(e, p)) return false;
             if (mWorldSpace && !Bake(e, p)) return false;
             list.push_back(InstanceOf(p, p.guid, "environment"));
+            if (const std::string* a = Attr(e, "spline")) {
+                auto sp = mSplineIndex.find(*a);
+                if (sp == mSplineIndex.end()) return Fail("instance " + p.name + " follows no spline given: " + *a);
+                worlddata::EmbeddedRecord embedded;
+                embedded.lists[3] = {{0, mModels->World().Element(mTypedSplines, sp->second)}};
+                list.back().embedded = mModels->World().AddEmbedded(1, embedded);
+            }
         }
         if (list.empty()) return true;
         const uint32_t object = mModels->World().AddInstances(didarez::kAssetType_Instance_Environment, list);
         mToc.push_back({mOut.name + ".instances", LevelObjectKey(mOut.name, "instances", "Instances"),
                         didarez::ZTOBJECTTYPE_INSTANCEDATA, object});
+        return true;
+    }
+
+    // `<spline name points loop>`: a spline path, straight between its points ("x y z, x y z,
+    // ..."), closed back to its first point with loop="1". All of them form one typed spline list
+    // of paths; spline i has the guid FNV-1 64 of its name and, as its local id, the attribute key
+    // of its name (the key of its presentation_splinepaths collection). An <instance> with
+    // spline="NAME" follows that spline.
+    bool Splines(const std::vector<Element>& elements) {
+        worlddata::SplineRecord record;
+        for (size_t i = 1; i < elements.size(); ++i) {
+            const Element& e = elements[i];
+            if (e.parent != 0 || e.name != "spline") continue;
+            std::string name;
+            if (!Named(e, name)) return false;
+            if (mSplineIndex.count(name)) return Fail("spline " + name + " given twice");
+            const std::string* points = Attr(e, "points");
+            std::vector<std::array<float, 3>> at;
+            std::stringstream in(points ? *points : std::string());
+            for (std::string item; std::getline(in, item, ',');) {
+                std::array<float, 3> p{};
+                if (!FloatList(item, p.data(), 3)) return Fail("spline " + name + ": bad point \"" + item + "\"");
+                at.push_back(p);
+            }
+            const std::string* loop = Attr(e, "loop");
+            if (loop && *loop == "1" && !at.empty()) at.push_back(at.front());
+            if (at.size() < 2) return Fail("spline " + name + " needs two points or more");
+            mSplineIndex[name] = uint32_t(record.AddPolyline(ztHash64(name), Attrib::StringToKey(name.c_str()), at));
+        }
+        if (mSplineIndex.empty()) return true;
+        record.ClosePathRuns();  // a path's tail is the segment behind its last
+        mTypedSplines = mModels->World().AddTypedSplines(assman::AssetTypeHashName("TypeSpline_Path"), record);
+        mToc.push_back({mOut.name + ".splinepaths", LevelObjectKey(mOut.name, "splinepaths", "Splines"),
+                        didarez::ZTOBJECTTYPE_TYPEDSPLINEDATA, mTypedSplines});
         return true;
     }
 
@@ -507,6 +550,8 @@ private:
     uint32_t mVertexDescriptor = 0, mRemapTable = 0, mMaterialObject = 0;
     std::map<std::string, uint32_t> mTextureIds, mMaterials;
     std::map<std::string, Built> mMeshes, mModelIds;
+    std::map<std::string, uint32_t> mSplineIndex;  // header index in the typed spline list
+    uint32_t mTypedSplines = 0;
     std::map<std::string, ObjMesh> mSources;                                        // meshes as read
     std::map<std::string, std::vector<std::pair<std::string, uint32_t>>> mModelParts;  // mesh, material
     bool mWorldSpace = false;

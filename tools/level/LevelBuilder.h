@@ -17,6 +17,8 @@
 //     <indicator name="vi_box" shape="box" material="vi_tint"/>
 //     <instance name="ground0" model="ground" at="0 0 -10" scale="1 1 1" guid="0x9001"/>
 //     <dmo name="crate" model="ground" at="2 0 -6" guid="0x9101" instance="0x9102"/>
+//     <spline name="loop" points="0 0 0, 4 0 0, 4 0 4" loop="1"/>
+//     <instance name="mover" model="figure" at="0 0 0" spline="loop"/>
 //   </level>
 //
 // A material's name (its four-character layer code first) is the stream name of its second
@@ -79,7 +81,7 @@ struct LevelFiles {
 bool BuildLevel(const std::string& description, const std::string& folder, LevelFiles& out, std::string& error);
 
 // The table-of-contents guid of a level object: FNV-1 64 of "<level>.<object>.<kind>", with kind
-// "Instances", "Model", "Materials" or "DMOs".
+// "Instances", "Model", "Materials", "DMOs" or "Splines".
 uint64_t LevelObjectKey(const std::string& level, const std::string& object, const char* kind);
 
 // `corvalo-tool level build DESC.xml OUTDIR`: writes OUTDIR/<name>.arena and OUTDIR/<name>.rg2.

@@ -32,6 +32,7 @@
 #include "tools/audio/MxbWriter.h"
 #include "tools/progression/ProgressionTool.h"
 #include "tools/render/RenderResourceWriter.h"
+#include "tools/render/SpriteSheet.h"
 #include "tools/scene/SceneTool.h"
 #include "tools/big/BigWriter.h"
 #include "tools/lang/LangTool.h"
@@ -461,6 +462,13 @@ bool CommonTextures(std::vector<uint8_t>& out, std::string& error) {
     return true;
 }
 
+// The level's sprite sheet "demo_sprites": 4 x 2 frames of eight plain colours, 8 pixels each.
+bool WriteSpriteSheet(const fs::path& target, std::string& error) {
+    namespace rd = corvalo::tools::render;
+    const std::vector<uint8_t> sheet = rd::SpriteSheetArena(0x4C12, "demo_sprites", 4, 2, 8, rd::DemoSpriteColours(), error);
+    return !sheet.empty() && WriteBytes(target, sheet, error);
+}
+
 ws::Asset StreamArena(const std::string& name, std::vector<uint8_t> bytes) {
     ws::Asset a;
     a.id = assman::cAssetID(name.c_str());
@@ -515,6 +523,9 @@ bool MakeLevel(const fs::path& source, const fs::path& out, std::string& error) 
         return false;
     }
     simWorld.locations = {{lv::kSkateSpawnLocator, lv::kSkateSpawnAt}, {"demo_contest_start", {10.0f, 0.0f, 10.0f}}};
+    // Where the level's two placed sprites stand (db/sprites.txt), in view of the start.
+    simWorld.locations.push_back({"demo_sprite_left", {4.0f, 0.0f, 4.0f}});
+    simWorld.locations.push_back({"demo_sprite_right", {-4.0f, 0.0f, 6.0f}});
     wd::AddDemoSignUpRace(simWorld);
     simWorld.painterLayers = wd::CameraAreaLayers(32.0f);  // the 60 m plane and a margin
     const wd::LevelArena simArena = wd::BuildLevelArena(0x4C02, simWorld);
@@ -543,7 +554,7 @@ bool MakeLevel(const fs::path& source, const fs::path& out, std::string& error) 
     if (!CommonTextures(common, error)) return false;
     return WriteBytes(textures / "common.rg2", common, error) &&
            WriteBytes(textures / (level + ".rg2"), LevelArena(0x4C11, level + "_", {}), error) &&
-           WriteBytes(textures / (level + "_sprites.rg2"), LevelArena(0x4C12, level + "_sprites_", {}), error) &&
+           WriteSpriteSheet(out / "data" / "content" / "sprites" / (level + "_sprites.rg2"), error) &&
            WriteBytes(models / "visual_treatments_wii_Textures.rg2", indicators.textures, error) &&
            WriteBytes(models / "visual_treatments_wii.rg2", indicators.models, error) &&
            // The sign-up race's hull: a kicker beside its second check point.

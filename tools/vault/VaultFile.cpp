@@ -385,6 +385,33 @@ bool Writer::Value(const SchemaType& type, const std::string& item, Blob& block,
         Pointer(blockIndex, at + 4, kValueBlock, mBlocks[kValueBlock].Put(text, 1));
         return true;
     }
+    // A placed sprite: `sprite "LOCATION" TEMPLATE`, the template a presentation_spritetemplates
+    // collection by name.
+    if (type.mName == "Vyk::SpriteData" && item.rfind("sprite ", 0) == 0) {
+        const std::string rest = item.substr(7);
+        const size_t last = rest.rfind(' ');
+        if (rest.empty() || rest[0] != '"' || last == std::string::npos || last < 1 || last + 1 >= rest.size()) {
+            error = "a sprite is sprite \"LOCATION\" TEMPLATE: " + item;
+            return false;
+        }
+        const std::string templateName = rest.substr(last + 1);
+        std::vector<uint8_t> bytes(16, 0);
+        const std::vector<uint8_t> key = BE64(Attrib::StringToKey(templateName.c_str()));
+        std::copy(key.begin(), key.end(), bytes.begin() + 8);
+        std::vector<uint8_t> text(rest.begin() + 1, rest.begin() + std::ptrdiff_t(last));
+        text.push_back(0);
+        block.Set(at, bytes);
+        Pointer(blockIndex, at, kValueBlock, mBlocks[kValueBlock].Put(text, 1));
+        mNames.push_back(templateName);
+        return true;
+    }
+    // A sprite template by name: `ref TEMPLATE` (its collection key).
+    if (type.mName == "Vyk::SpriteTemplateRefSpec" && item.rfind("ref ", 0) == 0) {
+        const std::string name = item.substr(4);
+        block.Set(at, BE64(Attrib::StringToKey(name.c_str())));
+        mNames.push_back(name);
+        return true;
+    }
     // A racer: `competitor "PROFILE" CATEGORY`.
     if (type.mName == "Vyk::Challenge::tCompetitorInfo" && item.rfind("competitor ", 0) == 0) {
         const std::string rest = item.substr(11);

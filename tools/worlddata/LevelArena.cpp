@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "assman/AssetType.h"
 #include "didarez/Didarez.h"
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/worlddata/WorldDataWriter.h"
@@ -234,5 +235,28 @@ LevelArena BuildHullArena(uint32_t arenaId, const std::string& prop, const std::
 }
 
 LevelArena BuildDemoRaceHull() { return BuildHullArena(0x4C30, "demo_race_kicker", {3.0f, 0.0f, -14.0f}, 0x4C3000); }
+
+std::vector<uint8_t> BuildSplinePathArena(uint32_t arenaId, uint64_t idBase, uint64_t loopLocal, uint64_t crowdLocal) {
+    WorldDataWriter w(arenaId);
+    w.AddVersion(1, 0);
+    SplineRecord r;
+    const int32_t loop = r.AddPolyline(0x51, loopLocal, {{0, 1, 0}, {4, 1, 0}, {4, 1, 4}, {0, 1, 4}, {0, 1, 0}});
+    r.AddPolyline(0x52, crowdLocal, {{0, 0, 10}, {6, 0, 10}});
+    r.ClosePathRuns();
+    const uint32_t typed = w.AddTypedSplines(assman::AssetTypeHashName("TypeSpline_Path"), r);
+    EmbeddedRecord e;
+    e.lists[3] = {{0, w.Element(typed, uint32_t(loop))}};
+    InstanceRecord follower;
+    follower.guid = 0x61;
+    follower.name = "follower";
+    follower.embedded = w.AddEmbedded(1, e);
+    follower.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, 7, 8, 9};
+    follower.box = {{-0.5f, 0, -0.5f}, {0.5f, 1, 0.5f}};
+    const uint32_t instances = w.AddInstances(didarez::kAssetType_Instance_Environment, {follower});
+    w.AddTableOfContents({{"paths", idBase + 1, didarez::ZTOBJECTTYPE_TYPEDSPLINEDATA, typed},
+                          {"instances", idBase + 2, didarez::ZTOBJECTTYPE_INSTANCEDATA, instances}},
+                         {});
+    return w.Write();
+}
 
 }  // namespace corvalo::tools::worlddata

@@ -133,4 +133,10 @@ LevelArena BuildHullArena(uint32_t arenaId, const std::string& prop, const std::
 // The demo race's hull "demo_race_hull": the kicker "demo_race_kicker" beside its second check point.
 LevelArena BuildDemoRaceHull();
 
+// Spline paths for the presentation: one typed spline list of two paths, a closed square of side
+// 4 at y 1 from the origin (4 segments, ids 0x51 and `loopLocal`) and a straight path from (0, 0,
+// 10) to (6, 0, 10) (ids 0x52 and `crowdLocal`), and an environment instance "follower" at (7, 8,
+// 9), boxed -0.5..0.5 x 0..1 x -0.5..0.5, that follows the square. Listed at idBase + 1 and + 2.
+std::vector<uint8_t> BuildSplinePathArena(uint32_t arenaId, uint64_t idBase, uint64_t loopLocal, uint64_t crowdLocal);
+
 }  // namespace corvalo::tools::worlddata

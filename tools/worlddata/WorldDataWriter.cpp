@@ -505,6 +505,15 @@ uint32_t WorldDataWriter::AddSplines(const SplineRecord& r) {
     return AddSplineSet(ZTOBJECTTYPE_SPLINEDATA, 0, o, r);
 }
 
+void SplineRecord::ClosePathRuns() {
+    if (segments.empty()) return;
+    for (Header& h : headers)
+        if (h.tail >= 0) h.tail += 1;
+    Segment end = segments.back();
+    end.spline = end.prev = end.next = -1;
+    segments.push_back(end);
+}
+
 uint32_t WorldDataWriter::AddTypedSplines(uint32_t typeId, const SplineRecord& r) {
     ObjectBytes o(sizeof(tTypedSplineData));
     o.U32(0, typeId);

@@ -175,6 +175,9 @@ struct SplineRecord {
     // Appends one spline through `points` (two or more), straight between them, linked head to
     // tail; returns its header index.
     int32_t AddPolyline(uint64_t guid, uint64_t guidLocal, const std::vector<std::array<float, 3>>& points);
+    // Typed spline paths: each header's tail moved behind its last segment, and one segment of no
+    // spline appended for the last path's tail to name.
+    void ClosePathRuns();
 };
 struct WayPointRecord {
     struct Group {

@@ -55,6 +55,26 @@ TEST(CommandLine, ParsesEveryOption) {
     EXPECT_EQ(game.traceSkater, "s.txt");
 }
 
+TEST(CommandLine, AWindowRunsOnTheRealClockUnlessTold) {
+    struct Case {
+        std::vector<const char*> args;
+        platform::os::ClockMode clock;
+    };
+    const Case cases[] = {
+        {{"--window"}, platform::os::ClockMode::Real},
+        {{"--window", "--clock", "virtual"}, platform::os::ClockMode::Virtual},
+        {{"--clock=virtual", "--window", "--controls", "c.txt"}, platform::os::ClockMode::Virtual},
+        {{"--start-game"}, platform::os::ClockMode::Virtual},
+    };
+    for (const Case& c : cases) {
+        CommandLine cl;
+        std::string error;
+        ASSERT_EQ(Parse(c.args, cl, error), CommandLine::Result::Run) << error;
+        EXPECT_EQ(cl.clock, c.clock) << c.args.size();
+        EXPECT_EQ(cl.window, std::string(c.args[0]) != "--start-game");
+    }
+}
+
 TEST(CommandLine, RejectsBadInputWithOneLineReasons) {
     struct Case {
         std::vector<const char*> args;
@@ -91,6 +111,8 @@ TEST(CommandLine, RejectsBadInputWithOneLineReasons) {
         {{"--profile", "2"}, "--profile needs --start-game"},
         {{"--start-game=1"}, "--start-game takes no value"},
         {{"--trace-skater"}, "needs a value"},
+        {{"--controls", "c.txt"}, "--controls needs --window"},
+        {{"--window=yes"}, "--window takes no value"},
     };
     for (const Case& c : cases) {
         CommandLine cl;

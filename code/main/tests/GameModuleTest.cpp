@@ -76,6 +76,11 @@ std::vector<std::string> Trace() {
 
 Vyk::BE::GameBackEnd* Game() { return Vyk::BE::BackEndManager::Get<Vyk::BE::GameBackEnd>(); }
 
+size_t Count(const std::string& name) {
+    const std::vector<std::string> names = Trace();
+    return size_t(std::count(names.begin(), names.end(), name));
+}
+
 size_t Find(const std::vector<std::string>& names, const std::string& name) {
     return size_t(std::find(names.begin(), names.end(), name) - names.begin());
 }
@@ -179,7 +184,7 @@ TEST_F(GameModuleTest, LoadBuildsTheGameInOrderAndPurgeTakesEveryPieceDownAgain)
 
         const std::vector<std::string> load = Trace();
         const std::vector<std::string> order = {"GameModule::Load", "Simulation::Init", "VykChallengeSystem::GameLoad",
-                                                "Presentation::Init", "FrontEndManager::LoadOvo", "cSpriteManager::LoadTexture",
+                                                "Presentation::Init", "FrontEndManager::LoadOvo", "cSpriteManager::LoadSpriteTexture",
                                                 "cSpriteManager::AddLevelSprites", "AudioSystem::EnterWorld",
                                                 "AudioSystem::EnterGamePlay", "PlayerUI::PlayerUI", "PlayerUI::OnReset"};
         size_t at = 0;
@@ -242,6 +247,68 @@ TEST_F(GameModuleTest, TheLoadWaitsForTheOverlaysRootMovie) {
     OSCancelAlarm(&release);
     game.LoseFocus();
     game.Purge();
+}
+
+// The HUD's readiness as the game's load makes it: the front end creates the in-game standing
+// groups once the overlay's root movie is up ("MainHUDs" and "MoveableObjects" are the
+// simulation's own and exist already: only "PreloadedHUDElements" is made and awaited); its load
+// sets mHUDReady and posts cMsgHUDReady on the challenge port once, which the game module takes
+// as the start of the level's intro. Another group's load posts cMsgHUDLoaded instead. The purge
+// takes the groups down, and the next game's load makes and reports them again.
+TEST_F(GameModuleTest, TheLoadWaitsForTheHUDAndItsReadinessIsPostedOnce) {
+    struct HUDMessages {
+        int ready = 0, loaded = 0;
+        void Ready(const cMsgHUDReady&) { ++ready; }
+        void Loaded(const cMsgHUDLoaded&) { ++loaded; }
+    };
+    Vyk::FE::FrontEndManager* fe = SingletonHolder<Vyk::FE::FrontEndManager>::Get();
+    ASSERT_NE(fe, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Vyk::GameModule game;
+        game.Load();
+        EXPECT_TRUE(fe->mHUDReady);
+        EXPECT_EQ(fe->GetHUDGroupsToLoad(), 1);
+        EXPECT_EQ(fe->GetHUDGroupsLoaded(), 1);
+        Vyk::HUD::HUDGroup* preloaded = fe->GetHUDManager()->GetGroup("PreloadedHUDElements");
+        ASSERT_NE(preloaded, nullptr);
+        EXPECT_TRUE(preloaded->IsActive());
+        EXPECT_EQ(preloaded->GetHUDCount(), 3u);
+        EXPECT_STREQ(preloaded->GetHUDName(2), "OutOfBoundTimerHUD");
+
+        Vyk::Challenge::VykChallengeSystem* challenges = Vyk::Simulation::GetChallengeSystem();
+        ASSERT_NE(challenges, nullptr);
+        HUDMessages seen;
+        Postrel::SmartHandle ready, loaded;
+        ready.Set(challenges->EventBroadcaster.AddHandler<cMsgHUDReady, HUDMessages, HUDMessages>(&seen, &HUDMessages::Ready, 0));
+        loaded.Set(challenges->EventBroadcaster.AddHandler<cMsgHUDLoaded, HUDMessages, HUDMessages>(&seen, &HUDMessages::Loaded, 0));
+        const size_t received = Count("GameModule::ReceiveHUDReadyMsg");
+        challenges->EventBroadcaster.Dispatch();
+        EXPECT_EQ(seen.ready, 1) << "posted by the load, handled once the port is delivered";
+        EXPECT_EQ(Count("GameModule::ReceiveHUDReadyMsg"), received + 1) << "the game module plays the level's intro";
+
+        // A script's group: loaded at once, a cMsgHUDLoaded and no second readiness.
+        const char* const huds[] = {"CentralHUD"};
+        ASSERT_TRUE(fe->GetHUDManager()->CreateGroup("ScriptGroup", huds, 1));
+        fe->RegisterScreenTemplates();  // the standing groups exist: nothing more to wait for
+        challenges->EventBroadcaster.Dispatch();
+        EXPECT_EQ(seen.loaded, 1);
+        EXPECT_EQ(seen.ready, 1);
+        EXPECT_EQ(fe->GetHUDGroupsToLoad(), 1);
+        ready.Release();
+        loaded.Release();
+        game.LoseFocus();
+        game.Purge();
+        EXPECT_FALSE(fe->mHUDReady) << "the front end's shutdown";
+        EXPECT_EQ(fe->GetHUDManager()->GetGroup("PreloadedHUDElements"), nullptr);
+        EXPECT_EQ(fe->GetHUDManager()->GetGroup("ScriptGroup"), nullptr);
+        EXPECT_NE(fe->GetHUDManager()->GetGroup("MainHUDs"), nullptr) << "the simulation's own groups stay";
+    }
+    // The front end outside a game makes no HUD groups.
+    fe->mIsFEOverlay = false;
+    fe->RegisterScreenTemplates();
+    EXPECT_EQ(fe->GetHUDManager()->GetGroup("PreloadedHUDElements"), nullptr);
+    EXPECT_EQ(fe->GetHUDGroupsToLoad(), 0);
 }
 
 TEST_F(GameModuleTest, OneUpdateRunsOneStepAndOnePresentationHalfButTheFirstRunsNone) {
@@ -331,7 +398,9 @@ TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
     const uint32_t uiUpdates = SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetUpdateCount();
     game.Update();  // the first: timer only
     game.Update();
+    const uint32_t firstMovieRetrace = VIGetRetraceCount();
     game.Update();
+    EXPECT_GT(VIGetRetraceCount(), firstMovieRetrace) << "a movie frame a retrace: the next waits for one it has not used";
     // The simulation task runs without a sample, but the movie's pause state holds the game still.
     EXPECT_FALSE(simTask->Failed());
     EXPECT_EQ(sim->GetGameTick(), steps);
@@ -694,6 +763,7 @@ TEST_F(GameScreens, TheMenusStayClosedForTheFirstSixtyUIUpdates) {
 
 TEST_F(GameScreens, ALevelWithoutIntroStartsTheChallengeOrTheCareerObjective) {
     ScreenLog log;
+    log.Take();  // the load's own HUD readiness first
     cProgressionManager* progression = SingletonHolder<cProgressionManager>::Get();
     Vyk::Audio::MusicSystem* music = SingletonHolder<Vyk::Audio::MusicSystem>::Get();
     const uint32_t shown = progression->GetObjectivesShown();

@@ -1,8 +1,10 @@
-// The executable plays the demo disc's game-intro movie through the game movie player before the
-// front end goes on: every dumped movie frame is the written source picture, centred in the
-// 640 x 480 frame, frames in order from the first to the last, its subtitles sit on their
-// baseline, its 440 Hz tone starts in the run's sound with its first frame and lasts its two
-// seconds, and the log names the variant.
+// The executable plays the demo disc's game-intro movie through the game movie player, asked for
+// on the command line before the front end goes on, and as the demo level's intro when a game
+// starts (the level's intro challenge names it; the HUD's readiness, which the front end reports
+// once its groups have loaded, starts it): every dumped movie frame is the written source
+// picture, centred in the 640 x 480 frame, frames in order from the first to the last, its
+// subtitles sit on their baseline, its 440 Hz tone starts in the run's sound with its first frame
+// and lasts its two seconds, the log names the variant, and the level plays after it.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <numbers>
+#include <ostream>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -112,14 +116,41 @@ double ToneLevel(const std::vector<double>& x, size_t from, size_t n, double hz)
     return 2 * std::hypot(re, im) / double(n);
 }
 
-TEST(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheFrontEndGoesOn) {
-    const fs::path dir = corvalo::test::DiscPath() / "movie-run";
+// The retrace number a log line ends with ("..., retrace N"); -1 when the line is missing.
+int LoggedRetrace(const std::string& log, const std::string& key) {
+    const size_t at = log.find(key);
+    if (at == std::string::npos) return -1;
+    const size_t r = log.find("retrace ", at);
+    const size_t eol = log.find('\n', at);
+    if (r == std::string::npos || r > eol) return -1;
+    return std::atoi(log.c_str() + r + 8);
+}
+
+struct MovieRunCase {
+    const char* name;
+    const char* options;  // besides the disc, flash, frames, dumps and log; RIDES/ the ride scripts' folder
+    int frames;
+    bool toldToPresentation;  // the in-game front end tells the presentation the movie ended
+    bool levelAfter;          // the level is drawn after the movie and steps once it plays
+};
+
+void PrintTo(const MovieRunCase& c, std::ostream* os) { *os << c.name; }
+
+class MovieRun : public testing::TestWithParam<MovieRunCase> {};
+
+TEST_P(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheGameGoesOn) {
+    const MovieRunCase& c = GetParam();
+    const fs::path dir = corvalo::test::DiscPath() / (std::string("movie-run-") + c.name);
     fs::remove_all(dir);
     fs::create_directories(dir / "frames");
+    std::string options = c.options;
+    if (const size_t rides = options.find("RIDES/"); rides != std::string::npos)
+        options.replace(rides, 5, std::string(CORVALO_RIDES));
     const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " +
-                                (dir / "nand").string() + " --movie Vyk_GameIntro --aspect 4:3 --input " +
-                                CORVALO_RIDES + "/start.txt --frames 330 --dump-frames " + (dir / "frames").string() +
-                                " --dump-audio " + (dir / "run.wav").string() + " --log " + (dir / "log.txt").string() + " >" + (dir / "out.txt").string() + " 2>&1";
+                                (dir / "nand").string() + " " + options + " --aspect 4:3 --frames " +
+                                std::to_string(c.frames) + " --dump-frames " + (dir / "frames").string() +
+                                " --dump-audio " + (dir / "run.wav").string() + " --log " + (dir / "log.txt").string() +
+                                " --trace-skater " + (dir / "trace.txt").string() + " >" + (dir / "out.txt").string() + " 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << corvalo::test::ReadHostFile(dir / "out.txt");
     const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
@@ -127,7 +158,7 @@ TEST(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheFrontEndGoesOn) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("GameMoviePlayer: movie ended at frame 59"), std::string::npos) << "played to its last frame";
-    EXPECT_EQ(log.find("told to the presentation"), std::string::npos) << "the front end's own movie ends quietly";
+    EXPECT_EQ(log.find("told to the presentation") != std::string::npos, c.toldToPresentation) << log;
 
     // Each dumped movie frame is one source picture; they come in order, from 0 to the last.
     std::vector<corvalo::tools::tpl::Image> expected;
@@ -198,6 +229,75 @@ TEST(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheFrontEndGoesOn) {
     EXPECT_NEAR(double(onset), double(first), 0.03 * 32000) << "the tone starts with the first frame";
     EXPECT_NEAR(double(heard), 2.0 * 32000, 0.05 * 32000) << "and is heard for the movie's two seconds";
     EXPECT_LT(double(end - onset), 2.5 * 32000) << "and ends with it";
+
+    // Then the game: the front end's trace is empty; a started game draws its level once the
+    // movie has ended and steps it from its first step on.
+    const std::string trace = corvalo::test::ReadHostFile(dir / "trace.txt");
+    if (!c.levelAfter) {
+        EXPECT_TRUE(trace.empty()) << "no game runs";
+        return;
+    }
+    EXPECT_EQ(trace.rfind("step 1 player 0 ", 0), 0u) << "the level steps after the movie";
+    EXPECT_GT(LoggedRetrace(log, "GameMoviePlayer: movie ended at frame 59"),
+              LoggedRetrace(log, "GameMoviePlayer: first frame shown"));
+    corvalo::tools::tpl::Image level;
+    std::string error;
+    ASSERT_FALSE(files.empty());
+    ASSERT_TRUE(corvalo::tools::tpl::ReadPng(files.back().string(), level, error)) << error;
+    EXPECT_FALSE(BlackOutside(level)) << "the level, not a black border, fills the frame after the movie";
 }
+
+// Skip (A) held from about a second into a movie ends it early: the demo level's intro under
+// --start-game (its first frame at about retrace 166) and the front end's movie (about retrace
+// 142); tapped and let go within the first 30 frames it does nothing; a protected movie (the
+// opening's name) plays to its end however long skip is held. Under --start-game the level plays
+// from frame 420 either way, as without an intro.
+TEST(MovieRun, HoldingSkipFromOneSecondEndsAMovieEarlyUnlessItIsProtected) {
+    struct SkipCase {
+        const char* name;
+        const char* options;
+        const char* lines;   // after the start ride's
+        int endFrom, endTo;  // the movie frame it ends at
+    };
+    const SkipCase cases[] = {
+        {"level intro, held from 1 s", "--start-game", "228f 0 press a\n+1s 0 release a\n", 26, 36},
+        {"level intro, tapped before the 30th frame", "--start-game", "170f 0 press a\n+150ms 0 release a\n", 59, 59},
+        {"front end, held from 1 s", "--movie Vyk_GameIntro", "205f 0 press a\n+1s 0 release a\n", 26, 36},
+        {"protected, held from 1 s", "--movie Vyk_Intro", "205f 0 press a\n+1s 0 release a\n", 59, 59},
+    };
+    for (const SkipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = corvalo::test::DiscPath() / "movie-skip";
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        {
+            std::ofstream script(dir / "skip.txt");
+            script << corvalo::test::ReadHostFile(std::string(CORVALO_RIDES) + "/start.txt") << c.lines;
+        }
+        const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " +
+                                    (dir / "nand").string() + " " + c.options + " --input " + (dir / "skip.txt").string() +
+                                    " --frames 480 --log " + (dir / "log.txt").string() + " --trace-skater " +
+                                    (dir / "trace.txt").string() + " >" + (dir / "out.txt").string() + " 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << corvalo::test::ReadHostFile(dir / "out.txt");
+        const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+        const std::string key = "GameMoviePlayer: movie ended at frame ";
+        const size_t at = log.find(key);
+        ASSERT_NE(at, std::string::npos) << log;
+        const int ended = std::atoi(log.c_str() + at + key.size());
+        EXPECT_GE(ended, c.endFrom) << log;
+        EXPECT_LE(ended, c.endTo) << log;
+        if (std::string(c.options) != "--start-game") continue;
+        const std::string trace = corvalo::test::ReadHostFile(dir / "trace.txt");
+        EXPECT_EQ(size_t(std::count(trace.begin(), trace.end(), '\n')), 480u - 420u) << "the level plays from frame 420";
+    }
+}
+
+const MovieRunCase kMovieRuns[] = {
+    {"FrontEnd", "--movie Vyk_GameIntro --input RIDES/start.txt", 330, false, false},
+    {"LevelIntro", "--start-game", 480, true, true},
+};
+INSTANTIATE_TEST_SUITE_P(Runs, MovieRun, testing::ValuesIn(kMovieRuns),
+                         [](const testing::TestParamInfo<MovieRunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

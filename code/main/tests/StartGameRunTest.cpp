@@ -220,6 +220,75 @@ SkaterPixels FindSkater(const DumpedFrame& f) {
     return s;
 }
 
+// The level's sprites and spline paths in the game's frames, from a second after the first frame
+// that notes them (so that an intro before the level moves nothing): the sprite at
+// "demo_sprite_right" shows the sheet's plain colours, changing 8 times a second; the model riding
+// the loop (2 s a round) is back at its place on the loop's box 2 s later, half a round away at
+// 1 s; the swarm's sprites fly within the loop's box grown by their reach.
+void ExpectSpritesAndSplines(const std::vector<DumpedFrame>& frames) {
+    uint32_t first = 0;
+    for (const DumpedFrame& f : frames)
+        if (f.retrace && f.boxes.count("sprite_demo_sprite_right") && f.boxes.count("path0")) {
+            first = f.retrace;
+            break;
+        }
+    ASSERT_NE(first, 0u) << "no frame notes the level's sprites and paths";
+    const uint32_t start = first + 60;
+    ASSERT_LE(start + 120, 900u) << "the level starts too late in the run: " << first;
+    const auto centre = [](const std::array<float, 4>& b) { return std::array<float, 2>{(b[0] + b[2]) / 2, (b[1] + b[3]) / 2}; };
+    static const Rgb kSheet[8] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
+                                  {255, 0, 255}, {0, 255, 255}, {255, 255, 255}, {255, 128, 0}};
+    int last = -1, changes = 0;
+    for (uint32_t r = start; r < start + 120; r += 2) {
+        const DumpedFrame* f = FrameAt(frames, r);
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->boxes.count("sprite_demo_sprite_right")) << r;
+        const std::array<float, 2> c = centre(f->boxes.at("sprite_demo_sprite_right"));
+        const Rgb px = At(f->image, uint32_t(c[0]), uint32_t(c[1]));
+        int colour = -1;
+        for (int k = 0; k < 8; ++k)
+            if (std::abs(px.r - kSheet[k].r) <= 12 && std::abs(px.g - kSheet[k].g) <= 12 && std::abs(px.b - kSheet[k].b) <= 12)
+                colour = k;
+        ASSERT_NE(colour, -1) << "retrace " << r << ": (" << px.r << " " << px.g << " " << px.b << ") is no colour of the sheet";
+        if (last != -1 && colour != last) {
+            ++changes;
+            EXPECT_EQ(colour, (last + 1) % 8) << "the frames in order, retrace " << r;
+        }
+        last = colour;
+    }
+    EXPECT_GE(changes, 15) << "8 colour changes a second over 2 s";
+    EXPECT_LE(changes, 16) << "8 colour changes a second over 2 s";
+
+    const auto onLoop = [&](uint32_t r) {
+        const DumpedFrame* f = FrameAt(frames, r);
+        EXPECT_TRUE(f && f->boxes.count("splined_demo_mover") && f->boxes.count("path0")) << r;
+        if (!f || !f->boxes.count("splined_demo_mover") || !f->boxes.count("path0")) return std::array<float, 2>{0, 0};
+        const std::array<float, 2> m = centre(f->boxes.at("splined_demo_mover")), p = centre(f->boxes.at("path0"));
+        return std::array<float, 2>{m[0] - p[0], m[1] - p[1]};
+    };
+    const std::array<float, 2> at0 = onLoop(start), at1 = onLoop(start + 60), at2 = onLoop(start + 120);
+    EXPECT_NEAR(at2[0], at0[0], 2.0f) << "back on its place 2 s later";
+    EXPECT_NEAR(at2[1], at0[1], 2.0f) << "back on its place 2 s later";
+    EXPECT_GT(std::abs(at1[0] - at0[0]), 20.0f) << "half a round away after 1 s";
+
+    for (uint32_t r : {start, start + 60, start + 120}) {
+        const DumpedFrame* f = FrameAt(frames, r);
+        ASSERT_NE(f, nullptr);
+        const std::array<float, 4> loop = f->boxes.at("path0");
+        int swarm = 0;
+        for (const auto& [name, box] : f->boxes) {
+            if (name.rfind("swarm0_", 0) != 0) continue;
+            ++swarm;
+            const std::array<float, 2> c = centre(box);
+            EXPECT_GE(c[0], loop[0] - 40) << name << " at retrace " << r;
+            EXPECT_LE(c[0], loop[2] + 40) << name << " at retrace " << r;
+            EXPECT_GE(c[1], loop[1] - 40) << name << " at retrace " << r;
+            EXPECT_LE(c[1], loop[3] + 40) << name << " at retrace " << r;
+        }
+        EXPECT_EQ(swarm, 8) << "the swarm of 8 at retrace " << r;
+    }
+}
+
 // The presentation draws the game: the level's ground under the horizon and the skater, posed,
 // in the middle third of the picture inside the box projected from its recorded root, with its
 // shadow on the floor beside its feet. The frame at retrace 600 is the committed golden.
@@ -285,6 +354,9 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
         }
     }
     EXPECT_GT(arrowFrames, 10u) << "the contest's arrow in view";
+    ExpectSpritesAndSplines(frames);
+    EXPECT_NE(log.find("Sprites: level 10 places 14 sprites from \"dist_corvalo_london_sprites\""), std::string::npos) << log;
+    EXPECT_NE(log.find("Presentation: first models on spline paths drawn: 1 meshes"), std::string::npos) << log;
     const DumpedFrame* golden = FrameAt(frames, 600);
     ASSERT_NE(golden, nullptr);
     corvalo::test::ExpectGolden(CORVALO_PRES_GOLDEN_DIR, "game_start", golden->image, 3);
@@ -773,7 +845,7 @@ TEST(CorvaloStartGame, AnAskedSceneSwapsInItsCharacterAndGivesThePlayersSkaterBa
         fs::remove_all(dir);
         fs::create_directories(dir / "frames");
         const RunResult run = RunCorvalo(dir,
-                                         "--start-game --character " + std::to_string(c.character) + " --scene ViewScene --frames 760 --log " +
+                                         "--start-game --character " + std::to_string(c.character) + " --scene ViewScene --frames 1000 --log " +
                                              (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string(),
                                          true);
         ASSERT_EQ(run.code, 0) << run.err;
@@ -788,5 +860,68 @@ TEST(CorvaloStartGame, AnAskedSceneSwapsInItsCharacterAndGivesThePlayersSkaterBa
         const std::vector<DumpedFrame> frames = ReadFrames(dir / "frames");
         ASSERT_FALSE(frames.empty());
         EXPECT_TRUE(frames.back().boxes.count("skater")) << "the player's skater drawn after the scene, retrace " << frames.back().retrace;
+    }
+}
+
+// A cutscene asked for on the command line goes the whole road: the NIS manager asks for it at
+// the first step and pauses the simulation, the scene manager loads, plays, stops and unloads it
+// around the fades, and the completion comes back at the same step (no step ran in between). The
+// flythrough plays its 6 s; a name the directory lacks plays the fallback "TestFlythrough1"; the
+// decline scene's character (the tutorial skater, red-shirted) is drawn as the skater inside the
+// box projected from its own root while the scene plays.
+TEST(CorvaloStartGame, ACutsceneAskedOnTheCommandLinePlaysAndTheGameWaitsForIt) {
+    struct Case {
+        const char* asked;
+        const char* plays;
+        const char* played;  // the stop line's time
+        bool frames;
+    };
+    const Case cases[] = {
+        {"london_intro_nis", "london_intro_nis", "stop (6.0", false},
+        {"nosuch", "TestFlythrough1", "stop (4.0", false},
+        {"demo_race_decline_nis", "demo_race_decline_nis", "stop (3.0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const fs::path dir = corvalo::test::DiscPath() / (std::string("start-cutscene-") + c.asked);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "frames");
+        std::string options = std::string("--start-game --cutscene ") + c.asked + " --frames 1300 --log " + (dir / "log.txt").string();
+        if (c.frames) options += " --dump-frames " + (dir / "frames").string();
+        const RunResult run = RunCorvalo(dir, options, true);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+        const std::string name = c.plays;
+        const std::vector<std::string> lines = {std::string("NISManager: the cutscene ") + c.asked + " asked for on the command line at step ",
+                                                "Scene: " + name + " load", "Scene: " + name + " play",
+                                                "Scene: " + name + " " + c.played, "Scene: " + name + " done",
+                                                "NISManager: cutscene complete at step "};
+        size_t at = 0;
+        std::vector<size_t> where;
+        for (const std::string& line : lines) {
+            at = log.find(line, at);
+            ASSERT_NE(at, std::string::npos) << "'" << line << "' missing or out of order in\n" << log;
+            where.push_back(at + line.size());
+        }
+        const auto stepAt = [&](size_t i) { return std::atoi(log.c_str() + where[i]); };
+        EXPECT_EQ(stepAt(0), stepAt(5)) << "no simulation step from the request to the completion";
+        if (!c.frames) continue;
+        const auto shirt = [](const Rgb& p) { return p.r > 120 && p.g < 60 && p.b < 60; };
+        uint32_t shown = 0;
+        for (const DumpedFrame& f : ReadFrames(dir / "frames")) {
+            if (!f.boxes.count("skater")) continue;
+            const auto box = f.boxes.at("skater");
+            uint32_t inside = 0, outside = 0;
+            for (uint32_t y = 0; y < f.image.height; ++y)
+                for (uint32_t x = 0; x < f.image.width; ++x) {
+                    if (!shirt(At(f.image, x, y))) continue;
+                    const bool in = float(x) >= box[0] - 2 && float(x) <= box[2] + 2 && float(y) >= box[1] - 2 && float(y) <= box[3] + 2;
+                    ++(in ? inside : outside);
+                }
+            if (inside < 200) continue;  // the player's own skater, after the scene
+            ++shown;
+            EXPECT_EQ(outside, 0u) << "the character inside its projected box at retrace " << f.retrace;
+        }
+        EXPECT_GT(shown, 60u) << "the scene character drawn through the scene's 3 s";
     }
 }

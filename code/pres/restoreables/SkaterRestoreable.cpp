@@ -12,6 +12,9 @@
 #include "ZadivoFormat/DataBase.h"
 #include "code/pres/restoreables/RecordReader.h"
 #include "code/scene/sys/SceneCharacterAnim.h"
+#include "code/scene/sys/SceneCharacterManager.h"
+#include "code/scene/sys/SceneManager.h"
+#include "dizov/SingletonHolder.h"
 #include "platform/os/OSReport.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 #include "ztcore/BitFields.h"
@@ -459,6 +462,31 @@ void SkaterRestoreable::ComputeExpressions(std::vector<SQT>& pose) {
     for (const TwistPair& p : mTwists)
         pose[uint32_t(p.twist)].mQuat = TwistBone(mBPSQTBuffer[uint32_t(p.parent)].mQuat, pose[uint32_t(p.parent)].mQuat,
                                                   mBPSQTBuffer[uint32_t(p.twist)].mQuat, mTwistWeights[p.weight]);
+}
+
+const Scene::SceneCharacterManager* SkaterRestoreable::GetCutsceneCharacters() {
+    const Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get();
+    if (!scenes || !scenes->IsInCharacterNIS()) return nullptr;
+    const Scene::SceneCharacterManager* characters = scenes->Characters();
+    return characters && characters->HasModel(0) && characters->GetSkaterBoneBuffer(0) ? characters : nullptr;
+}
+
+std::span<const SkaterRestoreable::Affine> SkaterRestoreable::GetSkaterBoneBuffer(int32_t) const {
+    if (const Scene::SceneCharacterManager* characters = GetCutsceneCharacters()) {
+        uint32_t count = 0;
+        const Affine* bones = characters->GetSkaterBoneBuffer(0, &count);
+        return {bones, count};
+    }
+    return mPoseBuffer;
+}
+
+SkaterRestoreable::Affine SkaterRestoreable::GetSkaterRoot(int32_t) const {
+    if (const Scene::SceneCharacterManager* characters = GetCutsceneCharacters()) {
+        const Scene::SceneMatrix44 m = characters->GetLocalToWorldMatrix(0);
+        return Affine(m.m[0][0], m.m[0][1], m.m[0][2], m.m[1][0], m.m[1][1], m.m[1][2], m.m[2][0], m.m[2][1], m.m[2][2], m.m[3][0],
+                      m.m[3][1], m.m[3][2]);
+    }
+    return mInterpolatedData[0].root;
 }
 
 }  // namespace Vyk

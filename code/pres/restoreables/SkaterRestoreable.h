@@ -23,6 +23,10 @@ class DataBase;
 struct HierarchyData;
 }
 
+namespace Vyk::Scene {
+class SceneCharacterManager;
+}
+
 namespace Vyk {
 
 class SkaterRestoreable : public DataSystem::IRestoreable {
@@ -114,8 +118,10 @@ public:
     }
 
     // One global matrix per bone of the full skeleton (the bind pose not taken out); the first is
-    // the hips relative to the root. Empty until the skater poses.
-    std::span<const Affine> GetSkaterBoneBuffer(int32_t) const { return mPoseBuffer; }
+    // the hips relative to the root. Empty until the skater poses. During a cutscene with
+    // characters (the scene manager's IsInCharacterNIS) whose slot 0 holds one, the skater is that
+    // character: its bones and its model's local-to-world matrix as the root.
+    std::span<const Affine> GetSkaterBoneBuffer(int32_t index) const;
     const Zadivo::HierarchyData* GetHierarchy() const { return mHierarchy; }
     int32_t GetHipsBone() const { return mHipsBone; }
     int32_t GetSkateboardBone() const { return mSkateboardBone; }
@@ -127,7 +133,9 @@ public:
 
     Vec3 GetHipsPos(int32_t index) const { return GetHipsMatrix(index).wAxis; }
     Affine GetHipsMatrix(int32_t index) const;
-    const Affine& GetSkaterRoot(int32_t) const { return mInterpolatedData[0].root; }
+    Affine GetSkaterRoot(int32_t index) const;
+    // The scene character drawn as the skater now, null outside a character cutscene.
+    static const Scene::SceneCharacterManager* GetCutsceneCharacters();
     const DataPostBlend& GetInterpolatedData(int32_t) const { return mInterpolatedData[0]; }
     int32_t GetIndexFromPlayerIndex(uint32_t player) const { return player == mInterpolatedData[0].playerIndex ? 0 : -1; }
     int32_t GetLocalPlayerIndex() const { return mInterpolatedData[0].local ? 0 : -1; }

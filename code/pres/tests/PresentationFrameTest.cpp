@@ -164,7 +164,7 @@ struct SimSide {
     std::vector<std::string> heard;
 };
 
-TEST_F(PresentationFrameTest, TheSceneManagersHandlersEndACutsceneAtTheNextFrameBeginAndAnswerFadesAtOnce) {
+TEST_F(PresentationFrameTest, TheSceneManagersHandlersPlayACutsceneToItsCompletionAndAnswerFadesAtOnce) {
     static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
     static const bool started = events.InitEventSystem();
     ASSERT_TRUE(started);
@@ -179,28 +179,39 @@ TEST_F(PresentationFrameTest, TheSceneManagersHandlersEndACutsceneAtTheNextFrame
     handles[3].Set(sim->AddHandler<cMsgNISMgrComplete, SimSide, SimSide>(&side, &SimSide::Complete, 0));
     handles[4].Set(sim->AddHandler<cMsgPresentationTransitionComplete, SimSide, SimSide>(&side, &SimSide::FadeDone, 0));
     Vyk::Scene::SceneManager* scenes = SingletonHolder<Vyk::Scene::SceneManager>::Get();
+    scenes->Init();  // no disc here: an empty directory
     scenes->AddEventHandlers();
     Vyk::SimRequests* requests = scenes->GetSimRequests();
     ASSERT_NE(requests, nullptr);
     scenes->AddEventHandlers();
     EXPECT_EQ(scenes->GetSimRequests(), requests) << "a second call changes nothing";
 
+    // The scene manager plays the cutscene itself: the stand-in only answers fades. With no
+    // simulation there is no fade to wait for; the scene (absent from this directory, so its
+    // fallback or nothing) loads, plays and ends, and the request always ends complete.
     cMsgNISEnterBasic enter("intro", false, false, Vyk::NISPlaybackOverrides_t{});
     pres->Post(enter);
     pres->Dispatch();  // the first stage's flush
     sim->Dispatch();
-    EXPECT_EQ(side.heard, (std::vector<std::string>{"load start", "load finish"}));
-    EXPECT_TRUE(requests->IsPlayingCutscene());
-    scenes->UpdateFrameBegin(1.0f / 30.0f);
-    sim->Dispatch();
-    EXPECT_EQ(side.heard, (std::vector<std::string>{"load start", "load finish", "unload start", "complete"}));
-    EXPECT_FALSE(requests->IsPlayingCutscene());
+    EXPECT_EQ(side.heard, (std::vector<std::string>{"load start"}));
+    EXPECT_FALSE(requests->IsPlayingCutscene()) << "not the stand-in's";
+    for (int frame = 0; frame < 300 && (side.heard.empty() || side.heard.back() != "complete"); ++frame) {
+        scenes->UpdateFrameBegin(1.0f / 30.0f);
+        sim->Dispatch();
+    }
+    ASSERT_GE(side.heard.size(), 4u);
+    EXPECT_EQ(side.heard[1], "load finish");
+    EXPECT_EQ(side.heard[side.heard.size() - 2], "unload start");
+    EXPECT_EQ(side.heard.back(), "complete");
+    const size_t said = side.heard.size();
     scenes->UpdateFrameBegin(1.0f / 30.0f);  // nothing plays: nothing more is said
+    sim->Dispatch();
+    EXPECT_EQ(side.heard.size(), said);
     cMsgPresentationTransitionStart fade(Vyk::VISUAL_TRANSITION_TYPE_BLACK_FADE, Vyk::VISUAL_TRANSITION_DIRECTION_OUT);
     pres->Post(fade);
     pres->Dispatch();
     sim->Dispatch();
-    EXPECT_EQ(side.heard.size(), 5u);
+    EXPECT_EQ(side.heard.size(), said + 1);
     EXPECT_EQ(side.heard.back(), "fade done");
 
     scenes->ReleaseEventHandlers();
@@ -208,7 +219,7 @@ TEST_F(PresentationFrameTest, TheSceneManagersHandlersEndACutsceneAtTheNextFrame
     pres->Post(enter);
     pres->Dispatch();
     sim->Dispatch();
-    EXPECT_EQ(side.heard.size(), 5u) << "released: no one answers";
+    EXPECT_EQ(side.heard.size(), said + 1) << "released: no one answers";
     for (Postrel::SmartHandle& h : handles) h.Release();
     SingletonHolder<Vyk::SimThreadBroadcaster>::Destroy();
     SingletonHolder<Vyk::PresThreadBroadcaster>::Destroy();

@@ -1,11 +1,16 @@
 #include "code/scene/sys/SceneManager.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "code/scene/sys/CharacterAnimSaver.h"
 #include "code/scene/sys/SceneBinDirectory.h"
 #include "code/scene/sys/SceneCharacterManager.h"
 #include "code/scene/sys/SceneChooser.h"
 #include "code/scene/sys/SceneLoader.h"
 #include "code/scene/sys/ScenePlayer.h"
 #include "code/pres/SimRequests.h"
+#include "vykgenerated/eventsys/Messages.h"
 #include "event/Broadcaster.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
@@ -18,13 +23,46 @@ namespace Vyk::Scene {
 
 namespace {
 char sBootScene[32] = {};
+
+// The loader's completion callbacks are plain functions: what they report lives here.
+uint32_t gNISSceneHash = 0;
+bool gNISSceneIsLoaded = false;
+uint32_t gViewSceneHash = 0;
+bool gViewSceneIsLoaded = false;
+float gFrameBeginDelta = 0.0f;
+
+void NISSceneCallbackFromLoad(uint32_t) { gNISSceneIsLoaded = true; }
+void ViewSceneCallbackFromLoad(uint32_t hash) {
+    gViewSceneHash = hash;
+    gViewSceneIsLoaded = true;
+}
+
+// The scenes whose cutscene sound hears of the playback start a second time, 31 updates later.
+struct DelayedAudioScene {
+    uint32_t hash;
+    const char* name;
+    int32_t type;
+};
+constexpr DelayedAudioScene kDelayedAudioScenes[] = {
+    {0x4C56CFB4u, nullptr, 1}, {0, "vuz_vert01", 1}, {0, "tellon_contest_intro", 1},
+    {0, "tellon_vert01", 1},   {0x2D346A60u, nullptr, 2}, {0x58E5179Bu, nullptr, 2},
+};
+
+int32_t DelayedAudioType(uint32_t hash) {
+    for (const DelayedAudioScene& d : kDelayedAudioScenes)
+        if ((d.name ? SceneNameHash(d.name) : d.hash) == hash) return d.type;
+    return 0;
+}
+
 }  // namespace
 
 SceneManagerImpl::~SceneManagerImpl() {
     dizov::Delete(mScenePlayer);  // its scenes' characters first
+    dizov::Delete(mCharacterAnimSaver);
     dizov::Delete(mSceneCharacterManager);
     dizov::Delete(mSceneLoader);
     dizov::Delete(mAssets);
+    dizov::Delete(mGameNIS);
     dizov::Delete(mSceneChooser);
     dizov::Delete(mSceneDirectory);
 }
@@ -42,7 +80,10 @@ void SceneManagerImpl::Init(const void* image, uint32_t size) {
         mScenePlayer = new (dizov::kMemCategory_Scene, "ScenePlayer", 0) ScenePlayer(*mSceneDirectory, *mSceneLoader, nullptr);
     if (!mSceneCharacterManager && mSceneLoader)
         mSceneCharacterManager = new (dizov::kMemCategory_Scene, "SceneCharacterManager", 0) SceneCharacterManager(*mSceneLoader, nullptr);
+    if (!mCharacterAnimSaver) mCharacterAnimSaver = new (dizov::kMemCategory_Scene, "CharacterAnimSaver", 0) CharacterAnimSaver();
     if (mScenePlayer) mScenePlayer->SetCharacters(mSceneCharacterManager);
+    if (!mGameNIS) mGameNIS = new (dizov::kMemCategory_Scene, "SceneGameNIS", 0) SceneGameNIS();
+    if (!mNIS) mNIS = mGameNIS;
     if (sBootScene[0]) {
         CopySceneText(mAskedName, sizeof(mAskedName), sBootScene);
         mAskedHash = SceneNameHash(mAskedName);
@@ -55,6 +96,9 @@ void SceneManagerImpl::Init(const void* image, uint32_t size) {
 
 void SceneManagerImpl::UpdateFrameBegin(float dt) {
     mFrameBeginDelta = dt;
+    gFrameBeginDelta = dt;
+    UpdateNIS();
+    UpdateSceneCharacterViewMode();
     if (mSceneLoader) mSceneLoader->Update();
     if (mScenePlayer) mScenePlayer->Update(dt);
     if (++mFrameBegins == 1) OSReport("Scene: first frame begin, loader and player updated\n");
@@ -131,26 +175,398 @@ void SceneManagerImpl::StepAskedScene() {
     }
 }
 
+// ---- cutscenes ----
+
+void SceneManagerImpl::Report(const char* step, uint32_t hash) const {
+    char name[64] = {};
+    if (mSceneDirectory) mSceneDirectory->GetSceneName(hash, name, sizeof(name));
+    OSReport("Scene: %s %s\n", name, step);
+}
+
+void SceneManagerImpl::EnterBasic(const char* sceneName, bool hideSkater, bool cameraHoldAtEnd) {
+    if (!mScenePlayer || !mSceneChooser) return;
+    mScenePlayer->SetCameraHoldAtEnd(cameraHoldAtEnd);
+    const uint32_t hash = mSceneChooser->VerifyScene(sceneName);
+    mHideSkaterDuringNIS = hideSkater;
+    StartNIS(hash);
+}
+
+void SceneManagerImpl::EnterReplay(const char* sceneName, uint32_t startFrame, uint32_t endFrame, bool cameraHoldAtEnd) {
+    if (!mScenePlayer || !mSceneChooser) return;
+    mScenePlayer->SetReplayStartFrame(startFrame);
+    mScenePlayer->SetReplayEndFrame(endFrame);
+    mScenePlayer->SetCameraHoldAtEnd(cameraHoldAtEnd);
+    const uint32_t hash = mSceneChooser->VerifyScene(sceneName);
+    mHideSkaterDuringNIS = false;
+    StartNIS(hash);
+}
+
+void SceneManagerImpl::StartNIS(uint32_t hash) {
+    if (!mSceneDirectory || !mNIS) return;
+    mSceneDirectory->DumpScene(hash);
+    mNISNeedsLoadingScreen = mSceneDirectory->GetSceneType(hash) != SCENE_TYPE_FRONTEND && !mSceneDirectory->IsSceneControllingReplay(hash);
+    if (mNISLoadState != 0 || mNISHandle != 0 || NISUnloadStarted) {
+        Report("dropped (a cutscene is already under way)", hash);
+        return;
+    }
+    mNIS->Send(NISNotice::kLoadStart);
+    mWaitForFadeToBlack = true;
+    mWaited = 0.0f;
+    mNISLoadState = 1;
+    gNISSceneHash = hash;
+    gNISSceneIsLoaded = false;
+    Report("load", hash);
+}
+
+bool SceneManagerImpl::TimedOut(const char* what) {
+    mWaited += gFrameBeginDelta;
+    if (mWaited < kWaitTimeOut) return false;
+    OSReport("Scene: %s made no progress for %.0f s; going on without it\n", what, double(kWaitTimeOut));
+    mWaited = 0.0f;
+    return true;
+}
+
+bool SceneManagerImpl::WaitForFade() {
+    if (!mNIS->HasFades()) {
+        mWaitForFadeToBlack = false;
+        return true;
+    }
+    if (mWaitForFadeToBlack) {
+        if (!mNIS->IsBeginTransitionActive() && !TimedOut("the fade to black")) return false;
+        mWaitForFadeToBlack = false;
+        mWaited = 0.0f;
+        return false;  // the fade has begun: looked at again on the next update
+    }
+    if (mNIS->IsBeginTransitionActive() && !TimedOut("the fade to black")) return false;
+    mWaited = 0.0f;
+    return true;
+}
+
+void SceneManagerImpl::UpdateLoadState() {
+    const uint32_t hash = gNISSceneHash;
+    switch (mNISLoadState) {
+        case 1: {
+            if (!mNIS->IsSimPaused()) return;
+            if (!WaitForFade()) return;
+            mNIS->SetWaitForIntroNIS(false);
+            if (mHideSkaterDuringNIS) mNIS->SetSkaterAlpha(0.0f);
+            if (const SceneBinProperties_t* record = mSceneDirectory->GetSceneProperties(hash)) {
+                mSceneLocation = {record->mLocationX, record->mLocationY, record->mLocationZ};
+                mSceneOrientation = {record->mOrientationX, record->mOrientationY, record->mOrientationZ};
+            }
+            mSceneNormal = {0.0f, 1.0f, 0.0f};
+            mNISLoadState = 2;
+            mSceneLoader->LoadAndCallback(hash, NISSceneCallbackFromLoad);
+            return;
+        }
+        case 2: {
+            const bool swapping = mAssets && mAssets->IsSkaterRenderingStopped();
+            if (!gNISSceneIsLoaded || !mScenePlayer->IsAudioReadyForStart() || !mScenePlayer->IsFEPreloaded() || swapping) return;
+            gNISSceneIsLoaded = false;
+            mNISHandle = mScenePlayer->Create(hash, mSceneDirectory->GetSceneCameraTrack(hash), mSceneLocation, mSceneOrientation,
+                                              mSceneNormal);
+            mNISLoadState = 3;
+            return;
+        }
+        case 3:
+            mNIS->Send(NISNotice::kLoadFinish);
+            mNIS->Send(NISNotice::kLoadFinishChallenge);
+            mNISLoadState = 4;
+            return;
+        case 4: {
+            if (mNISNeedsLoadingScreen && !mScenePlayer->IsFEGo()) return;
+            if (!mNISHandle || !mScenePlayer->Play(mNISHandle).IsSuccess()) {
+                // Nothing plays: the request still ends as a played one would, so the game resumes.
+                if (mNISHandle) mScenePlayer->Destroy(mNISHandle);
+                mNISHandle = 0;
+                mNISLoadState = 0;
+                Report("could not be created or played; it is stopped at once", hash);
+                StopDestroyNIS(NIS_KILL_TYPE_ERROR);
+                return;
+            }
+            mNISLoadState = 0;
+            Report("play", hash);
+            if (const int32_t type = DelayedAudioType(hash)) {
+                mAudioDelayedNotifiedCounterStarted = true;
+                mDelayBeforeAudioNotification = 0;
+                mNISTypeForAudio = type;
+            }
+            return;
+        }
+        default: return;
+    }
+}
+
+void SceneManagerImpl::UpdateNIS() {
+    if (!mNIS || !mScenePlayer || !mSceneLoader || !mSceneDirectory) return;
+    if (mAudioDelayedNotifiedCounterStarted) {
+        // The cutscene sound's second notice comes with the cutscene sound system.
+        if (mDelayBeforeAudioNotification > 30) mAudioDelayedNotifiedCounterStarted = false;
+        else ++mDelayBeforeAudioNotification;
+    }
+    UpdateLoadState();
+    if (mDoKillNIS) {
+        mDoKillNIS = false;
+        StopDestroyNIS(mKillNISType);
+    }
+    if (mNISLoadState != 0) return;
+    if (NISUnloadStarted) {
+        StopDestroyNIS(mKillNISType);
+        return;
+    }
+    if (!mNISHandle) return;
+    if (!mScenePlayer->IsPlaying(mNISHandle) && !mScenePlayer->IsPaused(mNISHandle)) {
+        StopDestroyNIS(NIS_KILL_TYPE_COMPLETED);
+        return;
+    }
+    // Until the scene camera plays the take and reports its end, the scene's length ends it.
+    if (const Scene* scene = mScenePlayer->GetScene(mNISHandle); scene && scene->GetTimeElapsed() >= scene->GetTimeLength())
+        mScenePlayer->HandleCameraFinished(mNISHandle);
+    if (mNIS->IsSkipInputActive()) {
+        // Speech and subtitles stop with the skip input even when the skip is then refused.
+        mNIS->SkipNIS();
+    }
+}
+
+void SceneManagerImpl::StopDestroyNIS(eNISKillType killType) {
+    const uint32_t hash = gNISSceneHash;
+    if (!NISUnloadStarted) {
+        if (mNISHandle) mScenePlayer->Stop(mNISHandle);
+        NISUnloadStarted = true;
+        mKillNISType = killType;
+        mNIS->Send(NISNotice::kUnloadStart);
+        mWaitForFadeToBlack = true;
+        mWaited = 0.0f;
+        char line[48];
+        std::snprintf(line, sizeof line, "stop (%.2f s played)", double(mNISHandle ? mScenePlayer->GetTimeElapsed(mNISHandle) : 0.0f));
+        Report(line, hash);
+        return;
+    }
+    if (!WaitForFade()) return;
+    mWaitForFadeToBlack = false;
+    mNIS->HandOverSkaterTeleportWait();
+    mSceneLoader->Unload(hash);  // refused while the loader is still busy with it: asked again next pass
+    if (!mSceneLoader->IsUnLoaded(hash) || (mAssets && mAssets->IsSkaterRenderingStopped())) {
+        if (!TimedOut("the scene's unload")) {
+            mWaitForFadeToBlack = false;
+            return;
+        }
+    }
+    if (mNISHandle) mScenePlayer->Destroy(mNISHandle);
+    mNISHandle = 0;
+    mNIS->Send(NISNotice::kMgrComplete);
+    NISUnloadStarted = false;
+    mKillNISType = NIS_KILL_TYPE_NONE;
+    mNIS->SetSkaterAlpha(255.0f);
+    mWaited = 0.0f;
+    Report("done", hash);
+}
+
+void SceneManagerImpl::ReleaseCameraHold() {
+    if (mScenePlayer) mScenePlayer->SetCameraHoldAtEnd(false);
+}
+
+void SceneManagerImpl::Skip() {
+    if (mDoKillNIS || !IsNISSkippable()) return;
+    mKillNISType = NIS_KILL_TYPE_INPUT;
+    mDoKillNIS = true;
+}
+
+void SceneManagerImpl::Kill() {
+    if (mDoKillNIS) return;
+    mKillNISType = NIS_KILL_TYPE_MESSAGE;
+    mDoKillNIS = true;
+}
+
+void SceneManagerImpl::Pause() {
+    if (mScenePlayer) mScenePlayer->Pause(mNISHandle);
+}
+
+void SceneManagerImpl::UnPause() {
+    if (mScenePlayer) mScenePlayer->UnPause(mNISHandle);
+}
+
+void SceneManagerImpl::PhotoSelect(int32_t) {
+    if (!mScenePlayer) return;
+    if (mNISLoadState != 0) {
+        if (!mNISHandle || !mScenePlayer->Play(mNISHandle).IsSuccess()) mNISHandle = 0;
+        mNISLoadState = 0;
+    }
+    mScenePlayer->SetSceneTimeMult(0.0f);
+    mScenePlayer->SetFreezeTimeMult(0.0f);
+    // The photo shot's time comes from the scene camera's take; without it the scene stands where it is.
+}
+
+void SceneManagerImpl::SaveReplayPhoto() {
+    if (mNIS && mScenePlayer && mSceneLoader) StopDestroyNIS(NIS_KILL_TYPE_INPUT);
+}
+
+void SceneManagerImpl::TimeSelect(float seconds) {
+    if (mScenePlayer) mScenePlayer->SetTimeElapsed(mScenePlayer->GetActiveSceneHandle(0), seconds);
+}
+
+bool SceneManagerImpl::IsInCharacterNIS() const {
+    if (mNISLoadState == 0 && mNISHandle != 0)
+        return mSceneDirectory && mSceneDirectory->IsSceneWithCharacters(gNISSceneHash);
+    if (mViewSceneHandle != 0) return true;
+    // The scene asked for on the command line counts as one while it plays.
+    return mAsked == Asked::kPlaying && mSceneDirectory && mSceneDirectory->IsSceneWithCharacters(mAskedHash);
+}
+
+bool SceneManagerImpl::IsNISSkippable() const {
+    return mNISLoadState == 0 && mNISHandle != 0 && mSceneDirectory && mSceneDirectory->IsSceneSkippable(gNISSceneHash);
+}
+
+// ---- the trickbook's view mode ----
+
+void SceneManagerImpl::SetViewMode(bool on) {
+    if (on) StartSceneCharacterViewMode();
+    else StopSceneCharacterViewMode();
+}
+
+void SceneManagerImpl::StartSceneCharacterViewMode() {
+    if (mViewSceneHandle || !mSceneDirectory || !mSceneLoader) return;
+    const uint32_t hash = mSceneDirectory->ConvertStringToSceneHash("ViewScene");
+    mTrickbookChracterEnabled = false;
+    mLastViewAnimPlayName[0] = 0;
+    if (mSceneCharacterManager) mSceneCharacterManager->SetSceneRenderMode(SCENE_RENDER_MODE_TRICKBOOK);
+    mSceneLoader->LoadAndCallback(hash, ViewSceneCallbackFromLoad);
+}
+
+void SceneManagerImpl::UpdateSceneCharacterViewMode() {
+    if (!mScenePlayer || !mSceneLoader || !mSceneDirectory) return;
+    if (gViewSceneIsLoaded) {
+        const uint32_t handle = mScenePlayer->Create(gViewSceneHash, mSceneDirectory->GetSceneCameraTrack(gViewSceneHash),
+                                                     SceneVector3{0.0f, 0.0f, 0.0f}, SceneVector3{0.0f, 0.0f, -1.0f},
+                                                     SceneVector3{0.0f, 1.0f, 0.0f});
+        if (handle && mScenePlayer->Play(handle).IsSuccess()) {
+            mViewSceneHandle = handle;
+            mSceneLoader->GetAnimPoolLoader().Init();
+        } else {
+            if (handle) mScenePlayer->Destroy(handle);
+            StopSceneCharacterViewMode();
+        }
+        gViewSceneIsLoaded = false;
+    }
+    if (!mViewSceneHandle) return;
+    char db[64] = {}, anim[64] = {};
+    if (mSceneLoader->GetAnimPoolLoader().GetViewingAnimName(db, anim, sizeof(anim)) &&
+        std::strcmp(anim, mLastViewAnimPlayName) != 0) {
+        mScenePlayer->SwapAnimation(mViewSceneHandle, 0, db, anim);
+        mScenePlayer->SetTimeElapsed(mViewSceneHandle, 0.0f);
+        CopySceneText(mLastViewAnimPlayName, sizeof(mLastViewAnimPlayName), anim);
+        mTrickbookChracterEnabled = true;
+    }
+}
+
+void SceneManagerImpl::RequestSceneCharacterViewAnim(const char* trickName) {
+    if (!mViewSceneHandle || !trickName || !mSceneChooser || !mSceneLoader) return;
+    mSceneLoader->GetAnimPoolLoader().RequestAnim(mSceneChooser->ChooseTrick(trickName));
+}
+
+void SceneManagerImpl::StopSceneCharacterViewMode() {
+    if (!mViewSceneHandle || !mScenePlayer || !mSceneLoader) return;
+    const uint32_t hash = mScenePlayer->GetSceneHash(mViewSceneHandle);
+    mScenePlayer->Stop(mViewSceneHandle);
+    mScenePlayer->Destroy(mViewSceneHandle);
+    mSceneLoader->Unload(hash);
+    mViewSceneHandle = 0;
+    mSceneLoader->GetAnimPoolLoader().Purge();
+    if (mSceneCharacterManager) mSceneCharacterManager->SetSceneRenderMode(SCENE_RENDER_MODE_GAME_NIS);
+}
+
 SceneManager::~SceneManager() {
     ReleaseEventHandlers();
     dizov::Delete(mSceneManagerImpl);
 }
 
+template <> void SceneManager::Handle(const cMsgNISEnterBasic& m) {
+    if (mSceneManagerImpl) mSceneManagerImpl->EnterBasic(m.fSceneName, m.fHideSkaterDuringNIS, m.fCameraHoldAtEnd);
+}
+template <> void SceneManager::Handle(const cMsgNISEnterReplay& m) {
+    if (mSceneManagerImpl) mSceneManagerImpl->EnterReplay(m.fSceneName, m.fStartFrameNumber, m.fEndFrameNumber, m.fCameraHoldAtEnd);
+}
+template <> void SceneManager::Handle(const cMsgNISReleaseCameraHold&) {
+    // The camera restoreable's take-over flag comes with the scene camera.
+    if (mSceneManagerImpl) mSceneManagerImpl->ReleaseCameraHold();
+}
+template <> void SceneManager::Handle(const cMsgNISFEPreloaded&) {
+    if (ScenePlayer* player = Player()) player->SetFEPreloaded();
+}
+template <> void SceneManager::Handle(const cMsgNISFEGo&) {
+    if (ScenePlayer* player = Player()) player->SetFEGo();
+}
+template <> void SceneManager::Handle(const cMsgNISSkip&) {
+    if (mSceneManagerImpl) mSceneManagerImpl->Skip();
+}
+template <> void SceneManager::Handle(const cMsgNISPause&) {
+    if (mSceneManagerImpl) mSceneManagerImpl->Pause();
+}
+template <> void SceneManager::Handle(const cMsgNISUnPause&) {
+    if (mSceneManagerImpl) mSceneManagerImpl->UnPause();
+}
+template <> void SceneManager::Handle(const cMsgNISKill&) {
+    if (mSceneManagerImpl) mSceneManagerImpl->Kill();
+}
+template <> void SceneManager::Handle(const cMsgNISPhotoSelect& m) {
+    if (mSceneManagerImpl) mSceneManagerImpl->PhotoSelect(m.fPhotoIndex);
+}
+template <> void SceneManager::Handle(const cMsgNISSaveReplayPhoto&) {
+    if (mSceneManagerImpl) mSceneManagerImpl->SaveReplayPhoto();
+}
+template <> void SceneManager::Handle(const cMsgNISSetup&) {
+    // The camera at the take's time zero comes with the scene camera; nothing reads it yet.
+}
+template <> void SceneManager::Handle(const cMsgNISTimeSelect& m) {
+    if (mSceneManagerImpl) mSceneManagerImpl->TimeSelect(m.fSeconds);
+}
+template <> void SceneManager::Handle(const cMsgSceneCharacterAssetLoaded&) {}
+template <> void SceneManager::Handle(const cMsgSetSceneCharacterViewMode& m) {
+    if (mSceneManagerImpl) mSceneManagerImpl->SetViewMode(m.fViewMode);
+}
+template <> void SceneManager::Handle(const cMsgSetSceneCharacterViewAnim& m) {
+    if (mSceneManagerImpl) mSceneManagerImpl->RequestSceneCharacterViewAnim(m.fAnimName);
+}
+
 void SceneManager::AddEventHandlers() {
     CallTrace("SceneManager::AddEventHandlers");
-    if (mSimRequests) return;
+    if (mHandlersAdded) return;
     PresThreadBroadcaster* pres = dizov::SingletonHolder<PresThreadBroadcaster>::Get();
     SimThreadBroadcaster* sim = dizov::SingletonHolder<SimThreadBroadcaster>::Get();
     if (!pres || !sim) return;
-    mSimRequests = new (dizov::kMemCategory_Scene, "SimRequests", 0) SimRequests(*pres, *sim);
+    mHandlersAdded = true;
+    // Fades and the movable-object mode are still answered by the stand-in; cutscenes are ours.
+    mSimRequests = new (dizov::kMemCategory_Scene, "SimRequests", 0) SimRequests(*pres, *sim, false);
+    using S = SceneManager;
+    uint32_t i = 0;
+    mHandles[i++].Set(pres->AddHandler<cMsgNISEnterBasic, S, S>(this, &S::Handle<cMsgNISEnterBasic>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgNISEnterReplay, S, S>(this, &S::Handle<cMsgNISEnterReplay>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgNISReleaseCameraHold, S, S>(this, &S::Handle<cMsgNISReleaseCameraHold>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgNISFEPreloaded, S, S>(this, &S::Handle<cMsgNISFEPreloaded>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgNISFEGo, S, S>(this, &S::Handle<cMsgNISFEGo>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgNISSkip, S, S>(this, &S::Handle<cMsgNISSkip>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgNISPause, S, S>(this, &S::Handle<cMsgNISPause>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgNISUnPause, S, S>(this, &S::Handle<cMsgNISUnPause>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgNISKill, S, S>(this, &S::Handle<cMsgNISKill>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgNISPhotoSelect, S, S>(this, &S::Handle<cMsgNISPhotoSelect>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgNISSaveReplayPhoto, S, S>(this, &S::Handle<cMsgNISSaveReplayPhoto>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgNISSetup, S, S>(this, &S::Handle<cMsgNISSetup>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgNISTimeSelect, S, S>(this, &S::Handle<cMsgNISTimeSelect>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgSceneCharacterAssetLoaded, S, S>(this, &S::Handle<cMsgSceneCharacterAssetLoaded>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgSetSceneCharacterViewMode, S, S>(this, &S::Handle<cMsgSetSceneCharacterViewMode>, 0));
+    mHandles[i++].Set(pres->AddHandler<cMsgSetSceneCharacterViewAnim, S, S>(this, &S::Handle<cMsgSetSceneCharacterViewAnim>, 0));
 }
 
 void SceneManager::ReleaseEventHandlers() {
-    if (!mSimRequests) return;
+    if (!mHandlersAdded) return;
     CallTrace("SceneManager::ReleaseEventHandlers");
+    for (Postrel::SmartHandle& h : mHandles) h.Release();
     dizov::Delete(mSimRequests);
     mSimRequests = nullptr;
+    mHandlersAdded = false;
 }
+
+bool SceneManager::IsInCharacterNIS() const { return mSceneManagerImpl && mSceneManagerImpl->IsInCharacterNIS(); }
 
 void SceneManager::Init() {
     CallTrace("SceneManager::Init");
@@ -165,11 +581,6 @@ void SceneManager::InitFromImage(const void* image, uint32_t size) {
 
 void SceneManager::UpdateFrameBegin(float dt) {
     CallTrace("SceneManager::UpdateFrameBegin");
-    if (mSimRequests && mSimRequests->IsPlayingCutscene()) {
-        if (!mReportedCutscene) OSReport("Scene: cutscenes do not play yet; the requested one ends at once\n");
-        mReportedCutscene = true;
-        mSimRequests->FinishCutscene();
-    }
     if (mSceneManagerImpl) mSceneManagerImpl->UpdateFrameBegin(dt);
 }
 

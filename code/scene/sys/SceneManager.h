@@ -2,17 +2,19 @@
 // The scene manager: the facade the game holds (a singleton made at boot, its Init in the boot
 // phase) over the scene system's parts. Init makes, in order, the scene directory (which reads
 // data/scene/scene.bin at once), the scene chooser, the scene loader (every scene's loaders at
-// once, so after the directory), the scene player and the scene character manager (whose models
-// the presentation will provide; until then characters are refused and scenes play without
-// them); UpdateFrameBegin, from the presentation's first stage, runs the loader's and the
-// player's updates. The scene camera, the saver and the cutscene requests come with the
-// cutscenes; until then the one scene that plays is the one asked for on the command line
-// (PlaySceneOnBoot), loaded and played once through the loader and the player. Main thread.
+// once, so after the directory), the scene player, the scene character manager (whose models
+// the presentation provides) and the character animation saver. The cutscene requests arrive as
+// messages on the presentation broadcaster (AddEventHandlers) and run the cutscene machine (load
+// states 0-4, the two-stage stop around the fades) and the trickbook's view mode;
+// UpdateFrameBegin, from the presentation's first stage, steps them and runs the loader's and the
+// player's updates. The scene camera is not here yet: a scene ends at its length. A scene may
+// also be asked for on the command line (PlaySceneOnBoot), loaded and played once. Main thread.
 
 #include <cstdint>
 
 #include "code/scene/sys/SceneTypes.h"
 #include "dizov/SingletonHolder.h"
+#include "eventsys/Postrel.h"
 
 namespace Vyk {
 class SimRequests;
@@ -20,6 +22,7 @@ class SimRequests;
 
 namespace Vyk::Scene {
 
+class CharacterAnimSaver;
 class SceneBinDirectory;
 class SceneCharacterManager;
 class SceneChooser;
@@ -27,8 +30,55 @@ class SceneGameAssets;
 class SceneLoader;
 class ScenePlayer;
 
+enum eNISKillType : int32_t {
+    NIS_KILL_TYPE_NONE = 0,
+    NIS_KILL_TYPE_ERROR = 1,
+    NIS_KILL_TYPE_COMPLETED = 2,
+    NIS_KILL_TYPE_INPUT = 3,
+    NIS_KILL_TYPE_MESSAGE = 4,
+};
+
+// What the cutscene machine tells the simulation and the challenges.
+enum class NISNotice { kLoadStart, kLoadFinish, kLoadFinishChallenge, kUnloadStart, kMgrComplete };
+
+// What the cutscene machine reads and sets in the game around it: the simulation's pause, the
+// transition manager's fade, the NIS manager's skater opacity, teleport wait and skip, the back
+// end's waits, the skip input; the game's own is SceneGameNIS (SceneGameNIS.cpp), tests give fakes.
+// Without a pause manager the simulation counts as paused; without a transition manager no fade
+// is waited for.
+class ISceneNISServices {
+public:
+    virtual ~ISceneNISServices() = default;
+    virtual bool IsSimPaused() const = 0;
+    virtual bool HasFades() const = 0;  // a transition manager that fades for the cutscene
+    virtual bool IsBeginTransitionActive() const = 0;
+    virtual void SetSkaterAlpha(float alpha) = 0;
+    virtual void SetWaitForIntroNIS(bool wait) = 0;
+    // The NIS manager's teleport wait: when it was set, it is cleared and the back end told to wait.
+    virtual void HandOverSkaterTeleportWait() = 0;
+    virtual bool IsSkipInputActive() const = 0;  // the presentation pad 0's "next" action
+    virtual void SkipNIS() = 0;                 // the NIS manager's: a skip comes back when it allows one
+    virtual void Send(NISNotice notice) = 0;
+};
+
+class SceneGameNIS : public ISceneNISServices {
+public:
+    bool IsSimPaused() const override;
+    bool HasFades() const override;
+    bool IsBeginTransitionActive() const override;
+    void SetSkaterAlpha(float alpha) override;
+    void SetWaitForIntroNIS(bool wait) override;
+    void HandOverSkaterTeleportWait() override;
+    bool IsSkipInputActive() const override;
+    void SkipNIS() override;
+    void Send(NISNotice notice) override;
+};
+
 class SceneManagerImpl {
 public:
+    // A fade or an unload that makes no progress for this long is given up, reported.
+    static constexpr float kWaitTimeOut = 10.0f;
+
     SceneManagerImpl() = default;
     ~SceneManagerImpl();
     SceneManagerImpl(const SceneManagerImpl&) = delete;
@@ -37,12 +87,67 @@ public:
     void Init(const void* image = nullptr, uint32_t size = 0);
     void UpdateFrameBegin(float dt);
 
+    // The cutscene requests, as the message handlers pass them on.
+    void EnterBasic(const char* sceneName, bool hideSkater, bool cameraHoldAtEnd);
+    void EnterReplay(const char* sceneName, uint32_t startFrame, uint32_t endFrame, bool cameraHoldAtEnd);
+    void ReleaseCameraHold();
+    void Skip();
+    void Kill();
+    void Pause();
+    void UnPause();
+    void PhotoSelect(int32_t photoIndex);
+    void SaveReplayPhoto();
+    void TimeSelect(float seconds);
+    void SetViewMode(bool on);
+    void RequestSceneCharacterViewAnim(const char* trickName);
+
+    bool IsInCharacterNIS() const;
+    bool IsNISSkippable() const;
+    int32_t GetNISLoadState() const { return mNISLoadState; }
+    uint32_t GetNISHandle() const { return mNISHandle; }
+    uint32_t GetViewSceneHandle() const { return mViewSceneHandle; }
+    bool IsNISUnloadStarted() const { return NISUnloadStarted; }
+    void SetNISServices(ISceneNISServices* services) { mNIS = services; }
+
     SceneBinDirectory* mSceneDirectory = nullptr;
     SceneChooser* mSceneChooser = nullptr;
     SceneLoader* mSceneLoader = nullptr;
     ScenePlayer* mScenePlayer = nullptr;
     SceneCharacterManager* mSceneCharacterManager = nullptr;
+    CharacterAnimSaver* mCharacterAnimSaver = nullptr;
     SceneGameAssets* mAssets = nullptr;  // what the loader asks of the game's asset managers
+    SceneGameNIS* mGameNIS = nullptr;    // the game's side of the cutscenes
+    ISceneNISServices* mNIS = nullptr;   // mGameNIS unless a test gives its own
+
+    // The cutscene machine (load states 0 to 4, the two-stage stop) and the view mode.
+    void StartNIS(uint32_t hash);
+    void UpdateNIS();
+    void UpdateLoadState();
+    void StopDestroyNIS(eNISKillType killType);
+    void UpdateSceneCharacterViewMode();
+    void StartSceneCharacterViewMode();
+    void StopSceneCharacterViewMode();
+    // One wait for the fade that a load or a stop asked for: true once it has begun and ended (or
+    // has been waited on for kWaitTimeOut).
+    bool WaitForFade();
+    bool TimedOut(const char* what);
+    void Report(const char* step, uint32_t hash) const;
+    int32_t mNISLoadState = 0;
+    uint32_t mNISHandle = 0;
+    uint32_t mViewSceneHandle = 0;
+    bool mNISNeedsLoadingScreen = false;
+    bool mDoKillNIS = false;
+    eNISKillType mKillNISType = NIS_KILL_TYPE_NONE;
+    bool mTrickbookChracterEnabled = false;
+    char mLastViewAnimPlayName[64] = {};
+    SceneVector3 mSceneLocation{0.0f, 0.0f, 0.0f}, mSceneOrientation{0.0f, 0.0f, -1.0f}, mSceneNormal{0.0f, 1.0f, 0.0f};
+    bool NISUnloadStarted = false;
+    bool mWaitForFadeToBlack = false;
+    bool mHideSkaterDuringNIS = false;
+    bool mAudioDelayedNotifiedCounterStarted = false;
+    int32_t mDelayBeforeAudioNotification = 0;
+    int32_t mNISTypeForAudio = 0;
+    float mWaited = 0.0f;  // seconds the current fade or unload wait has lasted
     uint32_t mFrameBegins = 0;
     float mFrameBeginDelta = 0.0f;
 
@@ -86,6 +191,10 @@ public:
     void AddEventHandlers();
     void ReleaseEventHandlers();
     SimRequests* GetSimRequests() const { return mSimRequests; }
+    // True while a cutscene with characters plays (or the view mode's scene, or the scene asked
+    // on the command line when it has characters): the skater drawn is scene slot 0's character.
+    bool IsInCharacterNIS() const;
+    SceneManagerImpl* GetImpl() const { return mSceneManagerImpl; }
 
     // Null before Init.
     SceneBinDirectory* Directory() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneDirectory : nullptr; }
@@ -93,6 +202,7 @@ public:
     SceneLoader* Loader() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneLoader : nullptr; }
     ScenePlayer* Player() const { return mSceneManagerImpl ? mSceneManagerImpl->mScenePlayer : nullptr; }
     SceneCharacterManager* Characters() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneCharacterManager : nullptr; }
+    CharacterAnimSaver* Saver() const { return mSceneManagerImpl ? mSceneManagerImpl->mCharacterAnimSaver : nullptr; }
     uint32_t GetFrameBegins() const { return mSceneManagerImpl ? mSceneManagerImpl->mFrameBegins : 0; }
 
     // The type of a scene in the game's directory: SCENE_TYPE_NONE without a scene manager or
@@ -100,10 +210,12 @@ public:
     static eSceneType GetSceneType(uint32_t sceneHash);
 
 private:
+    template <typename Msg> void Handle(const Msg& message);
     SceneManagerImpl* mSceneManagerImpl = nullptr;
     uint32_t mInputUpdates = 0, mFrameEnds = 0;
     SimRequests* mSimRequests = nullptr;
-    bool mReportedCutscene = false;
+    Postrel::SmartHandle mHandles[16];
+    bool mHandlersAdded = false;
 };
 
 }  // namespace Vyk::Scene

@@ -45,7 +45,7 @@ void cChallengeSpriteManager::RunMainActivity(cActivity* activity) {
     if (const uint64_t collection = SpritesOf(*data); collection != 0 && sprites) {
         char name[kMaxTextureName];
         if (Texture(*activity, name)) sprites->LoadSpriteTexture(name);
-        sprites->AddCollectionSprites(collection, SC_CHALLENGE);
+        sprites->AddCollectionSprites(SC_CHALLENGE, collection);
     }
     cSplineManager* splines = dizov::SingletonHolder<cSplineManager>::Get();
     if (!splines) return;

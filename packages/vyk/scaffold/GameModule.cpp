@@ -115,12 +115,27 @@ uint32_t& GamePresentationTask::LastStage1Retrace() {
 }
 
 void GamePresentationTask::OnTask(float seconds, IScheduler*, uint32_t) {
-    if (!mDataMan || !mDataMan->IsRestoreAllowed()) {
+    // A movie restores nothing, so it plays before the simulation has recorded a frame: the
+    // level's intro starts on the first step's messages, and a game held before its first
+    // recorded step (the host's boot game) would otherwise never show it.
+    if (MoviePlays()) {
+        // A movie frame a retrace: nothing else holds the update while a movie plays (the
+        // simulation task does not wait for samples then), and a host whose presentation returns
+        // at once would otherwise run the movie's updates without letting console time pass.
+        const uint32_t retrace = VIGetRetraceCount();
+        if (retrace == LastStage1Retrace()) {
+            mFailed = true;
+            WaitPass();
+            return;
+        }
         mFailed = false;
+        LastStage1Retrace() = retrace;
+        mDoneP1 = false;
+        mPres.Presentation_Movie(kFrameSeconds);
         return;
     }
-    if (MoviePlays()) {
-        mPres.Presentation_Movie(kFrameSeconds);
+    if (!mDataMan || !mDataMan->IsRestoreAllowed()) {
+        mFailed = false;
         return;
     }
     if (!mDoneP1) {
@@ -310,8 +325,10 @@ void GameModule::LoadSpriteTextures(int32_t level) {
     cSpriteManager* sprites = SingletonHolder<cSpriteManager>::Get();
     if (!sprites) return;
     char name[96];
-    zt::core::stdc::Snprintf(name, sizeof(name), "%s_sprites.rg2", BE::GameBackEnd::GetLevelName(level));
-    mSpritesAssetId = sprites->LoadTexture(name);
+    const int n = zt::core::stdc::Snprintf(name, sizeof(name), "%s_sprites.rg2", BE::GameBackEnd::GetLevelName(level));
+    mSpritesAssetId = assman::kNullAssetID;
+    if (n < 0 || size_t(n) >= sizeof(name)) return;  // a name that does not fit loads nothing
+    sprites->LoadSpriteTexture(name, &mSpritesAssetId);
 }
 
 void GameModule::LoadSpriteAssets(int32_t level) {
@@ -321,7 +338,7 @@ void GameModule::LoadSpriteAssets(int32_t level) {
 void GameModule::UnloadSprites() {
     cSpriteManager* sprites = SingletonHolder<cSpriteManager>::Get();
     if (mSpritesAssetId != assman::kNullAssetID) {
-        if (sprites) sprites->UnloadTexture(mSpritesAssetId);
+        if (sprites) sprites->UnloadSpriteTexture(mSpritesAssetId);
         mSpritesAssetId = assman::kNullAssetID;
     }
     if (sprites) sprites->Clear();
@@ -479,6 +496,16 @@ void GameModule::WaitForRootMovie() {
     while (ovo && !ovo->IsRootMovieReady()) {
         Qe::Thread::ThreadSleep(10);
         ovo->Update(16, true, fe && fe->mHUDReady, false);
+    }
+    // Then the HUD's standing groups, which the overlay movie's script will ask for once it has
+    // screens to register; the load goes on when they have loaded (cMsgHUDReady, handled once
+    // the game steps, starts the level's intro). A group that never loads cannot hold the load:
+    // the wait ends once the binding loads nothing more.
+    if (!fe) return;
+    fe->RegisterScreenTemplates();
+    while (ovo && !fe->mHUDReady && fe->GetHUDGroupsToLoad() > 0 && ovo->IsAnimationLoading()) {
+        Qe::Thread::ThreadSleep(10);
+        ovo->Update(16, true, fe->mHUDReady, false);
     }
 }
 

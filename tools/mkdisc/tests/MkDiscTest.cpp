@@ -15,6 +15,7 @@
 #include "tools/mkdisc/BitmapFont.h"
 #include "tools/mkdisc/MkDisc.h"
 #include "tools/stategraph/StateGraphTool.h"
+#include "tools/render/RenderResourceWriter.h"
 #include "tools/worlddata/WorldDataWriter.h"
 #include "tools/worldstream/WorldStreamWriter.h"
 
@@ -151,7 +152,6 @@ TEST_F(MkDisc, TheLevelsStreamsAndArenasReadBack) {
         const char* entries;
     } arenas[] = {
         {"data/content/textures/DIST_corvalo_London.rg2", false, ": 2 entries"},
-        {"data/content/textures/DIST_corvalo_London_sprites.rg2", false, ": 2 entries"},
         // The indicator models' texture arena: their material has no picture.
         {"data/content/world/models/visual_treatments_wii_Textures.rg2", false, ": 1 entries"},
     };
@@ -177,6 +177,13 @@ TEST_F(MkDisc, TheLevelsStreamsAndArenasReadBack) {
         EXPECT_TRUE(listed("data/content/textures/common.rg2", corvalo::tools::render::TextureKey(name))) << name;
     EXPECT_TRUE(listed("data/content/world/models/visual_treatments_wii.rg2",
                        corvalo::tools::level::LevelObjectKey("visual_treatments_wii", "instances", "Instances")));
+    // The level's sprite sheet: one 32 x 16 texture (4 x 2 frames of 8 pixels) listed as "demo_sprites".
+    const std::string sheet = corvalo::test::ReadHostFile(disc / "data/content/sprites/DIST_corvalo_London_sprites.rg2");
+    std::string dumped;
+    ASSERT_TRUE(corvalo::tools::render::DumpRenderArena(reinterpret_cast<const uint8_t*>(sheet.data()), sheet.size(), dumped))
+        << dumped;
+    EXPECT_NE(dumped.find("Texture format 0x1004 32x16"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find("demo_sprites"), std::string::npos) << dumped;
 }
 
 // The state graphs go onto the disc with twins written afresh: an old twin left on the disc is

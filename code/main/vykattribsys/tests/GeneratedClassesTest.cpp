@@ -400,7 +400,17 @@ TEST(DemoVault, TheLevelIntroCarriesItsTextsUnderTheirKeys) {
         const auto* cutscene = static_cast<const ptr32<const char>*>(intro.GetAttributePointer(0x705A84927BD4123Cull, 0));
         ASSERT_NE(cutscene, nullptr);
         EXPECT_STREQ(cutscene->get(), "london_intro_nis");
-        EXPECT_EQ(intro.GetAttributePointer(0xE059A00A0EA629E6ull, 0), nullptr) << "no movie: the default is read";
+        const auto* movie = static_cast<const ptr32<const char>*>(intro.GetAttributePointer(0xE059A00A0EA629E6ull, 0));
+        ASSERT_NE(movie, nullptr);
+        EXPECT_STREQ(movie->get(), "Vyk_GameIntro");
+        const gen::challenge_global_data global(StringToKey("london_intro"), 0);
+        EXPECT_EQ(int32_t(global.ChallengeType()), 0) << "a level intro";
+        EXPECT_EQ(int32_t(global.ChallengeMap()), 10) << "of the demo level";
+    }
+    {
+        gen::challenges contest(StringToKey("demo_score_contest"), 0);
+        ASSERT_NE(contest.GetCollectionPtr(), nullptr);
+        EXPECT_EQ(contest.GetAttributePointer(0xE059A00A0EA629E6ull, 0), nullptr) << "no movie: the default is read";
     }
     demo->Deinitialize(false);
     EXPECT_TRUE(demo->Release());

@@ -15,6 +15,7 @@
 #include "code/wii/be/StatsBackEnd.h"
 #include "code/wii/be/WipeoutBackEnd.h"
 #include "physout/PhysOut.h"
+#include "scaffold/CallTrace.h"
 #include "scaffold/GameModule.h"
 #include "speechsystem/SpeechLibrary.h"
 #include "vykgenerated/eventsys/Messages.h"
@@ -407,16 +408,26 @@ protected:
         if (HasFatalFailure()) return;
         sprites = dizov::SingletonHolder<Vyk::cSpriteManager>::Instance();
         splines = dizov::SingletonHolder<Vyk::cSplineManager>::Instance();
+        Traced().clear();
+        Vyk::SetCallTrace(&Trace);
     }
     void TearDown() override {
+        Vyk::SetCallTrace(nullptr);
         dizov::SingletonHolder<Vyk::cSplineManager>::Destroy();
         dizov::SingletonHolder<Vyk::cSpriteManager>::Destroy();
         ChallengeSimTest::TearDown();
     }
+    static std::vector<std::string>& Traced() {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+    static void Trace(const char* call) {
+        if (std::strncmp(call, "cSpriteManager::", 16) == 0) Traced().push_back(call + 16);
+    }
     cActivity* Named(const char* name) { return Challenges().ActivityManager->GetChallenge(Attrib::StringToKey(name)); }
     std::string Calls() {
         std::string all;
-        for (const std::string& c : sprites->GetChallengeCalls()) all += (all.empty() ? "" : ", ") + c;
+        for (const std::string& c : Traced()) all += (all.empty() ? "" : ", ") + c;
         return all;
     }
     Vyk::cSpriteManager* sprites = nullptr;
@@ -427,13 +438,13 @@ TEST_F(ChallengeSpritesTest, AMainChallengeLoadsItsSpritesAndFlocksAndCompleting
     cActivity* full = Named("sprite_full");
     ASSERT_NE(full, nullptr);
     Challenges().SpriteManager->RunMainActivity(full);
-    const std::string set = std::to_string(Attrib::StringToKey("sprite_set"));
-    EXPECT_EQ(Calls(), "load sprite_full.rg2, add " + set + " 1");
-    EXPECT_EQ(splines->GetSpriteFlocks(),
+    EXPECT_EQ(Calls(), "LoadSpriteTexture, AddCollectionSprites");
+    EXPECT_EQ(splines->GetRequestedFlocks(),
               (std::vector<uint64_t>{Attrib::StringToKey("flock_one"), Attrib::StringToKey("flock_two")}));
     Challenges().SpriteManager->CompleteChallenge(full, true);
-    EXPECT_EQ(Calls(), "load sprite_full.rg2, add " + set + " 1, clear 1, unload sprite_full.rg2");
-    EXPECT_EQ(splines->GetSpriteFlocks().size(), 2u) << "flocks stay";
+    // The arena does not exist here, so there is nothing to unload.
+    EXPECT_EQ(Calls(), "LoadSpriteTexture, AddCollectionSprites, ClearCategory");
+    EXPECT_TRUE(sprites->GetSprites(Vyk::SC_CHALLENGE).empty());
 }
 
 TEST_F(ChallengeSpritesTest, FlocksWithoutSpritesOnlyClearTheCategoryAtTheEnd) {
@@ -441,9 +452,9 @@ TEST_F(ChallengeSpritesTest, FlocksWithoutSpritesOnlyClearTheCategoryAtTheEnd) {
     ASSERT_NE(flocks, nullptr);
     Challenges().SpriteManager->RunMainActivity(flocks);
     EXPECT_EQ(Calls(), "");
-    EXPECT_EQ(splines->GetSpriteFlocks().size(), 2u);
+    EXPECT_EQ(splines->GetRequestedFlocks().size(), 2u);
     Challenges().SpriteManager->CompleteChallenge(flocks, true);
-    EXPECT_EQ(Calls(), "clear 1");
+    EXPECT_EQ(Calls(), "ClearCategory");
 }
 
 TEST_F(ChallengeSpritesTest, ANameThatIsNoPlainFileNameLoadsNoTexture) {
@@ -451,7 +462,7 @@ TEST_F(ChallengeSpritesTest, ANameThatIsNoPlainFileNameLoadsNoTexture) {
     ASSERT_NE(bad, nullptr);
     Challenges().SpriteManager->RunMainActivity(bad);
     Challenges().SpriteManager->CompleteChallenge(bad, true);
-    EXPECT_EQ(Calls(), "add " + std::to_string(Attrib::StringToKey("sprite_set")) + " 1, clear 1");
+    EXPECT_EQ(Calls(), "AddCollectionSprites, ClearCategory");
     struct Case {
         const char* name;
         const char* texture;  // "" when refused

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,12 @@
 #include "tools/movie/MovieWriter.h"
 #include "tools/movie/PlayerSetup.h"
 #include "tools/movie/Vp6Encoder.h"
+#include "AudioTestSupport.h"
+#include "tools/movieaudio/MovieAudioWriter.h"
+#include "zt/audio/core/Mixer.h"
+#include "zt/audio/core/System.h"
+#include "zt/movie/AudioRenderer_Ztac.h"
+#include "zt/movie/MovieAudioDecoders.h"
 #include "zt/movie/MoviePlayer2.h"
 #include "zt/movie/VideoDecoder_Vp6.h"
 
@@ -140,6 +147,31 @@ protected:
         b.first = 10, b.end = 20, b.text = u"late";
         Write("loop.sub", tm::WriteSubtitleFile({a, b}));
         Write("empty.vp6", {});
+        // Separate audio files: a tone of 0.5 s and one of 0.25 s; a movie with its own 1 s of
+        // audio.
+        Write("half.snd", ToneFile(16000));
+        Write("quarter.snd", ToneFile(8000));
+        tm::MovieLayout voiced;
+        voiced.header = {{'V', 'P', '6', '0'}, 64, 48, 30, 30, 1};
+        for (uint32_t n = 0; n < 30; ++n) {
+            tm::YuvPicture p;
+            p.width = 64, p.height = 48;
+            p.y.assign(size_t(64) * 48, 90);
+            p.u.assign(size_t(p.ChromaWidth()) * p.ChromaHeight(), 128);
+            p.v = p.u;
+            voiced.frames.push_back(tm::EncodeVp6KeyFrame(p));
+        }
+        voiced.audioTrack = ToneFile(32000);
+        voiced.audioSampleRate = 32000;
+        Write("voiced.vp6", tm::WriteMovie(voiced));
+    }
+    // An audio-only chunked file of a 32 kHz tone: its header chunk, then its audio chunks.
+    static std::vector<uint8_t> ToneFile(uint32_t frames) {
+        corvalo::tools::audio::SampleSource source;
+        source.channels = 1;
+        source.sampleRate = 32000;
+        for (uint32_t i = 0; i < frames; ++i) source.interleaved.push_back(float(0.3 * std::sin(i * 0.0864)));
+        return corvalo::tools::movieaudio::WriteMovieAudio(source, {});
     }
     void SetUp() override {
         ASSERT_TRUE(corvalo::test::MountTestDisc("movieplayer", false));
@@ -317,6 +349,90 @@ TEST_F(MoviePlayerTest, ALoopPlaysOnAndShowsItsSubtitlesAgainOnEachPass) {
     }
     for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(passesWithBoth[pass], 3) << "pass " << pass;
     player->Shutdown();  // while the subtitle renderer is still there
+}
+
+// A player with an audio engine whose passes the test runs: the audio a movie plays comes from a
+// separate audio file when the request names one (its own header's length, its chunks decoded
+// into the renderer's packets, the movie's own audio left unread), read from memory or from the
+// file; a request whose audio file is missing or holds no audio fails.
+class SeparateAudioTest : public MoviePlayerTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(corvalo::test::MountTestDisc("movieplayer", false));
+        system = zt::audio::core::System::CreateInstance(&engineMemory, 16384);
+        ASSERT_NE(system, nullptr);
+        zt::audio::core::test::UseStandardPlugIns(system);
+        mixer = new zt::audio::core::Mixer();
+        player = new MoviePlayer2(Qe::Allocator::ICoreAllocator::GetDefaultAllocator(), system, nullptr, nullptr);
+        player->SetNumVideoRenderables(3);
+        player->SetVideoRenderer(&renderer);
+        player->SetVideoRenderableOperations(&operations);
+        player->RegisterVideoDecoder(&VideoDecoder_Vp6::GetDecoderDesc());
+        player->RegisterAudioDecoder(&AudioDecoder_QEXA::GetDecoderDesc());
+        player->RegisterAudioRenderer(&AudioRenderer_Ztac::GetRendererDesc());
+    }
+    void TearDown() override {
+        player->Shutdown();
+        delete player;
+        player = nullptr;
+        zt::audio::core::test::RunPass(system, mixer);  // the renderer's queued teardown
+        delete mixer;
+        system->Release();
+        EXPECT_EQ(operations.live, 0);
+    }
+    zt::audio::core::test::CountingAllocator engineMemory;
+    zt::audio::core::System* system = nullptr;
+    zt::audio::core::Mixer* mixer = nullptr;
+};
+
+TEST_F(SeparateAudioTest, TheAudioComesFromTheSeparateFile) {
+    struct Case {
+        const char* movie;
+        const char* audio;
+        bool preload;
+        float length;  // of the audio played, in seconds; 0: the request fails
+    } cases[] = {
+        {"flat.vp6", "half.snd", true, 0.5f},      // a movie without audio
+        {"voiced.vp6", "quarter.snd", true, 0.25f},  // its own 1 s is not played
+        {"flat.vp6", "half.snd", false, 0.5f},     // read from the file as it plays
+        {"voiced.vp6", "", true, 1.0f},            // no separate file: the movie's own
+        {"flat.vp6", "missing.snd", true, 0.0f},
+        {"flat.vp6", "loop.sub", true, 0.0f},      // a file without audio
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.movie) + " + " + c.audio + (c.preload ? "" : " from the file"));
+        const uint32_t failed = player->GetFailedRequestsListSize();
+        const size_t shown = renderer.frames.size();
+        PlaybackRequest r;
+        std::snprintf(r.movieFilePath, sizeof(r.movieFilePath), "%s", c.movie);
+        std::snprintf(r.audioFilePath, sizeof(r.audioFilePath), "%s", c.audio);
+        r.preloadAudio = c.preload;
+        ASSERT_GT(player->QueuePlaybackRequest(r), 0);
+        // Until the first frame is on screen and the audio renderer has started.
+        IAudioRenderer* audio = nullptr;
+        for (int i = 0; i < 300 && !audio && player->GetFailedRequestsListSize() == failed; ++i) {
+            player->RenderNextFrame();
+            if (renderer.frames.size() > shown) audio = player->GetAudioRenderer();
+            Qe::Thread::ThreadSleep(10);
+        }
+        if (c.length == 0.0f) {
+            EXPECT_EQ(player->GetFailedRequestsListSize(), failed + 1);
+            EXPECT_TRUE(PlayOut()) << "the movie ends with the failed request";
+            continue;
+        }
+        ASSERT_NE(audio, nullptr);
+        auto* ztac = static_cast<AudioRenderer_Ztac*>(audio);
+        EXPECT_FLOAT_EQ(ztac->GetAudioLength(), c.length);
+        zt::audio::core::test::RunPass(system, mixer);
+        EXPECT_GT(ztac->GetPacketsInUse(), 0u) << "the file's chunks decode into the renderer's packets";
+        for (int i = 0; i < 2000 && !player->IsFinished(); ++i) {
+            zt::audio::core::test::RunPass(system, mixer);
+            player->RenderNextFrame();
+            Qe::Thread::ThreadSleep(5);
+        }
+        EXPECT_TRUE(player->IsFinished());
+        EXPECT_EQ(player->GetFailedRequestsListSize(), failed);
+    }
 }
 
 TEST(MoviePlayerStateTest, WithoutAnAllocatorThePlayerErrsAndRefusesRequests) {

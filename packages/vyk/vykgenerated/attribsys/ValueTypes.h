@@ -186,6 +186,15 @@ struct PointNegGraphData8 {
 };
 static_assert(sizeof(PointNegGraphData8) == 80);
 
+// A placed sprite of a presentation_sprites collection: the location it stands at and the key of
+// its presentation_spritetemplates collection.
+struct SpriteData {
+    ptr32<const char> location_name;
+    be<uint32_t> mPad;
+    be<uint64_t> spriteTemplate;
+};
+static_assert(sizeof(SpriteData) == 16 && offsetof(SpriteData, spriteTemplate) == 8);
+
 }  // namespace Vyk
 
 namespace Vyk::Score::HoM {

@@ -85,19 +85,22 @@ zt::core::filesys::OpStatus Finish(zt::core::filesys::AsyncOp& op) {
     }
 }
 
-// The first 8 bytes of the movie data, read synchronously.
-bool ReadFirstBytes(const char* path, uint32_t offset, uint8_t out[8]) {
+// `size` bytes of a file from `offset`, read synchronously; false unless all of them came.
+bool ReadFilePart(const char* path, uint32_t offset, void* out, uint32_t size) {
     zt::core::filesys::AsyncOp op;
     op.Open(path, 0);
     Finish(op);
     zt::core::filesys::Handle* h = op.mFileHandle;
     if (!h) return false;
-    op.Read(h, out, offset, 8);
-    const bool ok = Finish(op) == zt::core::filesys::OPSTATUS_COMPLETE && op.mTotalBytes == 8;
+    op.Read(h, out, offset, size);
+    const bool ok = Finish(op) == zt::core::filesys::OPSTATUS_COMPLETE && op.mTotalBytes == size;
     op.Close(h);
     Finish(op);
     return ok;
 }
+
+// The first 8 bytes of the movie data.
+bool ReadFirstBytes(const char* path, uint32_t offset, uint8_t out[8]) { return ReadFilePart(path, offset, out, 8); }
 
 }  // namespace
 
@@ -111,6 +114,17 @@ struct MoviePlayer2::Request {
     int32_t mSubtitleStreamRequestId = 0;
     void* mSubtitlePreloadBuffer = nullptr;
     IContainerParser::ContainerHeader mMovieContainerHeader;
+    // A separate audio file: its context, request, preloaded bytes and header.
+    StreamerContext mAudioStreamingContext;
+    int32_t mAudioStreamRequestId = 0;
+    void* mAudioPreloadBuffer = nullptr;
+    IContainerParser::ContainerHeader mAudioContainerHeader;
+    bool HasSeparateAudio() const { return in.audioFilePath[0] != 0; }
+    // The header the audio is played from, and the request the audio decoder reads.
+    const IContainerParser::ContainerHeader& AudioHeader() const {
+        return HasSeparateAudio() ? mAudioContainerHeader : mMovieContainerHeader;
+    }
+    int32_t AudioRequestId() const { return HasSeparateAudio() ? mAudioStreamRequestId : mMovieStreamRequestId; }
     std::atomic<bool> mVideoRenderFinished{false};
     std::atomic<bool> mVideoDecodeFinished{false};
     std::atomic<bool> mAudioRenderFinished{false};
@@ -245,6 +259,7 @@ int32_t MoviePlayer2::QueuePlaybackRequest(const PlaybackRequest& request) {
     r->in = request;
     r->in.movieFilePath[kMoviePathBytes - 1] = 0;
     r->in.subtitleFilePath[kMoviePathBytes - 1] = 0;
+    r->in.audioFilePath[kMoviePathBytes - 1] = 0;
     {
         Locked lock(mPlayListMutex);
         if (mPlayListSize == kMaxQueuedRequests) {
@@ -306,6 +321,7 @@ int32_t MoviePlayer2::GetFailedRequestId(uint32_t index) {
 void MoviePlayer2::DestroyRequest(Request* r) {
     if (!r) return;
     if (r->mSubtitlePreloadBuffer) mAllocator->Free(r->mSubtitlePreloadBuffer);
+    if (r->mAudioPreloadBuffer) mAllocator->Free(r->mAudioPreloadBuffer);
     r->~Request();
     mAllocator->Free(r);
 }
@@ -381,6 +397,7 @@ void MoviePlayer2::DrainUnreadTaps() {
     if (!mAudioDecoder) Drain(mAudioStream);
     Drain(mSubtitleHeaderTap);
     Drain(mSubtitleDiscardTap);
+    Drain(mAudioNullStream);
 }
 
 void MoviePlayer2::DecodeFrames(Request* r) {
@@ -483,7 +500,8 @@ void MoviePlayer2::DecodeThreadExit() {
     DestroyStreams();
     if (mMovieStreamBuffer) mAllocator->Free(mMovieStreamBuffer);
     if (mSubtitleStreamBuffer) mAllocator->Free(mSubtitleStreamBuffer);
-    mMovieStreamBuffer = mSubtitleStreamBuffer = nullptr;
+    if (mAudioStreamBuffer) mAllocator->Free(mAudioStreamBuffer);
+    mMovieStreamBuffer = mSubtitleStreamBuffer = mAudioStreamBuffer = nullptr;
     Locked lock(mCurPlayRequestMutex);
     // A looping request is still the head of the play list; the list must not destroy it again.
     if (mCurrentPlaybackRequest && RetrieveFromPlayList() == mCurrentPlaybackRequest) RemoveFromPlayList();
@@ -493,6 +511,15 @@ void MoviePlayer2::DecodeThreadExit() {
 }
 
 void MoviePlayer2::DestroyStreams() {
+    if (mSeparateAudioStream) {
+        for (Request* r : {mPreviousPlaybackRequest, mCurrentPlaybackRequest})
+            if (r && r->HasSeparateAudio()) mSeparateAudioStream->CancelRequest(r->mAudioStreamRequestId);
+        Drain(mSeparateAudioStream);
+        Drain(mAudioNullStream);
+        mSeparateAudioStream->Destroy();
+        if (mAudioStream == mSeparateAudioStream) mAudioStream = nullptr;
+        mSeparateAudioStream = mAudioNullStream = nullptr;
+    }
     if (mMovieStream) {
         if (Request* prev = mPreviousPlaybackRequest) mMovieStream->CancelRequest(prev->mMovieStreamRequestId);
         if (Request* cur = mCurrentPlaybackRequest) mMovieStream->CancelRequest(cur->mMovieStreamRequestId);
@@ -539,8 +566,56 @@ void ResetMovieContext(StreamerContext& ctx, uint32_t size, uint32_t low, uint32
 
 bool MoviePlayer2::IsStitchable(const Request* r) const {
     const Request* cur = mCurrentPlaybackRequest;
+    // A separate audio file has a stream of its own: such a movie is set up afresh, and so is
+    // the one after it.
     return cur && mMovieStream && cur->parser.parse == r->parser.parse && !r->in.subtitleFilePath[0] &&
-           !cur->in.loop;
+           !cur->in.loop && !r->HasSeparateAudio() && !cur->HasSeparateAudio();
+}
+
+bool MoviePlayer2::QueueSeparateAudio(Request* r) {
+    StreamerContext& ctx = r->mAudioStreamingContext;
+    ctx = StreamerContext{};
+    ctx.fileLength = r->in.audioFileSize;
+    ctx.audioOnly = true;
+    ctx.header = &r->mAudioContainerHeader;
+    ctx.maxChunkSize = Stream::LargestChunk(int32_t(mAudioStreamBufferSize), mAudioReadBlockSize);
+    r->mAudioContainerHeader.audioHeaderParsed = 0;
+    mAudioFilterContext = {};
+    if (r->mAudioPreloadBuffer)
+        r->mAudioStreamRequestId = mSeparateAudioStream->QueueMem(r->mAudioPreloadBuffer, r->in.audioFileSize,
+                                                                  &ContainerParser_QeChunk::ParseFunction, &ctx);
+    else
+        r->mAudioStreamRequestId = mSeparateAudioStream->QueueFile(
+            r->in.audioFilePath, r->in.audioFileOffset, &ContainerParser_QeChunk::ParseFunction, &ctx, 2);
+    return r->mAudioStreamRequestId != 0;
+}
+
+bool MoviePlayer2::SetupSeparateAudioStream(Request* r) {
+    // The audio file is part of the movie: one that cannot be read fails the request.
+    const uint64_t size = zt::core::filesys::GetSize(r->in.audioFilePath);
+    if (size == 0 || size <= r->in.audioFileOffset) return false;
+    if (r->in.audioFileSize == 0 || r->in.audioFileSize > size - r->in.audioFileOffset)
+        r->in.audioFileSize = uint32_t(size - r->in.audioFileOffset);
+    if (r->in.preloadAudio && !r->mAudioPreloadBuffer) {
+        r->mAudioPreloadBuffer = mAllocator->Alloc(r->in.audioFileSize, "MovieAudioPreload", 0, 32);
+        if (!r->mAudioPreloadBuffer ||
+            !ReadFilePart(r->in.audioFilePath, r->in.audioFileOffset, r->mAudioPreloadBuffer, r->in.audioFileSize))
+            return false;
+    }
+    if (!mAudioStreamBuffer) mAudioStreamBuffer = mAllocator->Alloc(mAudioStreamBufferSize, "AudioStreamBuffer", 0, 16);
+    if (!mAudioStreamBuffer) return false;
+    mSeparateAudioStream =
+        Stream::Create(6, mAudioStreamBuffer, int32_t(mAudioStreamBufferSize), mAudioReadBlockSize, nullptr, nullptr, 2);
+    if (!mSeparateAudioStream) return false;
+    mSeparateAudioStream->SetGreedyLevel(mAudioGreedyThreshold);
+    mAudioNullStream = mSeparateAudioStream->CreateTap();
+    if (!mAudioNullStream) return false;
+    mSeparateAudioStream->SetFilter(mSeparateAudioStream->TapNum(), &ContainerParser_QeChunk::AudioFilterFunc,
+                                    &mAudioFilterContext);
+    mSeparateAudioStream->SetFilter(mAudioNullStream->TapNum(), &ContainerParser_QeChunk::NULLFilterFunc,
+                                    &mAudioFilterContext);
+    mAudioStream = mSeparateAudioStream;
+    return QueueSeparateAudio(r);
 }
 
 bool MoviePlayer2::SetupStreams(Request* r) {
@@ -562,6 +637,7 @@ bool MoviePlayer2::SetupStreams(Request* r) {
             r->mSubtitleStreamRequestId = mSubtitleStream->QueueFile(
                 r->in.subtitleFilePath, r->in.subtitleFileOffset, &ContainerParser_QeChunk::ParseFunction, &sctx, 2);
         }
+        if (r->HasSeparateAudio() && (!mSeparateAudioStream || !QueueSeparateAudio(r))) return false;
         return r->mMovieStreamRequestId != 0;
     }
 
@@ -586,7 +662,8 @@ bool MoviePlayer2::SetupStreams(Request* r) {
 
     // The request before the current one goes once the audio tap has read past its data.
     if (Request* prev = mPreviousPlaybackRequest; prev && prev != mCurrentPlaybackRequest) {
-        for (uint32_t waited = 0; mAudioStream && mAudioStream->TapRequestId() == prev->mMovieStreamRequestId &&
+        for (uint32_t waited = 0; mAudioStream && !prev->HasSeparateAudio() &&
+                                  mAudioStream->TapRequestId() == prev->mMovieStreamRequestId &&
                                   waited < kFramesPerProgressCheck;
              ++waited) {
             if (mState == STATE_SHUTDOWN) return false;
@@ -621,9 +698,11 @@ bool MoviePlayer2::SetupStreams(Request* r) {
     if (!mMovieStream) return false;
     mMovieStream->SetGreedyLevel(mMovieStreamGreedyThreshold);
     // Taps in the order the filters are asked: header, audio, then the discard tap takes the rest.
+    // With a separate audio file the movie's own audio goes to the discard tap.
+    const bool movieAudio = !r->in.disableAudio && !r->HasSeparateAudio();
     mHeaderTap = mMovieStream->CreateTap();
-    if (mHeaderTap && !r->in.disableAudio) mAudioStream = mMovieStream->CreateTap();
-    mDiscardTap = mHeaderTap && (mAudioStream || r->in.disableAudio) ? mMovieStream->CreateTap() : nullptr;
+    if (mHeaderTap && movieAudio) mAudioStream = mMovieStream->CreateTap();
+    mDiscardTap = mHeaderTap && (mAudioStream || !movieAudio) ? mMovieStream->CreateTap() : nullptr;
     if (!mDiscardTap) return false;
     mMovieStream->SetFilter(mMovieStream->TapNum(), r->parser.video, &mFilterContext);
     mMovieStream->SetFilter(mHeaderTap->TapNum(), r->parser.header, &mFilterContext);
@@ -631,6 +710,7 @@ bool MoviePlayer2::SetupStreams(Request* r) {
     mMovieStream->SetFilter(mDiscardTap->TapNum(), r->parser.discard, &mFilterContext);
     r->mMovieStreamRequestId = mMovieStream->QueueFile(path, r->in.movieFileOffset, r->parser.parse, &ctx, 1);
     if (r->mMovieStreamRequestId == 0) return false;
+    if (r->HasSeparateAudio() && !SetupSeparateAudioStream(r)) return false;
 
     if (!r->in.subtitleFilePath[0]) return true;
     // Subtitles are an extra: a subtitle file that cannot be read only drops them.
@@ -679,7 +759,16 @@ bool MoviePlayer2::WaitForHeader(Request* r) {
             return h.videoHeaderParsed.load() != 0;
         Qe::Thread::ThreadSleep(1);
     }
-    return true;
+    if (!r->HasSeparateAudio()) return true;
+    // The separate audio file's header, in the same bounds; a file without audio fails.
+    const IContainerParser::ContainerHeader& a = r->mAudioContainerHeader;
+    for (uint32_t waited = 0; !a.audioHeaderParsed.load(); ++waited) {
+        if (mState == STATE_SHUTDOWN || waited > kFramesPerProgressCheck || !mSeparateAudioStream) return false;
+        Drain(mAudioNullStream);
+        if (RequestOver(mSeparateAudioStream, r->mAudioStreamRequestId) && !a.audioHeaderParsed.load()) return false;
+        Qe::Thread::ThreadSleep(1);
+    }
+    return a.hasAudio;
 }
 
 bool MoviePlayer2::SetupDecoders(Request* r) {
@@ -693,7 +782,7 @@ bool MoviePlayer2::SetupDecoders(Request* r) {
         uint64_t(h.width) * h.height > kMaxPixels || (h.width & 1) || (h.height & 1))
         return false;
     if (looping) {
-        if (mAudioDecoder) mAudioDecoder->SetStreamTapHandle(mAudioStream, r->mMovieStreamRequestId);
+        if (mAudioDecoder) mAudioDecoder->SetStreamTapHandle(mAudioStream, r->AudioRequestId());
         return true;
     }
     const Request* cur = mCurrentPlaybackRequest;
@@ -723,11 +812,15 @@ bool MoviePlayer2::SetupDecoders(Request* r) {
 
     // Audio is played only where it can be heard: a player given no audio engine or no audio
     // decoder paces the pictures by its stopwatch and leaves the movie's audio unread.
-    const bool wanted = !r->in.disableAudio && h.hasAudio && mAudioStream && mSndSystem && mNumAudioDecoders > 0;
-    const bool keep = (mAudioDecoder != nullptr) == wanted && ch && r->mIsStitched &&
-                      (!wanted || (ch->audioGUID == h.audioGUID && ch->audioSamplesPerSecond == h.audioSamplesPerSecond &&
-                                   ch->audioNumChannels == h.audioNumChannels &&
-                                   ch->audioBitsPerSample == h.audioBitsPerSample && ch->fps == h.fps));
+    // A separate audio file plays whatever the movie's own flags say.
+    const IContainerParser::ContainerHeader& a = r->AudioHeader();
+    const bool wanted = (r->HasSeparateAudio() || !r->in.disableAudio) && a.hasAudio && mAudioStream && mSndSystem &&
+                        mNumAudioDecoders > 0;
+    const IContainerParser::ContainerHeader* ca = cur ? &cur->AudioHeader() : nullptr;
+    const bool keep = (mAudioDecoder != nullptr) == wanted && ca && r->mIsStitched &&
+                      (!wanted || (ca->audioGUID == a.audioGUID && ca->audioSamplesPerSecond == a.audioSamplesPerSecond &&
+                                   ca->audioNumChannels == a.audioNumChannels &&
+                                   ca->audioBitsPerSample == a.audioBitsPerSample && ch->fps == h.fps));
     if (!keep) {
         r->mIsStitched = false;
         if (mAudioDecoder || mAudioRenderer) {
@@ -735,11 +828,11 @@ bool MoviePlayer2::SetupDecoders(Request* r) {
             DestroyAudio();
         }
         if (wanted) {
-            const AudioDecoderInitParams params{mAllocator, h.audioSamplesPerSecond, h.audioNumChannels,
-                                                h.audioBitsPerSample, h.audioNumFrames};
+            const AudioDecoderInitParams params{mAllocator, a.audioSamplesPerSecond, a.audioNumChannels,
+                                                a.audioBitsPerSample, a.audioNumFrames};
             for (uint32_t i = 0; i < mNumAudioDecoders && !mAudioDecoder; ++i) {
                 const AudioDecoderDesc* d = mAudioDecoders[i];
-                if (!d->IsFormatSupported(h.audioGUID)) continue;
+                if (!d->IsFormatSupported(a.audioGUID)) continue;
                 void* m = mAllocator->Alloc(d->GetSize(), "AudioDecoder", 0, 16);
                 if (!m) return false;
                 if (d->CreateInstance(m, params) != 1) {
@@ -753,7 +846,7 @@ bool MoviePlayer2::SetupDecoders(Request* r) {
             if (!mAudioDecoder) return false;
         }
     }
-    if (mAudioDecoder) mAudioDecoder->SetStreamTapHandle(mAudioStream, r->mMovieStreamRequestId);
+    if (mAudioDecoder) mAudioDecoder->SetStreamTapHandle(mAudioStream, r->AudioRequestId());
 
     // Subtitles belong to a request that is not stitched (a stitched one has none of its own).
     if (!r->mIsStitched) {
@@ -773,10 +866,11 @@ bool MoviePlayer2::SetupDecoders(Request* r) {
 
 bool MoviePlayer2::SetupRenderers(Request* r) {
     const IContainerParser::ContainerHeader& h = r->mMovieContainerHeader;
+    const IContainerParser::ContainerHeader& a = r->AudioHeader();
     if (r == mCurrentPlaybackRequest || r->mIsStitched) {
         // A loop's next pass or a stitched movie: the audio plays on for the added length.
         Locked lock(mAudioRendererMutex);
-        if (mAudioRenderer) mAudioRenderer->AddAudioLength(h.audioLength);
+        if (mAudioRenderer) mAudioRenderer->AddAudioLength(a.audioLength);
         r->mAudioRenderStarted = true;
         if (!mAudioRenderer) {
             r->mAudioRenderFinished = true;
@@ -795,11 +889,11 @@ bool MoviePlayer2::SetupRenderers(Request* r) {
         Locked lock(mAudioRendererMutex);
         DestroyAudioRenderer();
         if (mAudioDecoder) {
-            const AudioRendererInitParams params{mAllocator, mSndSystem, h.audioSamplesPerSecond, h.audioNumChannels,
-                                                 h.audioLength};
+            const AudioRendererInitParams params{mAllocator, mSndSystem, a.audioSamplesPerSecond, a.audioNumChannels,
+                                                 a.audioLength};
             for (uint32_t i = 0; i < mNumAudioRenderers && !mAudioRenderer; ++i) {
                 const AudioRendererDesc* d = mAudioRenderers[i];
-                if (!d->IsFormatSupported(h.audioGUID)) continue;
+                if (!d->IsFormatSupported(a.audioGUID)) continue;
                 void* m = mAllocator->Alloc(d->GetSize(), "AudioRenderer", 0, 16);
                 if (!m) return false;
                 if (!d->CreateInstance(m, &params)) {

@@ -53,6 +53,12 @@ struct PlaybackRequest {
     bool preloadSubtitle = true;
     char subtitleContext[4] = {};  // tag of the subtitle chunks to show; zero: any
     bool loop = false;             // plays again when finished, until the player is shut down
+    // A separate audio file (a chunked file of audio chunks) played instead of the movie's own
+    // audio; empty: none. Such a request is never stitched to another.
+    char audioFilePath[kMoviePathBytes] = {};
+    uint32_t audioFileOffset = 0;
+    uint32_t audioFileSize = 0;  // 0: the rest of the file
+    bool preloadAudio = true;    // read the audio file part into memory before it plays
 };
 
 // The clock of the pictures: milliseconds since the first shown frame, paused with the player.
@@ -161,6 +167,8 @@ private:
     bool SetupRenderers(Request* r);
     bool WaitForEnd(Request* r);  // false when shut down meanwhile
     bool WaitForHeader(Request* r);
+    bool SetupSeparateAudioStream(Request* r);
+    bool QueueSeparateAudio(Request* r);
     void DestroyStreams();
     void DestroyVideoDecoder();
     void DestroySubtitleDecoder();
@@ -220,18 +228,24 @@ private:
     int32_t mSubtitleGreedyThreshold = 0;
     void* mMovieStreamBuffer = nullptr;
     void* mSubtitleStreamBuffer = nullptr;
+    void* mAudioStreamBuffer = nullptr;  // a separate audio file's stream
 
     // Movie stream taps: the stream's own (video), header, discard; subtitle stream: its own
     // (subtitles), header, discard.
     zt::core::filesys::TapStruct* mMovieStream = nullptr;
     zt::core::filesys::TapStruct* mHeaderTap = nullptr;
-    zt::core::filesys::TapStruct* mAudioStream = nullptr;  // the audio tap of the movie stream
+    // The audio the decoder reads: the audio tap of the movie stream, or a separate audio file's
+    // stream (mSeparateAudioStream, its own chunks the audio; its discard tap mAudioNullStream).
+    zt::core::filesys::TapStruct* mAudioStream = nullptr;
     zt::core::filesys::TapStruct* mDiscardTap = nullptr;
+    zt::core::filesys::TapStruct* mSeparateAudioStream = nullptr;
+    zt::core::filesys::TapStruct* mAudioNullStream = nullptr;
     zt::core::filesys::TapStruct* mSubtitleStream = nullptr;
     zt::core::filesys::TapStruct* mSubtitleHeaderTap = nullptr;
     zt::core::filesys::TapStruct* mSubtitleDiscardTap = nullptr;
     IContainerParser::FilterContext mFilterContext;
     IContainerParser::FilterContext mSubtitleFilterContext;
+    IContainerParser::FilterContext mAudioFilterContext;
     bool mBufferIsFilling = true;
 
     const VideoDecoderDesc* mVideoDecoders[kMaxVideoDecoders] = {};

@@ -1,0 +1,526 @@
+// corvalo --window on a virtual display: the window's pixels are the dumped frame's, the picture
+// keeps its aspect between bars, keys and the mouse reach the game as the Remote, the speakers get
+// the dumped audio's samples in order and at the device's rate, a scripted run is the same with
+// or without the window, and a run without it never needs a display.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "platform/desktop/tests/VirtualDisplay.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/tpl/TplWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::string Corvalo(const fs::path& dir) {
+    return std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string();
+}
+
+fs::path Fresh(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+std::string Read(const fs::path& path) { return corvalo::test::ReadHostFile(path); }
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// A corvalo run in the background on the display; its pid and exit code come back through files.
+class Background {
+public:
+    Background(const fs::path& dir, const std::string& display, const std::string& env, const std::string& args) : mDir(dir) {
+        const std::string command = "sh -c '" + std::string("DISPLAY=") + display + " " + env + " " + Corvalo(dir) + " " +
+                                    args + " >" + (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string() +
+                                    " & echo $! >" + (dir / "pid").string() + "; wait $!; echo $? >" +
+                                    (dir / "rc.tmp").string() + "; mv " + (dir / "rc.tmp").string() + " " +
+                                    (dir / "rc").string() + "' &";
+        std::system(command.c_str());
+    }
+    ~Background() {
+        if (!fs::exists(mDir / "rc") && Pid() > 0) kill(Pid(), SIGKILL);
+    }
+    pid_t Pid() const {
+        int pid = 0;
+        std::ifstream(mDir / "pid") >> pid;
+        return pid;
+    }
+    // The exit code once it has ended, within `seconds`; -1 otherwise.
+    int Wait(double seconds) const {
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < end) {
+            if (fs::exists(mDir / "rc")) {
+                int rc = -1;
+                std::ifstream(mDir / "rc") >> rc;
+                return rc;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    bool Ended() const { return fs::exists(mDir / "rc"); }
+    void Interrupt() const {
+        while (Pid() == 0 && !Ended()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // SIGTERM, which SDL turns into a quit as it does Ctrl+C's SIGINT (a shell's background
+        // job ignores SIGINT, and SDL leaves an ignored signal alone).
+        if (!Ended()) kill(Pid(), SIGTERM);
+    }
+
+private:
+    fs::path mDir;
+};
+
+bool WaitUntil(double seconds, const std::function<bool()>& done) {
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+std::string Shell(const std::string& display, const std::string& command) {
+    const std::string full = "DISPLAY=" + display + " " + command;
+    std::FILE* p = popen(full.c_str(), "r");
+    if (!p) return {};
+    std::string out;
+    char buf[256];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The window's id and place (xdotool's shell form).
+bool FindWindow(const std::string& display, std::string* id, Geometry* g) {
+    *id = Shell(display, "xdotool search --sync --name '^Corvalo$' 2>/dev/null | head -n 1");
+    while (!id->empty() && (id->back() == '\n' || id->back() == ' ')) id->pop_back();
+    if (id->empty()) return false;
+    std::istringstream lines(Shell(display, "xdotool getwindowgeometry --shell " + *id));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("X=", 0) == 0) g->x = std::stoi(line.substr(2));
+        if (line.rfind("Y=", 0) == 0) g->y = std::stoi(line.substr(2));
+        if (line.rfind("WIDTH=", 0) == 0) g->width = std::stoi(line.substr(6));
+        if (line.rfind("HEIGHT=", 0) == 0) g->height = std::stoi(line.substr(7));
+    }
+    return g->width > 0;
+}
+
+// An `xwd -root` shot as 0xRRGGBB pixels.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+    uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+bool TakeShot(const std::string& display, const fs::path& file, Shot* shot, std::string* why) {
+    if (std::system(("DISPLAY=" + display + " xwd -root -silent -out " + file.string()).c_str()) != 0)
+        return *why = "xwd failed", false;
+    const std::string d = Read(file);
+    auto word = [&](size_t i) {
+        const size_t at = i * 4;
+        return at + 4 <= d.size() ? uint32_t(uint8_t(d[at])) << 24 | uint32_t(uint8_t(d[at + 1])) << 16 |
+                                        uint32_t(uint8_t(d[at + 2])) << 8 | uint32_t(uint8_t(d[at + 3]))
+                                  : 0u;
+    };
+    const uint32_t headerSize = word(0), width = word(4), height = word(5), byteOrder = word(7), bpp = word(11),
+                   bytesPerLine = word(12), redMask = word(14), greenMask = word(15), blueMask = word(16), colors = word(19);
+    // A screen whose windows use more than one visual is written as 24-bit pixels packed three
+    // bytes apart in lines of the screen's stride (the colour map then the identity); else 32-bit.
+    const uint32_t bytesPerPixel = bpp / 8;
+    if (word(1) != 7 || (bpp != 24 && bpp != 32) || bytesPerLine < width * bytesPerPixel || redMask != 0xFF0000 ||
+        greenMask != 0xFF00 || blueMask != 0xFF)
+        return *why = "an xwd layout this test does not read: version " + std::to_string(word(1)) + ", " + std::to_string(bpp) +
+                      " bits a pixel, masks " + std::to_string(redMask) + " " + std::to_string(greenMask) + " " +
+                      std::to_string(blueMask) + ", " + std::to_string(d.size()) + " bytes",
+               false;
+    const size_t pixels = size_t(headerSize) + size_t(colors) * 12;
+    if (pixels + size_t(bytesPerLine) * height > d.size()) return *why = "a short xwd file", false;
+    shot->width = int(width);
+    shot->height = int(height);
+    shot->rgb.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* p =
+                reinterpret_cast<const uint8_t*>(d.data()) + pixels + size_t(y) * bytesPerLine + size_t(x) * bytesPerPixel;
+            const uint32_t v = byteOrder == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                                              : uint32_t(p[bytesPerPixel - 1]) | uint32_t(p[bytesPerPixel - 2]) << 8 |
+                                                    uint32_t(p[bytesPerPixel - 3]) << 16;
+            shot->rgb[size_t(y) * width + x] = v & 0xFFFFFF;
+        }
+    return true;
+}
+
+size_t CountFiles(const fs::path& dir) {
+    std::error_code ec;
+    size_t n = 0;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
+    return n;
+}
+
+uint32_t Rgb(const corvalo::tools::tpl::Image& img, uint32_t x, uint32_t y) { return img.rgba[size_t(y) * img.width + x] >> 8; }
+
+// The health-and-safety screen shows the same picture on frames 34 to 333.
+constexpr size_t kWarningFirst = 34, kWarningLast = 333;
+
+TEST(CorvaloWindow, ShowsTheDumpedFramePixelForPixelAndKeepsItsAspectWhenResized) {
+    corvalo::test::VirtualDisplay display;
+    CORVALO_NEED_DISPLAY(display);
+    if (!corvalo::test::ToolOnPath("xdotool") || !corvalo::test::ToolOnPath("xwd"))
+        GTEST_SKIP() << "xdotool or xwd is not installed (scripts/setup installs them)";
+    const fs::path dir = Fresh("window_pixels"), frames = dir / "frames";
+    fs::create_directories(frames);
+    Background run(
+        dir, display.Name(), "SDL_AUDIODRIVER=dummy",
+        "--window --clock virtual --frames 420 --dump-frames " + frames.string() + " --log " + (dir / "log.txt").string());
+    ASSERT_TRUE(WaitUntil(60, [&] { return CountFiles(frames) > kWarningFirst + 6 || run.Ended(); })) << Read(dir / "err.txt");
+    std::string id;
+    Geometry g;
+    ASSERT_TRUE(FindWindow(display.Name(), &id, &g));
+    EXPECT_EQ(g.width, 640);
+    EXPECT_EQ(g.height, 480);
+    Shot first, resized;
+    std::string why;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the window shows what the retrace just handed it
+    ASSERT_TRUE(TakeShot(display.Name(), dir / "first.xwd", &first, &why)) << why;
+    const size_t firstAt = CountFiles(frames);
+    Shell(display.Name(), "xdotool windowsize " + id + " 1000 600");
+    ASSERT_TRUE(WaitUntil(5, [&] { return FindWindow(display.Name(), &id, &g) && g.width == 1000 && g.height == 600; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(TakeShot(display.Name(), dir / "resized.xwd", &resized, &why)) << why;
+    const size_t resizedAt = CountFiles(frames);
+    EXPECT_EQ(run.Wait(120), 0) << Read(dir / "err.txt");
+    ASSERT_LT(resizedAt, kWarningLast) << "the shots came after the screen's identical frames (a very slow host?)";
+    (void)firstAt;
+
+    corvalo::tools::tpl::Image png;
+    ASSERT_TRUE(corvalo::tools::tpl::ReadPng((frames / "frame_000100.png").string(), png, why)) << why;
+    ASSERT_EQ(png.width, 640u);
+    ASSERT_EQ(png.height, 480u);
+    int differing = 0;
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 640; ++x) differing += first.At(g.x + int(x), g.y + int(y)) != Rgb(png, x, y);
+    EXPECT_EQ(differing, 0) << "pixels of the window unlike frame 100's PNG";
+
+    // 1000 x 600 holds a 4:3 picture of 800 x 600 with bars of 100 on either side.
+    int inBars = 0, unlike = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 1000; ++x) {
+            const uint32_t v = resized.At(g.x + x, g.y + y);
+            if (x < 100 || x >= 900) {
+                inBars += v != 0;
+                continue;
+            }
+            // Nearest sampling: the source pixel under it, give or take one for the scaler's rounding.
+            const int sx = (x - 100) * 640 / 800, sy = y * 480 / 600;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const int px = std::clamp(sx + dx, 0, 639), py = std::clamp(sy + dy, 0, 479);
+                    near = v == Rgb(png, uint32_t(px), uint32_t(py));
+                }
+            unlike += !near;
+        }
+    EXPECT_EQ(inBars, 0) << "the bars are black";
+    EXPECT_EQ(unlike, 0) << "the picture fills 800 x 600 between them";
+}
+
+struct TraceLine {
+    uint32_t frame;
+    std::string rest;
+};
+
+std::vector<TraceLine> ReadTrace(const fs::path& file) {
+    std::vector<TraceLine> out;
+    std::istringstream lines(Read(file));
+    std::string line;
+    while (std::getline(lines, line)) {
+        TraceLine t{};
+        char rest[200] = {};
+        if (std::sscanf(line.c_str(), "frame %u %199[^\n]", &t.frame, rest) == 2) out.push_back({t.frame, rest});
+    }
+    return out;
+}
+
+// The frame of the first line equal to `what` at or after `from`; -1 when there is none.
+int64_t FrameOf(const std::vector<TraceLine>& trace, const std::string& what, uint32_t from = 0) {
+    for (const TraceLine& t : trace)
+        if (t.frame >= from && t.rest == what) return t.frame;
+    return -1;
+}
+
+// Presses a key in the window (focused, the pointer over it) and lets it go after `ms`.
+void Key(const std::string& display, const std::string& id, const std::string& key, int ms = 60) {
+    Shell(display, "xdotool windowfocus --sync " + id + " keydown " + key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    Shell(display, "xdotool keyup " + key);
+}
+
+class CorvaloWindowInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CORVALO_NEED_DISPLAY(display);
+        if (!corvalo::test::ToolOnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+    }
+    // Enter (the Remote's A) until the front end starts loading a root movie: past the
+    // health-and-safety screen.
+    void PastTheWarning(const fs::path& dir, const Background& run, std::string* id) {
+        Geometry g;
+        ASSERT_TRUE(WaitUntil(60, [&] { return FindWindow(display.Name(), id, &g) || run.Ended(); })) << Read(dir / "err.txt");
+        ASSERT_FALSE(run.Ended()) << Read(dir / "err.txt");
+        Shell(display.Name(), "xdotool mousemove --window " + *id + " 600 20");
+        ASSERT_TRUE(WaitUntil(60, [&] {
+            Key(display.Name(), *id, "Return");
+            return Read(dir / "log.txt").find("OvoIntegration: loading the root movie") != std::string::npos || run.Ended();
+        }));
+        ASSERT_FALSE(run.Ended()) << Read(dir / "err.txt");
+    }
+
+    corvalo::test::VirtualDisplay display;
+};
+
+TEST_F(CorvaloWindowInput, SpaceAndArrowsReachPlayerZerosActionsWithinThreeFramesAndAStopEndsTheRunCleanly) {
+    const fs::path dir = Fresh("window_keys");
+    // A controls file with a bad line, which keeps its key's default.
+    std::ofstream(dir / "controls.txt") << "key Space remote b\r\nkey Spacebar remote a\n";
+    Background run(dir, display.Name(), "SDL_AUDIODRIVER=dummy",
+                   "--window --clock virtual --controls " + (dir / "controls.txt").string() + " --log " +
+                       (dir / "log.txt").string() + " --trace-input " + (dir / "trace.txt").string());
+    std::string id;
+    PastTheWarning(dir, run, &id);
+    if (HasFatalFailure()) return;
+    struct Step {
+        const char* key;
+        const char* echo;
+        const char* action;
+    };
+    // A full stick reads 0.85 through the demo input map, as a script's "stick 1 0" does.
+    const Step steps[] = {
+        {"space", "desktop key space down", "player 0 FeetPressed 1"},
+        {"Right", "desktop key right down", "player 0 NunchuckTurn 0.85"},
+        {"Left", "desktop key left down", "player 0 NunchuckTurn -0.85"},
+    };
+    uint32_t from = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.key);
+        Key(display.Name(), id, s.key, 150);
+        int64_t pressed = -1, acted = -1;
+        EXPECT_TRUE(WaitUntil(20, [&] {
+            const std::vector<TraceLine> trace = ReadTrace(dir / "trace.txt");
+            pressed = FrameOf(trace, s.echo, from);
+            acted = pressed < 0 ? -1 : FrameOf(trace, s.action, uint32_t(pressed));
+            return acted >= 0;
+        })) << Read(dir / "trace.txt");
+        EXPECT_LE(acted - pressed, 3) << "frames from the key to the action";
+        if (acted > 0) from = uint32_t(acted);
+    }
+    run.Interrupt();
+    EXPECT_EQ(run.Wait(60), 0) << "asked to stop, the run ends cleanly: " << Read(dir / "err.txt");
+    const std::string log = Read(dir / "log.txt");
+    EXPECT_NE(log.find("Desktop: the audio device took"), std::string::npos) << "the log is complete";
+    EXPECT_NE(log.find("Desktop: controls.txt:2: unknown key Spacebar\n"), std::string::npos) << log;
+}
+
+TEST_F(CorvaloWindowInput, IUnderStartGameIsTheOllieFlick) {
+    const fs::path dir = Fresh("window_ollie");
+    // An audio driver that is not there: the game plays on, silent, and says so once.
+    Background run(dir, display.Name(), "SDL_AUDIODRIVER=no-such-driver",
+                   "--window --clock virtual --start-game --log " + (dir / "log.txt").string() + " --trace-input " +
+                       (dir / "trace.txt").string());
+    std::string id;
+    PastTheWarning(dir, run, &id);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitUntil(120, [&] {
+        return Read(dir / "log.txt").find("Camera: ready at step") != std::string::npos || run.Ended();
+    })) << Read(dir / "err.txt");
+    // Flicked until the recogniser reports it (a level's intro may hold the game a while).
+    EXPECT_TRUE(WaitUntil(60, [&] {
+        Key(display.Name(), id, "i");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return FrameOf(ReadTrace(dir / "trace.txt"), "gesture Ollie") >= 0 || run.Ended();
+    }));
+    EXPECT_GE(FrameOf(ReadTrace(dir / "trace.txt"), "gesture Ollie"), 0) << Read(dir / "trace.txt");
+    run.Interrupt();
+    EXPECT_EQ(run.Wait(60), 0) << Read(dir / "err.txt");
+    const std::string log = Read(dir / "log.txt");
+    const size_t silent = log.find("Desktop: no audio device (");
+    EXPECT_NE(silent, std::string::npos) << log;
+    EXPECT_EQ(log.find("Desktop: no audio device (", silent + 1), std::string::npos) << "said once";
+}
+
+// The 16-bit stereo frames of a WAV file's data, or of a raw device file.
+std::vector<uint32_t> Frames(const std::string& bytes, size_t offset) {
+    std::vector<uint32_t> out;
+    for (size_t i = offset; i + 4 <= bytes.size(); i += 4)
+        out.push_back(uint32_t(uint8_t(bytes[i])) | uint32_t(uint8_t(bytes[i + 1])) << 8 |
+                      uint32_t(uint8_t(bytes[i + 2])) << 16 | uint32_t(uint8_t(bytes[i + 3])) << 24);
+    return out;
+}
+
+TEST(CorvaloWindowSound, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrderAtItsRate) {
+    corvalo::test::VirtualDisplay display;
+    CORVALO_NEED_DISPLAY(display);
+    const fs::path dir = Fresh("window_sound");
+    // A at frame 100 to the front end, whose chime sounds every second.
+    std::ofstream(dir / "press.txt") << "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n";
+    // The disk device takes a 512-frame buffer every 15 ms, a little faster than the console plays
+    // (at its nominal 16 ms it falls behind by its own overhead): it runs short now and then and
+    // plays silence, but never has to drop a sample.
+    Background run(dir, display.Name(),
+                   "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=15 SDL_DISKAUDIOFILE=" + (dir / "device.raw").string(),
+                   "--window --clock real --frames 800 --input " + (dir / "press.txt").string() + " --dump-audio " +
+                       (dir / "dump.wav").string() + " --log " + (dir / "log.txt").string());
+    ASSERT_EQ(run.Wait(120), 0) << Read(dir / "err.txt");
+    const std::string log = Read(dir / "log.txt");
+    ASSERT_NE(log.find("Desktop: audio device \"disk\""), std::string::npos) << log;
+    const std::vector<uint32_t> wav = Frames(Read(dir / "dump.wav"), 44), device = Frames(Read(dir / "device.raw"), 0);
+    // The device's sound, silence left out, is the dump's in order: stretches of it, each from
+    // where the one before ended or later (were frames dropped, had the device fallen behind).
+    size_t at = 0, jumps = 0, heard = 0;
+    bool lost = false;
+    for (size_t i = 0; i < device.size() && !lost; ++i) {
+        if (device[i] == 0) continue;
+        ++heard;
+        while (at < wav.size() && wav[at] == 0) ++at;
+        if (at < wav.size() && wav[at] == device[i]) {
+            ++at;
+            continue;
+        }
+        // Where this stretch starts: the next place the dump has the device's next 16 frames.
+        size_t k = at;
+        for (; k + 16 <= wav.size(); ++k)
+            if (std::equal(device.begin() + ptrdiff_t(i), device.begin() + ptrdiff_t(std::min(device.size(), i + 16)),
+                           wav.begin() + ptrdiff_t(k)))
+                break;
+        if (k + 16 > wav.size())
+            lost = true;
+        else
+            at = k + 1, ++jumps;
+    }
+    EXPECT_FALSE(lost) << "a stretch of the device's sound the dump does not have in order";
+    EXPECT_GT(heard, 16000u) << "the chimes are heard";
+    EXPECT_EQ(jumps, 0u) << "nothing was dropped";
+    // The rate the console hands the device its samples at, in real time; and what the device took
+    // is in its file (but for the buffer it may have been filling when closed).
+    unsigned long long handed = 0, timed = 0, took = 0;
+    double handedSeconds = 0, tookSeconds = 0;
+    const size_t handedLine = log.find("Desktop: the audio interface handed the device ");
+    const size_t tookLine = log.find("Desktop: the audio device took ");
+    ASSERT_NE(handedLine, std::string::npos) << log;
+    ASSERT_NE(tookLine, std::string::npos) << log;
+    ASSERT_EQ(std::sscanf(log.c_str() + handedLine,
+                          "Desktop: the audio interface handed the device %llu frames, %llu of them in %lf s", &handed, &timed,
+                          &handedSeconds),
+              3);
+    ASSERT_EQ(std::sscanf(log.c_str() + tookLine, "Desktop: the audio device took %llu frames in %lf s", &took, &tookSeconds),
+              2);
+    ASSERT_GT(handedSeconds, 10.0);
+    EXPECT_NEAR(double(timed) / handedSeconds, 32000.0, 640.0) << "frames a second";
+    EXPECT_NEAR(double(device.size()), double(took), 4096.0);
+}
+
+// A dumped frame's pixels by the retrace that first showed it (its "Retrace" text).
+std::map<uint32_t, std::vector<uint32_t>> FramesByRetrace(const fs::path& dir) {
+    std::map<uint32_t, std::vector<uint32_t>> out;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string bytes = Read(entry.path());
+        const size_t key = bytes.find(std::string("tEXtRetrace\0", 12));
+        corvalo::tools::tpl::Image img;
+        std::string error;
+        if (key == std::string::npos || !corvalo::tools::tpl::ReadPng(entry.path().string(), img, error)) continue;
+        out[uint32_t(std::atoi(bytes.c_str() + key + 12))] = img.rgba;
+    }
+    return out;
+}
+
+// A WAV's frames from its first sound on.
+std::vector<uint32_t> FromFirstSound(const fs::path& wav) {
+    std::vector<uint32_t> f = Frames(Read(wav), 44);
+    f.erase(f.begin(), std::find_if(f.begin(), f.end(), [](uint32_t v) { return v != 0; }));
+    return f;
+}
+
+// Two runs without the window first: they are not byte for byte the same everywhere (the boot
+// screen's fade, retraces 7 to 37, and a few frames while the front end loads or later follow
+// host timing, as they did before the window existed), so the window's run must equal them
+// wherever they equal each other, the fade left out, but for a few such frames (one in twenty).
+TEST(CorvaloWindowScripted, ARunWithAScriptGivesTheSameFramesTraceAndSoundWithTheWindow) {
+    corvalo::test::VirtualDisplay display;
+    CORVALO_NEED_DISPLAY(display);
+    const fs::path dir = Fresh("window_same");
+    std::ofstream(dir / "press.txt") << "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n160f 0 stick 1 0\n"
+                                        "+50ms 0 stick 0 0\n+50ms 0 press b\n+50ms 0 release b\n";
+    auto args = [&](const std::string& name) {
+        fs::create_directories(dir / name);
+        return " --clock virtual --frames 240 --input " + (dir / "press.txt").string() + " --dump-frames " +
+               (dir / name).string() + " --dump-audio " + (dir / (name + ".wav")).string() + " --trace-input " +
+               (dir / (name + ".txt")).string();
+    };
+    for (const char* name : {"plain", "again"})
+        ASSERT_EQ(ExitCode(std::system((Corvalo(dir) + args(name) + " >/dev/null 2>&1").c_str())), 0);
+    Background windowed(dir, display.Name(), "SDL_AUDIODRIVER=dummy", "--window" + args("window"));
+    ASSERT_EQ(windowed.Wait(120), 0) << Read(dir / "err.txt");
+
+    EXPECT_FALSE(Read(dir / "plain.txt").empty());
+    EXPECT_EQ(Read(dir / "plain.txt"), Read(dir / "window.txt")) << "the input trace";
+    const std::vector<uint32_t> plainSound = FromFirstSound(dir / "plain.wav"),
+                                windowSound = FromFirstSound(dir / "window.wav");
+    const size_t heard = std::min(plainSound.size(), windowSound.size());
+    EXPECT_GT(heard, 32000u) << "a second of sound or more";
+    EXPECT_TRUE(std::equal(plainSound.begin(), plainSound.begin() + ptrdiff_t(heard), windowSound.begin()))
+        << "the sound from its first sample on";
+
+    const auto plain = FramesByRetrace(dir / "plain"), again = FramesByRetrace(dir / "again"),
+               window = FramesByRetrace(dir / "window");
+    constexpr uint32_t kAfterTheFade = 40;
+    size_t compared = 0, apart = 0;
+    std::string unlike;
+    for (const auto& [retrace, pixels] : plain) {
+        auto a = again.find(retrace), w = window.find(retrace);
+        if (retrace < kAfterTheFade || a == again.end() || a->second != pixels || w == window.end()) continue;
+        ++compared;
+        if (w->second != pixels) unlike += " " + std::to_string(retrace), ++apart;
+    }
+    EXPECT_LE(apart, compared / 20) << "retraces whose frames the runs without the window agree on:" << unlike;
+    EXPECT_GT(compared, plain.size() * 3 / 4) << compared << " of " << plain.size() << " compared";
+}
+
+TEST(CorvaloWindowless, WithoutADisplayTheWindowSaysWhyAndAHeadlessRunNeedsNone) {
+    const fs::path dir = Fresh("window_none");
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ";
+    const int window =
+        std::system((noDisplay + Corvalo(dir) + " --window --frames 30 >/dev/null 2>" + (dir / "err.txt").string()).c_str());
+    EXPECT_EQ(ExitCode(window), 1);
+    EXPECT_NE(Read(dir / "err.txt").find("corvalo: cannot open the window: "), std::string::npos) << Read(dir / "err.txt");
+    const int headless = std::system(
+        (noDisplay + Corvalo(dir) + " --frames 30 --log " + (dir / "log.txt").string() + " >/dev/null 2>&1").c_str());
+    EXPECT_EQ(ExitCode(headless), 0);
+    EXPECT_EQ(Read(dir / "log.txt").find("Desktop"), std::string::npos) << "nothing of the desktop host runs";
+    EXPECT_EQ(ExitCode(std::system((Corvalo(dir) + " --controls x.txt >/dev/null 2>&1").c_str())), 2)
+        << "--controls needs --window";
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+#include "platform/desktop/Desktop.h"
+
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/ax/AXHost.h"
+#include "platform/desktop/Handover.h"
+#include "platform/desktop/LiveInput.h"
+#include "platform/desktop/Presenter.h"
+#include "platform/os/OSReport.h"
+#include "platform/pad/PadHost.h"
+#include "platform/vi/VIHost.h"
+
+namespace platform::desktop {
+
+namespace {
+
+constexpr int kAudioRate = 32000;
+
+struct Host {
+    Options options;
+    FrameMailbox mailbox;
+    AudioRing ring;
+    std::thread thread;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> quit{false};
+    std::atomic<bool> running{false};
+    std::atomic<bool> everInit{false};
+    std::atomic<uint64_t> shown{0};
+    bool haveDevice = false;  // set before the start handshake
+    // The start handshake: the host thread says whether the window opened.
+    std::mutex startLock;
+    std::condition_variable started;
+    bool startDone = false;
+    bool startOk = false;
+    std::string startError;
+    // Device account, for the report at the end.
+    std::atomic<uint64_t> deviceFrames{0};
+    std::atomic<bool> underrunSaid{false}, dropSaid{false};
+    std::chrono::steady_clock::time_point firstCallback{}, lastCallback{};
+    std::mutex callbackTimes;
+    // What the audio interface handed over, and when (host time; under the interrupt lock).
+    uint64_t handedFrames = 0, firstBlockFrames = 0;
+    std::chrono::steady_clock::time_point firstHanded{}, lastHanded{};
+};
+
+Host& H() {
+    static Host* const host = new Host;  // never destroyed: the retrace may run at exit
+    return *host;
+}
+
+// ---- Console side: both run as interrupts and only copy ----
+
+void FrameToMailbox(const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride, uint32_t gamma, uint32_t retrace,
+                    void*) {
+    H().mailbox.Put(frame, width, height, stride, gamma, retrace);
+}
+
+void AudioToRing(const int16_t* samples, uint32_t frames, void*) {
+    Host& h = H();
+    const uint64_t dropped = h.ring.Dropped();
+    h.ring.Write(samples, frames);
+    // Times at the end of each block: from the first block's end to the last's is all but the first.
+    const auto now = std::chrono::steady_clock::now();
+    if (h.handedFrames == 0)
+        h.firstHanded = now, h.firstBlockFrames = frames;
+    else
+        h.lastHanded = now;
+    h.handedFrames += frames;
+    if (h.ring.Dropped() != dropped && !h.dropSaid.exchange(true))
+        OSReport("Desktop: the audio device is behind; its oldest samples are dropped (counted at the end)\n");
+}
+
+void LiveToPad(int channel, platform::pad::ScriptOp op, uint32_t value, const std::vector<float>& numbers, void*) {
+    platform::pad::QueueLiveEvent(channel, op, value, numbers);
+}
+
+// ---- Host thread ----
+
+void AudioCallback(void*, Uint8* stream, int len) {
+    Host& h = H();
+    const uint32_t frames = uint32_t(len) / 4;
+    const uint64_t underruns = h.ring.Underruns();
+    h.ring.Read(reinterpret_cast<int16_t*>(stream), frames);
+    {
+        std::lock_guard<std::mutex> lk(h.callbackTimes);
+        const auto now = std::chrono::steady_clock::now();
+        if (h.deviceFrames.load() == 0) h.firstCallback = now;
+        h.lastCallback = now;
+    }
+    h.deviceFrames.fetch_add(frames);
+    // Said once from here (SDL's thread may not report): the host thread notices the flag.
+    if (h.ring.Underruns() != underruns) h.underrunSaid.store(true);
+}
+
+void Echo(const Options& o, const char* line) {
+    if (o.echo) o.echo(line, o.echoContext);
+}
+
+void Loop(FramePresenter& p, LiveInput* live) {
+    Host& h = H();
+    const Options& o = h.options;
+    std::vector<std::pair<SDL_JoystickID, SDL_GameController*>> pads;  // by slot
+    auto slotOf = [&](SDL_JoystickID id) {
+        for (size_t i = 0; i < pads.size(); ++i)
+            if (pads[i].first == id) return int(i);
+        return -1;
+    };
+    bool dirty = true;
+    while (!h.quit.load()) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            char line[96];
+            switch (e.type) {
+            case SDL_QUIT: h.stopRequested.store(true); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && live) {
+                    live->FocusLost();
+                    Echo(o, "desktop focus lost");
+                }
+                if (e.window.event == SDL_WINDOWEVENT_LEAVE && live) live->MouseMove(false, 0, 0);  // off the picture
+                dirty = true;
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const bool down = e.type == SDL_KEYDOWN;
+                if (down && e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
+                    if (!e.key.repeat) {
+                        const bool full = SDL_GetWindowFlags(p.Window()) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                        SDL_SetWindowFullscreen(p.Window(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    }
+                    break;
+                }
+                if (e.key.repeat || !live) break;
+                live->Key(e.key.keysym.scancode, down);
+                std::snprintf(line, sizeof line, "desktop %s %s",
+                              SourceName({SourceKind::Key, int32_t(e.key.keysym.scancode), 0}).c_str(), down ? "down" : "up");
+                Echo(o, line);
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (live) {
+                    const SDL_Rect r = p.Picture();
+                    const bool inside = r.w > 0 && r.h > 0 && e.motion.x >= r.x && e.motion.x < r.x + r.w &&
+                                        e.motion.y >= r.y && e.motion.y < r.y + r.h;
+                    live->MouseMove(inside, float(e.motion.x - r.x) / float(r.w > 0 ? r.w : 1) * 2 - 1,
+                                    float(e.motion.y - r.y) / float(r.h > 0 ? r.h : 1) * 2 - 1);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (live) live->MouseButton(e.button.button, e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            case SDL_CONTROLLERDEVICEADDED: {
+                if (!live) break;
+                // The first free slot: a pad plugged in after one was pulled takes its channel.
+                size_t slot = 0;
+                while (slot < pads.size() && pads[slot].second) ++slot;
+                if (slot >= size_t(kLivePads)) break;
+                SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);
+                if (!c) break;
+                const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+                if (slotOf(id) >= 0) {
+                    SDL_GameControllerClose(c);
+                    break;
+                }
+                if (slot == pads.size())
+                    pads.push_back({id, c});
+                else
+                    pads[slot] = {id, c};
+                live->PadAdded(int(slot));
+                std::snprintf(line, sizeof line, "desktop pad %d added", int(slot));
+                Echo(o, line);
+                break;
+            }
+            case SDL_CONTROLLERDEVICEREMOVED: {
+                const int slot = slotOf(e.cdevice.which);
+                if (slot < 0 || !live) break;
+                // The pads after it keep their channels; a later pad takes the free slot.
+                live->PadRemoved(slot);
+                SDL_GameControllerClose(pads[size_t(slot)].second);
+                pads[size_t(slot)] = {-1, nullptr};
+                while (!pads.empty() && pads.back().second == nullptr) pads.pop_back();
+                std::snprintf(line, sizeof line, "desktop pad %d removed", slot);
+                Echo(o, line);
+                break;
+            }
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                if (live) live->PadButton(slotOf(e.cbutton.which), e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+                break;
+            case SDL_CONTROLLERAXISMOTION:
+                if (live) live->PadAxis(slotOf(e.caxis.which), e.caxis.axis, float(e.caxis.value) / 32767.0f);
+                break;
+            default: break;
+            }
+        }
+        if (h.underrunSaid.load() && h.underrunSaid.exchange(false) && !h.dropSaid.load()) {
+            static bool said = false;
+            if (!said) OSReport("Desktop: the audio device ran short; it plays silence meanwhile (counted at the end)\n");
+            said = true;
+        }
+        if (h.mailbox.Take(p.Frame())) {
+            p.Upload();
+            dirty = true;
+        }
+        if (dirty) {
+            p.Draw(o.wide);  // waits for the vertical blank where there is one
+            h.shown.fetch_add(1, std::memory_order_relaxed);
+            dirty = false;
+        } else {
+            // Nothing new: wait a little for events rather than spin (no vsync under a virtual display).
+            SDL_WaitEventTimeout(nullptr, 2);
+        }
+    }
+    for (auto& [id, c] : pads)
+        if (c) SDL_GameControllerClose(c);
+}
+
+void HostThread() {
+    Host& h = H();
+    const Options& o = h.options;
+    auto finishStart = [&](bool ok, std::string error) {
+        std::lock_guard<std::mutex> lk(h.startLock);
+        h.startDone = true;
+        h.startOk = ok;
+        h.startError = std::move(error);
+        h.started.notify_all();
+    };
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: at the frame's own size pixels are copied as they are
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+    h.everInit.store(true);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        finishStart(false, SDL_GetError());
+        SDL_Quit();
+        return;
+    }
+    FramePresenter p;
+    if (std::string error; !p.Open("Corvalo", o.width, o.height, &error)) {
+        SDL_Quit();
+        finishStart(false, error);
+        return;
+    }
+    if (o.liveInput && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        OSReport("Desktop: no game controllers (%s)\n", SDL_GetError());
+    SDL_AudioDeviceID device = 0;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{}, have{};
+        want.freq = kAudioRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 512;
+        want.callback = AudioCallback;
+        // No changes allowed: SDL converts to what the device takes.
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
+    if (device == 0)
+        OSReport("Desktop: no audio device (%s); the game is silent\n", SDL_GetError());
+    else
+        OSReport("Desktop: audio device \"%s\" at 32000 Hz, 16-bit stereo\n", SDL_GetCurrentAudioDriver());
+    int w = 0, h0 = 0;
+    SDL_GetWindowSize(p.Window(), &w, &h0);
+    OSReport("Desktop: window %d x %d, video driver %s\n", w, h0, SDL_GetCurrentVideoDriver());
+    std::unique_ptr<LiveInput> live;
+    if (o.liveInput) {
+        live = std::make_unique<LiveInput>(o.controls, o.gestures, LiveToPad, nullptr);
+        live->Start();
+    }
+    p.Draw(o.wide);
+    if (device) SDL_PauseAudioDevice(device, 0);
+    h.haveDevice = device != 0;
+    h.running.store(true);
+    finishStart(true, {});
+    Loop(p, live.get());
+    if (device) SDL_CloseAudioDevice(device);
+    p.Close();
+    SDL_Quit();
+    h.running.store(false);
+}
+
+}  // namespace
+
+bool Start(const Options& options, std::string* error) {
+    Host& h = H();
+    if (h.running.load()) return true;
+    h.options = options;
+    h.quit.store(false);
+    h.stopRequested.store(false);
+    h.handedFrames = 0;
+    h.deviceFrames.store(0);
+    h.startDone = false;
+    if (options.liveInput) platform::pad::UseLiveSource();
+    h.thread = std::thread(HostThread);
+    std::unique_lock<std::mutex> lk(h.startLock);
+    h.started.wait(lk, [&] { return h.startDone; });
+    if (!h.startOk) {
+        lk.unlock();
+        h.thread.join();
+        *error = h.startError;
+        return false;
+    }
+    // Hooked here, on the caller's (console) thread: the host thread never takes the interrupt
+    // lock, which would make it a console thread in the kernel's eyes.
+    platform::vi::SetFrameSink(FrameToMailbox, nullptr);
+    if (h.haveDevice) platform::ax::SetDeviceSink(AudioToRing, nullptr);
+    return true;
+}
+
+bool StopRequested() { return H().stopRequested.load(); }
+bool Running() { return H().running.load(); }
+bool SdlWasInit() { return H().everInit.load(); }
+uint64_t FramesShown() { return H().shown.load(std::memory_order_relaxed); }
+void HandOver(const uint8_t* frame, uint32_t width, uint32_t height, uint32_t stride, uint32_t gamma, uint32_t retrace) {
+    FrameToMailbox(frame, width, height, stride, gamma, retrace, nullptr);
+}
+
+void Stop() {
+    Host& h = H();
+    if (!h.thread.joinable()) return;
+    platform::vi::SetFrameSink(nullptr, nullptr);
+    platform::ax::SetDeviceSink(nullptr, nullptr);
+    h.quit.store(true);
+    h.thread.join();
+    double seconds = 0;
+    {
+        std::lock_guard<std::mutex> lk(h.callbackTimes);
+        seconds = std::chrono::duration<double>(h.lastCallback - h.firstCallback).count();
+    }
+    // The handed count is read after the sink is unhooked (the thread has ended), so no block is
+    // half counted.
+    const uint64_t handed = h.handedFrames;
+    const double handedSeconds = handed ? std::chrono::duration<double>(h.lastHanded - h.firstHanded).count() : 0;
+    const uint64_t firstBlock = h.firstBlockFrames;  // they came before the first time taken
+    OSReport("Desktop: the audio interface handed the device %llu frames, %llu of them in %.3f s\n",
+             static_cast<unsigned long long>(handed),
+             static_cast<unsigned long long>(handed > firstBlock ? handed - firstBlock : 0), handedSeconds);
+    OSReport(
+        "Desktop: the audio device took %llu frames in %.3f s; %llu frames of silence in %llu short reads, %llu frames "
+        "dropped; %u frames skipped by the window\n",
+        static_cast<unsigned long long>(h.deviceFrames.load()), seconds, static_cast<unsigned long long>(h.ring.Silence()),
+        static_cast<unsigned long long>(h.ring.Underruns()), static_cast<unsigned long long>(h.ring.Dropped()),
+        h.mailbox.Skipped());
+}
+
+}  // namespace platform::desktop

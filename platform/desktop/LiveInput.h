@@ -1,0 +1,84 @@
+#pragma once
+// What a person does at the desktop, turned into changes of the Remote channels through the
+// controls: channel 0's Remote with Nunchuk takes the keyboard, the mouse and the first game
+// controller; a second controller drives channel 1. Nothing here calls SDL; the desktop host
+// feeds it SDL's events on its own thread, and the changes go to the pad layer's live queue.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/desktop/Controls.h"
+#include "platform/pad/ControllerScript.h"
+
+namespace platform::desktop {
+
+inline constexpr int kLivePads = 2;  // controller slots: 0 drives channel 0, 1 channel 1
+
+class LiveInput {
+public:
+    // Where the changes go: the pad layer's QueueLiveEvent, or a test's record.
+    using Emit = void (*)(int channel, platform::pad::ScriptOp op, uint32_t value, const std::vector<float>& numbers,
+                          void* context);
+
+    LiveInput(Controls controls, GestureTable gestures, Emit emit, void* context);
+
+    // Channel 0's Remote with Nunchuk connects, level (1 g along z), the pointer off.
+    void Start();
+
+    void Key(int32_t scancode, bool down);
+    void MouseButton(int32_t button, bool down);
+    // The mouse over the picture at (x, y), -1..1 from the top left to the bottom right; off the
+    // picture the pointer is off.
+    void MouseMove(bool inside, float x, float y);
+    void PadButton(int pad, int32_t button, bool down);
+    void PadAxis(int pad, int32_t axis, float value);  // -1..1, SDL's sense (y down)
+    // A controller plugged into slot `pad`; slot 1 connects channel 1's Remote with Nunchuk.
+    void PadAdded(int pad);
+    // Pulled: what it held is released; slot 1's Remote is disconnected.
+    void PadRemoved(int pad);
+    // The window lost the keyboard: every held key and mouse button is released, the keyboard's
+    // share of the stick and the roll go back to rest.
+    void FocusLost();
+
+    // The Remote buttons held on a channel (tests).
+    uint32_t Held(int channel) const;
+
+private:
+    struct ChannelState {
+        std::array<uint8_t, 16> buttonCount{};  // sources holding each button bit
+        float keyStick[2] = {0, 0};             // keys' and buttons' push on the stick
+        float padStick[2] = {0, 0};             // an axis's
+        float keyRoll = 0, padRoll = 0;
+        float sentStick[2] = {0, 0};
+        float sentRoll = 0;
+    };
+
+    // `on` true when the source starts acting, false when it stops; `amount` an axis's value.
+    void Act(int channel, const Binding& b, bool on);
+    void AxisValue(int channel, const Binding& b, float value);
+    void Press(int channel, uint32_t mask, bool down);
+    void SendStick(int channel);
+    void SendRoll(int channel);
+    void ReleaseHeld(int channel, bool keyboard, bool pad);
+    void PlayGesture(int channel, int32_t gesture);
+
+    void Send(int channel, platform::pad::ScriptOp op, uint32_t value = 0, std::vector<float> numbers = {});
+
+    Controls mControls;
+    GestureTable mGestures;
+    Emit mEmit;
+    void* mContext;
+    std::array<ChannelState, kLivePads> mChannels{};
+    // What is held now, by source, so a release or a focus loss lets go of exactly that.
+    struct HeldSource {
+        Source source;
+        int pad;  // -1 keyboard or mouse
+    };
+    std::vector<HeldSource> mHeld;
+    std::array<std::array<float, 6>, kLivePads> mAxes{};
+    std::array<bool, kLivePads> mPadPresent{};
+    bool mPointerOn = false;
+};
+
+}  // namespace platform::desktop
