@@ -2,12 +2,14 @@
 
 #include <cinttypes>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
 #include "code/audio/SFXObj/SoundGlobals.h"
 #include "code/audio/States/SoundStates.h"
+#include "dulk/System.h"
 #include "platform/ax/AXHost.h"
 
 namespace Vyk::AudioTrace {
@@ -38,6 +40,11 @@ struct AudioTraceState {
     int32_t physicsInputs[16] = {};
     bool havePhysics = false;
     uint32_t frames = 0;
+    // Broker instances made (+Name) and released (-Name) since the last line; the broker may
+    // report from the output thread, so under a lock of its own.
+    std::mutex brokerLock;
+    std::string brokerEvents;
+    uint32_t brokerEventsDropped = 0;
 };
 AudioTraceState sAudioTrace;
 
@@ -55,6 +62,17 @@ void AppendTraceField(std::string& line, const uint8_t* record, const TraceField
         default: std::snprintf(text, sizeof text, " %s=%08x", f.name, unsigned(Audio::SkaterRecord::U32(record, f.offset))); break;
     }
     line += text;
+}
+
+void NoteBrokerInstance(const Dulk::Class* instance, bool created, void*) {
+    AudioTraceState& t = sAudioTrace;
+    std::lock_guard<std::mutex> lock(t.brokerLock);
+    if (t.brokerEvents.size() > 4096) {  // a runaway frame is cut, with the count of what was left out
+        ++t.brokerEventsDropped;
+        return;
+    }
+    t.brokerEvents += created ? " +" : " -";
+    t.brokerEvents += Dulk::InstanceClassName(instance);
 }
 
 void WriteAudioTraceFrame(const AudioSystem& audio, void*) {
@@ -116,6 +134,19 @@ void WriteAudioTraceFrame(const AudioSystem& audio, void*) {
         t.havePhysics = false;
     }
 
+    {
+        std::lock_guard<std::mutex> lock(t.brokerLock);
+        if (!t.brokerEvents.empty()) {
+            line += " broker:" + t.brokerEvents;
+            if (t.brokerEventsDropped) {
+                std::snprintf(text, sizeof text, " (%u more)", unsigned(t.brokerEventsDropped));
+                line += text;
+            }
+        }
+        t.brokerEvents.clear();
+        t.brokerEventsDropped = 0;
+    }
+
     const uint32_t sets = Audio::GetSoundGlobalSetCount();
     if (sets) {
         line += " globals:";
@@ -138,8 +169,18 @@ void WriteAudioTraceFrame(const AudioSystem& audio, void*) {
 }  // namespace
 
 void Start(std::FILE* file) {
-    sAudioTrace = AudioTraceState{};
-    sAudioTrace.file = file;
+    Dulk::System::SetInstanceObserver(nullptr, nullptr);
+    {
+        AudioTraceState& t = sAudioTrace;
+        std::lock_guard<std::mutex> lock(t.brokerLock);
+        t.file = file;
+        t.haveRecord = t.havePhysics = false;
+        std::memset(t.attached, 0, sizeof t.attached);
+        t.frames = 0;
+        t.brokerEvents.clear();
+        t.brokerEventsDropped = 0;
+    }
+    if (file) Dulk::System::SetInstanceObserver(&NoteBrokerInstance, nullptr);
     AudioSystem::SetFrameSink(file ? &WriteAudioTraceFrame : nullptr, nullptr);
 }
 

@@ -4,6 +4,8 @@
 
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
+#include "scaffold/GlobalAttributeCollection.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 
 namespace Vyk::Audio {
 
@@ -66,7 +68,14 @@ int32_t SFXCTL_3DObjPos::m_PlayerAngle = 0;
 
 // The camera reference's pull-back comes with the audio camera tuning; until it is read the
 // reference sits on the camera.
-SFXCTL_3DObjPos::SFXCTL_3DObjPos() = default;
+// The pull-back is read once, from the audio camera tuning; 0 without it.
+SFXCTL_3DObjPos::SFXCTL_3DObjPos() {
+    const GlobalAttributeCollection* tuning = dizov::SingletonHolder<GlobalAttributeCollection>::Get();
+    if (tuning && tuning->aud_general_camera) {
+        const float offset = tuning->aud_general_camera->Camera_Offset();
+        mCameraOffset = std::isfinite(offset) ? offset : 0.0f;
+    }
+}
 
 void SFXCTL_3DObjPos::SetRaw(int32_t index, int32_t value) {
     if (m_pDMixIO) m_pDMixIO->SetDMixInput(index, value);

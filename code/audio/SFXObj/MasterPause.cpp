@@ -8,7 +8,9 @@
 #include "code/audio/SFXObj/SoundGlobals.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/ProfileBackEnd.h"
+#include "scaffold/GlobalAttributeCollection.h"
 #include "scaffold/PauseMan.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 
 namespace Vyk::Audio {
 
@@ -122,9 +124,14 @@ void SFXObj_Pause::InitSFX() {
     UpdateRampTime();
 }
 
-// The ramp time comes with the audio tuning's general collection; until it is read the sound
-// interface keeps the value its file carries.
-void SFXObj_Pause::UpdateRampTime() {}
+// The ramp time comes with the audio tuning's general (mapping) collection; without the tuning the
+// sound interface keeps the value its file carries.
+void SFXObj_Pause::UpdateRampTime() {
+    const GlobalAttributeCollection* tuning = dizov::SingletonHolder<GlobalAttributeCollection>::Get();
+    const Attrib::Gen::aud_general* general = tuning ? tuning->aud_general_mapping : nullptr;
+    if (!general) return;
+    SetSoundGlobal("Pause_ramp_time", int16_t(general->Pause_Ramp_Time()), &Dulk::SetPause_ramp_time);
+}
 
 void SFXObj_Pause::UpdateParams(float) {
     PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get();

@@ -348,7 +348,7 @@ TEST_F(AudioPhasesTest, TheUpdateRunsTheListenersOnlyForARecordedFrame) {
     EXPECT_NE(master->GetDMixIOPtr(), nullptr) << "the mix map's block for the master object";
     EXPECT_NE(MainObject(audio, 6)->GetDMixIOPtr(), nullptr);
     EXPECT_EQ(audio.GetStateCount(kMain), 1);
-    EXPECT_EQ(Reports("mix map built: 1 state instance(s), 1 mix control(s), 0 3D and 0 event control(s), 0 sub and 2 master "
+    EXPECT_EQ(Reports("mix map built: 1 state instance(s), 6 mix control(s), 0 3D and 0 event control(s), 0 sub and 6 master "
                       "channel(s), 2 DMixIO block(s)"),
               1u)
         << "the demo map's main state, instanced for the one main state";

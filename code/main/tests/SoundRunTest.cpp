@@ -75,9 +75,10 @@ TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker)
     EXPECT_NE(text.find("AudioCore: engine running, \"Master\" at 32000 Hz in mode 5"), std::string::npos) << text;
     EXPECT_NE(text.find("AudioSystem: front end sound: 3 of 3 banks in slots (0, 4), (0, 5), (0, 7), Start_up_Play_ctl_Fe created"), std::string::npos) << text;
     // The demo mix map builds over the main state, the one state attached at start-up: its
-    // control, its two master channels and the blocks of the master and pause objects.
-    EXPECT_NE(text.find("AudioSystem: initialize 7: mix map built: 1 state instance(s), 1 mix control(s), 0 3D and 0 event "
-                        "control(s), 0 sub and 2 master channel(s), 2 DMixIO block(s)"),
+    // controls, its six master channels (the pause's and the master's five outputs) and the blocks
+    // of the master and pause objects.
+    EXPECT_NE(text.find("AudioSystem: initialize 7: mix map built: 1 state instance(s), 6 mix control(s), 0 3D and 0 event "
+                        "control(s), 0 sub and 6 master channel(s), 2 DMixIO block(s)"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("SamplePlayers: first MivoPlayer1_Pan player (class 1, type 0)"), std::string::npos)
@@ -206,6 +207,8 @@ TEST(CorvaloSound, HomePausesTheSoundThroughThePauseObjectAndResumesIt) {
     EXPECT_NE(lines[0].find("attach=0/0"), std::string::npos) << "the main state first: " << lines[0];
     for (const char* g : {"Master_sfx_volume=32767", "Master_amb_volume=32767", "Master_system_volume_Fe=32767"})
         EXPECT_NE(lines[0].find(g), std::string::npos) << g << " on the first frame: " << lines[0];
+    // The front-end level comes back from the mix map's channel for the full effects setting.
+    EXPECT_GT(TraceNumber(lines[0], " Master_sfx_volume_Fe="), 32000.0) << lines[0];
     size_t on = lines.size(), off = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
         if (on == lines.size() && lines[i].find(" Pause_on_off=1") != std::string::npos) on = i;
@@ -237,28 +240,55 @@ TEST(CorvaloSound, HomePausesTheSoundThroughThePauseObjectAndResumesIt) {
 }
 
 // A started ride: the player state attaches once, after the game play switch; the physics
-// controller's input 0 follows each line's board speed against 5 km/h; input 2 is full in the air.
+// controller's input 0 follows each line's board speed against 5 km/h and is full within 2 s of
+// the first push (the trace's sample clock runs at 32 kHz); input 2 is full in the air.
 TEST(CorvaloSound, TheRidesPlayerStateCarriesTheBoardSpeedIntoInputZero) {
     const std::vector<std::string> lines = RunWithAudioTrace(
         corvalo::test::DiscPath() / "sound-ride", std::string("--start-game --frames 900 --input ") + CORVALO_RIDES + "/push_ollie.txt");
     ASSERT_FALSE(lines.empty());
-    int attaches = 0, checked = 0, full = 0;
-    double speed = 0.0;
-    int32_t input0 = 0;
+    int attaches = 0, checked = 0, full = 0, airborne = 0;
+    double speed = 0.0, wheelsDown = -1.0, firstPushAt = -1.0, firstFullAt = -1.0;
+    int32_t input0 = 0, input2 = 0;
     for (const std::string& line : lines) {
         attaches += line.find(" attach=1/") != std::string::npos;
         EXPECT_EQ(line.find(" detach=1/"), std::string::npos) << line;
         speed = TraceNumber(line, " boardSpeed=", speed);
+        wheelsDown = TraceNumber(line, " numWheelsOnGround=", wheelsDown);
+        const double sample = TraceNumber(line, "sample ");
+        // The spawn's settling stays below 0.1 m/s; the first push takes the board past it.
+        if (firstPushAt < 0.0 && speed >= 0.1) firstPushAt = sample;
         const size_t physics = line.find(" physics:");
         if (physics == std::string::npos) continue;
         const std::string inputs = line.substr(physics);
         input0 = int32_t(TraceNumber(inputs, " 0=", input0));
+        input2 = int32_t(TraceNumber(inputs, " 2=", input2));
         const double expected = std::min(32767.0, std::trunc(32767.0 * 3.6 * std::max(0.0, speed) / 5.0));
         EXPECT_NEAR(input0, expected, 1.0) << line;
         ++checked;
         full += input0 == 32767;
+        if (input0 == 32767 && firstFullAt < 0.0) firstFullAt = sample;
+        if (wheelsDown == 0.0 && speed > 0.0) {  // the ollie's flight, not the spawn's drop
+            EXPECT_EQ(input2, 32767) << "no wheel down: " << line;
+            ++airborne;
+        }
     }
     EXPECT_EQ(attaches, 1);
     EXPECT_GT(checked, 100);
     EXPECT_GT(full, 0) << "the push brings the board past 5 km/h";
+    ASSERT_GE(firstPushAt, 0.0) << "the ride pushes";
+    ASSERT_GE(firstFullAt, firstPushAt);
+    EXPECT_LE(firstFullAt - firstPushAt, 2.0 * 32000.0) << "input 0 full within 2 s of the first push";
+    EXPECT_GT(airborne, 0) << "the ollie leaves the ground";
+
+    // The broker's instances: the world's start-up instance made, the loading class released.
+    std::string broker;
+    for (const std::string& line : lines) {
+        const size_t at = line.find(" broker:");
+        if (at != std::string::npos) broker += line.substr(at + 8, line.find(" globals:", at) - at - 8);
+    }
+    const size_t made = broker.find(" +Class_loading"), released = broker.find(" -Class_loading");
+    EXPECT_NE(broker.find(" +Start_up_Play_ctl "), std::string::npos) << broker;
+    ASSERT_NE(made, std::string::npos) << broker;
+    ASSERT_NE(released, std::string::npos) << broker;
+    EXPECT_LT(made, released) << "released after it was made: " << broker;
 }

@@ -30,6 +30,8 @@ uint32_t gNumFiles = 0;
 int16_t gUniqueKeyId = 0;
 Qe::Allocator::ICoreAllocator* gpCoreAllocator = nullptr;
 bool gIsAllocSet = false;
+System::InstanceObserverFn gInstanceObserver = nullptr;
+void* gInstanceObserverData = nullptr;
 bool gIsInited = false;
 
 struct Locked {
@@ -346,6 +348,7 @@ Result Class::CreateInstanceFast(ClassHandle* handle, Parameter* params, Class**
     });
     SendMemberData(instance, params);
     *out = instance;
+    if (gInstanceObserver) gInstanceObserver(instance, true, gInstanceObserverData);
     return RESULT_OK;
 }
 
@@ -356,6 +359,7 @@ Result Class::Release(Class* instance) {
 
 Result Class::ReleaseFast(Class* instance) {
     if (!instance) return RESULT_ERR_UNINITIALIZED;
+    if (gInstanceObserver) gInstanceObserver(instance, false, gInstanceObserverData);
     ForEachClient<ClassDestructorClient>(instance->mDestroyClients, [&](ClassDestructorClient* c) {
         if (DestructorClientFn fn = c->pClientFunc.get()) fn(instance, c->pClientData.get());
     });
@@ -437,6 +441,18 @@ Result GlobalVariable::UnsubscribeFast(GlobalVariableHandle* handle, FunctionCli
     if (const Result r = Validate(handle, &desc)) return r;
     desc->clients.Remove(&client->reserved);
     return RESULT_OK;
+}
+
+void System::SetInstanceObserver(InstanceObserverFn fn, void* data) {
+    Locked lock;
+    gInstanceObserver = fn;
+    gInstanceObserverData = data;
+}
+
+const char* InstanceClassName(const Class* instance) {
+    const DulkDef::FunctionDesc* desc = instance ? instance->mpClassDesc.get() : nullptr;
+    const char* name = desc ? desc->pStringId.get() : nullptr;
+    return name ? name : "";
 }
 
 }  // namespace Dulk

@@ -227,7 +227,13 @@ public:
     static bool IsInited();
     static int16_t GenerateUniqueKeyId();
     static void SetUniqueKeyIdForTest(int16_t value);
+    // One observer told of every instance made (`created` true) and released, under the broker's
+    // lock, before a release's destructor clients run; null stops it. For traces and tests.
+    using InstanceObserverFn = void (*)(const Class* instance, bool created, void* data);
+    static void SetInstanceObserver(InstanceObserverFn fn, void* data);
 };
+// The interface name of an instance's class ("" when it has none).
+const char* InstanceClassName(const Class* instance);
 
 // Function ids under which the broker's clients register their callbacks with the host function
 // registry; the runtime registers its own at start-up.
