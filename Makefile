@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 600
 # Empty: every target tests/fuzz/CMakeLists.txt declares (the list CMake writes at configuration).
 FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
-RUN_FRAMES ?= 1500
+RUN_FRAMES ?= 1800
 
 # ccache: paths relative to the checkout and no hash of the build folder (the build writes paths
 # relative to the checkout into its objects), so a clone in another folder hits the cache that
