@@ -306,8 +306,10 @@ TEST_F(CorvaloWindowInput, SpaceAndArrowsReachPlayerZerosActionsWithinThreeFrame
     const fs::path dir = Fresh("window_keys");
     // A controls file with a bad line, which keeps its key's default.
     std::ofstream(dir / "controls.txt") << "key Space remote b\r\nkey Spacebar remote a\n";
+    // The window's own clock, the real one: a key's latency in frames means something only while
+    // frames come at 60 a second (the virtual clock can run many frames while the key is in flight).
     Background run(dir, display.Name(), "SDL_AUDIODRIVER=dummy",
-                   "--window --clock virtual --controls " + (dir / "controls.txt").string() + " --log " +
+                   "--window --controls " + (dir / "controls.txt").string() + " --log " +
                        (dir / "log.txt").string() + " --trace-input " + (dir / "trace.txt").string());
     std::string id;
     PastTheWarning(dir, run, &id);
