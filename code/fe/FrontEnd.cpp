@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "code/fe/FrontEndManager.h"
-#include "platform/vi/VI.h"
 #include "Localizer/LocalizerManager.h"
 #include "platform/os/OSReport.h"
 #include "code/fe/LanguageManager.h"
@@ -256,21 +255,24 @@ void FrontEndManager::StartGame(const GameStart& start) {
     OSReport("FrontEnd: boot check posted\n");
 }
 
-void FrontEndManager::HoldBootGame() {
+void FrontEndManager::HoldBootGame(uint32_t sampleRetrace) {
     if (!mHoldBootGame) return;
     const GameModule* game = GameModule::sRunning;
     if (!game || !game->IsGameLoaded()) return;
     PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get();
-    if (VIGetRetraceCount() < kBootPlayFrame) {
+    // The step that moves first is the one after retrace kBootPlayFrame: its sample was cached
+    // at the tick after that retrace.
+    if (sampleRetrace <= kBootPlayFrame) {
         if (!mHoldingBootGame && pause) pause->Push(kPAUSE_STATE_FRONTEND);
         mHoldingBootGame = true;
         return;
     }
     if (mHoldingBootGame && pause) pause->Pull(kPAUSE_STATE_FRONTEND);
-    // The front end's update, which lets the game go, does not run while a movie plays: an intro
-    // that outlasts the hold makes the game play late, and a ride meets other steps.
-    if (const uint32_t retrace = VIGetRetraceCount(); retrace > kBootPlayFrame + 2)
-        OSReport("FrontEnd: the boot's game plays from retrace %u, later than frame %u\n", unsigned(retrace),
+    // A game loaded after the hold's end plays late, and a ride meets other steps. (A movie's
+    // own pause state holds the game on past the release: an intro that outlasts the hold makes
+    // the game play late too.)
+    if (sampleRetrace > kBootPlayFrame + 3)
+        OSReport("FrontEnd: the boot's game plays from retrace %u, later than frame %u\n", unsigned(sampleRetrace),
                  unsigned(kBootPlayFrame));
     mHoldingBootGame = false;
     mHoldBootGame = false;
@@ -282,7 +284,6 @@ void FrontEndManager::UpdateGameStart() {
         StartGame(sBootStart);
         mHoldBootGame = true;
     }
-    HoldBootGame();
     if (!mStartPending) return;
     GameMemCardMan* saves = dizov::SingletonHolder<GameMemCardMan>::Get();
     if (saves && mStartWaitsForSaves) {

@@ -187,6 +187,11 @@ public:
     // managers are not asked again.
     static constexpr uint32_t kBootPlayFrame = 420;
     static void StartGameOnBoot(const GameStart& start);
+    // The hold, asked by the game's simulation task before each step that took a controller
+    // sample, with the retrace that sample was cached at: the steps whose samples came after
+    // retrace kBootPlayFrame move. Keyed on the sample and not on the retrace count the main
+    // thread reads, so a host that runs the main loop late releases the game at the same step.
+    void HoldBootGame(uint32_t sampleRetrace);
     // The first start of a process posts what the front end's boot states post to the save-data
     // manager (the boot check, which makes the default files on an empty flash folder; once it is
     // done, the start's profile slot made current and the profiles' load); the updates after wait
@@ -258,7 +263,6 @@ public:
 
 private:
     void UpdateGameStart();
-    void HoldBootGame();
 
     HUD::HUDManager2 mHUDManager;
     int32_t mNbHUDGroupsToLoad = 0;

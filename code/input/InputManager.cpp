@@ -17,6 +17,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "platform/os/OSReport.h"
+#include "platform/vi/VI.h"
 #include "scaffold/AppMan.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/GameModule.h"
@@ -155,7 +156,7 @@ void InputManager::PollHardwareForInput() {
 
 void InputManager::CacheInput(int32_t group) {
     if (!ValidGroup(group) || !mPadCache[group]) return;
-    mPadCache[group]->CacheInput();
+    mPadCache[group]->CacheInput(VIGetRetraceCount());
     ++mCached[group];
 }
 
@@ -218,6 +219,10 @@ cMenuInput* InputManager::GetMenuInput(int32_t group, int32_t player) {
 
 const cInputPad* InputManager::GetInputPad(int32_t group, int32_t player) const {
     return ValidGroup(group) && ValidPlayer(player) ? &mInputPads[group][player] : nullptr;
+}
+
+uint32_t InputManager::GetInputRetrace(int32_t group) const {
+    return ValidGroup(group) && mPadCache[group] ? mPadCache[group]->CurrentStamp() : 0;
 }
 
 uint32_t InputManager::GetCachedCount(int32_t group) const { return ValidGroup(group) ? mCached[group].load() : 0; }

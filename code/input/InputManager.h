@@ -82,11 +82,16 @@ public:
 
     // ---- timer thread ----
     void PollHardwareForInput();     // not while the HOME-button menu is up
-    void CacheInput(int32_t group);  // one row of every pad for the group
+    // One row of every pad for the group, stamped with the video retrace count as the caller
+    // sees it (the timer thread: as of the tick it answers).
+    void CacheInput(int32_t group);
     // ---- main thread ----
     void FlushCache(int32_t group);
     bool NextInput(int32_t group);  // the next cached row into the group's pads; false when none
     bool LastInput(int32_t group);  // the newest row, skipping older ones; false when none
+    // The retrace stamp of the row the group's pads read now: a step keyed on it meets the same
+    // sample however late the host ran the main thread.
+    uint32_t GetInputRetrace(int32_t group) const;
 
     InputVYK* GetInputRecord(int32_t group, int32_t player);  // null out of range
     cMenuInput* GetMenuInput(int32_t group, int32_t player);

@@ -398,9 +398,13 @@ TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
     const uint32_t uiUpdates = SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetUpdateCount();
     game.Update();  // the first: timer only
     game.Update();
-    const uint32_t firstMovieRetrace = VIGetRetraceCount();
+    // The retrace each movie frame took, as the task keeps it: the clock may move on within an
+    // update after its frame (the frame's decode is host work), so the count read here says
+    // nothing about the wait.
+    const uint32_t firstMovieRetrace = Vyk::GamePresentationTask::LastStage1Retrace();
     game.Update();
-    EXPECT_GT(VIGetRetraceCount(), firstMovieRetrace) << "a movie frame a retrace: the next waits for one it has not used";
+    EXPECT_GT(Vyk::GamePresentationTask::LastStage1Retrace(), firstMovieRetrace)
+        << "a movie frame a retrace: the next waits for one it has not used";
     // The simulation task runs without a sample, but the movie's pause state holds the game still.
     EXPECT_FALSE(simTask->Failed());
     EXPECT_EQ(sim->GetGameTick(), steps);
@@ -417,7 +421,8 @@ TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
     // A movie whose file is missing ends at the first Render once its request has failed.
     movies->PlayMovie("nosuchmovie");
     ASSERT_TRUE(movies->IsPlaying());
-    for (int i = 0; i < 1000 && movies->GetPlayer()->GetFailedRequestsListSize() == 0; ++i) Qe::Thread::ThreadSleep(1);
+    ASSERT_TRUE(corvalo::test::WaitUntil([&] { return movies->GetPlayer()->GetFailedRequestsListSize() != 0; },
+                                         [] { Qe::Thread::ThreadSleep(1); }));
     ASSERT_EQ(movies->GetPlayer()->GetFailedRequestsListSize(), 1u);
     movies->Render();
     EXPECT_FALSE(movies->IsPlaying());

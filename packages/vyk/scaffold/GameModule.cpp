@@ -103,6 +103,11 @@ void GameSimulationTask::OnTask(float, IScheduler*, uint32_t) {
         return;
     }
     mFailed = false;
+    if (sample) {
+        Input::InputManager* input = TheInputManager();
+        if (FE::FrontEndManager* fe = SingletonHolder<FE::FrontEndManager>::Get(); fe && input)
+            fe->HoldBootGame(input->GetInputRetrace(Input::kINPUT_SIM));
+    }
     if (mGameModule) mGameModule->SampleInputForSimulation(GameModule::kStepSeconds);
     if (CameraManager* cameras = SingletonHolder<CameraManager>::Get()) cameras->UpdateDebugCamera();
     mSim.Simulate(GameModule::kStepSeconds);

@@ -367,10 +367,11 @@ void cPadCache::Init() {
     mNumPadDevices = std::min(mMgr->NumPadDevices(), kMaxPads);
 }
 
-void cPadCache::CacheInput() {
+void cPadCache::CacheInput(uint32_t stamp) {
     const int half = mMgr->ActiveIndex();
     const int write = mCacheWritePos.load(std::memory_order_relaxed);
     for (int j = 0; j < mNumPadDevices; ++j) mInputCache[write][j] = mMgr->Line(half, j);
+    mStamps[write] = stamp;
     // The ring never runs onto the row being read: when the reader lags three rows behind, the
     // newest row is written again instead.
     const int next = (write + 1) % 4;
@@ -387,6 +388,8 @@ bool cPadCache::NextInput() {
     mCacheReadPos.store(next, std::memory_order_release);
     return true;
 }
+
+uint32_t cPadCache::CurrentStamp() const { return mStamps[mCacheReadPos.load(std::memory_order_relaxed)]; }
 
 const CacheLine* cPadCache::CurrentRow(int pad) const {
     if (pad < 0 || pad >= mNumPadDevices) return nullptr;

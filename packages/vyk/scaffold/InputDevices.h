@@ -225,9 +225,11 @@ public:
     explicit cPadCache(cInputDeviceMgr* mgr) : mMgr(mgr) {}
     void Init();
     void Purge() {}
-    void CacheInput();  // timer thread, after the poll
+    // Timer thread, after the poll. `stamp` goes with the row: the tick it was cached for.
+    void CacheInput(uint32_t stamp = 0);
     void Flush();
     bool NextInput();
+    uint32_t CurrentStamp() const;  // the stamp of the row being read
     int GetDeviceType(int pad) const;
     int NumButtons(int pad) const;
     const float* Buttons(int pad) const;
@@ -237,6 +239,7 @@ private:
 
     cInputDeviceMgr* mMgr;
     CacheLine mInputCache[4][kMaxPads];
+    uint32_t mStamps[4] = {};
     std::atomic<int32_t> mCacheReadPos{0};
     std::atomic<int32_t> mCacheWritePos{1};
     int mNumPadDevices = 0;
