@@ -431,6 +431,52 @@ TEST_F(GameModuleTest, TheTasksWaitForTheirSampleAndRetraceUnlessAMoviePlays) {
     game.Purge();
 }
 
+// The boot's game is held until retrace 420 by the step's own sample: a row cached at retrace
+// 420 is held however far the main thread's retrace count has gone on meanwhile (a loaded host
+// runs the main loop late), and the first row after it moves the game.
+TEST_F(GameModuleTest, TheBootGamesHoldEndsWithTheFirstSampleCachedAfterRetrace420) {
+    Vyk::GameModule game;
+    game.Load();
+    SpawnSkater();
+    Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
+    Vyk::GameSimulationTask* simTask = game.GetSimulationTask();
+    Vyk::FE::FrontEndManager* fe = SingletonHolder<Vyk::FE::FrontEndManager>::Get();
+    Vyk::PauseMan* pause = SingletonHolder<Vyk::PauseMan>::Get();
+    ASSERT_NE(simTask, nullptr);
+    ASSERT_NE(fe, nullptr);
+    ASSERT_NE(pause, nullptr);
+    ASSERT_TRUE(game.IsGameLoaded());
+    ASSERT_LT(VIGetRetraceCount(), 400u);
+    Vyk::FE::FrontEndManager::StartGameOnBoot({10, 0});
+    fe->Update(16);  // takes the boot's start, which holds the game
+    input->LastInput(Vyk::Input::kINPUT_SIM);
+
+    const auto stepWithRowAt = [&](uint32_t retrace) {
+        while (VIGetRetraceCount() < retrace) VIWaitForRetrace();
+        input->CacheInput(Vyk::Input::kINPUT_SIM);
+    };
+    stepWithRowAt(400);
+    simTask->OnTask(0.0f, nullptr, 0);
+    EXPECT_FALSE(simTask->Failed());
+    EXPECT_TRUE(pause->IsPaused(Vyk::kPAUSE_FLAG_SIM)) << "held from the first step of the loaded game";
+    const uint32_t heldTick = sim->GetGameTick();
+    stepWithRowAt(420);
+    VIWaitForRetrace();
+    VIWaitForRetrace();
+    ASSERT_GT(VIGetRetraceCount(), 420u);
+    simTask->OnTask(0.0f, nullptr, 0);
+    EXPECT_EQ(input->GetInputRetrace(Vyk::Input::kINPUT_SIM), 420u);
+    EXPECT_TRUE(pause->IsPaused(Vyk::kPAUSE_FLAG_SIM)) << "the row of retrace 420 is still held";
+    EXPECT_EQ(sim->GetGameTick(), heldTick);
+    input->CacheInput(Vyk::Input::kINPUT_SIM);
+    simTask->OnTask(0.0f, nullptr, 0);
+    EXPECT_GT(input->GetInputRetrace(Vyk::Input::kINPUT_SIM), 420u);
+    EXPECT_FALSE(pause->IsPaused(Vyk::kPAUSE_FLAG_SIM)) << "the next row lets the game go";
+    EXPECT_EQ(sim->GetGameTick(), heldTick + 1);
+    game.LoseFocus();
+    game.Purge();
+}
+
 TEST_F(GameModuleTest, ALongGapIsPassedWholeButStillStepsOneSixtiethOfASecond) {
     Vyk::GameModule game;
     game.Load();
