@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykovoint/OvoIntegration.h"
 #include "platform/os/OSAlarm.h"
+#include "platform/nand/NANDHost.h"
+#include "code/wii/memcard/GameMemCardMan.h"
 
 namespace {
 
@@ -447,6 +450,11 @@ TEST_F(GameModuleTest, TheBootGamesHoldEndsWithTheFirstSampleCachedAfterRetrace4
     ASSERT_NE(pause, nullptr);
     ASSERT_TRUE(game.IsGameLoaded());
     ASSERT_LT(VIGetRetraceCount(), 400u);
+    // The boot's start posts the save-data check, which wants a flash folder.
+    const std::filesystem::path nand = corvalo::test::DiscPath() / "hold-nand";
+    std::filesystem::remove_all(nand);
+    std::filesystem::create_directories(nand);
+    ASSERT_TRUE(platform::nand::Mount(nand.string()));
     Vyk::FE::FrontEndManager::StartGameOnBoot({10, 0});
     fe->Update(16);  // takes the boot's start, which holds the game
     input->LastInput(Vyk::Input::kINPUT_SIM);
@@ -475,6 +483,9 @@ TEST_F(GameModuleTest, TheBootGamesHoldEndsWithTheFirstSampleCachedAfterRetrace4
     EXPECT_EQ(sim->GetGameTick(), heldTick + 1);
     game.LoseFocus();
     game.Purge();
+    if (Vyk::GameMemCardMan* saves = SingletonHolder<Vyk::GameMemCardMan>::Get())
+        EXPECT_TRUE(corvalo::test::WaitUntil([&] { return saves->GetPendingCount() == 0; }, [] { Qe::Thread::ThreadSleep(1); }));
+    platform::nand::Unmount();
 }
 
 TEST_F(GameModuleTest, ALongGapIsPassedWholeButStillStepsOneSixtiethOfASecond) {
