@@ -285,17 +285,47 @@ protected:
         CORVALO_NEED_DISPLAY(display);
         if (!corvalo::test::ToolOnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
     }
+    // The frame the program has reached: an unbound key's echo in the input trace carries it, and
+    // the key reaches no channel. -1 when the echo does not come.
+    int64_t Now(const fs::path& dir, const std::string& id) {
+        auto echoes = [&] {
+            std::vector<int64_t> frames;
+            for (const TraceLine& t : ReadTrace(dir / "trace.txt"))
+                if (t.rest == "desktop key F12 up") frames.push_back(t.frame);
+            return frames;
+        };
+        const size_t before = echoes().size();
+        Key(display.Name(), id, "F12", 10);
+        int64_t now = -1;
+        WaitUntil(10, [&] {
+            const std::vector<int64_t> frames = echoes();
+            if (frames.size() > before) now = frames.back();
+            return now >= 0;
+        });
+        return now;
+    }
     // Enter (the Remote's A) until the front end starts loading a root movie: past the
-    // health-and-safety screen.
+    // health-and-safety screen. A press comes only once the program has run 20 frames past the
+    // last one: a busy host that holds the console (loading) must not queue a row of presses that
+    // the front end then takes as menu choices.
     void PastTheWarning(const fs::path& dir, const Background& run, std::string* id) {
         Geometry g;
         ASSERT_TRUE(WaitUntil(60, [&] { return FindWindow(display.Name(), id, &g) || run.Ended(); })) << Read(dir / "err.txt");
         ASSERT_FALSE(run.Ended()) << Read(dir / "err.txt");
         Shell(display.Name(), "xdotool mousemove --window " + *id + " 600 20");
-        ASSERT_TRUE(WaitUntil(60, [&] {
-            Key(display.Name(), *id, "Return");
+        auto past = [&] {
             return Read(dir / "log.txt").find("OvoIntegration: loading the root movie") != std::string::npos || run.Ended();
-        }));
+        };
+        int64_t pressedAt = -1000;
+        ASSERT_TRUE(WaitUntil(90, [&] {
+            if (past()) return true;
+            const int64_t now = Now(dir, *id);
+            if (now >= pressedAt + 20) {
+                Key(display.Name(), *id, "Return");
+                pressedAt = now;
+            }
+            return past();
+        })) << Read(dir / "trace.txt");
         ASSERT_FALSE(run.Ended()) << Read(dir / "err.txt");
     }
 
@@ -306,14 +336,20 @@ TEST_F(CorvaloWindowInput, SpaceAndArrowsReachPlayerZerosActionsWithinThreeFrame
     const fs::path dir = Fresh("window_keys");
     // A controls file with a bad line, which keeps its key's default.
     std::ofstream(dir / "controls.txt") << "key Space remote b\r\nkey Spacebar remote a\n";
-    // The window's own clock, the real one: a key's latency in frames means something only while
-    // frames come at 60 a second (the virtual clock can run many frames while the key is in flight).
+    // The virtual clock: the frames from the key reaching the program to the player's action are
+    // the program's own count, not how fast a busy host runs them (on the real clock a host that
+    // falls behind lets retraces pass between the key and the next step).
     Background run(dir, display.Name(), "SDL_AUDIODRIVER=dummy",
-                   "--window --controls " + (dir / "controls.txt").string() + " --log " +
+                   "--window --clock virtual --controls " + (dir / "controls.txt").string() + " --log " +
                        (dir / "log.txt").string() + " --trace-input " + (dir / "trace.txt").string());
     std::string id;
     PastTheWarning(dir, run, &id);
     if (HasFatalFailure()) return;
+    // The count starts once player 0's actions are live: the input manager traces their first
+    // values a few frames after the warning ends, and a key before that waits for them.
+    ASSERT_TRUE(WaitUntil(60, [&] {
+        return Read(dir / "trace.txt").find(" player 0 ") != std::string::npos || run.Ended();
+    })) << Read(dir / "trace.txt");
     struct Step {
         const char* key;
         const char* echo;
