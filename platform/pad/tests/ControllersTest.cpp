@@ -11,6 +11,7 @@
 #include "platform/os/Host.h"
 #include "platform/os/OS.h"
 #include "platform/os/OSInterrupts.h"
+#include "platform/os/OSSync.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 #include "platform/pad/KPAD.h"
@@ -264,11 +265,15 @@ TEST_F(Controllers, UnderTheRealClockLateReportsAreCaughtUp) {
     EXPECT_EQ(s.size(), KPAD_MAX_READ_BUFS);
 }
 
-// A thread woken by an alarm and run late by the host reads the reports as they stood at the
-// alarm; the ones due since stay unread for its next read, edges and all.
+// A thread woken by an alarm and run late reads the reports as they stood at the alarm; the ones
+// due since stay unread for its next read, edges and all. The alarm is due at 31 ms, the press at
+// 40 ms.
 struct LateReader {
     OSMessageQueue queue{};
     OSMessage slots[2]{};
+    OSMutex gate{};  // virtual clock: the test holds it until the press is due
+    bool virtualClock = true;
+    OSTime firstReadAt = 0;
     std::vector<KPADStatus> first, second;
 };
 LateReader gLate;
@@ -276,9 +281,17 @@ LateReader gLate;
 void* LateReaderMain(void*) {
     OSMessage message = nullptr;
     OSReceiveMessage(&gLate.queue, &message, OS_MESSAGE_BLOCK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // host time: the press falls due
+    if (gLate.virtualClock) {
+        // Waiting for a lock keeps the alarm's event in hand.
+        OSLockMutex(&gLate.gate);
+        OSUnlockMutex(&gLate.gate);
+    } else {
+        // Host time until the press falls due; reading the clock keeps the event in hand too.
+        while (OSGetTime() < ScriptStart() + OSMillisecondsToTicks(45)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     KPADStatus read[KPAD_MAX_READ_BUFS];
     gLate.first.assign(read, read + std::max(0, KPADRead(0, read, KPAD_MAX_READ_BUFS)));
+    gLate.firstReadAt = OSGetTime();
     OSSleepTicks(OSMillisecondsToTicks(1));
     gLate.second.assign(read, read + std::max(0, KPADRead(0, read, KPAD_MAX_READ_BUFS)));
     return nullptr;
@@ -286,20 +299,44 @@ void* LateReaderMain(void*) {
 
 void LateTick(OSAlarm*, OSContext*) { OSSendMessage(&gLate.queue, nullptr, OS_MESSAGE_NOBLOCK); }
 
-TEST_F(Controllers, UnderTheRealClockALateReaderSeesTheReportsDueByItsAlarm) {
-    platform::os::SetClockMode(platform::os::ClockMode::Real);
-    Play("0ms 0 connect remote\n40ms 0 press a\n");
+// One run of the late reader; false when its thread could not be made or joined.
+bool RunLateReader(bool virtualClock) {
+    Reset();
+    gLate.virtualClock = virtualClock;
+    gLate.first.clear();
+    gLate.second.clear();
+    platform::os::SetClockMode(virtualClock ? platform::os::ClockMode::Virtual : platform::os::ClockMode::Real);
+    ControllerScript script;
+    std::string error;
+    if (!ParseControllerScript("0ms 0 connect remote\n40ms 0 press a\n", &script, &error)) return false;
+    UseScript(std::move(script));
     KPADInit();
     OSInitMessageQueue(&gLate.queue, gLate.slots, 2);
+    OSInitMutex(&gLate.gate);
+    OSLockMutex(&gLate.gate);
     OSThread reader;
-    ASSERT_TRUE(OSCreateThread(&reader, LateReaderMain, nullptr, nullptr, 0x8000, 10, 0));
+    if (!OSCreateThread(&reader, LateReaderMain, nullptr, nullptr, 0x8000, 10, 0)) {
+        OSUnlockMutex(&gLate.gate);
+        platform::os::SetClockMode(platform::os::ClockMode::Virtual);
+        return false;
+    }
     OSResumeThread(&reader);
     OSAlarm tick;
     OSCreateAlarm(&tick);
     OSSetAbsAlarm(&tick, ScriptStart() + 6 * kSamplePeriod + kSamplePeriod / 5, LateTick);  // 31 ms
+    if (virtualClock) {
+        // The reader, woken at 31 ms, waits for the gate while the clock goes on to 60 ms.
+        const OSTime to = ScriptStart() + 12 * kSamplePeriod;
+        if (OSGetTime() < to) platform::os::AdvanceClock(to - OSGetTime());
+    }
+    OSUnlockMutex(&gLate.gate);
     const bool joined = OSJoinThread(&reader, nullptr);
+    OSCancelAlarm(&tick);
     platform::os::SetClockMode(platform::os::ClockMode::Virtual);
-    ASSERT_TRUE(joined);
+    return joined;
+}
+
+void ExpectLateReads() {
     ASSERT_EQ(gLate.first.size(), 6u) << "the reports due by 31 ms";
     EXPECT_EQ(gLate.first[0].hold, 0u);
     ASSERT_GE(gLate.second.size(), 3u) << "the reports due since, the press among them";
@@ -307,6 +344,28 @@ TEST_F(Controllers, UnderTheRealClockALateReaderSeesTheReportsDueByItsAlarm) {
     int presses = 0;
     for (const KPADStatus& s : gLate.second) presses += s.trig == WPAD_BUTTON_A;
     EXPECT_EQ(presses, 1) << "the press's edge";
+}
+
+TEST_F(Controllers, ALateReaderSeesTheReportsDueByItsAlarm) {
+    ASSERT_TRUE(RunLateReader(true));
+    ExpectLateReads();
+    EXPECT_EQ(gLate.second.size(), 6u) << "40 to 60 ms, read at 61 ms";
+}
+
+// The same under the real clock, where the host decides how late the reader runs. A reader that
+// first reads more than a buffer of reports after its alarm reads the whole buffer, by design, so
+// such a run shows nothing: it is run again, at most five times, then skipped as a host too busy
+// to tell.
+TEST_F(Controllers, UnderTheRealClockALateReaderSeesTheReportsDueByItsAlarm) {
+    for (int run = 0; run < 5; ++run) {
+        ASSERT_TRUE(RunLateReader(false));
+        const OSTime late = gLate.firstReadAt - (ScriptStart() + 6 * kSamplePeriod);
+        if (late < OSTime(KPAD_MAX_READ_BUFS - 2) * kSamplePeriod) {
+            ExpectLateReads();
+            return;
+        }
+    }
+    GTEST_SKIP() << "the host ran the reader more than a buffer of reports late five times";
 }
 
 TEST_F(Controllers, AShortReadKeepsTheEdgesOfTheSamplesItDrops) {
