@@ -24,6 +24,15 @@ namespace platform::desktop {
 namespace {
 
 constexpr int kAudioRate = 32000;
+constexpr uint32_t kRecentBlocks = 2048;  // more than a second's worth of the shortest blocks
+
+// One block handed to the device: the frames handed by its end, and when (host seconds since the
+// first block), and how late that was against the frames at the nominal rate.
+struct Handed {
+    uint64_t frames = 0;
+    double seconds = 0;
+    double Lateness() const { return seconds - double(frames) / kAudioRate; }
+};
 
 struct Host {
     Options options;
@@ -48,8 +57,14 @@ struct Host {
     std::chrono::steady_clock::time_point firstCallback{}, lastCallback{};
     std::mutex callbackTimes;
     // What the audio interface handed over, and when (host time; under the interrupt lock).
-    uint64_t handedFrames = 0, firstBlockFrames = 0;
-    std::chrono::steady_clock::time_point firstHanded{}, lastHanded{};
+    // A block's end is handed over when the host runs the interrupt, which a loaded host does
+    // late but never early: the block least late in the first second and the one least late in
+    // the last second stand for the console's schedule, and the rate between them is what a
+    // late first or last block cannot stretch.
+    uint64_t handedFrames = 0;
+    std::chrono::steady_clock::time_point firstHanded{};
+    Handed startBlock{}, recent[kRecentBlocks]{};
+    uint32_t recentCount = 0;  // blocks handed in all (recent holds the newest)
 };
 
 Host& H() {
@@ -68,13 +83,12 @@ void AudioToRing(const int16_t* samples, uint32_t frames, void*) {
     Host& h = H();
     const uint64_t dropped = h.ring.Dropped();
     h.ring.Write(samples, frames);
-    // Times at the end of each block: from the first block's end to the last's is all but the first.
     const auto now = std::chrono::steady_clock::now();
-    if (h.handedFrames == 0)
-        h.firstHanded = now, h.firstBlockFrames = frames;
-    else
-        h.lastHanded = now;
+    if (h.handedFrames == 0) h.firstHanded = now;
     h.handedFrames += frames;
+    const Handed block{h.handedFrames, std::chrono::duration<double>(now - h.firstHanded).count()};
+    if (block.seconds <= 1.0 && (h.recentCount == 0 || block.Lateness() < h.startBlock.Lateness())) h.startBlock = block;
+    h.recent[h.recentCount++ % kRecentBlocks] = block;
     if (h.ring.Dropped() != dropped && !h.dropSaid.exchange(true))
         OSReport("Desktop: the audio device is behind; its oldest samples are dropped (counted at the end)\n");
 }
@@ -295,6 +309,7 @@ bool Start(const Options& options, std::string* error) {
     h.quit.store(false);
     h.stopRequested.store(false);
     h.handedFrames = 0;
+    h.recentCount = 0;
     h.deviceFrames.store(0);
     h.startDone = false;
     if (options.liveInput) platform::pad::UseLiveSource();
@@ -337,11 +352,24 @@ void Stop() {
     // The handed count is read after the sink is unhooked (the thread has ended), so no block is
     // half counted.
     const uint64_t handed = h.handedFrames;
-    const double handedSeconds = handed ? std::chrono::duration<double>(h.lastHanded - h.firstHanded).count() : 0;
-    const uint64_t firstBlock = h.firstBlockFrames;  // they came before the first time taken
-    OSReport("Desktop: the audio interface handed the device %llu frames, %llu of them in %.3f s\n",
+    // The end block: the least late of the last second's.
+    Handed endBlock = h.startBlock;
+    if (h.recentCount > 0) {
+        const uint32_t kept = h.recentCount < kRecentBlocks ? h.recentCount : kRecentBlocks;
+        const Handed& last = h.recent[(h.recentCount - 1) % kRecentBlocks];
+        endBlock = last;
+        for (uint32_t i = 1; i <= kept; ++i) {
+            const Handed& b = h.recent[(h.recentCount - i) % kRecentBlocks];
+            if (last.seconds - b.seconds > 1.0) break;
+            if (b.Lateness() < endBlock.Lateness()) endBlock = b;
+        }
+    }
+    const bool timed = endBlock.frames > h.startBlock.frames;
+    OSReport("Desktop: the audio interface handed the device %llu frames, %llu of them in %.3f s (from the least late "
+             "block of its first second to that of its last)\n",
              static_cast<unsigned long long>(handed),
-             static_cast<unsigned long long>(handed > firstBlock ? handed - firstBlock : 0), handedSeconds);
+             static_cast<unsigned long long>(timed ? endBlock.frames - h.startBlock.frames : 0),
+             timed ? endBlock.seconds - h.startBlock.seconds : 0.0);
     OSReport(
         "Desktop: the audio device took %llu frames in %.3f s; %llu frames of silence in %llu short reads, %llu frames "
         "dropped; %u frames skipped by the window\n",
