@@ -364,8 +364,8 @@ TEST_F(InputManagerSteps, CaptionsForEverySchemePair) {
         Vyk::BE::GameBackEnd::sGameInfo.controlScheme = c.configured;
         for (int i = 0; i < 700; ++i) Sample();  // past the board's debounce and a battery check
         // The battery's answer comes as an interrupt.
-        for (int spin = 0; spin < 2000 && im->GetControlSchemeCaption() != c.caption; ++spin)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        corvalo::test::WaitUntil([&] { return im->GetControlSchemeCaption() == c.caption; },
+                                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
         EXPECT_EQ(im->GetControlSchemeCaption(), c.caption) << c.script << " configured " << c.configured;
     }
 }

@@ -557,7 +557,10 @@ TEST_F(ExceptionScreens, PowerOnTheFatalDriveMessageDoesNotShutDown) {
     std::thread console([boxes] {
         while (ExceptionManager::sBoxesDrawn == boxes) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ExceptionManager::PowerCallback();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The message's loop goes round twice with the press taken before the drive recovers.
+        const uint32_t pressedAt = ExceptionManager::sBoxesDrawn;
+        corvalo::test::WaitUntil([pressedAt] { return ExceptionManager::sBoxesDrawn >= pressedAt + 2; },
+                                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
         platform::dvd::InjectDriveStatus(0, 0);
     });
     ExceptionManager::NGCSpecialChecks();

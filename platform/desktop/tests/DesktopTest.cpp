@@ -6,9 +6,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,20 @@ namespace {
 
 using namespace platform::desktop;
 
+// The host's echoed lines ("desktop pad 0 added"), from its own thread.
+std::mutex gEchoMutex;
+std::vector<std::string> gEchoed;
+
+void Echoed(const char* line, void*) {
+    std::lock_guard<std::mutex> lk(gEchoMutex);
+    gEchoed.emplace_back(line);
+}
+
+bool WasEchoed(const std::string& line) {
+    std::lock_guard<std::mutex> lk(gEchoMutex);
+    return std::find(gEchoed.begin(), gEchoed.end(), line) != gEchoed.end();
+}
+
 class DesktopWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,6 +52,11 @@ protected:
         Options o;
         o.gestures = FlickGestures();
         o.controls = DefaultControls(o.gestures);
+        o.echo = &Echoed;
+        {
+            std::lock_guard<std::mutex> lk(gEchoMutex);
+            gEchoed.clear();
+        }
         std::string error;
         ASSERT_TRUE(Start(o, &error)) << error;
         KPADInit();
@@ -46,9 +67,11 @@ protected:
         platform::pad::Reset();
     }
 
-    // Lets reports go by until `done` holds of channel `chan`'s newest one, for at most 3 s of host time.
+    // Lets reports go by until `done` holds of channel `chan`'s newest one. The host thread runs at
+    // host speed, so the bound is host time, long enough for a loaded host: a safety net only.
+    static constexpr std::chrono::seconds kHostLimit{60};
     static bool ReportUntil(int32_t chan, const std::function<bool(const KPADStatus&)>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto end = std::chrono::steady_clock::now() + kHostLimit;
         while (std::chrono::steady_clock::now() < end) {
             platform::os::AdvanceClock(platform::pad::kSamplePeriod);
             KPADStatus s[KPAD_MAX_READ_BUFS];
@@ -63,7 +86,7 @@ protected:
         return WPADProbe(chan, &type) == WPAD_ERR_NONE;
     }
     static bool WaitFor(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto end = std::chrono::steady_clock::now() + kHostLimit;
         while (std::chrono::steady_clock::now() < end) {
             platform::os::AdvanceClock(platform::pad::kSamplePeriod);
             if (done()) return true;
@@ -102,7 +125,7 @@ TEST_F(DesktopWindow, AGameControllerDrivesTheRemoteAndASecondIsChannelOne) {
     SDL_Joystick* first = AttachController();
     ASSERT_NE(first, nullptr);
     // Wait until the host has it: a press before would be lost with nothing to take it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitFor([] { return WasEchoed("desktop pad 0 added"); }));
     SDL_JoystickSetVirtualButton(first, SDL_CONTROLLER_BUTTON_A, 1);  // south: B
     SDL_JoystickSetVirtualAxis(first, SDL_CONTROLLER_AXIS_LEFTX, -32768);
     EXPECT_TRUE(ReportUntil(0, [](const KPADStatus& s) { return (s.hold & WPAD_BUTTON_B) && s.ex_status.fs.stick.x == -1.0f; }))

@@ -96,13 +96,18 @@ TEST_P(Sleeping, SleepLastsItsTimeOnTheConsoleClock) {
     const OSTime duration = OSMillisecondsToTicks(30);
     OSTime before = OSGetTime();
     auto realBefore = std::chrono::steady_clock::now();
+    const platform::os::ClockCounts countsBefore = platform::os::GetClockCounts();
     OSSleepTicks(duration);
     OSTime slept = OSGetTime() - before;
     auto real = std::chrono::steady_clock::now() - realBefore;
     EXPECT_GE(slept, duration);
     if (isVirtual()) {
         EXPECT_LT(slept, duration + OSMicrosecondsToTicks(50));
-        EXPECT_LT(real, std::chrono::milliseconds(20)) << "a virtual sleep does not wait in real time";
+        // A virtual sleep does not wait in real time: the clock jumps, without first waiting for
+        // a thread to answer (the clock's own counts, where host time would depend on the load).
+        const platform::os::ClockCounts counts = platform::os::GetClockCounts();
+        EXPECT_GT(counts.steps, countsBefore.steps);
+        EXPECT_EQ(counts.stepsWaitedOut, countsBefore.stepsWaitedOut) << "a virtual sleep does not wait in real time";
     } else {
         EXPECT_GE(real, std::chrono::milliseconds(29));
     }

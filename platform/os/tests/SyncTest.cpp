@@ -140,14 +140,17 @@ TEST_P(Sync, TimedWaitsExpireAtTheirDeadline) {
     };
     for (const Case& c2 : cases) {
         OSTime before = OSGetTime();
-        auto realBefore = std::chrono::steady_clock::now();
+        const platform::os::ClockCounts countsBefore = platform::os::GetClockCounts();
         EXPECT_FALSE(c2.wait(&s, &mq, &m, &c, timeout)) << c2.what;
         OSTime waited = OSGetTime() - before;
         EXPECT_GE(waited, timeout) << c2.what;
         if (isVirtual()) {
-            // The virtual clock jumps to the deadline instead of waiting it out.
+            // The virtual clock jumps to the deadline instead of waiting it out (its own counts:
+            // a step, and none that waited for a running thread first).
             EXPECT_LT(waited, timeout + OSMillisecondsToTicks(1)) << c2.what;
-            EXPECT_LT(std::chrono::steady_clock::now() - realBefore, std::chrono::milliseconds(15)) << c2.what;
+            const platform::os::ClockCounts counts = platform::os::GetClockCounts();
+            EXPECT_GT(counts.steps, countsBefore.steps) << c2.what;
+            EXPECT_EQ(counts.stepsWaitedOut, countsBefore.stepsWaitedOut) << c2.what;
         }
     }
 }

@@ -96,13 +96,12 @@ protected:
     }
     void SetUp() override { gCallbacks = gCallbackHash = 0; }
 
-    // Updates until `done` (reads finish on the file system's thread), at most a few seconds.
+    // Updates until `done` (reads finish on the file system's thread, at host speed).
     template <typename Done> static bool UpdateUntil(SceneLoader& loader, Done done) {
-        for (int i = 0; i < 4000 && !done(); ++i) {
+        return corvalo::test::WaitUntil(done, [&] {
             loader.Update();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        });
     }
 };
 

@@ -13,6 +13,7 @@
 #include "platform/pad/KPAD.h"
 #include "platform/pad/PadHost.h"
 #include "scaffold/InputDevices.h"
+#include "tests/support/TestPlatform.h"
 
 namespace {
 
@@ -293,8 +294,8 @@ TEST_F(InputDeviceMgrTest, BatteryLowHasHysteresis) {
         mgr.CheckBatteryLevel();
         EXPECT_EQ(mgr.LastStatusRequest(), tick) << "a status request was made";
         // The answer comes as an interrupt.
-        for (int spin = 0; spin < 2000 && mgr.LastStatusUpdate() != tick; ++spin)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        corvalo::test::WaitUntil([&] { return mgr.LastStatusUpdate() == tick; },
+                                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
         ASSERT_EQ(mgr.LastStatusUpdate(), tick);
         EXPECT_EQ(mgr.IsBatteryLowForPlayer(0), c.low) << c.atMs;
     }
