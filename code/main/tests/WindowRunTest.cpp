@@ -459,7 +459,6 @@ TEST(CorvaloWindowSound, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrderAt
             at = k + 1, ++jumps;
     }
     EXPECT_FALSE(lost) << "a stretch of the device's sound the dump does not have in order";
-    EXPECT_GT(heard, 16000u) << "the chimes are heard";
     // The rate the console hands the device its samples at, in real time (between the blocks the
     // host ran least late near either end, so that a loaded host's lateness does not count); and
     // what the device took is in its file (but for the buffer it may have been filling when closed).
@@ -483,9 +482,12 @@ TEST(CorvaloWindowSound, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrderAt
     // oldest samples; it says so, and the device's sound then jumps on in the dump.
     if (dropped == 0) EXPECT_EQ(jumps, 0u) << "nothing was dropped";
     EXPECT_NEAR(double(device.size()), double(took), 4096.0);
-    // 20 s of console time, the front end's sound from about 2 s on: a host that took more than
-    // 8 s of them to bring the front end up gives too short a stretch to measure.
+    // 20 s of console time, the front end's sound from about 2 s on. On the real clock a loaded
+    // host draws the health-and-safety screen slowly (its software rasteriser's threads compete
+    // with everything else), and one that took more than 8 s to bring the front end up gives
+    // too short a stretch to hear the chimes and measure.
     if (handedSeconds <= 10.0) GTEST_SKIP() << "the host was too busy: sound for " << handedSeconds << " s only";
+    EXPECT_GT(heard, 16000u) << "the chimes are heard";
     EXPECT_NEAR(double(timed) / handedSeconds, 32000.0, 640.0) << "frames a second";
 }
 

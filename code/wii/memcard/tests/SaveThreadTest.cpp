@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "tests/support/TestPlatform.h"
 #include "code/wii/be/CACBackEnd.h"
 #include "code/wii/be/LogBookBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
@@ -123,7 +124,7 @@ TEST_F(SaveThread, AFullQueueRefusesAPost) {
     ASSERT_EQ(Boot(), 0);
     ui->SetReady(false);
     ASSERT_TRUE(Cards().Init());
-    for (int i = 0; i < 10000 && Cards().GetQueuedCount() != 0; ++i) OSSleepTicks(OSMillisecondsToTicks(1));
+    corvalo::test::WaitUntil([this] { return Cards().GetQueuedCount() == 0; }, [] { OSSleepTicks(OSMillisecondsToTicks(1)); });
     ASSERT_EQ(Cards().GetQueuedCount(), 0) << "the boot check runs, waiting for the UI";
     int32_t queued = 0;
     for (int32_t p = 0; p < 20; ++p) queued += Cards().LoadCACNumber(p) ? 1 : 0;

@@ -414,14 +414,14 @@ TEST_F(StreamManager, ALoadThreadAndTheMainThreadMayBothUpdate) {
             const assman::cHashedID id = t->streams->LoadStream(t->path.c_str(), (t->path + self->name).c_str());
             Recorder r;
             bool ok = true;
-            for (int i = 0; i < 20000 && !t->streams->IsStreamLoaded(id); ++i) t->streams->Update(), Qe::Thread::ThreadSleep(1);
+            corvalo::test::WaitUntil([&] { return t->streams->IsStreamLoaded(id); }, [&] { t->streams->Update(), Qe::Thread::ThreadSleep(1); });
             for (const cGameStream::tCollectionInfo& c : t->streams->GetCollectionVector(id)) t->streams->LoadCollection(c.mID, &r);
-            for (int i = 0; i < 20000 && r.completed.load() < 6; ++i) t->streams->Update(), Qe::Thread::ThreadSleep(1);
+            corvalo::test::WaitUntil([&] { return r.completed.load() >= 6; }, [&] { t->streams->Update(), Qe::Thread::ThreadSleep(1); });
             ok = r.completed.load() == 6;
             for (const cGameStream::tCollectionInfo& c : t->streams->GetCollectionVector(id)) t->streams->UnloadCollection(c.mID, &r);
-            for (int i = 0; i < 20000 && r.completed.load() < 12; ++i) t->streams->Update(), Qe::Thread::ThreadSleep(1);
+            corvalo::test::WaitUntil([&] { return r.completed.load() >= 12; }, [&] { t->streams->Update(), Qe::Thread::ThreadSleep(1); });
             t->streams->UnloadStream(id);
-            for (int i = 0; i < 20000 && !t->streams->IsStreamUnloaded(id); ++i) t->streams->Update(), Qe::Thread::ThreadSleep(1);
+            corvalo::test::WaitUntil([&] { return t->streams->IsStreamUnloaded(id); }, [&] { t->streams->Update(), Qe::Thread::ThreadSleep(1); });
             self->result.store(ok && r.completed.load() == 12 && t->streams->IsStreamUnloaded(id) ? 1 : 2);
             return 0;
         }
