@@ -191,30 +191,38 @@ TEST(CorvaloWindow, ShowsTheDumpedFramePixelForPixelAndKeepsItsAspectWhenResized
     CORVALO_NEED_DISPLAY(display);
     if (!corvalo::test::ToolOnPath("xdotool") || !corvalo::test::ToolOnPath("xwd"))
         GTEST_SKIP() << "xdotool or xwd is not installed (scripts/setup installs them)";
-    const fs::path dir = Fresh("window_pixels"), frames = dir / "frames";
-    fs::create_directories(frames);
-    Background run(
-        dir, display.Name(), "SDL_AUDIODRIVER=dummy",
-        "--window --clock virtual --frames 420 --dump-frames " + frames.string() + " --log " + (dir / "log.txt").string());
-    ASSERT_TRUE(WaitUntil(60, [&] { return CountFiles(frames) > kWarningFirst + 6 || run.Ended(); })) << Read(dir / "err.txt");
+    // The virtual clock runs the screen as fast as the host allows, and the shots are taken in
+    // host time: a run whose identical frames were over before both shots (a host quick to run
+    // the program and slow to start the tools) shows nothing and is run again, at most three
+    // times.
+    fs::path dir, frames;
     std::string id;
     Geometry g;
-    ASSERT_TRUE(FindWindow(display.Name(), &id, &g));
-    EXPECT_EQ(g.width, 640);
-    EXPECT_EQ(g.height, 480);
     Shot first, resized;
     std::string why;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the window shows what the retrace just handed it
-    ASSERT_TRUE(TakeShot(display.Name(), dir / "first.xwd", &first, &why)) << why;
-    const size_t firstAt = CountFiles(frames);
-    Shell(display.Name(), "xdotool windowsize " + id + " 1000 600");
-    ASSERT_TRUE(WaitUntil(5, [&] { return FindWindow(display.Name(), &id, &g) && g.width == 1000 && g.height == 600; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(TakeShot(display.Name(), dir / "resized.xwd", &resized, &why)) << why;
-    const size_t resizedAt = CountFiles(frames);
-    EXPECT_EQ(run.Wait(120), 0) << Read(dir / "err.txt");
-    ASSERT_LT(resizedAt, kWarningLast) << "the shots came after the screen's identical frames (a very slow host?)";
-    (void)firstAt;
+    bool inTime = false;
+    for (int attempt = 0; attempt < 3 && !inTime; ++attempt) {
+        dir = Fresh("window_pixels");
+        frames = dir / "frames";
+        fs::create_directories(frames);
+        Background run(
+            dir, display.Name(), "SDL_AUDIODRIVER=dummy",
+            "--window --clock virtual --frames 420 --dump-frames " + frames.string() + " --log " + (dir / "log.txt").string());
+        ASSERT_TRUE(WaitUntil(60, [&] { return CountFiles(frames) > kWarningFirst + 6 || run.Ended(); })) << Read(dir / "err.txt");
+        ASSERT_TRUE(FindWindow(display.Name(), &id, &g));
+        EXPECT_EQ(g.width, 640);
+        EXPECT_EQ(g.height, 480);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the window shows what the retrace just handed it
+        ASSERT_TRUE(TakeShot(display.Name(), dir / "first.xwd", &first, &why)) << why;
+        Shell(display.Name(), "xdotool windowsize " + id + " 1000 600");
+        ASSERT_TRUE(WaitUntil(5, [&] { return FindWindow(display.Name(), &id, &g) && g.width == 1000 && g.height == 600; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(TakeShot(display.Name(), dir / "resized.xwd", &resized, &why)) << why;
+        const size_t resizedAt = CountFiles(frames);
+        EXPECT_EQ(run.Wait(120), 0) << Read(dir / "err.txt");
+        inTime = resizedAt < kWarningLast;
+    }
+    ASSERT_TRUE(inTime) << "three runs were past the screen's identical frames before the shots";
 
     corvalo::tools::tpl::Image png;
     ASSERT_TRUE(corvalo::tools::tpl::ReadPng((frames / "frame_000100.png").string(), png, why)) << why;
