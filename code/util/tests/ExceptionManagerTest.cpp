@@ -557,9 +557,10 @@ TEST_F(ExceptionScreens, PowerOnTheFatalDriveMessageDoesNotShutDown) {
     std::thread console([boxes] {
         while (ExceptionManager::sBoxesDrawn == boxes) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ExceptionManager::PowerCallback();
-        // The message's loop goes round twice with the press taken before the drive recovers.
-        const uint32_t pressedAt = ExceptionManager::sBoxesDrawn;
-        corvalo::test::WaitUntil([pressedAt] { return ExceptionManager::sBoxesDrawn >= pressedAt + 2; },
+        // The message's loop (15 ms of console time a pass) goes round a few times with the press
+        // taken before the drive recovers.
+        const OSTime pressedAt = OSGetTime();
+        corvalo::test::WaitUntil([pressedAt] { return OSGetTime() - pressedAt >= OSMillisecondsToTicks(60); },
                                  [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
         platform::dvd::InjectDriveStatus(0, 0);
     });

@@ -258,9 +258,12 @@ TEST_F(Controllers, AConnectCallbackCanInstallTheExtensionCallbackInTime) {
 TEST_F(Controllers, UnderTheRealClockLateReportsAreCaughtUp) {
     platform::os::SetClockMode(platform::os::ClockMode::Real);
     KPADInit();
-    // 30 report periods: however late the alarms ran, the buffer ends up full.
+    // 30 report periods: however late the alarms ran, the buffer ends up full. Read by a host
+    // thread, which answers no event and so reads as of now: this thread, woken by its sleep's
+    // deadline, would read as of that deadline, and leave the reports due since for later.
     OSSleepTicks(30 * kSamplePeriod);
-    std::vector<KPADStatus> s = Read(0);
+    std::vector<KPADStatus> s;
+    std::thread([&] { s = Read(0); }).join();
     platform::os::SetClockMode(platform::os::ClockMode::Virtual);
     EXPECT_EQ(s.size(), KPAD_MAX_READ_BUFS);
 }
