@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace corvalo::tools::audio {
 
@@ -58,7 +59,17 @@ std::vector<uint8_t> WriteGrainData(const SampleSource& mono, uint32_t chunkSamp
     return block;
 }
 
-SampleSource SweptNoise(double fromHz, double toHz, double seconds, double amplitude, uint32_t rate, uint32_t seed) {
+std::vector<uint8_t> WriteBankSample(const SampleSource& source, bool loop) {
+    SampleHeaderDesc h;
+    h.channels = source.channels;
+    h.sampleRate = source.sampleRate;
+    h.loop = loop;
+    h.loopStart = 0;
+    return WriteSample(h, source, 4096).memory;
+}
+
+SampleSource SweptNoise(double fromHz, double toHz, double seconds, double amplitude, uint32_t rate, uint32_t seed,
+                        double bandwidthHz) {
     SampleSource s;
     s.channels = 1;
     s.sampleRate = rate;
@@ -72,7 +83,7 @@ SampleSource SweptNoise(double fromHz, double toHz, double seconds, double ampli
         const double white = double(x) / 2147483648.0 - 1.0;
         // A two-pole resonator at the moving centre, about an octave wide.
         const double f = fromHz + (toHz - fromHz) * double(i) / double(n > 1 ? n - 1 : 1);
-        const double r = std::exp(-kPi * (f * 0.7) / rate);
+        const double r = std::exp(-kPi * (bandwidthHz > 0.0 ? bandwidthHz : f * 0.7) / rate);
         const double a1 = 2.0 * r * std::cos(2.0 * kPi * f / rate), a2 = -r * r;
         const double y = (1.0 - r) * white + a1 * y1 + a2 * y2;
         y2 = y1, y1 = y;
@@ -110,6 +121,48 @@ SampleSource SpinDownTone(double fromHz, double toHz, double seconds, double amp
         s.interleaved[i] = float(amplitude * (1.0 - 0.75 * t) * std::sin(phase));
     }
     return s;
+}
+
+bool BuildRecordings(const std::string& text, const RecordingWriter& write, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string x; words >> x;) w.push_back(x);
+        if (w.empty()) continue;
+        auto fail = [&](const std::string& what) {
+            if (error) *error = "line " + std::to_string(n) + ": " + what;
+            return false;
+        };
+        auto number = [](const std::string& t, double* v) {
+            char* end = nullptr;
+            *v = std::strtod(t.c_str(), &end);
+            return !t.empty() && !*end && std::isfinite(*v);
+        };
+        uint32_t rate = 32000, seed = 1;
+        const bool grain = w[0] == "grain", spin = w[0] == "spindown";
+        const size_t at = grain ? 2 : 3;  // the sound's kind
+        if ((!grain && !spin) || w.size() < at + 4) return fail("grain NAME sweep FROM TO SECONDS | spindown NAME SEEK tone FROM TO SECONDS");
+        double from = 0, to = 0, seconds = 0, v = 0;
+        if (w[at] != (grain ? "sweep" : "tone") || !number(w[at + 1], &from) || !number(w[at + 2], &to) || !number(w[at + 3], &seconds) ||
+            from <= 0 || to <= 0 || seconds <= 0 || seconds > 60)
+            return fail("bad sound");
+        for (size_t i = at + 4; i < w.size(); ++i) {
+            if (w[i].rfind("rate=", 0) == 0 && number(w[i].substr(5), &v) && v >= 8000 && v <= 48000) rate = uint32_t(v);
+            else if (w[i].rfind("seed=", 0) == 0 && number(w[i].substr(5), &v) && v >= 1) seed = uint32_t(v);
+            else return fail("unknown option " + w[i]);
+        }
+        if (grain) {
+            if (!write("grains/" + w[1], WriteGrainData(SweptNoise(from, to, seconds, 0.5, rate, seed)))) return fail("cannot write " + w[1]);
+            continue;
+        }
+        const SeekableSample s = WriteSeekableSample(SpinDownTone(from, to, seconds, 0.5, rate));
+        if (!write("WheelSpins/" + w[1], s.sample) || !write("WheelSpins/" + w[2], s.seekTable)) return fail("cannot write " + w[1]);
+    }
+    return true;
 }
 
 int RunGrain(int argc, const char* const* argv) {
