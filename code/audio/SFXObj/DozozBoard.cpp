@@ -300,8 +300,10 @@ void SFXObj_DozozBoard::UpdateSurfaceType() {
         if (b == mSurfaceType[a]) continue;
         int32_t slot = a;
         if (mSurfaceType[a] != eSurfaceType_Max) {
-            SetDMIX_Input(0, 32767);
-            if (mbIsRolling[1 - a]) {
+            // Onto no surface (a grind, a manual's raised wheel) this slot falls silent; between two
+            // real surfaces input 0 pulses, and the old sound plays on in the idle slot.
+            if (b != eSurfaceType_Max) SetDMIX_Input(0, 32767);
+            if (mbIsRolling[1 - a] || b == eSurfaceType_Max) {
                 StopSlot(a);
             } else {
                 // The old sound keeps playing here; the new surface goes to the idle slot.
