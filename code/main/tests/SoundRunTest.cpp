@@ -45,9 +45,8 @@ std::vector<size_t> Onsets(const std::vector<float>& channel, uint32_t rate) {
     return out;
 }
 
-// The tone's frequency from the power at `hz` against its neighbours (Goertzel over 0.1 s).
-double Power(const std::vector<float>& channel, size_t from, uint32_t rate, double hz) {
-    const size_t n = rate / 10;
+// The power at `hz` of `n` samples from `from` (Goertzel).
+double Goertzel(const std::vector<float>& channel, size_t from, size_t n, uint32_t rate, double hz) {
     const double w = 2.0 * std::numbers::pi * hz / rate, c = 2.0 * std::cos(w);
     double s1 = 0.0, s2 = 0.0;
     for (size_t i = from; i < from + n && i < channel.size(); ++i) {
@@ -56,6 +55,11 @@ double Power(const std::vector<float>& channel, size_t from, uint32_t rate, doub
         s1 = s;
     }
     return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+// The tone's frequency from the power at `hz` against its neighbours (over 0.1 s).
+double Power(const std::vector<float>& channel, size_t from, uint32_t rate, double hz) {
+    return Goertzel(channel, from, rate / 10, rate, hz);
 }
 
 TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker) {
@@ -295,19 +299,10 @@ TEST(CorvaloSound, TheRidesPlayerStateCarriesTheBoardSpeedIntoInputZero) {
 
 namespace {
 
-// The power in `lo`..`hi` Hz of `n` samples from `from`, summed over 50 Hz steps (Goertzel).
+// The power in `lo`..`hi` Hz of `n` samples from `from`, in dB, summed over 50 Hz steps.
 double BandPower(const std::vector<float>& x, size_t from, size_t n, uint32_t rate, double lo, double hi) {
     double sum = 0.0;
-    for (double hz = lo; hz <= hi; hz += 50.0) {
-        const double w = 2.0 * std::numbers::pi * hz / rate, c = 2.0 * std::cos(w);
-        double s1 = 0.0, s2 = 0.0;
-        for (size_t i = from; i < from + n && i < x.size(); ++i) {
-            const double s = x[i] + c * s1 - s2;
-            s2 = s1;
-            s1 = s;
-        }
-        sum += s1 * s1 + s2 * s2 - c * s1 * s2;
-    }
+    for (double hz = lo; hz <= hi; hz += 50.0) sum += Goertzel(x, from, n, rate, hz);
     return 10.0 * std::log10(sum / double(n) + 1e-30);
 }
 
