@@ -361,3 +361,38 @@ TEST(CorvaloSound, TheRideRollsOnTheGroundFallsQuietInTheAirAndPopsTheOllie) {
     ASSERT_GT(slow, 0.0) << "and it rolls on slower after the landing";
     EXPECT_GT(centre(fast), centre(slow) + 150.0) << "at speed " << centre(fast) << " Hz, slower " << centre(slow) << " Hz";
 }
+
+// The grind ride: the grind's band (2.7-3.3 kHz, the demo bank's loop) sounds from the grind's
+// start to its end, within 60 ms at either side, and is at least 20 dB down outside it.
+TEST(CorvaloSound, TheGrindRideSoundsTheGrindFromItsStartToItsEnd) {
+    const fs::path dir = corvalo::test::DiscPath() / "sound-grind";
+    const fs::path wav = dir.string() + ".wav";
+    const std::vector<std::string> lines = RunWithAudioTrace(
+        dir, std::string("--start-game --frames 1600 --input ") + CORVALO_RIDES + "/grind_bail.txt --dump-audio " + wav.string());
+    ASSERT_FALSE(lines.empty());
+    double start = -1.0, end = -1.0;
+    bool grinding = false, made = false;
+    for (const std::string& line : lines) {
+        const size_t flags = line.find(" flags148=");
+        if (flags != std::string::npos) grinding = (std::strtoul(line.c_str() + flags + 10, nullptr, 16) & 0x02000000u) != 0;
+        const double sample = TraceNumber(line, "sample ");
+        if (grinding && start < 0.0) start = sample, made = line.find("+Class_grind") != std::string::npos;
+        if (!grinding && start >= 0.0 && end < 0.0) end = sample;
+    }
+    ASSERT_GT(start, 0.0) << "the ride grinds the rail";
+    ASSERT_GT(end, start + 0.5 * 32000.0) << "for more than half a second";
+    EXPECT_TRUE(made) << "the grind's first frame makes its sound";
+
+    corvalo::tools::audio::SampleSource played;
+    std::string reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(ReadBytes(wav), &played, &reason)) << reason;
+    std::vector<float> mono;
+    for (size_t i = 0; i + 1 < played.interleaved.size(); i += 2) mono.push_back(played.interleaved[i] + played.interleaved[i + 1]);
+    const uint32_t rate = played.sampleRate;
+    const size_t ms60 = rate * 6 / 100, window = rate / 10;
+    const double during = BandPower(mono, size_t(start) + ms60, size_t(end - start) - 2 * ms60, rate, 2700, 3300);
+    const double before = BandPower(mono, size_t(start) - ms60 - window, window, rate, 2700, 3300);
+    const double after = BandPower(mono, size_t(end) + ms60, window, rate, 2700, 3300);
+    EXPECT_GE(during - before, 20.0) << "during " << during << " dB, before " << before << " dB";
+    EXPECT_GE(during - after, 20.0) << "during " << during << " dB, after " << after << " dB";
+}
