@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "dizov/SingletonHolder.h"
 #include "dulk/System.h"
+#include "physout/PhysOutTypes.h"
 #include "phystypes/PhysicsStates.h"
 #include "scaffold/GlobalAttributeCollection.h"
 
@@ -68,6 +70,18 @@ collection aud_collisions default
 end
 collection aud_cracks default
   Pattern_Override = -1
+end
+collection aud_cracks spidercrack
+  Duck_Min = 1.0
+  Duck_Max = 1.0
+  Duck_Min_Time = 100
+  Duck_Max_Time = 100
+end
+collection aud_cracks slats
+  Duck_Min = 0.5
+  Duck_Max = 0.8
+  Duck_Min_Time = 100
+  Duck_Max_Time = 200
 end
 collection aud_rails default
   Slide_Grind_Type = -1
@@ -227,6 +241,33 @@ TEST_F(SkaterSoundsTest, ASqueakRestartsWhenTheTiltChangesSide) {
     physics.mLeftFootOnDeck = 0;
     Frame(board);
     EXPECT_EQ(board.mpSqueaks, nullptr);
+}
+
+TEST_F(SkaterSoundsTest, APavementPatternDucksTheRollingUnlessBothLevelsAreOne) {
+    SFXObj_DozozBoard board;
+    Attach(board);
+    board.InitSFX();
+    Wheels(0);
+    physics.mSurfacePattern[0] = Vyk::Physics::eSurfacePatternType_SpiderCrack;
+    Frame(board);
+    EXPECT_EQ(board.mbDuckingForSurfacePattern, 0) << "levels of exactly 1.0: no ducking";
+    physics.mSurfacePattern[0] = Vyk::Physics::eSurfacePatternType_Slats;
+    Frame(board);
+    ASSERT_EQ(board.mbDuckingForSurfacePattern, 1);
+    EXPECT_GE(board.mDuckingTarget, 0.5f);
+    EXPECT_LE(board.mDuckingTarget, 0.8f);
+    EXPECT_FLOAT_EQ(board.mPatternScale.Start[0], 1.0f);
+    float lowest = 1.0f;
+    for (int i = 0; i < 60; ++i) {  // stages down and back up, each 100 to 200 ms
+        Frame(board);
+        lowest = std::min(lowest, board.mPatternScale.CurValue);
+        EXPECT_GE(board.mPatternScale.CurValue, 0.5f - 1e-5f);
+        EXPECT_LE(board.mPatternScale.CurValue, 1.0f + 1e-5f);
+    }
+    EXPECT_LT(lowest, 0.81f);
+    physics.mSurfacePattern[0] = Vyk::Physics::eSurfacePatternType_None;
+    Frame(board);
+    EXPECT_EQ(board.mbDuckingForSurfacePattern, 0);
 }
 
 TEST_F(SkaterSoundsTest, SurfaceKeysRattleSurfacesAndTheRecordingsASurfaceFallsBackTo) {

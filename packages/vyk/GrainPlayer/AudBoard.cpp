@@ -161,6 +161,8 @@ void AudBoard::Start() {
 }
 
 void AudBoard::Update(const UpdateParams& params) {
+    // Under the engine lock: the timer reads the four values on the audio thread.
+    EngineLock lock(Engine());
     mParams = params;
     mParams.Volume *= 3.0f;
 }

@@ -4,7 +4,8 @@
 // start, 1 its end), two engine voices crossfading from each grain to the next. Recently used
 // stretches of the window are remembered in 16 records and avoided. It runs on its own engine
 // timer ("Grain Player", every engine frame); Initialize, Start, Update and Destroy run on the
-// game thread, Process on the audio thread, voice and timer changes under the engine lock.
+// game thread, Process on the audio thread; voices, the timer and the controls change under the
+// engine lock.
 //
 // Grain data (one block, big-endian): word 0 the sample's offset in the block (s32), word 1 the
 // recording's length in seconds (float), the sample's seek table from byte 8 up to the sample,
