@@ -499,3 +499,19 @@ TEST_F(SkaterSoundsTest, RailTuningPastItsArraysUsesTheLastEntryAndAMissingArray
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SkaterSoundFiles, TuningFileNamesStayInsideTheirFolders) {
+    struct Case {
+        const char* name;
+        bool plain;
+    } cases[] = {{"smoothasphalt_hard.grn", true}, {"wheels_0.snr", true}, {"", false},
+                 {"../save/profile", false}, {"..", false}, {"grains/other.grn", false}, {"a\\b.grn", false},
+                 {"dvd:x.grn", false}, {"tab\there", false},
+                 {"a_name_of_sixty_four_characters_is_too_long_for_a_sound_file.grn", false}};
+    for (const Case& c : cases) EXPECT_EQ(IsPlainSoundFileName(c.name), c.plain) << c.name;
+    EXPECT_FALSE(IsPlainSoundFileName(nullptr));
+}
+
+}  // namespace
