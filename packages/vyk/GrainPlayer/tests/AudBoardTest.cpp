@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "SndPlayer1TestSupport.h"
 #include "GrainPlayer/AudBoard.h"
 #include "tools/audio/GrainWriter.h"
 #include "zt/audio/core/Decoder.h"
+#include "zt/audio/core/plugins/RoutingPlugIns.h"
 
 namespace Vyk::Audio {
 namespace {
@@ -258,6 +260,50 @@ TEST_F(AudBoardTest, DestroyReleasesTheVoicesAndTheTimer) {
     Passes(10);  // no timer calls a destroyed player
     EXPECT_EQ(b.CountVoices(), 0);
     EXPECT_EQ(b.mTimerHandle.mpManager, nullptr);
+}
+
+// What the grains play: a recording whose value steps up every 0.13 s (a quarter grain), sent
+// into a sub-mix whose voice records it. A grain at position 0.52 k plays step 4 k for its first
+// 130 ms, at the level the volume (taken three times over) gives.
+TEST_F(AudBoardTest, AGrainPlaysTheRecordingFromItsPositionAtThreeTimesTheVolume) {
+    writer::SampleSource stairs;
+    stairs.sampleRate = 16000;
+    for (int i = 0; i < 16000 * 8; ++i) stairs.interleaved.push_back(0.001f * float(1 + i / 2080));  // 2080 = 0.13 s
+    data = writer::WriteGrainData(stairs, 2048);
+    core::PlugInDescRunTime recorderDesc =
+        core::test::MakeDesc(core::test::FourCC('R', 'e', 'c', '0'), 4, &core::test::RecorderProcess, nullptr, &core::test::RecorderCreate);
+    recorderDesc.GetSize = &core::test::RecorderSize;
+    core::Param name[1];
+    name[0].SetPString("GrainBus");
+    const core::PlugInConfig1 bus[2] = {{name, core::SubMix::GetPlugInDescRunTime(), 1}, {nullptr, &recorderDesc, 0}};
+    core::Voice* busVoice = core::test::MakeVoice(system, 2, 2, bus);
+    ASSERT_NE(busVoice, nullptr);
+    busVoice->mDecaySamples = 1e9f;
+    Passes(1);
+    auto* recorder = static_cast<core::test::Recorder*>(busVoice->GetPlugIn(1));
+    struct Case {
+        float volume, level;
+    } cases[] = {{1.0f / 3.0f, 1.0f}, {0.5f / 3.0f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        board = std::make_unique<AudBoard>(system);
+        ASSERT_EQ(board->Initialize(busVoice->GetPlugIn(0), data.data(), uint32_t(data.size())), AudBoard::eGrainData::kOk);
+        AudBoard::UpdateParams p;
+        p.Volume = c.volume;
+        board->Update(p);
+        board->Start();
+        recorder->channels.clear();
+        Passes(8);  // about 60 ms into the grain, past its 10 ms fade-in
+        const int32_t step = int32_t(board->mSamples[0].mStartTime / 0.13f + 0.5f);
+        ASSERT_EQ(step % 4, 0) << board->mSamples[0].mStartTime;
+        ASSERT_EQ(recorder->channels.size(), 1u);
+        const std::vector<float>& out = recorder->channels[0];
+        ASSERT_GE(out.size(), 8u * 256u);
+        EXPECT_NEAR(out[7 * 256 + 128], c.level * 0.001f * float(1 + step), 1e-4f);
+        board.reset();
+        Passes(2);
+    }
+    core::test::ReleaseVoice(system, mixer, busVoice);
 }
 
 }  // namespace
