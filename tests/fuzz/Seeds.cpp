@@ -27,6 +27,7 @@
 #include "tests/fuzz/ReaderInputs.h"
 #include "tests/fuzz/AnimInputs.h"
 #include "tools/abin/AbinWriter.h"
+#include "tools/audio/GrainWriter.h"
 #include "tools/audio/MxbWriter.h"
 #include "tools/save/SaveBuilder.h"
 #include "tools/abin/SkaterRig.h"
@@ -1949,6 +1950,26 @@ std::vector<Bytes> GcAdpcmSeeds() {
     return out;
 }
 
+// Grain data: four steering bytes, then a block from our writer (whole, cut, with its offset
+// moved into the seek table and past the end).
+std::vector<Bytes> GrainDataSeeds() {
+    namespace audio = corvalo::tools::audio;
+    std::vector<Bytes> out;
+    const Bytes block = audio::WriteGrainData(audio::SweptNoise(400, 2000, 1.5, 0.5, 8000, 3), 512);
+    for (const Bytes& steer : {Bytes{0, 32, 128, 51}, Bytes{255, 64, 10, 0}, Bytes{128, 1, 255, 255}}) {
+        Bytes seed = steer;
+        seed.insert(seed.end(), block.begin(), block.end());
+        out.push_back(seed);
+    }
+    Bytes cut = out[0];
+    cut.resize(cut.size() / 2);
+    out.push_back(cut);
+    Bytes moved = out[1];
+    moved[4 + 3] = 12;  // the sample's offset inside the seek table
+    out.push_back(moved);
+    return out;
+}
+
 // Movies: a selector byte (and two watermark bytes for the containers), then a chunked movie
 // with audio, data, an unknown chunk and a track-coded copy; an AVI with audio; a subtitle file;
 // VP6 key frames of small pictures.
@@ -2490,6 +2511,7 @@ int main(int argc, char** argv) {
         {"sample_file", SampleFileSeeds},
         {"layer3", Layer3Seeds},
         {"gc_adpcm", GcAdpcmSeeds},
+        {"grain_data", GrainDataSeeds},
         {"csi", CsiSeeds},
         {"mivo_bank", MivoBankSeeds},
         {"patch", PatchSeeds},
