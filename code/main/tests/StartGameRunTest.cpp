@@ -886,7 +886,7 @@ TEST(CorvaloStartGame, ACutsceneAskedOnTheCommandLinePlaysAndTheGameWaitsForIt) 
     const Case cases[] = {
         {"london_intro_nis", "london_intro_nis", "stop (6.0", false},
         {"nosuch", "TestFlythrough1", "stop (4.0", false},
-        {"demo_race_decline_nis", "demo_race_decline_nis", "stop (3.0", true},
+        {"demo_race_decline_nis", "demo_race_decline_nis", "stop (5.0", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);

@@ -104,6 +104,11 @@ bool Scene::Init(uint32_t handle, const SceneVector3& location, const SceneVecto
     if (ICharacterInstancer* characters = mPlayer.GetCharacters()) directory.AddEntities(mSceneHash, *this, *characters);
     for (IEntity* entity : mSceneEntities) entity->SetSceneTransform(mTransform);
     SetTimeElapsed(0.0f);
+    if (mIsControllingCamera && handle != 0)
+        if (ISceneCameraHooks* hooks = mPlayer.GetCameraHooks()) {
+            hooks->TakeCamera(handle, mSceneHash, mNormal);
+            mHoldsCamera = true;
+        }
     return true;
 }
 
@@ -120,6 +125,9 @@ void Scene::Purge() {
         entity->Purge();
         dizov::Delete(entity);
     }
+    if (mHoldsCamera)
+        if (ISceneCameraHooks* hooks = mPlayer.GetCameraHooks()) hooks->ReleaseCamera(mInstanceID, mPlayer.GetCameraHoldAtEnd());
+    mHoldsCamera = false;  // given back once
     if (mReplayClock) mReplayClock->Detach();
 }
 
@@ -130,7 +138,10 @@ void Scene::ClearFreezeTimeControl() {
     mPlayer.SetFreezeResetCounter(0.0f);
 }
 
-void Scene::BindToGame() { ClearFreezeTimeControl(); }
+void Scene::BindToGame() {
+    ClearFreezeTimeControl();
+    if (ISceneCameraHooks* hooks = mPlayer.GetCameraHooks()) hooks->OnTakeStart(mTimeElapsed);
+}
 
 void Scene::UnBindToGame() {
     ClearFreezeTimeControl();
@@ -307,6 +318,36 @@ int32_t ScenePlayer::GetSceneCameraTrack(uint32_t handle) const {
 uint32_t ScenePlayer::GetNumEntities(uint32_t handle) const {
     const Scene* s = FindInstance(handle);
     return s ? s->GetNumEntities() : 0;
+}
+
+bool ScenePlayer::IsQueuing(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s && s->IsQueuing();
+}
+
+SceneVector3 ScenePlayer::GetLocation(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->mLocation : SceneVector3{0.0f, 0.0f, 0.0f};
+}
+
+SceneVector3 ScenePlayer::GetOrientation(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->mOrientation : SceneVector3{0.0f, 0.0f, -1.0f};
+}
+
+SceneVector3 ScenePlayer::GetNormal(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->mNormal : SceneVector3{0.0f, 1.0f, 0.0f};
+}
+
+SceneVector3 ScenePlayer::GetEntityLocation(uint32_t handle, uint32_t index) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->GetEntityLocation(index) : SceneVector3{};
+}
+
+SceneMatrix44 ScenePlayer::GetEntityOrientation(uint32_t handle, uint32_t index) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->GetEntityOrientation(index) : SceneMatrix44{};
 }
 
 void ScenePlayer::SwapAnimation(uint32_t handle, uint32_t index, const char* animDBName, const char* animName) {
