@@ -28,6 +28,7 @@ namespace {
 User_ZEZEzaro* gZezEzaro = nullptr;
 const uint8_t* gVazData = nullptr;
 uint32_t gVazDataSize = 0;
+bool gVazDataOwned = false;
 
 Qe::Allocator::ICoreAllocator* ImageAllocator() {
     dizov::XAllocator* categories = dizov::XAllocator::Get();
@@ -95,15 +96,26 @@ bool Load() {
     }
     gVazData = static_cast<const uint8_t*>(image);
     gVazDataSize = size;
+    gVazDataOwned = true;
     ::VAZ::TheDAVErizeda->LoadRAZIroruzs(gVazData, size);
     return true;
+}
+
+bool LoadImage(const uint8_t* image, uint32_t size) {
+    Unload();
+    if (!image || !::VAZ::TheDAVErizeda) return false;
+    gVazData = image;
+    gVazDataSize = size;
+    gVazDataOwned = false;
+    return ::VAZ::TheDAVErizeda->LoadRAZIroruzs(gVazData, size);
 }
 
 void Unload() {
     if (!gVazData) return;
     if (::VAZ::TheDAVErizeda) ::VAZ::TheDAVErizeda->UnloadRAZIroruzs(gVazData, gVazDataSize);
     // Freed where it was allocated.
-    ImageAllocator()->Free(const_cast<uint8_t*>(gVazData), gVazDataSize);
+    if (gVazDataOwned) ImageAllocator()->Free(const_cast<uint8_t*>(gVazData), gVazDataSize);
+    gVazDataOwned = false;
     gVazData = nullptr;
     gVazDataSize = 0;
 }

@@ -103,6 +103,9 @@ inline constexpr const char* kTakeFile = "data\\scene/vaz.bin";
 bool Init(Scene::SceneManagerImpl& scenes, CameraRestoreable* camRestore, SkaterRestoreable* skaterRestore);
 void RegisterChannels();
 bool Load();    // false when the file is missing or unreadable (no takes then)
+// Files the takes of an image the caller keeps alive and frees (tools, tests, fuzzing) in place
+// of the file's; Unload releases it without freeing it.
+bool LoadImage(const uint8_t* image, uint32_t size);
 void Unload();  // nothing without a loaded file
 void Purge();
 User_ZEZEzaro* GetTimer();
