@@ -18,6 +18,7 @@
 #include "code/pres/restoreables/SkaterRestoreable.h"
 #include "code/scene/sys/SceneCamera.h"
 #include "code/scene/sys/SceneManager.h"
+#include "code/scene/sys/tests/SceneNISGame.h"
 #include "tools/scene/SceneTool.h"
 #include "tools/vaz/VazTool.h"
 
@@ -29,18 +30,6 @@ std::string Source(const char* name) {
     std::ifstream in(std::string(CORVALO_SOURCE_DIR) + "/tools/disc/scene/" + name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
-
-struct Game : ISceneNISServices {
-    bool IsSimPaused() const override { return true; }
-    bool HasFades() const override { return false; }
-    bool IsBeginTransitionActive() const override { return false; }
-    void SetSkaterAlpha(float) override {}
-    void SetWaitForIntroNIS(bool) override {}
-    void HandOverSkaterTeleportWait() override {}
-    bool IsSkipInputActive() const override { return false; }
-    void SkipNIS() override {}
-    void Send(NISNotice) override {}
-};
 
 void Frame(benchmark::State& state, const char* scene) {
     std::vector<uint8_t> directory, takes;
@@ -64,7 +53,7 @@ void Frame(benchmark::State& state, const char* scene) {
     {
         Vyk::CameraRestoreable camera;
         Vyk::SkaterRestoreable skater;
-        Game game;
+        scenetest::PausedGame game;
         SceneManager manager;
         manager.InitFromImage(scenes.data(), uint32_t(directory.size()));
         manager.GetImpl()->SetNISServices(&game);

@@ -16,6 +16,7 @@
 #include "code/scene/sys/SceneBinDirectory.h"
 #include "code/scene/sys/SceneCamera.h"
 #include "code/scene/sys/SceneManager.h"
+#include "code/scene/sys/tests/SceneNISGame.h"
 #include "dizov/XAllocator.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -23,23 +24,10 @@ namespace {
 
 using namespace Vyk::Scene;
 
-struct Game : ISceneNISServices {
-    bool complete = false;
-    bool IsSimPaused() const override { return true; }
-    bool HasFades() const override { return false; }
-    bool IsBeginTransitionActive() const override { return false; }
-    void SetSkaterAlpha(float) override {}
-    void SetWaitForIntroNIS(bool) override {}
-    void HandOverSkaterTeleportWait() override {}
-    bool IsSkipInputActive() const override { return false; }
-    void SkipNIS() override {}
-    void Send(NISNotice n) override { complete = complete || n == NISNotice::kMgrComplete; }
-};
-
 void Run(const uint8_t* scenes, uint32_t sceneSize, const uint8_t* takes, uint32_t takeSize) {
     Vyk::CameraRestoreable camera;
     Vyk::SkaterRestoreable skater;
-    Game game;
+    scenetest::PausedGame game;
     SceneManager manager;
     manager.InitFromImage(scenes, sceneSize);
     SceneManagerImpl* impl = manager.GetImpl();
@@ -62,15 +50,15 @@ void Run(const uint8_t* scenes, uint32_t sceneSize, const uint8_t* takes, uint32
             if (round == 1 || directory.IsSceneWithCharacters(hash)) continue;
             char name[64];
             directory.GetSceneName(hash, name, sizeof name);
-            game.complete = false;
+            game.notices.clear();
             impl->EnterBasic(name, false, false);
-            for (int frame = 0; frame < 400 && !game.complete; ++frame) {
+            for (int frame = 0; frame < 400 && !game.Completed(); ++frame) {
                 manager.UpdateFrameBegin(1.0f / 30.0f);
                 manager.UpdateFrameEnd();
             }
-            if (!game.complete) impl->Kill();
-            for (int frame = 0; frame < 60 && !game.complete; ++frame) manager.UpdateFrameBegin(1.0f / 30.0f);
-            if (!game.complete) std::abort();  // every accepted request ends
+            if (!game.Completed()) impl->Kill();
+            for (int frame = 0; frame < 60 && !game.Completed(); ++frame) manager.UpdateFrameBegin(1.0f / 30.0f);
+            if (!game.Completed()) std::abort();  // every accepted request ends
         }
         manager.PurgeSceneCamera();
         if (Vyk::gVozAdadiRudovid || (VAZ::TheDAVErizeda && VAZ::TheDAVErizeda->mCameraMover)) std::abort();

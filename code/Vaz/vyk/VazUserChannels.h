@@ -12,14 +12,8 @@
 
 namespace Vyk {
 
-class VAZUserChannelBlurredOverlay final : public ::VAZ::ZODEzadovuZadered {
+class VAZUserChannelBlurredOverlay final : public ::VAZ::RIVErivedaBuiltIn {
 public:
-    void Init() override {}
-    void OnTakeSetup() override {}
-    void OnTakeStart() override {}
-    void OnTakeChange() override {}
-    void OnRelease() override {}
-    void UpdateFrameBegin(::VAZ::ZUZAruz*, float) override {}
     // The post-effects presentation's blurred-overlay intensity: the take's while it overrides
     // it, else the default.
     void UpdateFrameEnd(::VAZ::ZUZAruz* take, float dt) override;

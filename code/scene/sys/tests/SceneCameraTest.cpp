@@ -22,6 +22,7 @@
 #include "code/scene/sys/SceneManager.h"
 #include "code/scene/sys/ScenePlayer.h"
 #include "code/scene/sys/tests/SceneImage.h"
+#include "code/scene/sys/tests/SceneNISGame.h"
 #include "duvi/Interfaces.h"
 #include "tests/support/TestDisc.h"
 #include "tests/support/TestPlatform.h"
@@ -260,21 +261,6 @@ const std::string kTakes =
     "<take length=\"1\"><channel name=\"ASSEMBLY\"><interval CONTAINS_SUBTAKE=\"Yes\"/><key/><key/></channel></take>"
     "</group></context></vaz>";
 
-// The game around the cutscene machine: paused, no fades, the notices kept.
-struct Game : ISceneNISServices {
-    std::vector<NISNotice> notices;
-    float alpha = 255.0f;
-    bool IsSimPaused() const override { return true; }
-    bool HasFades() const override { return false; }
-    bool IsBeginTransitionActive() const override { return false; }
-    void SetSkaterAlpha(float a) override { alpha = a; }
-    void SetWaitForIntroNIS(bool) override {}
-    void HandOverSkaterTeleportWait() override {}
-    bool IsSkipInputActive() const override { return false; }
-    void SkipNIS() override {}
-    void Send(NISNotice n) override { notices.push_back(n); }
-};
-
 class SceneCameraTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(corvalo::test::MountTestDisc("scenecamera")); }
@@ -302,7 +288,7 @@ protected:
     scenetest::Image image;
     SceneManager scenes;
     SceneManagerImpl* impl = nullptr;
-    Game game;
+    scenetest::PausedGame game;
 };
 
 TEST_F(SceneCameraTest, TheCameraAtTimeZeroPhotoTimesAndOverlays) {
