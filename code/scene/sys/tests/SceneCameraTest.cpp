@@ -429,6 +429,27 @@ TEST_F(SceneCameraTest, FrameUpdatesOutsideInitAndPurgeDoNothingAndTwoGamesFreeE
     }
 }
 
+// The messages that ask the scene camera: the setup's camera at time zero (kept one update), a
+// photo selection standing the scene still at its shot.
+TEST_F(SceneCameraTest, SetupAndPhotoSelectionAskTheTake) {
+    Up();
+    impl->Setup("fly");
+    EXPECT_TRUE(impl->mSendCameraPanInfo);
+    EXPECT_FLOAT_EQ(impl->mCameraPanInfo.Position.X, -10.0f);
+    Frame();
+    EXPECT_FALSE(impl->mSendCameraPanInfo);
+    impl->EnterBasic("photo", false, false);
+    int frames = 0;
+    while ((impl->GetNISHandle() == 0 || impl->GetNISLoadState() != 0) && frames < 40) Frame(), ++frames;
+    ASSERT_NE(impl->GetNISHandle(), 0u);
+    impl->PhotoSelect(1);
+    EXPECT_NEAR(scenes.Player()->GetTimeElapsed(impl->GetNISHandle()), 3.0f, 1e-3f) << "the second photo shot";
+    EXPECT_EQ(scenes.Player()->GetDeltaTimeMult(), 0.0f);
+    impl->Kill();
+    for (frames = 0; frames < 20 && impl->GetNISHandle() != 0; ++frames) Frame();
+    EXPECT_EQ(impl->GetNISHandle(), 0u);
+}
+
 // ---- the user channels on a scripted take ----
 
 struct Audio : ISceneAudio {
