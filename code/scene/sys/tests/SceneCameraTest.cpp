@@ -172,6 +172,7 @@ const char kScenes[] =
     "scene lens type=Flythrough track=0 length=1\n"
     "scene bad type=Flythrough track=0 length=1\n"
     "scene notake type=Flythrough track=0 length=0.5\n"
+    "scene jump type=Flythrough track=0 length=1\n"
     "scene TestFlythrough1 type=Flythrough track=0 length=0.5\n"
     "scene ViewScene type=ViewMode length=2\n";
 
@@ -196,7 +197,7 @@ TEST(VazScenePlugin, ContextsNamesAndLoads) {
     SceneManager scenes;
     scenes.InitFromImage(image.data(), image.size);
     Vyk::SetVazScenes(scenes.GetImpl());
-    EXPECT_EQ(plugin.GetSceneCount(), 9);
+    EXPECT_EQ(plugin.GetSceneCount(), 10);
     EXPECT_EQ(plugin.GetSceneContext(SceneNameHash("over")), 4);
     EXPECT_EQ(plugin.GetAvatarCount(), 1) << "the replay camera alone without a scene";
     EXPECT_FALSE(plugin.LoadScene(SceneNameHash("absent")));
@@ -245,7 +246,7 @@ const std::string kTakes =
     "<group name=\"fly\"><take length=\"1\">" + Main() + "</take></group>"
     "<group name=\"photo\"><take length=\"4\">" + Main() +
     "<channel name=\"FREEZE\"><interval/><interval start=\"0.25\" FREEZE_ACTIVE=\"4\" FREEZE_FRAME=\"3\"/>"
-    "<interval start=\"0.5\" FREEZE_ACTIVE=\"1\" FREEZE_FRAME=\"2\"/><interval start=\"0.75\" FREEZE_ACTIVE=\"4\"/>"
+    "<interval start=\"0.5\" FREEZE_ACTIVE=\"1\" FREEZE_FRAME=\"2\"/><interval start=\"0.75\" FREEZE_ACTIVE=\"4\" FREEZE_FRAME=\"6\"/>"
     "<key/><key/><key/><key/><key/></channel></take></group>"
     "<group name=\"lens\"><take length=\"1\"><channel name=\"MAIN\"><interval SPACE_EYE=\"World\" SPACE_LOOK=\"World\"/>"
     "<key LENS_LENGTH=\"35\"/><key/></channel><channel name=\"LENS\"><interval LENS_OVERRIDE=\"Yes\"/>"
@@ -254,6 +255,8 @@ const std::string kTakes =
     "<group name=\"held\"><take length=\"1\">" + Main() +
     "<channel name=\"FREEZE\"><interval/><interval start=\"0.5\" FREEZE_ACTIVE=\"1\" FREEZE_FRAME=\"15\"/><key/><key/><key/></channel>"
     "</take></group>"
+    "<group name=\"jump\"><take length=\"1\">" + Main() +
+    "<channel name=\"FREEZE\"><interval FREEZE_ACTIVE=\"7\" FREEZE_FRAME=\"900\"/><key/><key/></channel></take></group>"
     "<group name=\"TestFlythrough1\"><take length=\"0.5\">" + Main() + "</take></group>"
     "</context><context name=\"NIS_Challenge\"><group name=\"over\">"
     "<take length=\"1\">" + Main() + Overlays(0, 9) + "</take>"
@@ -429,6 +432,23 @@ TEST_F(SceneCameraTest, FrameUpdatesOutsideInitAndPurgeDoNothingAndTwoGamesFreeE
     }
 }
 
+// A jump past the scene's end lands on its end, and the take's end stops the scene.
+TEST_F(SceneCameraTest, AJumpStaysInsideTheScene) {
+    Up();
+    impl->EnterBasic("jump", false, false);
+    int frames = 0;
+    while ((impl->GetNISHandle() == 0 || impl->GetNISLoadState() != 0) && frames < 40) Frame(), ++frames;
+    const uint32_t handle = impl->GetNISHandle();
+    ASSERT_NE(handle, 0u);
+    Frame();
+    EXPECT_LE(scenes.Player()->GetTimeElapsed(handle), 1.0f + kDt) << "900 frames held to the 1 s scene";
+    EXPECT_GE(scenes.Player()->GetTimeElapsed(handle), 1.0f - kDt);
+    for (frames = 0; frames < 5 && !impl->IsNISUnloadStarted(); ++frames) Frame();
+    EXPECT_TRUE(impl->IsNISUnloadStarted());
+    for (frames = 0; frames < 20 && !game.Completed(); ++frames) Frame();
+    EXPECT_TRUE(game.Completed());
+}
+
 // The messages that ask the scene camera: the setup's camera at time zero (kept one update), a
 // photo selection standing the scene still at its shot.
 TEST_F(SceneCameraTest, SetupAndPhotoSelectionAskTheTake) {
@@ -578,7 +598,7 @@ TEST_F(SceneCameraTest, FreezePhotoAndJumpEventsChangeTheScenesTime) {
     EXPECT_EQ(player.GetFreezeTimeMult(), 0.0f);
     EXPECT_NEAR(player.GetFreezeCount(), 0.1f, 1e-6f);
     player.SetFreezeResetCounter(0.0f);
-    fire(0.8f);  // a freeze of 2 frames, then a photo shot while frozen: no second freeze
+    fire(0.8f);  // a freeze of 2 frames, then a photo shot of 6 while frozen: no second freeze
     EXPECT_NEAR(player.GetFreezeCount(), 2.0f / 30.0f, 1e-6f);
     player.SetFreezeTimeMult(1.0f);
     impl->Kill();
