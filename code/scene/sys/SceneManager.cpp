@@ -6,6 +6,7 @@
 
 #include "VAZ/VazManager.h"
 #include "VAZ/VazTake.h"
+#include "code/pres/PresentationSingletons.h"
 #include "code/pres/restoreables/PresRestoreables.h"
 #include "code/scene/sys/CharacterAnimSaver.h"
 #include "code/scene/sys/SceneAudio.h"
@@ -152,6 +153,10 @@ void SceneManagerImpl::TakeCamera(uint32_t handle, uint32_t sceneHash, const Sce
 void SceneManagerImpl::ReleaseCamera(uint32_t handle, bool holdAtEnd) {
     if (mNotify) mNotify->CameraControlDisconnect(handle);
     if (mCamRestore && !holdAtEnd) mCamRestore->mRAZIroruzActive = false;
+}
+
+void SceneManagerImpl::SetPostFXActive(bool active) {
+    if (PostFXPresentation* postfx = dizov::SingletonHolder<PostFXPresentation>::Get()) postfx->mVAZPostfxActive = active;
 }
 
 void SceneManagerImpl::OnTakeStart(float sceneTime) {

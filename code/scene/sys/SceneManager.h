@@ -100,6 +100,7 @@ public:
     // until the hold is released.
     void ReleaseCamera(uint32_t handle, bool holdAtEnd) override;
     void OnTakeStart(float sceneTime) override;
+    void SetPostFXActive(bool active) override;
 
     // The cutscene requests, as the message handlers pass them on.
     void EnterBasic(const char* sceneName, bool hideSkater, bool cameraHoldAtEnd);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "code/scene/sys/SceneAudio.h"
 #include "code/scene/sys/SceneLoader.h"
 #include "dataman/DataMan.h"
 #include "dizov/MemCategoryMap.h"
@@ -109,6 +110,9 @@ bool Scene::Init(uint32_t handle, const SceneVector3& location, const SceneVecto
             hooks->TakeCamera(handle, mSceneHash, mNormal);
             mHoldsCamera = true;
         }
+    if (mIsControllingPostFX)
+        if (ISceneCameraHooks* hooks = mPlayer.GetCameraHooks()) hooks->SetPostFXActive(true);
+    mBound = true;
     return true;
 }
 
@@ -125,6 +129,11 @@ void Scene::Purge() {
         entity->Purge();
         dizov::Delete(entity);
     }
+    const bool bound = mBound;
+    mBound = false;  // told once
+    if (bound && mIsControllingAudio) GetSceneAudio().NotifyNISPurged();
+    if (bound && mIsControllingPostFX)
+        if (ISceneCameraHooks* hooks = mPlayer.GetCameraHooks()) hooks->SetPostFXActive(false);
     if (mHoldsCamera)
         if (ISceneCameraHooks* hooks = mPlayer.GetCameraHooks()) hooks->ReleaseCamera(mInstanceID, mPlayer.GetCameraHoldAtEnd());
     mHoldsCamera = false;  // given back once

@@ -39,6 +39,7 @@ public:
     virtual void TakeCamera(uint32_t handle, uint32_t sceneHash, const SceneVector3& normal) = 0;
     virtual void ReleaseCamera(uint32_t handle, bool holdAtEnd) = 0;
     virtual void OnTakeStart(float sceneTime) = 0;
+    virtual void SetPostFXActive(bool active) = 0;  // the post effects follow the take while set
 };
 
 // The placement rule: f = -o normalised, r = (n x f) normalised, u = f x r; rows r, u, f as
@@ -122,6 +123,7 @@ private:
          mIsControllingStreamer = true, mIsControllingCamera = true, mIsControllingPostFX = true, mIsControllingAudio = true,
          mIsControllingWorldRender = false, mIsControllingSubtitler = true, mEditorWaitForQueuing = false;
     bool mHoldsCamera = false;  // taken through the hooks at Init, given back at the purge
+    bool mBound = false;        // Init went through: the purge tells the sound and the post effects
     std::vector<IEntity*> mSceneEntities;
     SceneReplayTimeController* mReplayClock = nullptr;  // owned until a presentation takes it
 };

@@ -14,6 +14,7 @@
 #include "code/Vaz/vyk/VazScenes.h"
 #include "code/Vaz/vyk/VazUser.h"
 #include "code/Vaz/vyk/VazUserChannels.h"
+#include "code/pres/PresentationSingletons.h"
 #include "code/pres/restoreables/PresRestoreables.h"
 #include "code/pres/restoreables/SkaterRestoreable.h"
 #include "code/scene/sys/SceneAudio.h"
@@ -264,6 +265,22 @@ const std::string kTakes =
     "<take length=\"1\"><channel name=\"ASSEMBLY\"><interval CONTAINS_SUBTAKE=\"Yes\"/><key/><key/></channel></take>"
     "</group></context></vaz>";
 
+// The cutscene sound's notices and cues, as names.
+struct Audio : ISceneAudio {
+    std::vector<std::string> calls;
+    void NotifyNISLoadStart(uint32_t) override { calls.push_back("load"); }
+    void NotifyNISPlaybackStart(uint32_t) override { calls.push_back("start"); }
+    void NotifyNISPlaybackStartPlusDelay(uint32_t, bool first) override { calls.push_back(first ? "delay1" : "delay2"); }
+    void NotifyNISPlaybackFinish() override { calls.push_back("finish"); }
+    void NotifyNISPurged() override { calls.push_back("purged"); }
+    void QueueNISMusic(int32_t id) override { calls.push_back("queue music " + std::to_string(id)); }
+    void PlayNISMusic() override { calls.push_back("play music"); }
+    void StopNISMusic() override { calls.push_back("stop music"); }
+    void PlayNISSpeech(int32_t id) override { calls.push_back("speech " + std::to_string(id)); }
+    void QueueNISPost(int32_t id) override { calls.push_back("post " + std::to_string(id)); }
+    void StopAllSpeech() override { calls.push_back("stop speech"); }
+};
+
 class SceneCameraTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(corvalo::test::MountTestDisc("scenecamera")); }
@@ -362,6 +379,9 @@ TEST_F(SceneCameraTest, WithoutTheTakeFileEveryQueryFailsAndScenesEndAtTheirLeng
 // take while it plays, the take's end stopping it, given back at the end (or held).
 TEST_F(SceneCameraTest, ACutsceneCameraFollowsItsTakeToTheEnd) {
     Up();
+    Vyk::PostFXPresentation* postfx = dizov::SingletonHolder<Vyk::PostFXPresentation>::Create(dizov::kMemCategory_System);
+    Audio audio;
+    SetSceneAudio(&audio);
     for (bool hold : {false, true}) {
         SCOPED_TRACE(hold ? "held at the end" : "given back");
         game.notices.clear();
@@ -372,6 +392,7 @@ TEST_F(SceneCameraTest, ACutsceneCameraFollowsItsTakeToTheEnd) {
         EXPECT_TRUE(camera.mRAZIroruzActive);
         EXPECT_NEAR(camera.mVAZMatrix.wAxis.x, -10.0f, 1e-4f) << "the time-zero camera";
         EXPECT_TRUE(Cam().IsPlayingTakeOf(impl->GetNISHandle()));
+        EXPECT_TRUE(postfx->mVAZPostfxActive) << "the take's post effects";
         while (impl->GetNISLoadState() != 0 && frames < 40) Frame(), ++frames;
         float lastZ = camera.mVAZMatrix.wAxis.z;
         uint32_t moved = 0, played = 0;
@@ -388,9 +409,14 @@ TEST_F(SceneCameraTest, ACutsceneCameraFollowsItsTakeToTheEnd) {
         EXPECT_EQ(game.notices.back(), NISNotice::kMgrComplete);
         EXPECT_EQ(camera.mRAZIroruzActive, hold);
         EXPECT_EQ(Vyk::gVEDUduzaZideze.mSceneHandle, 0u) << "disconnected";
+        EXPECT_FALSE(postfx->mVAZPostfxActive) << "the post effects are the game's again";
         impl->ReleaseCameraHold();
         EXPECT_FALSE(camera.mRAZIroruzActive);
+        EXPECT_EQ(audio.calls, (std::vector<std::string>{"load", "start", "purged"}));
+        audio.calls.clear();
     }
+    SetSceneAudio(nullptr);
+    dizov::SingletonHolder<Vyk::PostFXPresentation>::Destroy();
 }
 
 TEST_F(SceneCameraTest, AFreezeOfFifteenFramesHoldsTheSceneHalfASecond) {
@@ -472,20 +498,6 @@ TEST_F(SceneCameraTest, SetupAndPhotoSelectionAskTheTake) {
 
 // ---- the user channels on a scripted take ----
 
-struct Audio : ISceneAudio {
-    std::vector<std::string> calls;
-    void NotifyNISLoadStart(uint32_t) override { calls.push_back("load"); }
-    void NotifyNISPlaybackStart(uint32_t) override { calls.push_back("start"); }
-    void NotifyNISPlaybackStartPlusDelay(uint32_t, bool first) override { calls.push_back(first ? "delay1" : "delay2"); }
-    void NotifyNISPlaybackFinish() override { calls.push_back("finish"); }
-    void NotifyNISPurged() override {}
-    void QueueNISMusic(int32_t id) override { calls.push_back("queue music " + std::to_string(id)); }
-    void PlayNISMusic() override { calls.push_back("play music"); }
-    void StopNISMusic() override { calls.push_back("stop music"); }
-    void PlayNISSpeech(int32_t id) override { calls.push_back("speech " + std::to_string(id)); }
-    void QueueNISPost(int32_t id) override { calls.push_back("post " + std::to_string(id)); }
-    void StopAllSpeech() override { calls.push_back("stop speech"); }
-};
 
 // A take of six music intervals of 1/6 each: queue 7, play, stop, queue 9, an unknown command, play.
 const std::string kMusic =
