@@ -251,6 +251,11 @@ void InstanceManager::DestroyInstance(uint32_t handle) {
 ScenePlayer::ScenePlayer(const SceneBinDirectory& directory, const ISceneLoader& loader, ICharacterInstancer* characters)
     : mDirectory(directory), mLoader(loader), mCharacters(characters) {}
 
+ScenePlayer::~ScenePlayer() {
+    for (const InstanceWrapper& slot : std::vector<InstanceWrapper>(mSlots))
+        if (slot.mHandle) Destroy(slot.mHandle);
+}
+
 uint32_t ScenePlayer::Create(uint32_t hash, int32_t cameraTrack, const SceneVector3& location, const SceneVector3& orientation,
                              const SceneVector3& normal) {
     if (!mLoader.IsLoaded(hash)) return 0;

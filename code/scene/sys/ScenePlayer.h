@@ -155,6 +155,7 @@ protected:
 class ScenePlayer : public InstanceManager {
 public:
     ScenePlayer(const SceneBinDirectory& directory, const ISceneLoader& loader, ICharacterInstancer* characters);
+    ~ScenePlayer() override;  // its scenes are purged while it is still the player they ask
 
     uint32_t Create(uint32_t hash, int32_t cameraTrack, const SceneVector3& location, const SceneVector3& orientation,
                     const SceneVector3& normal);
