@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "platform/os/OSReport.h"
+#include "scaffold/AttribSysUtils.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 #include "scaffold/CallTrace.h"
 #include "vykparticlesystem/ParticleSystem.h"
 
@@ -71,9 +73,24 @@ bool FlashPresentation::UpdateFlash(tFlash& flash, float dt) const {
     return flash.mLifePercent < 1.0f;
 }
 
+bool FlashPresentation::ReadEffectValues(tFlashEffectValues& out) {
+    AttribSysUtils::KeyVector keys;
+    AttribSysUtils::GetCollections(Attrib::Gen::flasheffects::kClassKey, keys);
+    if (keys.empty()) return false;
+    const Attrib::Gen::flasheffects fx(keys.front(), 0);
+    out.mLife = fx.Life();
+    out.mMaxFlashes = fx.MaxFlashes();
+    out.mFlashesPerUpdate = fx.FlashesPerUpdate();
+    out.mSize = fx.Size();
+    out.mOpacity = fx.Opacity();
+    return true;
+}
+
 void FlashPresentation::Update(float dt) {
     CallTrace("FlashPresentation::Update");
     ++mUpdates;
+    // The tuning follows the class's first collection; a game without one keeps what it has.
+    ReadEffectValues(mAttribFlashEffects);
     std::erase_if(mFlashList, [&](tFlash& f) { return !UpdateFlash(f, dt); });
     const int32_t alive = int32_t(mFlashList.size());
     if (mNumFlashPlane <= 0 || !(mAttribFlashEffects.mLife > 0.0f)) return;

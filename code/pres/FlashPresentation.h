@@ -56,6 +56,9 @@ public:
     static bool SortPoints(tFlashPlane& plane, const VertexInputData vertices[4]);
 
     void SetEffectValues(const tFlashEffectValues& values) { mAttribFlashEffects = values; }
+    const tFlashEffectValues& GetEffectValues() const { return mAttribFlashEffects; }
+    // The values of the first flasheffects collection; false (out unchanged) when there is none.
+    static bool ReadEffectValues(tFlashEffectValues& out);
     void SetCamera(const float right[3], const float up[3]);
     int32_t GetNumFlashPlanes() const { return mNumFlashPlane; }
     const tFlashPlane& GetFlashPlane(int32_t i) const { return mFlashPlane[i]; }

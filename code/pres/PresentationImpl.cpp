@@ -486,6 +486,10 @@ void Presentation::Implementation::Stage1(float dt) {
                 particles->SetView(view);
                 if (FlashPresentation* flashes = SingletonHolder<FlashPresentation>::Get()) flashes->SetCamera(view[0], view[1]);
             }
+            const Render::Vector4 &dark = mParticleDark, &light = mParticleLight;
+            const float darkColour[4] = {dark.x, dark.y, dark.z, dark.w}, lightColour[4] = {light.x, light.y, light.z, light.w};
+            particles->SetLighting(darkColour, lightColour,
+                                   mSkaterRestoreable && mSkaterRestoreable->GetInterpolatedData(0).mHipsInShadow);
             const bool skater = mAudioRestoreable && mAudioRestoreable->mCount > 0;
             if (skater) Particle::ReadSkaterSoundRecord(mAudioRestoreable->mInterpolatedSkater[0], mParticleSkater);
             particles->SetSkater(skater ? &mParticleSkater : nullptr);

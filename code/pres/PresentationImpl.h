@@ -19,6 +19,10 @@
 #include "dataman/TimeController.h"
 #include "vykrender/render/deferred/DeferredMan.h"
 
+class cGameAssetManager;
+namespace assman {
+class cAssetType;
+}
 namespace didarez {
 struct tAABB;
 struct tDMO;
@@ -53,6 +57,8 @@ class PVSCullingSystem;
 inline bool InputBegins(const char* input, const char* prefix) { return input && std::strncmp(input, prefix, 4) == 0; }
 // A tuning colour or vector as the renderer takes it.
 Render::Vector4 TuningColour(const Attrib::Gen::Vector4Value& v);
+// A registry asset named "<name><suffix>" of the type; null when absent or the name is too long.
+void* VINamedAsset(cGameAssetManager* assets, const char* name, const char* suffix, assman::cAssetType type);
 
 class Presentation::Implementation {
 public:

@@ -2,8 +2,17 @@
 
 #include <cstring>
 
+#include "assets/AssetList.h"
+#include "assets/VykAssetManager.h"
+#include "assman/AssetRegistry.h"
+#include "code/assets/GameAssetManager.h"
+#include "code/main/VykAppMan.h"
+#include "code/pres/PresentationImpl.h"
 #include "platform/os/OSReport.h"
+#include "renderengine_base/Resources.h"
 #include "scaffold/CallTrace.h"
+#include "vykrender/RenderUtil.h"
+#include "vykrender/TextureMan.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::cSpriteManager>::sName = "Vyk::TheSpriteManager";
 template <> const char* dizov::SingletonHolder<Vyk::cSplineManager>::sName = "Vyk::TheSplineManager";
@@ -14,6 +23,35 @@ template <> const char* dizov::SingletonHolder<Vyk::EndgameManager>::sName = "Vy
 
 namespace Vyk {
 
+namespace {
+
+// "NAME.Texture" and, when that texture is palettised, "NAME.Palette".
+ParticleSystem::tParticleTexture EffectTextureNamed(const char* name) {
+    cGameAssetManager* assets = GetGameAssetManager();
+    const auto* record = static_cast<const tGameTextureAsset*>(VINamedAsset(assets, name, ".Texture", kAssetType_Texture));
+    ParticleSystem::tParticleTexture t;
+    t.mTexture = record ? record->mTexture.get() : nullptr;
+    if (t.mTexture && renderengine::IsColorIndexed(t.mTexture->m_format))
+        t.mPalette = static_cast<const renderengine::Palette*>(VINamedAsset(assets, name, ".Palette", kAssetType_Palette));
+    return t;
+}
+
+// The texture manager's missing-texture asset, or the render utilities' checkerboard.
+ParticleSystem::tParticleTexture MissingEffectTexture() {
+    ParticleSystem::tParticleTexture t;
+    const TextureMan* textures = dizov::SingletonHolder<TextureMan>::Get();
+    cGameAssetManager* assets = GetGameAssetManager();
+    const assman::cAsset* asset = textures && assets && assets->GetRegistry()
+                                      ? assets->GetRegistry()->GetAsset(textures->mMissingTextureAssetID)
+                                      : nullptr;
+    if (asset && asset->mAssetType == kAssetType_Texture && asset->mAssetData)
+        t.mTexture = static_cast<const tGameTextureAsset*>(asset->mAssetData)->mTexture.get();
+    if (!t.mTexture) t.mTexture = RenderUtil::s_pTexture;
+    return t;
+}
+
+}  // namespace
+
 ParticlePresentation::ParticlePresentation()
     : mParticleManager(std::make_unique<ParticleSystem::cParticleManager>()),
       mSkaterPSController(std::make_unique<Particle::cSkaterParticleController>(mParticleManager.get())),
@@ -22,6 +60,8 @@ ParticlePresentation::~ParticlePresentation() = default;
 void ParticlePresentation::Init() {
     CallTrace("ParticlePresentation::Init");
     mClock.Reset();
+    mParticleManager->Init(MissingEffectTexture());
+    mAttributeChanged = true;  // the first update reads the descriptions
     mSkaterPSController->Init(0);
     mWorldPSController->Init(-1);
     mUpdated = false;
@@ -34,10 +74,22 @@ void ParticlePresentation::Purge() {
     mUpdated = false;
 }
 void ParticlePresentation::SetView(const float view[4][4]) { std::memcpy(mView, view, sizeof mView); }
+void ParticlePresentation::SetLighting(const float dark[4], const float light[4], bool inShadow) {
+    std::memcpy(mDark, dark, sizeof mDark);
+    std::memcpy(mLight, light, sizeof mLight);
+    mInShadow = inShadow;
+}
 void ParticlePresentation::Update(float frame, float delta) {
     CallTrace("ParticlePresentation::Update");
     if (++mUpdates == 1) OSReport("Particles: first update\n");
     mLastStep = mClock.Step(frame, delta);
+    if (mAttributeChanged) {
+        mDescriptions = mParticleManager->UpdateAttributes(&EffectTextureNamed);
+        OSReport("Particles: %u effect descriptions read\n", mDescriptions);
+        mAttributeChanged = false;
+    }
+    ParticleSystem::cParticleManager::SetParticleColors(mDark, mLight);
+    ParticleSystem::cParticleManager::SetInShadow(mInShadow);
     mWorldPSController->Update(mLastStep);
     mSkaterPSController->Update(mLastStep, mSkater);
     mParticleManager->Update(mView, mLastStep);

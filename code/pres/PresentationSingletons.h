@@ -42,6 +42,13 @@ public:
     void Draw();
     void SetView(const float view[4][4]);  // rows right, up, forward, position
     void SetSkater(const Particle::SkaterSoundInput* skater) { mSkater = skater; }
+    // The presentation's particle colours (dark in shadow, light out of it) and whether the
+    // presented skater's hips are in shadow.
+    void SetLighting(const float dark[4], const float light[4], bool inShadow);
+    // Re-read the particle descriptions before the next update.
+    void OnAttributeChangedNotify() { mAttributeChanged = true; }
+    // The descriptions the last reading made.
+    uint32_t GetDescriptionCount() const { return mDescriptions; }
     float GetLastStep() const { return mLastStep; }
     ParticleSystem::cParticleManager* GetManager() { return mParticleManager.get(); }
     Particle::cSkaterParticleController* GetSkaterController() { return mSkaterPSController.get(); }
@@ -54,7 +61,11 @@ private:
     const Particle::SkaterSoundInput* mSkater = nullptr;
     float mView[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     float mLastStep = 0;
+    float mDark[4] = {0.5f, 0.5f, 0.5f, 1}, mLight[4] = {1, 1, 1, 1};
+    bool mInShadow = false;
     bool mUpdated = false;
+    bool mAttributeChanged = false;
+    uint32_t mDescriptions = 0;
 };
 
 // The end-of-career sequence. Its screens and credits come with the presentation; until then the

@@ -21,7 +21,7 @@ struct PcRig {
             v.mRateBase = 30;
             v.mLifeBase = 0.5f;
             v.mScaleBase = 0.1f;
-            manager.GetFactory().GetDescManager().SetDescription(v, 1, 0);
+            manager.GetFactory().GetDescManager().SetDescription(v);
         }
         skater.Init(0);
     }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/os/OSReport.h"
+#include "scaffold/AttribSysUtils.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 
 namespace Vyk::ParticleSystem {
 
@@ -187,7 +189,7 @@ uint32_t cSparkEffect::Update(const float view[4][4], tParticleVertex* out, uint
 
 // ---- descriptions and factory ----
 
-bool cParticleEffectDescManager::SetDescription(const tParticleEffectValues& values, uint64_t texture, uint64_t palette) {
+bool cParticleEffectDescManager::SetDescription(const tParticleEffectValues& values, const tParticleTexture& texture) {
     if (values.mEffectType >= kParticleEffectTypes) {
         OSReport("Particles: a description names effect type %u, which does not exist\n", values.mEffectType);
         return false;
@@ -207,11 +209,59 @@ bool cParticleEffectDescManager::SetDescription(const tParticleEffectValues& val
         clamped |= SanitiseParticleFloat(v.mVelocityRange[i]);
     }
     if (clamped) ReportParticleDescOnce(desc.get(), "values not finite or out of range, limited");
-    desc->mTexture = texture;
-    desc->mPalette = palette;
+    desc->mTexture = texture.mTexture;
+    desc->mPalette = texture.mPalette;
     desc->mComputeRotation = values.mEffectType == eParticleEffect_MetalGrind;
     mEffectDescriptors[values.mEffectType] = std::move(desc);
     return true;
+}
+
+tParticleEffectValues cParticleEffectDescManager::ReadValues(uint64_t collectionKey) {
+    const Attrib::Gen::particleeffects fx(collectionKey, 0);
+    tParticleEffectValues v;
+    v.mEffectType = fx.EffectType();
+    const char* name = fx.TextureName().get();
+    v.mTextureName = name ? name : "";
+    v.mEmissionDuration = fx.EmissionDuration();
+    v.mRateBase = fx.RateBase();
+    v.mRateRange = fx.RateRange();
+    v.mLifeBase = fx.LifeBase();
+    v.mLifeRange = fx.LifeRange();
+    v.mScaleBase = fx.ScaleBase();
+    v.mScaleRange = fx.ScaleRange();
+    v.mScaleGrowth = fx.ScaleGrowth();
+    const Attrib::Gen::Vector4Value& colour = fx.ColorRange();
+    v.mColorRange[0] = colour.x, v.mColorRange[1] = colour.y, v.mColorRange[2] = colour.z, v.mColorRange[3] = colour.w;
+    const auto three = [](const Attrib::Gen::Vector3Value& from, float (&to)[3]) { to[0] = from.x, to[1] = from.y, to[2] = from.z; };
+    three(fx.OriginOffset(), v.mOriginOffset);
+    three(fx.OriginRange(), v.mOriginRange);
+    three(fx.VelocityBase(), v.mVelocityBase);
+    three(fx.VelocityRange(), v.mVelocityRange);
+    v.mRotationSpeedBase = fx.RotationSpeedBase();
+    v.mRotationSpeedRange = fx.RotationSpeedRange();
+    v.mDrift = fx.Drift();
+    v.mFadeIn = fx.FadeIn();
+    v.mFadeOut = fx.FadeOut();
+    v.mBlendMode = fx.BlendMode();
+    return v;
+}
+
+uint32_t cParticleEffectDescManager::UpdateAttributes(ParticleTextureLookup lookup, const tParticleTexture& missing) {
+    PurgeAttributes();
+    AttribSysUtils::KeyVector leaves;
+    AttribSysUtils::GetLeafCollections(Attrib::Gen::particleeffects::kClassKey, leaves);
+    uint32_t made = 0;
+    for (uint64_t key : leaves) {
+        const tParticleEffectValues v = ReadValues(key);
+        tParticleTexture texture = lookup && !v.mTextureName.empty() ? lookup(v.mTextureName.c_str()) : tParticleTexture{};
+        if (texture.mTexture == nullptr) {
+            OSReport("Particles: effect type %u: no texture \"%s\", the missing texture stands in\n", v.mEffectType,
+                     v.mTextureName.c_str());
+            texture = missing;
+        }
+        made += SetDescription(v, texture);
+    }
+    return made;
 }
 
 void cParticleEffectDescManager::PurgeAttributes() {
