@@ -1,8 +1,13 @@
 #include "code/pres/FlashPresentation.h"
 
+#include <array>
 #include <cstring>
 
+#include "code/pres/PresentationSingletons.h"
+#include "platform/gx/GX.h"
 #include "platform/os/OSReport.h"
+#include "vykrender/GraphicsMan.h"
+#include "vykrender/SimpleDraw.h"
 #include "scaffold/AttribSysUtils.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 #include "scaffold/CallTrace.h"
@@ -18,7 +23,12 @@ constexpr int16_t kFlashCornerTargets[4][2] = {{0, 0}, {512, 0}, {0, 512}, {512,
 
 }  // namespace
 
-void FlashPresentation::Init() { CallTrace("FlashPresentation::Init"); }
+void FlashPresentation::Init() {
+    CallTrace("FlashPresentation::Init");
+    const ParticleSystem::tParticleTexture t = EffectTextureOrMissing("cameraflash");
+    mFlashTexture = t.mTexture;
+    mFlashPalette = t.mPalette;
+}
 
 void FlashPresentation::Purge() {
     CallTrace("FlashPresentation::Purge");
@@ -130,6 +140,24 @@ void FlashPresentation::Draw() {
             v.uv[1] = corner[k][1] > 0 ? 1.0f : 0.0f;
             mQuads.push_back(v);
         }
+    if (mQuads.empty() || !Render::GfxMan || !mFlashTexture) return;
+    std::vector<Render::Vector4> corners(mQuads.size());
+    std::vector<std::array<float, 2>> uvs(mQuads.size());
+    for (size_t i = 0; i < mQuads.size(); ++i) {
+        corners[i] = {mQuads[i].pos[0], mQuads[i].pos[1], mQuads[i].pos[2], 1.0f};
+        uvs[i] = {mQuads[i].uv[0], mQuads[i].uv[1]};
+    }
+    static const Render::Matrix44 kIdentity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const dizov::tRGBA colour(1.0f, 1.0f, 1.0f, mAttribFlashEffects.mOpacity);
+    const auto* uv = reinterpret_cast<const float(*)[2]>(uvs.data());
+    const uint32_t n = uint32_t(corners.size());
+    const bool drawn = mFlashPalette ? Render::SimpleDraw::Draw_QuadListTexturedPalettized(n, corners.data(), uv, mFlashTexture,
+                                                                                          mFlashPalette, colour, kIdentity)
+                                     : Render::SimpleDraw::Draw_QuadListTextured(n, corners.data(), uv, mFlashTexture, colour, kIdentity);
+    if (drawn && !mReportedDrawn) {
+        OSReport("Flashes: first flashes drawn: %u\n", unsigned(mFlashList.size()));
+        mReportedDrawn = true;
+    }
 }
 
 }  // namespace Vyk

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+namespace renderengine {
+class Texture;
+class Palette;
+}  // namespace renderengine
+
 namespace Vyk {
 
 class FlashPresentation {
@@ -41,7 +46,7 @@ public:
     };
 
     virtual ~FlashPresentation() = default;
-    void Init();
+    void Init();  // the texture "cameraflash", or the missing texture
     void Purge();
     void Update(float dt);
     void Draw();
@@ -66,6 +71,7 @@ public:
     // Draw's quads (four corners each, in drawing order) and their colour's alpha.
     const std::vector<tFlashVertex>& GetQuads() const { return mQuads; }
     float GetOpacity() const { return mAttribFlashEffects.mOpacity; }
+    const renderengine::Texture* GetFlashTexture() const { return mFlashTexture; }
 
 private:
     bool UpdateFlash(tFlash& flash, float dt) const;
@@ -73,6 +79,9 @@ private:
     int32_t mNumFlashPlane = 0;
     std::vector<tFlash> mFlashList;
     std::vector<tFlashVertex> mQuads;
+    const renderengine::Texture* mFlashTexture = nullptr;
+    const renderengine::Palette* mFlashPalette = nullptr;
+    bool mReportedDrawn = false;
     tFlashEffectValues mAttribFlashEffects;
     float mRight[3] = {1, 0, 0}, mUp[3] = {0, 1, 0};
     bool mRefusalReported = false;

@@ -11,7 +11,9 @@
 #include "platform/os/OSReport.h"
 #include "renderengine_base/Resources.h"
 #include "scaffold/CallTrace.h"
+#include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
+#include "vykrender/SimpleDraw.h"
 #include "vykrender/TextureMan.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::cSpriteManager>::sName = "Vyk::TheSpriteManager";
@@ -52,6 +54,13 @@ ParticleSystem::tParticleTexture MissingEffectTexture() {
 
 }  // namespace
 
+ParticleSystem::tParticleTexture EffectTextureOrMissing(const char* name) {
+    const ParticleSystem::tParticleTexture found = EffectTextureNamed(name);
+    if (found.mTexture) return found;
+    OSReport("Effects: no texture \"%s\", the missing texture stands in\n", name);
+    return MissingEffectTexture();
+}
+
 ParticlePresentation::ParticlePresentation()
     : mParticleManager(std::make_unique<ParticleSystem::cParticleManager>()),
       mSkaterPSController(std::make_unique<Particle::cSkaterParticleController>(mParticleManager.get())),
@@ -60,7 +69,8 @@ ParticlePresentation::~ParticlePresentation() = default;
 void ParticlePresentation::Init() {
     CallTrace("ParticlePresentation::Init");
     mClock.Reset();
-    mParticleManager->Init(MissingEffectTexture());
+    mParticleManager->Init(MissingEffectTexture(), RenderUtil::IsRenderUtilInitialised());
+    mTrix = EffectTextureOrMissing("trix");
     mAttributeChanged = true;  // the first update reads the descriptions
     mSkaterPSController->Init(0);
     mWorldPSController->Init(-1);
@@ -98,7 +108,36 @@ void ParticlePresentation::Update(float frame, float delta) {
 void ParticlePresentation::Draw() {
     CallTrace("ParticlePresentation::Draw");
     if (++mDraws == 1) OSReport("Particles: first draw from the renderer\n");
+    mGlintDrawn = false;
+    if (!mUpdated) return;
     mUpdated = false;
+    const uint32_t draws = Render::GfxMan ? mParticleManager->Render() : 0;
+    if (draws && !mReportedParticlesDrawn) {
+        OSReport("Particles: first particles drawn: %u in %u draws\n", mParticleManager->GetRenderer().GetTotalCount(), draws);
+        mReportedParticlesDrawn = true;
+    }
+    // The glint: an upturned board's underside catching the light, facing the camera.
+    if (!mSkaterPSController->ComputeGlint(mView, mInShadow, mGlint)) return;
+    mGlintDrawn = true;
+    if (!Render::GfxMan || !mTrix.mTexture) return;
+    const float* p = mGlint.mCentre;
+    Render::Vector4 corners[4];
+    const float sides[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 3; ++i)
+            (&corners[k].x)[i] = p[i] + 0.75f * sides[k][0] * mView[0][i] + 0.375f * sides[k][1] * mView[1][i];
+    for (Render::Vector4& c : corners) c.w = 1.0f;
+    static const float kUVs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    static const Render::Matrix44 kIdentity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const dizov::tRGBA colour(1.0f, 0.85f, 0.85f, mGlint.mAlpha);
+    GXSetZMode(GX_FALSE, GX_LEQUAL, GX_FALSE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_SET);
+    if (mTrix.mPalette)
+        Render::SimpleDraw::Draw_QuadListTexturedPalettized(4, corners, kUVs, mTrix.mTexture, mTrix.mPalette, colour, kIdentity);
+    else
+        Render::SimpleDraw::Draw_QuadListTextured(4, corners, kUVs, mTrix.mTexture, colour, kIdentity);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
 }
 void EndgameManager::InitHandlers() { CallTrace("EndgameManager::InitHandlers"); }
 void EndgameManager::Update() {

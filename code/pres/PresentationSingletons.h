@@ -20,6 +20,10 @@ namespace Vyk {
 
 class PostFXPresentation {};
 
+// An effect's texture "NAME.Texture" with "NAME.Palette" when it is palettised; a texture that
+// is not there gives the texture manager's missing texture (or the render utilities' default).
+ParticleSystem::tParticleTexture EffectTextureOrMissing(const char* name);
+
 // Particles and camera flashes: updated in the presentation's first stage and drawn from inside
 // the renderer. Their systems come with the effects; until then the calls are counted.
 class EffectCalls {
@@ -49,6 +53,11 @@ public:
     void OnAttributeChangedNotify() { mAttributeChanged = true; }
     // The descriptions the last reading made.
     uint32_t GetDescriptionCount() const { return mDescriptions; }
+    // The board glint drawn by the last Draw, if any.
+    bool GetLastGlint(Particle::BoardGlint& out) const {
+        out = mGlint;
+        return mGlintDrawn;
+    }
     float GetLastStep() const { return mLastStep; }
     ParticleSystem::cParticleManager* GetManager() { return mParticleManager.get(); }
     Particle::cSkaterParticleController* GetSkaterController() { return mSkaterPSController.get(); }
@@ -63,6 +72,10 @@ private:
     float mLastStep = 0;
     float mDark[4] = {0.5f, 0.5f, 0.5f, 1}, mLight[4] = {1, 1, 1, 1};
     bool mInShadow = false;
+    Particle::BoardGlint mGlint{};
+    bool mGlintDrawn = false;
+    bool mReportedParticlesDrawn = false;
+    ParticleSystem::tParticleTexture mTrix;
     bool mUpdated = false;
     bool mAttributeChanged = false;
     uint32_t mDescriptions = 0;

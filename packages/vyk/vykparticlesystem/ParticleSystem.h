@@ -213,33 +213,53 @@ private:
     tParticleTexture mMissingTexture;
 };
 
-// The two buffers' CPU side; the renderer hands the active one to the render device.
+// The two 2400-vertex buffers and their drawing. With the render device's resources built
+// (InitResources) the quads are written straight into its vertex buffers; without them (no
+// device, as in tests) into buffers of its own, which are not drawn.
 class cParticleRender {
 public:
+    cParticleRender() = default;
+    cParticleRender(const cParticleRender&) = delete;
+    cParticleRender& operator=(const cParticleRender&) = delete;
+    // The device's two vertex buffers and the particle vertex set-up; they are kept for the rest
+    // of the run. False (reported) when they cannot be had.
+    bool InitResources();
+    bool HasResources() const { return mVertexBuffers[0] != nullptr; }
+
     tParticleVertex* Begin(uint32_t type);  // where the type's quads go
     void End(uint32_t type, uint32_t count);
     void FlipBuffer() { mActiveBuffer ^= 1; }
     int GetActiveBuffer() const { return mActiveBuffer; }
-    const std::vector<tParticleVertex>& GetVertices() const { return mBuffers[mActiveBuffer]; }
+    const tParticleVertex* GetVertices() const { return Storage(mActiveBuffer); }
     uint32_t GetCount(uint32_t type) const { return mParticleCounts[type]; }
     uint32_t GetTotalCount() const { return mParticleTotalCount; }
     bool IsLocked(int buffer) const { return mLocked[buffer]; }
+    // Draws the active buffer's quads type by type with each description's blend mode and
+    // texture; returns the draws made.
+    uint32_t Render(cParticleEffectDescManager& descs);
 
 private:
+    tParticleVertex* Storage(int buffer) const;
     std::array<std::vector<tParticleVertex>, 2> mBuffers{std::vector<tParticleVertex>(kBufferVertices),
                                                          std::vector<tParticleVertex>(kBufferVertices)};
+    std::array<renderengine::VertexBuffer*, 2> mVertexBuffers{};
+    std::array<zt::Resource, 2> mVertexBufferBlocks{};
+    const renderengine::VertexProgramState* mVertexProgramState = nullptr;
     std::array<bool, 2> mLocked{};
     std::array<uint32_t, kParticleEffectTypes> mParticleCounts{};
     uint32_t mParticleTotalCount = 0;
     int mActiveBuffer = 0;
+    bool mReportedNoResources = false;
 };
 
 class cParticleManager {
 public:
     cParticleManager();
-    void Init(const tParticleTexture& missing) { mEffectFactory.Init(missing); }
+    // The missing texture; with `device`, the renderer's device resources too.
+    void Init(const tParticleTexture& missing, bool device = false);
     uint32_t UpdateAttributes(ParticleTextureLookup lookup) { return mEffectFactory.UpdateAttributes(lookup); }
     void Purge();
+    uint32_t Render() { return mRenderer.Render(mEffectFactory.GetDescManager()); }
     cParticleEffect* CreateEffect(const float position[3], uint32_t type);
     void DestroyEffect(cParticleEffect* effect);
     void Update(const float view[4][4], float dt);
