@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "code/pres/PresentationSingletons.h"
+#include "didarez/WorldRender.h"
+#include "renderengine_base/Resources.h"
 #include "platform/gx/GX.h"
 #include "platform/os/OSReport.h"
 #include "vykrender/GraphicsMan.h"
@@ -45,7 +47,7 @@ bool FlashPresentation::SortPoints(tFlashPlane& plane, const VertexInputData ver
             if (vertices[i].uv[0] == kFlashCornerTargets[k][0] && vertices[i].uv[1] == kFlashCornerTargets[k][1])
                 found = &vertices[i];
         if (found == nullptr) return false;
-        std::memcpy(plane.mPoint[k], found->pos, sizeof plane.mPoint[k]);
+        for (int i = 0; i < 3; ++i) plane.mPoint[k][i] = found->pos[i];
     }
     return true;
 }
@@ -75,6 +77,25 @@ bool FlashPresentation::AddFlashZone(const uint8_t* vertices, uint32_t count, ui
     }
     mFlashPlane[mNumFlashPlane++] = plane;
     return true;
+}
+
+bool FlashPresentation::IsFlashZone(const didarez::tInstance* instance) {
+    const didarez::tRModelData* model = instance ? instance->m_pRModel.get() : nullptr;
+    if (!model || uint32_t(model->m_iNumMeshes) != 1 || !model->m_pMeshTable.get()) return false;
+    const didarez::tRMaterial* material = model->m_pMeshTable.get()[0].m_pMaterial.get();
+    return material && std::strcmp(material->Name(), "flash") == 0;
+}
+
+bool FlashPresentation::AddFlashZone(const didarez::tInstance* instance) {
+    const didarez::tRModelData* model = instance ? instance->m_pRModel.get() : nullptr;
+    const didarez::tRMeshData* mesh = model && model->m_pMeshTable.get() ? model->m_pMeshTable.get()[0].m_pMesh.get() : nullptr;
+    const auto* buffer = mesh ? static_cast<const renderengine::VertexBuffer*>(mesh->m_pVertexBuffer.get()) : nullptr;
+    const auto* layout = mesh ? static_cast<const renderengine::VertexDescriptor*>(mesh->m_pVertexDescriptor.get()) : nullptr;
+    const uint32_t stride = layout && layout->m_numElements ? uint32_t(layout->Elements()[0].stride) : 0;
+    uint32_t count = mesh ? uint32_t(mesh->m_uiNumVerts) : 0;
+    // Only vertices the buffer holds are read.
+    if (buffer && stride && uint64_t(count) * stride > uint32_t(buffer->m_bufferSize)) count = uint32_t(buffer->m_bufferSize) / stride;
+    return AddFlashZone(buffer ? buffer->Data() : nullptr, count, stride);
 }
 
 bool FlashPresentation::UpdateFlash(tFlash& flash, float dt) const {

@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "ztcore/Endian.h"
+
 namespace renderengine {
 class Texture;
 class Palette;
 }  // namespace renderengine
+namespace didarez {
+struct tInstance;
+}
 
 namespace Vyk {
 
@@ -24,10 +29,11 @@ public:
         float mPos[3];
         float mLifePercent;  // 0 at birth, dies at 1
     };
-    // The zone mesh's vertex: position, texture pair in 1/512ths.
+    // The zone mesh's vertex as the world data hold it (big-endian): position, texture pair in
+    // 1/512ths.
     struct VertexInputData {
-        float pos[3];
-        int16_t uv[2];
+        be<float> pos[3];
+        be<int16_t> uv[2];
     };
     static_assert(sizeof(VertexInputData) == kZoneVertexStride);
 
@@ -56,7 +62,12 @@ public:
     // The first mesh's vertex buffer of a flash zone instance. Refused (false): a 51st zone, fewer
     // than 4 vertices, a stride other than 16, a corner's texture pair missing.
     bool AddFlashZone(const uint8_t* vertices, uint32_t count, uint32_t stride);
-    void RemoveFlashZone() {}
+    // A world instance is a flash zone when its render model has exactly one mesh and that mesh's
+    // material is named "flash".
+    static bool IsFlashZone(const didarez::tInstance* instance);
+    // The zone of such an instance: its mesh's vertex buffer, count and stride.
+    bool AddFlashZone(const didarez::tInstance* instance);
+    void RemoveFlashZone(const didarez::tInstance*) {}  // zones go all at once, in Purge
     // Corner k takes the first vertex carrying its target pair; false when one is missing.
     static bool SortPoints(tFlashPlane& plane, const VertexInputData vertices[4]);
 

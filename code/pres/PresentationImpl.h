@@ -281,6 +281,8 @@ public:
     std::unique_ptr<Attrib::Gen::rendering_lighting> mAttribLighting;
     std::unique_ptr<Attrib::Gen::rendering_misc> mAttribMisc;
     Render::Vector4 mParticleDark{}, mParticleLight{};
+    uint32_t mFlashZones = 0;  // flash zones the arenas handed over
+    bool mReportedFlashZones = false;
     Particle::SkaterSoundInput mParticleSkater;  // this step's record for the dust controller
     RenderUtil::Plane m_planeShadowHips{0.0f, 1.0f, 0.0f, 0.0f};
     float m_matSkaterShadowViewProj[3][4] = {};

@@ -74,10 +74,10 @@ TEST_F(ParticleVaultTest, EveryLeafCollectionDescribesItsTypeWithTheDiscsValues)
     const tParticleEffectValues& v = slide->mValues;
     EXPECT_EQ(v.mTextureName, "dust");
     EXPECT_EQ(slide->mTexture, Fake(sDustTexture));
-    EXPECT_EQ(v.mRateBase, 40);
-    EXPECT_EQ(v.mRateRange, 20);
-    EXPECT_FLOAT_EQ(v.mLifeBase, 0.6f);
-    EXPECT_FLOAT_EQ(v.mColorRange[2], -0.5f);
+    EXPECT_EQ(v.mRateBase, 25);
+    EXPECT_EQ(v.mRateRange, 10);
+    EXPECT_FLOAT_EQ(v.mLifeBase, 0.45f);
+    EXPECT_FLOAT_EQ(v.mColorRange[2], -0.25f);
     EXPECT_FLOAT_EQ(v.mOriginRange[1], 0.05f);
     EXPECT_FLOAT_EQ(v.mVelocityBase[0], -0.25f);
     EXPECT_EQ(v.mFadeIn, 10);
@@ -122,7 +122,7 @@ TEST_F(ParticleVaultTest, FlashesTakeTheFirstFlashCollection) {
     EXPECT_FLOAT_EQ(v.mLife, 1.0f);
     EXPECT_EQ(v.mMaxFlashes, 10);
     EXPECT_EQ(v.mFlashesPerUpdate, 3);
-    EXPECT_FLOAT_EQ(v.mSize, 0.5f);
+    EXPECT_FLOAT_EQ(v.mSize, 1.0f);
     EXPECT_FLOAT_EQ(v.mOpacity, 1.0f);
 }
 
