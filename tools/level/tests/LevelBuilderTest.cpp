@@ -138,6 +138,26 @@ protected:
         return text;
     }
     static float F(const be<float>& v) { return float(v); }
+    // The environment instances of level "l" in world space with `body`, its model arena loaded
+    // into `models`; null (a failure added) when it does not build or load.
+    static const didarez::tInstanceData* WorldSpaceInstances(const std::string& body, LevelFiles& files,
+                                                             corvalo::tools::arena::ArenaFileLoader& models) {
+        std::string error;
+        if (!BuildLevel("<level name=\"l\" space=\"world\">" + body + "</level>", CORVALO_LEVEL_FIXTURES, files, error)) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        if (models.Place(files.models.data(), files.models.size()) != nullptr) return nullptr;
+        if (const char* why = models.Fixup()) {
+            ADD_FAILURE() << why;
+            return nullptr;
+        }
+        auto* toc = static_cast<didarez::tTableOfContents*>(models.arena()->IdToObject(files.modelToc));
+        for (uint32_t i = 0; toc && i < uint32_t(toc->m_uiItemsCount); ++i)
+            if (uint64_t(toc->m_pArray.get()[i].m_uiGuid) == LevelObjectKey("l", "instances", "Instances"))
+                return static_cast<const didarez::tInstanceData*>(toc->m_pArray.get()[i].m_pObject.get());
+        return nullptr;
+    }
 };
 
 TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
@@ -450,18 +470,9 @@ TEST_F(LevelBuild, AFlashZoneIsAOneMeshInstanceTheFlashesTakeAsTheirZone) {
         <model name="m"><part mesh="pane" material="x"/></model><instance name="plain" model="m"/>
         <flashzone name="stand" material="flash" corners="-4 3 20, -12 3 20, -12 5.5 20, -4 5.5 20"/>)";
     LevelFiles files;
-    std::string error;
-    ASSERT_TRUE(BuildLevel("<level name=\"l\" space=\"world\">" + body + "</level>", CORVALO_LEVEL_FIXTURES, files, error))
-        << error;
     corvalo::tools::arena::ArenaFileLoader models;
-    ASSERT_EQ(models.Place(files.models.data(), files.models.size()), nullptr);
-    if (const char* why = models.Fixup()) FAIL() << why;
-    auto* toc = static_cast<didarez::tTableOfContents*>(models.arena()->IdToObject(files.modelToc));
-    ASSERT_NE(toc, nullptr);
     const didarez::tInstanceData* list = nullptr;
-    for (uint32_t i = 0; i < uint32_t(toc->m_uiItemsCount); ++i)
-        if (uint64_t(toc->m_pArray.get()[i].m_uiGuid) == LevelObjectKey("l", "instances", "Instances"))
-            list = static_cast<const didarez::tInstanceData*>(toc->m_pArray.get()[i].m_pObject.get());
+    ASSERT_NO_FATAL_FAILURE(list = WorldSpaceInstances(body, files, models));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(uint32_t(list->m_uiNumInstances), 2u);
     const didarez::tInstance& plain = list->m_Instances.get()[0];
@@ -492,17 +503,9 @@ TEST_F(LevelBuild, AWorldSpaceLevelStoresEachInstanceAsPlaced) {
         <instance name="a" model="m" at="5 0 -3" scale="2 1 1"/><instance name="b" model="m"/>)";
     LevelFiles files;
     std::string error;
-    ASSERT_TRUE(BuildLevel("<level name=\"l\" space=\"world\">" + body + "</level>", CORVALO_LEVEL_FIXTURES, files, error))
-        << error;
     corvalo::tools::arena::ArenaFileLoader models;
-    ASSERT_EQ(models.Place(files.models.data(), files.models.size()), nullptr);
-    if (const char* why = models.Fixup()) FAIL() << why;
-    auto* toc = static_cast<didarez::tTableOfContents*>(models.arena()->IdToObject(files.modelToc));
-    ASSERT_NE(toc, nullptr);
     const didarez::tInstanceData* list = nullptr;
-    for (uint32_t i = 0; i < uint32_t(toc->m_uiItemsCount); ++i)
-        if (uint64_t(toc->m_pArray.get()[i].m_uiGuid) == LevelObjectKey("l", "instances", "Instances"))
-            list = static_cast<const didarez::tInstanceData*>(toc->m_pArray.get()[i].m_pObject.get());
+    ASSERT_NO_FATAL_FAILURE(list = WorldSpaceInstances(body, files, models));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(uint32_t(list->m_uiNumInstances), 2u);
     const didarez::tInstance& a = list->m_Instances.get()[0];
