@@ -11,6 +11,7 @@
 #include "platform/os/OSReport.h"
 #include "renderengine_base/Resources.h"
 #include "scaffold/CallTrace.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
 #include "vykrender/SimpleDraw.h"
@@ -65,19 +66,30 @@ ParticlePresentation::ParticlePresentation()
     : mParticleManager(std::make_unique<ParticleSystem::cParticleManager>()),
       mSkaterPSController(std::make_unique<Particle::cSkaterParticleController>(mParticleManager.get())),
       mWorldPSController(std::make_unique<Particle::cWorldParticleController>(mParticleManager.get())) {}
-ParticlePresentation::~ParticlePresentation() = default;
+ParticlePresentation::~ParticlePresentation() { Listen(false); }
+void ParticlePresentation::Listen(bool on) {
+    AttribSys* system = dizov::SingletonHolder<AttribSys>::Get();
+    if (!system || on == mListening) return;
+    if (on)
+        system->GetMonitor().AddKeyNotification(Attrib::Gen::particleeffects::kClassKey, this);
+    else
+        system->GetMonitor().RemoveKeyNotification(Attrib::Gen::particleeffects::kClassKey, this);
+    mListening = on;
+}
 void ParticlePresentation::Init() {
     CallTrace("ParticlePresentation::Init");
     mClock.Reset();
     mParticleManager->Init(MissingEffectTexture(), RenderUtil::IsRenderUtilInitialised());
     mTrix = EffectTextureOrMissing("trix");
     mAttributeChanged = true;  // the first update reads the descriptions
+    Listen(true);
     mSkaterPSController->Init(0);
     mWorldPSController->Init(-1);
     mUpdated = false;
 }
 void ParticlePresentation::Purge() {
     CallTrace("ParticlePresentation::Purge");
+    Listen(false);
     mSkaterPSController->Purge();
     mWorldPSController->Purge();
     mParticleManager->Purge();

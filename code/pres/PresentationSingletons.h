@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assman/AssetID.h"
+#include "code/main/vykattribsys/AttribSys.h"
 #include "code/pres/FlashPresentation.h"
 #include "code/pres/particle/ParticleControllers.h"
 #include "code/pres/splines/SplineManager.h"
@@ -35,11 +36,13 @@ protected:
     uint32_t mUpdates = 0, mDraws = 0;
 };
 
-// Owns the particle manager and its controllers; steps them by the recorded-frame clock.
-class ParticlePresentation : public EffectCalls {
+// Owns the particle manager and its controllers; steps them by the recorded-frame clock. From Init
+// to Purge it listens for changes of the particleeffects class and re-reads the descriptions
+// before the next update.
+class ParticlePresentation : public EffectCalls, public IAttributeChangedNotifiable {
 public:
     ParticlePresentation();
-    ~ParticlePresentation();
+    ~ParticlePresentation() override;
     void Init();
     void Purge();
     void Update(float frame, float delta);  // the current time controller's frame and fraction
@@ -50,10 +53,11 @@ public:
     // presented skater's hips are in shadow.
     void SetLighting(const float dark[4], const float light[4], bool inShadow);
     // Re-read the particle descriptions before the next update.
-    void OnAttributeChangedNotify() { mAttributeChanged = true; }
+    void OnAttributeChangedNotify(uint64_t) override { mAttributeChanged = true; }
     // The descriptions the last reading made.
     uint32_t GetDescriptionCount() const { return mDescriptions; }
     // The board glint drawn by the last Draw, if any.
+    bool IsListening() const { return mListening; }
     bool GetLastGlint(Particle::BoardGlint& out) const {
         out = mGlint;
         return mGlintDrawn;
@@ -63,6 +67,7 @@ public:
     Particle::cSkaterParticleController* GetSkaterController() { return mSkaterPSController.get(); }
 
 private:
+    void Listen(bool on);
     std::unique_ptr<ParticleSystem::cParticleManager> mParticleManager;
     std::unique_ptr<Particle::cSkaterParticleController> mSkaterPSController;
     std::unique_ptr<Particle::cWorldParticleController> mWorldPSController;
@@ -78,6 +83,7 @@ private:
     ParticleSystem::tParticleTexture mTrix;
     bool mUpdated = false;
     bool mAttributeChanged = false;
+    bool mListening = false;  // registered with the attribute system's monitor
     uint32_t mDescriptions = 0;
 };
 

@@ -10,6 +10,8 @@
 
 #include "code/main/vykattribsys/tests/TuningVaultTest.h"
 #include "code/pres/FlashPresentation.h"
+#include "code/pres/PresentationSingletons.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykparticlesystem/ParticleSystem.h"
 
 namespace {
@@ -113,6 +115,23 @@ TEST_F(ParticleVaultTest, TheControllersEffectsComeOutOfTheDiscsDescriptions) {
     EXPECT_GT(manager.GetRenderer().GetCount(eParticleEffect_asphalt_wheelpowerslide), 5u);
     EXPECT_GT(manager.GetRenderer().GetCount(eParticleEffect_MetalGrind), 5u);
     manager.Purge();
+}
+
+// The presentation reads the descriptions at its first update after Init, and again only after
+// a change of the class is announced.
+TEST_F(ParticleVaultTest, TheDescriptionsAreReadAfterInitAndAgainAfterAChange) {
+    Vyk::ParticlePresentation particles;
+    particles.Init();
+    particles.Update(0.0f, 0.0f);
+    EXPECT_EQ(particles.GetDescriptionCount(), 8u);
+    cParticleEffectDescManager& descs = particles.GetManager()->GetFactory().GetDescManager();
+    descs.PurgeAttributes();
+    particles.Update(1.0f, 0.0f);
+    EXPECT_EQ(descs.Get(eParticleEffect_asphalt_wheelpowerslide), nullptr) << "no change announced, nothing read";
+    particles.OnAttributeChangedNotify(Attrib::Gen::particleeffects::kClassKey);
+    particles.Update(2.0f, 0.0f);
+    EXPECT_NE(descs.Get(eParticleEffect_asphalt_wheelpowerslide), nullptr);
+    particles.Purge();
 }
 
 TEST_F(ParticleVaultTest, FlashesTakeTheFirstFlashCollection) {
