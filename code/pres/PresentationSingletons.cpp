@@ -135,10 +135,11 @@ void ParticlePresentation::Draw() {
     const float* p = mGlint.mCentre;
     Render::Vector4 corners[4];
     const float sides[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (int k = 0; k < 4; ++k)
-        for (int i = 0; i < 3; ++i)
-            (&corners[k].x)[i] = p[i] + 0.75f * sides[k][0] * mView[0][i] + 0.375f * sides[k][1] * mView[1][i];
-    for (Render::Vector4& c : corners) c.w = 1.0f;
+    for (int k = 0; k < 4; ++k) {
+        float c[3];
+        for (int i = 0; i < 3; ++i) c[i] = p[i] + 0.75f * sides[k][0] * mView[0][i] + 0.375f * sides[k][1] * mView[1][i];
+        corners[k] = {c[0], c[1], c[2], 1.0f};
+    }
     static const float kUVs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     static const Render::Matrix44 kIdentity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     const dizov::tRGBA colour(1.0f, 0.85f, 0.85f, mGlint.mAlpha);
