@@ -24,7 +24,7 @@ void BM_ParticlesAtBudget(benchmark::State& state) {
         v.mVelocityRange[0] = 0.2f;
         v.mFadeIn = 10;
         v.mFadeOut = 30;
-        manager.GetFactory().GetDescManager().SetDescription(v, 1, 0);
+        manager.GetFactory().GetDescManager().SetDescription(v);
         const float at[3] = {float(type), 0, 5};
         for (int i = 0; i < 4; ++i) manager.CreateEffect(at, type);
     }

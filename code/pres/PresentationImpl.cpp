@@ -243,12 +243,19 @@ void Presentation::Implementation::RegArena(assman::cAssetID, void* list) {
     auto* arena = static_cast<cArena*>(list);
     if (!arena) return;
     cSplineManager* splines = dizov::SingletonHolder<cSplineManager>::Get();
+    FlashPresentation* flashes = dizov::SingletonHolder<FlashPresentation>::Get();
     for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance)) {
         auto* instance = static_cast<didarez::tInstance*>(it.Asset()->mAssetData);
-        if (splines && cSplineManager::IsTypedSplineInstance(instance))
+        if (FlashPresentation::IsFlashZone(instance)) {
+            if (flashes && flashes->AddFlashZone(instance)) ++mFlashZones;
+        } else if (splines && cSplineManager::IsTypedSplineInstance(instance))
             splines->AddInstance(instance);
         else
             AddInstance(instance);
+    }
+    if (mFlashZones && !mReportedFlashZones) {
+        OSReport("Presentation: %u flash zones registered\n", mFlashZones);
+        mReportedFlashZones = true;
     }
     for (auto it = arena->Begin(kAssetType_DMO); it.Asset(); it.Next(kAssetType_DMO)) {
         const auto* dmo = static_cast<const didarez::tDMO*>(it.Asset()->mAssetData);
@@ -270,9 +277,12 @@ void Presentation::Implementation::DRegArena(assman::cAssetID, void* list) {
     auto* arena = static_cast<cArena*>(list);
     if (!arena) return;
     cSplineManager* splines = dizov::SingletonHolder<cSplineManager>::Get();
+    FlashPresentation* flashes = dizov::SingletonHolder<FlashPresentation>::Get();
     for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance)) {
         auto* instance = static_cast<didarez::tInstance*>(it.Asset()->mAssetData);
-        if (splines && cSplineManager::IsTypedSplineInstance(instance))
+        if (FlashPresentation::IsFlashZone(instance)) {
+            if (flashes) flashes->RemoveFlashZone(instance);
+        } else if (splines && cSplineManager::IsTypedSplineInstance(instance))
             splines->RemoveInstance(instance);
         else
             RemoveInstance(instance);
@@ -488,6 +498,10 @@ void Presentation::Implementation::Stage1(float dt) {
                 particles->SetView(view);
                 if (FlashPresentation* flashes = SingletonHolder<FlashPresentation>::Get()) flashes->SetCamera(view[0], view[1]);
             }
+            const Render::Vector4 &dark = mParticleDark, &light = mParticleLight;
+            const float darkColour[4] = {dark.x, dark.y, dark.z, dark.w}, lightColour[4] = {light.x, light.y, light.z, light.w};
+            particles->SetLighting(darkColour, lightColour,
+                                   mSkaterRestoreable && mSkaterRestoreable->GetInterpolatedData(0).mHipsInShadow);
             const bool skater = mAudioRestoreable && mAudioRestoreable->mCount > 0;
             if (skater) Particle::ReadSkaterSoundRecord(mAudioRestoreable->mInterpolatedSkater[0], mParticleSkater);
             particles->SetSkater(skater ? &mParticleSkater : nullptr);
@@ -577,6 +591,26 @@ void Presentation::Implementation::NoteFrame() {
         const char* name = instance->m_Name.Get();
         note(name && *name ? name : "instance", world, lo, hi);
     }
+    // The flash zones' quads ("flashzone<i>") and the presented skater's rear wheels ("wheel2",
+    // "wheel3", 10 cm boxes), where flashes and power-slide dust show.
+    if (const FlashPresentation* flashes = dizov::SingletonHolder<FlashPresentation>::Get())
+        for (int32_t i = 0; i < flashes->GetNumFlashPlanes(); ++i) {
+            const FlashPresentation::tFlashPlane& plane = flashes->GetFlashPlane(i);
+            float lo[3], hi[3];
+            for (int j = 0; j < 3; ++j) {
+                lo[j] = hi[j] = plane.mPoint[0][j];
+                for (int k = 1; k < 4; ++k) lo[j] = std::min(lo[j], plane.mPoint[k][j]), hi[j] = std::max(hi[j], plane.mPoint[k][j]);
+            }
+            char name[24];
+            std::snprintf(name, sizeof name, "flashzone%d", int(i));
+            note(name, world, lo, hi);
+        }
+    if (mAudioRestoreable && mAudioRestoreable->mCount > 0)
+        for (int w = 2; w < 4; ++w) {
+            const float* p = mParticleSkater.wheelPos[w];
+            const float lo[3] = {p[0] - 0.05f, p[1] - 0.05f, p[2] - 0.05f}, hi[3] = {p[0] + 0.05f, p[1] + 0.05f, p[2] + 0.05f};
+            note(w == 2 ? "wheel2" : "wheel3", world, lo, hi);
+        }
     // The indicator arrows ("arrow<i>", in list order) through their models' boxes.
     for (size_t i = 0; i < m_vVIArrowInstances.size(); ++i) {
         const tVIArrowInstance& a = m_vVIArrowInstances[i];

@@ -19,6 +19,10 @@
 #include "dataman/TimeController.h"
 #include "vykrender/render/deferred/DeferredMan.h"
 
+class cGameAssetManager;
+namespace assman {
+class cAssetType;
+}
 namespace didarez {
 struct tAABB;
 struct tDMO;
@@ -53,6 +57,8 @@ class PVSCullingSystem;
 inline bool InputBegins(const char* input, const char* prefix) { return input && std::strncmp(input, prefix, 4) == 0; }
 // A tuning colour or vector as the renderer takes it.
 Render::Vector4 TuningColour(const Attrib::Gen::Vector4Value& v);
+// A registry asset named "<name><suffix>" of the type; null when absent or the name is too long.
+void* VINamedAsset(cGameAssetManager* assets, const char* name, const char* suffix, assman::cAssetType type);
 
 class Presentation::Implementation {
 public:
@@ -275,6 +281,8 @@ public:
     std::unique_ptr<Attrib::Gen::rendering_lighting> mAttribLighting;
     std::unique_ptr<Attrib::Gen::rendering_misc> mAttribMisc;
     Render::Vector4 mParticleDark{}, mParticleLight{};
+    uint32_t mFlashZones = 0;  // flash zones the arenas handed over
+    bool mReportedFlashZones = false;
     Particle::SkaterSoundInput mParticleSkater;  // this step's record for the dust controller
     RenderUtil::Plane m_planeShadowHips{0.0f, 1.0f, 0.0f, 0.0f};
     float m_matSkaterShadowViewProj[3][4] = {};

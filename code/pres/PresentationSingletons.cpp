@@ -2,8 +2,20 @@
 
 #include <cstring>
 
+#include "assets/AssetList.h"
+#include "assets/VykAssetManager.h"
+#include "assman/AssetRegistry.h"
+#include "code/assets/GameAssetManager.h"
+#include "code/main/VykAppMan.h"
+#include "code/pres/PresentationImpl.h"
 #include "platform/os/OSReport.h"
+#include "renderengine_base/Resources.h"
 #include "scaffold/CallTrace.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
+#include "vykrender/GraphicsMan.h"
+#include "vykrender/RenderUtil.h"
+#include "vykrender/SimpleDraw.h"
+#include "vykrender/TextureMan.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::cSpriteManager>::sName = "Vyk::TheSpriteManager";
 template <> const char* dizov::SingletonHolder<Vyk::cSplineManager>::sName = "Vyk::TheSplineManager";
@@ -14,30 +26,92 @@ template <> const char* dizov::SingletonHolder<Vyk::EndgameManager>::sName = "Vy
 
 namespace Vyk {
 
+namespace {
+
+// "NAME.Texture" and, when that texture is palettised, "NAME.Palette".
+ParticleSystem::tParticleTexture EffectTextureNamed(const char* name) {
+    cGameAssetManager* assets = GetGameAssetManager();
+    const auto* record = static_cast<const tGameTextureAsset*>(VINamedAsset(assets, name, ".Texture", kAssetType_Texture));
+    ParticleSystem::tParticleTexture t;
+    t.mTexture = record ? record->mTexture.get() : nullptr;
+    if (t.mTexture && renderengine::IsColorIndexed(t.mTexture->m_format))
+        t.mPalette = static_cast<const renderengine::Palette*>(VINamedAsset(assets, name, ".Palette", kAssetType_Palette));
+    return t;
+}
+
+// The texture manager's missing-texture asset, or the render utilities' checkerboard.
+ParticleSystem::tParticleTexture MissingEffectTexture() {
+    ParticleSystem::tParticleTexture t;
+    const TextureMan* textures = dizov::SingletonHolder<TextureMan>::Get();
+    cGameAssetManager* assets = GetGameAssetManager();
+    const assman::cAsset* asset = textures && assets && assets->GetRegistry()
+                                      ? assets->GetRegistry()->GetAsset(textures->mMissingTextureAssetID)
+                                      : nullptr;
+    if (asset && asset->mAssetType == kAssetType_Texture && asset->mAssetData)
+        t.mTexture = static_cast<const tGameTextureAsset*>(asset->mAssetData)->mTexture.get();
+    if (!t.mTexture) t.mTexture = RenderUtil::s_pTexture;
+    return t;
+}
+
+}  // namespace
+
+ParticleSystem::tParticleTexture EffectTextureOrMissing(const char* name) {
+    const ParticleSystem::tParticleTexture found = EffectTextureNamed(name);
+    if (found.mTexture) return found;
+    OSReport("Effects: no texture \"%s\", the missing texture stands in\n", name);
+    return MissingEffectTexture();
+}
+
 ParticlePresentation::ParticlePresentation()
     : mParticleManager(std::make_unique<ParticleSystem::cParticleManager>()),
       mSkaterPSController(std::make_unique<Particle::cSkaterParticleController>(mParticleManager.get())),
       mWorldPSController(std::make_unique<Particle::cWorldParticleController>(mParticleManager.get())) {}
-ParticlePresentation::~ParticlePresentation() = default;
+ParticlePresentation::~ParticlePresentation() { Listen(false); }
+void ParticlePresentation::Listen(bool on) {
+    AttribSys* system = dizov::SingletonHolder<AttribSys>::Get();
+    if (!system || on == mListening) return;
+    if (on)
+        system->GetMonitor().AddKeyNotification(Attrib::Gen::particleeffects::kClassKey, this);
+    else
+        system->GetMonitor().RemoveKeyNotification(Attrib::Gen::particleeffects::kClassKey, this);
+    mListening = on;
+}
 void ParticlePresentation::Init() {
     CallTrace("ParticlePresentation::Init");
     mClock.Reset();
+    mParticleManager->Init(MissingEffectTexture(), RenderUtil::IsRenderUtilInitialised());
+    mTrix = EffectTextureOrMissing("trix");
+    mAttributeChanged = true;  // the first update reads the descriptions
+    Listen(true);
     mSkaterPSController->Init(0);
     mWorldPSController->Init(-1);
     mUpdated = false;
 }
 void ParticlePresentation::Purge() {
     CallTrace("ParticlePresentation::Purge");
+    Listen(false);
     mSkaterPSController->Purge();
     mWorldPSController->Purge();
     mParticleManager->Purge();
     mUpdated = false;
 }
 void ParticlePresentation::SetView(const float view[4][4]) { std::memcpy(mView, view, sizeof mView); }
+void ParticlePresentation::SetLighting(const float dark[4], const float light[4], bool inShadow) {
+    std::memcpy(mDark, dark, sizeof mDark);
+    std::memcpy(mLight, light, sizeof mLight);
+    mInShadow = inShadow;
+}
 void ParticlePresentation::Update(float frame, float delta) {
     CallTrace("ParticlePresentation::Update");
     if (++mUpdates == 1) OSReport("Particles: first update\n");
     mLastStep = mClock.Step(frame, delta);
+    if (mAttributeChanged) {
+        mDescriptions = mParticleManager->UpdateAttributes(&EffectTextureNamed);
+        OSReport("Particles: %u effect descriptions read\n", mDescriptions);
+        mAttributeChanged = false;
+    }
+    ParticleSystem::cParticleManager::SetParticleColors(mDark, mLight);
+    ParticleSystem::cParticleManager::SetInShadow(mInShadow);
     mWorldPSController->Update(mLastStep);
     mSkaterPSController->Update(mLastStep, mSkater);
     mParticleManager->Update(mView, mLastStep);
@@ -46,7 +120,37 @@ void ParticlePresentation::Update(float frame, float delta) {
 void ParticlePresentation::Draw() {
     CallTrace("ParticlePresentation::Draw");
     if (++mDraws == 1) OSReport("Particles: first draw from the renderer\n");
+    mGlintDrawn = false;
+    if (!mUpdated) return;
     mUpdated = false;
+    const uint32_t draws = Render::GfxMan ? mParticleManager->Render() : 0;
+    if (draws && !mReportedParticlesDrawn) {
+        OSReport("Particles: first particles drawn: %u in %u draws\n", mParticleManager->GetRenderer().GetTotalCount(), draws);
+        mReportedParticlesDrawn = true;
+    }
+    // The glint: an upturned board's underside catching the light, facing the camera.
+    if (!mSkaterPSController->ComputeGlint(mView, mInShadow, mGlint)) return;
+    mGlintDrawn = true;
+    if (!Render::GfxMan || !mTrix.mTexture) return;
+    const float* p = mGlint.mCentre;
+    Render::Vector4 corners[4];
+    const float sides[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int k = 0; k < 4; ++k) {
+        float c[3];
+        for (int i = 0; i < 3; ++i) c[i] = p[i] + 0.75f * sides[k][0] * mView[0][i] + 0.375f * sides[k][1] * mView[1][i];
+        corners[k] = {c[0], c[1], c[2], 1.0f};
+    }
+    static const float kUVs[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    static const Render::Matrix44 kIdentity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const dizov::tRGBA colour(1.0f, 0.85f, 0.85f, mGlint.mAlpha);
+    GXSetZMode(GX_FALSE, GX_LEQUAL, GX_FALSE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_SET);
+    if (mTrix.mPalette)
+        Render::SimpleDraw::Draw_QuadListTexturedPalettized(4, corners, kUVs, mTrix.mTexture, mTrix.mPalette, colour, kIdentity);
+    else
+        Render::SimpleDraw::Draw_QuadListTextured(4, corners, kUVs, mTrix.mTexture, colour, kIdentity);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET);
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
 }
 void EndgameManager::InitHandlers() { CallTrace("EndgameManager::InitHandlers"); }
 void EndgameManager::Update() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assman/AssetID.h"
+#include "code/main/vykattribsys/AttribSys.h"
 #include "code/pres/FlashPresentation.h"
 #include "code/pres/particle/ParticleControllers.h"
 #include "code/pres/splines/SplineManager.h"
@@ -31,6 +32,10 @@ public:
     VAZPostfxData mDefaultVAZPostfxData;
 };
 
+// An effect's texture "NAME.Texture" with "NAME.Palette" when it is palettised; a texture that
+// is not there gives the texture manager's missing texture (or the render utilities' default).
+ParticleSystem::tParticleTexture EffectTextureOrMissing(const char* name);
+
 // Particles and camera flashes: updated in the presentation's first stage and drawn from inside
 // the renderer. Their systems come with the effects; until then the calls are counted.
 class EffectCalls {
@@ -42,22 +47,38 @@ protected:
     uint32_t mUpdates = 0, mDraws = 0;
 };
 
-// Owns the particle manager and its controllers; steps them by the recorded-frame clock.
-class ParticlePresentation : public EffectCalls {
+// Owns the particle manager and its controllers; steps them by the recorded-frame clock. From Init
+// to Purge it listens for changes of the particleeffects class and re-reads the descriptions
+// before the next update.
+class ParticlePresentation : public EffectCalls, public IAttributeChangedNotifiable {
 public:
     ParticlePresentation();
-    ~ParticlePresentation();
+    ~ParticlePresentation() override;
     void Init();
     void Purge();
     void Update(float frame, float delta);  // the current time controller's frame and fraction
     void Draw();
     void SetView(const float view[4][4]);  // rows right, up, forward, position
     void SetSkater(const Particle::SkaterSoundInput* skater) { mSkater = skater; }
+    // The presentation's particle colours (dark in shadow, light out of it) and whether the
+    // presented skater's hips are in shadow.
+    void SetLighting(const float dark[4], const float light[4], bool inShadow);
+    // Re-read the particle descriptions before the next update.
+    void OnAttributeChangedNotify(uint64_t) override { mAttributeChanged = true; }
+    // The descriptions the last reading made.
+    uint32_t GetDescriptionCount() const { return mDescriptions; }
+    // The board glint drawn by the last Draw, if any.
+    bool IsListening() const { return mListening; }
+    bool GetLastGlint(Particle::BoardGlint& out) const {
+        out = mGlint;
+        return mGlintDrawn;
+    }
     float GetLastStep() const { return mLastStep; }
     ParticleSystem::cParticleManager* GetManager() { return mParticleManager.get(); }
     Particle::cSkaterParticleController* GetSkaterController() { return mSkaterPSController.get(); }
 
 private:
+    void Listen(bool on);
     std::unique_ptr<ParticleSystem::cParticleManager> mParticleManager;
     std::unique_ptr<Particle::cSkaterParticleController> mSkaterPSController;
     std::unique_ptr<Particle::cWorldParticleController> mWorldPSController;
@@ -65,7 +86,16 @@ private:
     const Particle::SkaterSoundInput* mSkater = nullptr;
     float mView[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     float mLastStep = 0;
+    float mDark[4] = {0.5f, 0.5f, 0.5f, 1}, mLight[4] = {1, 1, 1, 1};
+    bool mInShadow = false;
+    Particle::BoardGlint mGlint{};
+    bool mGlintDrawn = false;
+    bool mReportedParticlesDrawn = false;
+    ParticleSystem::tParticleTexture mTrix;
     bool mUpdated = false;
+    bool mAttributeChanged = false;
+    bool mListening = false;  // registered with the attribute system's monitor
+    uint32_t mDescriptions = 0;
 };
 
 // The end-of-career sequence. Its screens and credits come with the presentation; until then the

@@ -111,6 +111,8 @@ bool VITriggerBox(const didarez::tTriggerInstance& trigger, Affine& transform, V
     return true;
 }
 
+}  // namespace
+
 // A registry asset named "<name><suffix>" (FNV-1 64 of it); null when the name does not fit or
 // nothing of that type is registered under it.
 void* VINamedAsset(cGameAssetManager* assets, const char* name, const char* suffix, assman::cAssetType type) {
@@ -121,8 +123,6 @@ void* VINamedAsset(cGameAssetManager* assets, const char* name, const char* suff
     assman::cAsset* asset = assets->GetRegistry() ? assets->GetRegistry()->GetAsset(id) : nullptr;
     return asset && asset->mAssetType == type ? asset->mAssetData : nullptr;
 }
-
-}  // namespace
 
 // ---- the lists ----
 

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TakeParticleField(at, end, v.mBlendMode);
 
     cParticleManager manager;
-    manager.GetFactory().GetDescManager().SetDescription(v, 1, 0);
+    manager.GetFactory().GetDescManager().SetDescription(v);
     const float at3[3] = {0, 0, 3};
     cParticleEffect* effect = manager.CreateEffect(at3, v.mEffectType);
     if (effect == nullptr) std::abort();
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r.GetTotalCount() > kParticleBudget) std::abort();
         for (uint32_t k = 0; k < 4 * r.GetTotalCount(); ++k) {
             const tParticleVertex& vx = r.GetVertices()[k];
-            if (std::isnan(vx.x) || std::isnan(vx.y) || std::isnan(vx.z)) std::abort();
+            if (std::isnan(float(vx.x)) || std::isnan(float(vx.y)) || std::isnan(float(vx.z))) std::abort();
         }
         if (i == 150) manager.DestroyEffect(effect);
     }

@@ -112,7 +112,8 @@ public:
             if (elements[i].parent == 0 && elements[i].name == "indicator" && !Indicator(elements[i])) return false;
         if (!Splines(elements) || !Instances(elements) || !DynamicObjects(elements)) return false;
         for (size_t i = 1; i < elements.size(); ++i) {
-            static const char* const kKnown[] = {"texture", "mesh", "material", "model", "instance", "dmo", "indicator", "spline"};
+            static const char* const kKnown[] = {"texture", "mesh",   "material", "model",    "instance",
+                                                 "dmo",     "indicator", "spline", "flashzone"};
             const Element& e = elements[i];
             if (e.parent != 0) continue;
             bool known = false;
@@ -419,10 +420,78 @@ private:
                 list.back().embedded = mModels->World().AddEmbedded(1, embedded);
             }
         }
+        for (size_t i = 1; i < elements.size(); ++i) {
+            const Element& e = elements[i];
+            if (e.parent != 0 || e.name != "flashzone") continue;
+            Placement p;
+            if (!FlashZone(e, p)) return false;
+            list.push_back(InstanceOf(p, p.guid, "environment"));
+        }
         if (list.empty()) return true;
         const uint32_t object = mModels->World().AddInstances(didarez::kAssetType_Instance_Environment, list);
         mToc.push_back({mOut.name + ".instances", LevelObjectKey(mOut.name, "instances", "Instances"),
                         didarez::ZTOBJECTTYPE_INSTANCEDATA, object});
+        return true;
+    }
+
+    // `<flashzone name material corners>`: a quad where spectators' camera flashes go off, an
+    // environment instance of a model of one mesh: four 16-byte vertices (position as floats,
+    // texture pair as 16-bit integers, 512 = 1), the corners ("x y z, x y z, x y z, x y z", in
+    // world space) taking the pairs (0, 0), (512, 0), (512, 512) and (0, 512) in order, drawn as
+    // one quad.
+    bool FlashZone(const Element& e, Placement& out) {
+        if (!Named(e, out.name)) return false;
+        const std::string what = "flashzone " + out.name;
+        const std::string* material = Attr(e, "material");
+        auto t = material ? mMaterials.find(*material) : mMaterials.end();
+        if (t == mMaterials.end()) return Fail(what + " names no material given");
+        const std::string* list = Attr(e, "corners");
+        std::vector<std::array<float, 3>> corners;
+        std::stringstream in(list ? *list : std::string());
+        for (std::string item; std::getline(in, item, ',');) {
+            std::array<float, 3> c{};
+            if (!FloatList(item, c.data(), 3)) return Fail(what + ": bad corner \"" + item + "\"");
+            corners.push_back(c);
+        }
+        if (corners.size() != 4) return Fail(what + " needs four corners");
+        if (mMeshes.count(out.name)) return Fail(what + ": the name is taken");
+        if (!mZoneVertexDescriptor) {
+            using namespace renderengine;
+            VertexDescriptor::Parameters vd;
+            vd.elements[0].type = ELEMENTTYPE_POS, vd.elements[0].format = VERTEXFORMAT_FLOAT3;
+            vd.elements[1].type = ELEMENTTYPE_TEX0, vd.elements[1].format = VERTEXFORMAT_SHORT2, vd.elements[1].frac = 9;
+            vd.elements[0].stride = vd.elements[1].stride = uint8_t(kFlashZoneStride);
+            mZoneVertexDescriptor = mModels->AddVertexDescriptor(vd);
+        }
+        static const int16_t kPairs[4][2] = {{0, 0}, {512, 0}, {512, 512}, {0, 512}};
+        std::vector<uint8_t> bytes;
+        worlddata::MeshRecord r;
+        for (int k = 0; k < 4; ++k) {
+            const std::vector<uint8_t> position = BigEndian({corners[k][0], corners[k][1], corners[k][2]});
+            bytes.insert(bytes.end(), position.begin(), position.end());
+            for (int16_t c : kPairs[k]) bytes.push_back(uint8_t(uint16_t(c) >> 8)), bytes.push_back(uint8_t(c));
+            for (int j = 0; j < 3; ++j) {
+                r.box.min[j] = k == 0 ? corners[k][j] : std::fmin(r.box.min[j], corners[k][j]);
+                r.box.max[j] = k == 0 ? corners[k][j] : std::fmax(r.box.max[j], corners[k][j]);
+            }
+        }
+        const uint32_t buffer = mModels->AddVertexBuffer(bytes);
+        r.vertexDescriptor = mZoneVertexDescriptor;
+        r.vertexBuffer = buffer;
+        r.numVerts = 4;
+        r.remapTable = mRemapTable;
+        r.meshHelper = mModels->AddMeshHelper(render::kNullId, {buffer});
+        r.draw = {0, 4, renderengine::PRIMITIVETYPE_QUADS};
+        Built mesh;
+        mesh.object = mModels->World().AddMesh(r);
+        mMeshes[out.name] = mesh;
+        worlddata::ModelRecord model;
+        model.meshes.push_back({mesh.object, mModels->World().Element(mMaterialObject, t->second)});
+        model.box = r.box;
+        out.model = mModels->World().AddModel(model);
+        out.guid = ztHash64(out.name);
+        out.transform = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        out.box = r.box;
         return true;
     }
 
@@ -547,7 +616,7 @@ private:
     std::string& mError;
     render::RenderResourceWriter* mModels = nullptr;
     render::RenderResourceWriter* mTextures = nullptr;
-    uint32_t mVertexDescriptor = 0, mRemapTable = 0, mMaterialObject = 0;
+    uint32_t mVertexDescriptor = 0, mZoneVertexDescriptor = 0, mRemapTable = 0, mMaterialObject = 0;
     std::map<std::string, uint32_t> mTextureIds, mMaterials;
     std::map<std::string, Built> mMeshes, mModelIds;
     std::map<std::string, uint32_t> mSplineIndex;  // header index in the typed spline list

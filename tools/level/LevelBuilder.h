@@ -19,6 +19,7 @@
 //     <dmo name="crate" model="ground" at="2 0 -6" guid="0x9101" instance="0x9102"/>
 //     <spline name="loop" points="0 0 0, 4 0 0, 4 0 4" loop="1"/>
 //     <instance name="mover" model="figure" at="0 0 0" spline="loop"/>
+//     <flashzone name="stand" material="flash" corners="-2 1 9, 2 1 9, 2 3 9, -2 3 9"/>
 //   </level>
 //
 // A material's name (its four-character layer code first) is the stream name of its second
@@ -40,6 +41,10 @@
 // bind pose is the translation back from there. A model needs as many bones as its skinned
 // parts use.
 //
+// Flash zones: <flashzone name material corners> makes a one-mesh model of four 16-byte vertices
+// (position, texture pair in 1/512ths: the corners take (0, 0), (512, 0), (512, 512), (0, 512) in
+// order) drawn as a quad, and an environment instance of it, in world space.
+//
 // Indicators: <indicator name shape="box"|"arrow"|"post" material> makes a mesh and a model of
 // that name. The box is four walls over x and z in -0.5..0.5 and y in 0..1; the post the same
 // walls a tenth as wide (-0.05..0.05); the arrow a flat arrow in the z = 0 plane, 1 high and
@@ -55,6 +60,8 @@ namespace corvalo::tools::level {
 inline constexpr uint32_t kVertexStride = 40;
 
 inline constexpr uint32_t kWeightStride = 16;
+// A flash zone's vertex: position as floats, the texture pair as 16-bit integers (512 = 1).
+inline constexpr uint32_t kFlashZoneStride = 16;
 
 struct ObjMesh {
     std::vector<float> vertices;  // kVertexStride / 4 floats per vertex, three vertices a triangle

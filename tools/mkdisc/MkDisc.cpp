@@ -430,7 +430,12 @@ std::vector<uint8_t> LevelArena(uint32_t arenaId, const std::string& prefix, con
 
 // data/content/textures/common.rg2: the textures every level shares, 32 x 32 RGB5A3: the 3D
 // compass's needle "compass_arrow" (a red arrow pointing up the picture, clear around it) and its
-// dial "compass_circle" (a white rim round a translucent dark blue face, clear outside).
+// dial "compass_circle" (a white rim round a translucent dark blue face, clear outside); the
+// effects' "dust" (a soft white puff), "spark" (a pale yellow streak up the picture), "trix"
+// (the board glint's four-pointed white star) and "cameraflash" (a white disc fading at its rim).
+// An alpha byte from a coverage, clamped to 0 ... 1.
+uint32_t Alpha(float coverage) { return uint32_t(std::clamp(coverage, 0.0f, 1.0f) * 255.0f + 0.5f); }
+
 bool CommonTextures(std::vector<uint8_t>& out, std::string& error) {
     namespace rr = corvalo::tools::render;
     constexpr uint32_t kSize = 32;
@@ -456,6 +461,17 @@ bool CommonTextures(std::vector<uint8_t>& out, std::string& error) {
                           const float r = std::sqrt(dx * dx + dy * dy);
                           if (r > 1.0f) return 0;
                           return r > 0.85f ? 0xFFFFFFFFu : 0x203060C0u;
+                      }) &&
+                      add("dust", [](float dx, float dy) { return 0xFFFFFF00u | Alpha(1.0f - std::sqrt(dx * dx + dy * dy)); }) &&
+                      add("spark", [](float dx, float dy) {
+                          return 0xFFF0A000u | Alpha((1.0f - 4.0f * std::fabs(dx)) * (1.0f - std::fabs(dy)));
+                      }) &&
+                      add("trix", [](float dx, float dy) {
+                          const float x = std::fabs(dx), y = std::fabs(dy);
+                          return 0xFFFFFF00u | Alpha(std::max((1.0f - 6.0f * x) * (1.0f - y), (1.0f - 6.0f * y) * (1.0f - x)));
+                      }) &&
+                      add("cameraflash", [](float dx, float dy) {
+                          return 0xFFFFFF00u | Alpha(2.0f * (1.0f - std::sqrt(dx * dx + dy * dy)));
                       });
     if (!made) return false;
     writer.AddTextureTable(table);

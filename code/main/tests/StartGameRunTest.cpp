@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -390,6 +391,82 @@ TEST(CorvaloStartGame, PushingTheSkaterRidesPastTheBench) {
     const SkaterPixels s = FindSkater(*to);
     EXPECT_GT(s.count, 200u) << "the skater still drawn";
     EXPECT_EQ(s.outside, 0u);
+}
+
+// Push, then power-slide: the flash zone the level places ahead hands its flashes to the
+// presentation, which draws them as white quads inside the zone's projected box (and nowhere in
+// the night sky above it), at most 12 at a time; while the board slides, warm grey dust rises
+// round the rear wheels' projected boxes, and none before. The slide's frame is a golden.
+TEST(CorvaloStartGame, PushSlideRideFlashesInTheZoneAndRaisesDustAtTheRearWheels) {
+    const fs::path dir = corvalo::test::DiscPath() / "slide-frames";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "frames");
+    const RunResult run = RunCorvalo(dir, RideOptions("push_slide.txt", 900) + " --log " + (dir / "log.txt").string() +
+                                              " --dump-frames " + (dir / "frames").string(), true);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+    for (const char* line : {"Presentation: 1 flash zones registered", "Particles: 7 effect descriptions read",
+                             "Flashes: first flashes drawn: 3", "Particles: first power-slide dust, wheel "})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    const std::vector<DumpedFrame> frames = ReadFrames(dir / "frames");
+    const auto count = [](const DumpedFrame& f, float x0, float y0, float x1, float y1, auto&& test) {
+        uint32_t n = 0;
+        for (int y = std::max(0, int(y0)); y <= std::min(int(f.image.height) - 1, int(y1)); ++y)
+            for (int x = std::max(0, int(x0)); x <= std::min(int(f.image.width) - 1, int(x1)); ++x) n += test(At(f.image, x, y), x, y);
+        return n;
+    };
+    const auto white = [](const Rgb& c, int, int) { return c.r >= 230 && c.g >= 230 && c.b >= 230; };
+    // Lit dust over the light ground: red highest, blue lowest, green near red (the board's
+    // sienna has green far below red).
+    const auto dust = [](const Rgb& c, int, int) { return c.r >= 110 && c.r <= 245 && c.r - c.b >= 6 && c.r - c.g < 40 && c.g - c.b >= -10; };
+    uint32_t flashFrames = 0, maxDust = 0, maxDustBefore = 0;
+    for (const DumpedFrame& f : frames) {
+        if (f.retrace < 600) continue;
+        SCOPED_TRACE(f.retrace);
+        ASSERT_TRUE(f.boxes.count("flashzone0") && f.boxes.count("wheel2") && f.boxes.count("wheel3"));
+        const std::array<float, 4> z = f.boxes.at("flashzone0");
+        constexpr float kReach = 8;  // half a flash's quad, and a little
+        const uint32_t inside = count(f, z[0] - kReach, z[1] - kReach, z[2] + kReach, z[3] + kReach, white);
+        EXPECT_EQ(count(f, z[0] - 30, 0, z[2] + 30, z[1] - kReach - 1, white), 0u) << "no flash in the sky above its zone";
+        // Flashes as separate white blobs (overlapping ones join): at most 12.
+        std::set<std::pair<int, int>> seen;
+        uint32_t blobs = 0;
+        count(f, z[0] - kReach, z[1] - kReach, z[2] + kReach, z[3] + kReach, [&](const Rgb& c, int x, int y) {
+            if (!white(c, x, y) || seen.count({x, y})) return false;
+            ++blobs;
+            std::vector<std::pair<int, int>> stack{{x, y}};
+            seen.insert({x, y});
+            while (!stack.empty()) {
+                const auto [px, py] = stack.back();
+                stack.pop_back();
+                for (const auto [qx, qy] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+                    if (qx < z[0] - kReach || qx > z[2] + kReach || qy < z[1] - kReach || qy > z[3] + kReach) continue;
+                    if (qx < 0 || qy < 0 || qx >= int(f.image.width) || qy >= int(f.image.height) || seen.count({qx, qy})) continue;
+                    if (!white(At(f.image, qx, qy), qx, qy)) continue;
+                    seen.insert({qx, qy});
+                    stack.push_back({qx, qy});
+                }
+            }
+            return true;
+        });
+        EXPECT_LE(blobs, 12u);
+        const bool onScreen = z[0] >= 0 && z[2] < 640 && z[1] >= 0 && z[3] < 480;
+        if (onScreen && f.retrace < 720) EXPECT_GT(inside, 20u) << "flashes in view while the skater pushes";
+        flashFrames += inside > 0;
+        // Dust within 60 pixels of the rear wheels: none while pushing (the spawn's landing dust
+        // is long gone by then), a cloud while the board slides across its travel.
+        const std::array<float, 4> a = f.boxes.at("wheel2"), b = f.boxes.at("wheel3");
+        const uint32_t d = count(f, std::min(a[0], b[0]) - 60, std::min(a[1], b[1]) - 60, std::max(a[2], b[2]) + 60,
+                                 std::max(a[3], b[3]) + 60, dust);
+        if (f.retrace < 720) maxDustBefore = std::max(maxDustBefore, d);
+        if (f.retrace >= 720 && f.retrace < 800) maxDust = std::max(maxDust, d);
+    }
+    EXPECT_GT(flashFrames, 60u);
+    EXPECT_LT(maxDustBefore, 100u);
+    EXPECT_GT(maxDust, 2000u);
+    const DumpedFrame* golden = FrameAt(frames, 745);
+    ASSERT_NE(golden, nullptr);
+    corvalo::test::ExpectGolden(CORVALO_PRES_GOLDEN_DIR, "push_slide_dust", golden->image, 3);
 }
 
 TEST(CorvaloStartGame, ALevelOutsideTheTableExitsTwoBeforeTheBoot) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "code/pres/restoreables/RecordReader.h"
+#include "platform/os/OSReport.h"
 
 namespace Vyk::Particle {
 
@@ -46,8 +47,12 @@ void ReadSkaterSoundRecord(const uint8_t* record, SkaterSoundInput& out) {
     out.footBreaking = (w148 >> 28) & 1;
     out.manualBreaking = (w148 >> 27) & 1;
     out.leftFootOnDeck = (w156 >> 30) & 1;
+    // A wheel's landed flag is set when it touches down after a while in the air and stays set
+    // while it rolls; a skater that has not jumped yet has none set, so four wheels counted on the
+    // ground mean each is.
+    const bool allDown = int32_t(U32(record + 100)) == 4;
     for (int i = 0; i < 4; ++i) {
-        out.wheelLanded[i] = (w148 >> (22 - i)) & 1;
+        out.wheelLanded[i] = allDown || ((w148 >> (22 - i)) & 1);
         v3(160 + 12 * i, out.wheelPos[i]);
         out.wheelMaterial[i] = U32(record + 348 + 4 * i);
     }
@@ -146,7 +151,12 @@ void cSkaterParticleController::UpdateSkateboardParticles() {
                 Release(*k.slot);
                 continue;
             }
-            if (*k.slot == nullptr && mManager != nullptr) *k.slot = mManager->CreateEffect(d.mWheelPos[i], k.type);
+            if (*k.slot == nullptr && mManager != nullptr) {
+                *k.slot = mManager->CreateEffect(d.mWheelPos[i], k.type);
+                if (*k.slot && k.type == base + 2 && mSlideEffectsMade++ == 0)
+                    OSReport("Particles: first power-slide dust, wheel %d at (%.2f %.2f %.2f), effect type %u\n", i,
+                             d.mWheelPos[i][0], d.mWheelPos[i][1], d.mWheelPos[i][2], k.type);
+            }
             if (*k.slot != nullptr) {
                 (*k.slot)->SetPosition(d.mWheelPos[i]);
                 (*k.slot)->SetDirection(still);

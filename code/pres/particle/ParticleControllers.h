@@ -107,6 +107,7 @@ private:
     uint32_t mWheelLastSurface[4] = {13, 13, 13, 13};
     bool mWheelsWereOnGround[4] = {true, true, true, true};
     float mfTime = 0;
+    uint32_t mSlideEffectsMade = 0;  // for the log's first one
     uint8_t mSkaterId = 255;
 };
 

@@ -21,7 +21,7 @@ struct PcRig {
             v.mRateBase = 30;
             v.mLifeBase = 0.5f;
             v.mScaleBase = 0.1f;
-            manager.GetFactory().GetDescManager().SetDescription(v, 1, 0);
+            manager.GetFactory().GetDescManager().SetDescription(v);
         }
         skater.Init(0);
     }
@@ -83,6 +83,14 @@ TEST(SkaterSoundRecord, FieldsReadWhereTheRecordWriterPutsThem) {
     EXPECT_EQ(in.wheelPos[2][2], -7.0f);
     EXPECT_EQ(in.wheelMaterial[3], 9u);
     EXPECT_EQ(in.boardUp[1], -1.0f);
+
+    // Wheels down before any landing (the flags wait for a touch-down after a while in the air):
+    // four counted on the ground put each in contact; fewer leave it to the flags.
+    for (const uint8_t down : {4, 3}) {
+        record[100 + 3] = down;
+        ReadSkaterSoundRecord(record, in);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(in.wheelLanded[i], down == 4 || i % 2 == 1) << int(down) << " " << i;
+    }
 }
 
 TEST(ParticleClockSteps, FramesJumpsAndRewinds) {

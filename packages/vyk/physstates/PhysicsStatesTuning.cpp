@@ -25,7 +25,7 @@ constexpr GroundStateTuning kGround{
     .mSlideTurnScale = 1.0f,
 };
 
-constexpr SlideSurfaceTuning kSlideSurface{.mSlideTurnRate = 0.004f, .mSlideSpinCarry = -0.012f};
+constexpr SlideSurfaceTuning kSlideSurface{.mSlideTurnRate = 0.04f, .mSlideSpinCarry = -0.012f};
 
 constexpr RevertTuning kRevert{
     .mRevertSpeedByAngleGraph = {{0.0f, 0.45f, 0.9f, 1.35f, 1.8f, 2.25f, 2.7f, 3.15f},

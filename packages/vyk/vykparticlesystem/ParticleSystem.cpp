@@ -4,7 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gx/GX.h"
 #include "platform/os/OSReport.h"
+#include "renderengine_base/Device.h"
+#include "renderengine_base/Resources.h"
+#include "vykrender/RenderUtil.h"
+#include "scaffold/AttribSysUtils.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 
 namespace Vyk::ParticleSystem {
 
@@ -187,7 +193,7 @@ uint32_t cSparkEffect::Update(const float view[4][4], tParticleVertex* out, uint
 
 // ---- descriptions and factory ----
 
-bool cParticleEffectDescManager::SetDescription(const tParticleEffectValues& values, uint64_t texture, uint64_t palette) {
+bool cParticleEffectDescManager::SetDescription(const tParticleEffectValues& values, const tParticleTexture& texture) {
     if (values.mEffectType >= kParticleEffectTypes) {
         OSReport("Particles: a description names effect type %u, which does not exist\n", values.mEffectType);
         return false;
@@ -207,11 +213,59 @@ bool cParticleEffectDescManager::SetDescription(const tParticleEffectValues& val
         clamped |= SanitiseParticleFloat(v.mVelocityRange[i]);
     }
     if (clamped) ReportParticleDescOnce(desc.get(), "values not finite or out of range, limited");
-    desc->mTexture = texture;
-    desc->mPalette = palette;
+    desc->mTexture = texture.mTexture;
+    desc->mPalette = texture.mPalette;
     desc->mComputeRotation = values.mEffectType == eParticleEffect_MetalGrind;
     mEffectDescriptors[values.mEffectType] = std::move(desc);
     return true;
+}
+
+tParticleEffectValues cParticleEffectDescManager::ReadValues(uint64_t collectionKey) {
+    const Attrib::Gen::particleeffects fx(collectionKey, 0);
+    tParticleEffectValues v;
+    v.mEffectType = fx.EffectType();
+    const char* name = fx.TextureName().get();
+    v.mTextureName = name ? name : "";
+    v.mEmissionDuration = fx.EmissionDuration();
+    v.mRateBase = fx.RateBase();
+    v.mRateRange = fx.RateRange();
+    v.mLifeBase = fx.LifeBase();
+    v.mLifeRange = fx.LifeRange();
+    v.mScaleBase = fx.ScaleBase();
+    v.mScaleRange = fx.ScaleRange();
+    v.mScaleGrowth = fx.ScaleGrowth();
+    const Attrib::Gen::Vector4Value& colour = fx.ColorRange();
+    v.mColorRange[0] = colour.x, v.mColorRange[1] = colour.y, v.mColorRange[2] = colour.z, v.mColorRange[3] = colour.w;
+    const auto three = [](const Attrib::Gen::Vector3Value& from, float (&to)[3]) { to[0] = from.x, to[1] = from.y, to[2] = from.z; };
+    three(fx.OriginOffset(), v.mOriginOffset);
+    three(fx.OriginRange(), v.mOriginRange);
+    three(fx.VelocityBase(), v.mVelocityBase);
+    three(fx.VelocityRange(), v.mVelocityRange);
+    v.mRotationSpeedBase = fx.RotationSpeedBase();
+    v.mRotationSpeedRange = fx.RotationSpeedRange();
+    v.mDrift = fx.Drift();
+    v.mFadeIn = fx.FadeIn();
+    v.mFadeOut = fx.FadeOut();
+    v.mBlendMode = fx.BlendMode();
+    return v;
+}
+
+uint32_t cParticleEffectDescManager::UpdateAttributes(ParticleTextureLookup lookup, const tParticleTexture& missing) {
+    PurgeAttributes();
+    AttribSysUtils::KeyVector leaves;
+    AttribSysUtils::GetLeafCollections(Attrib::Gen::particleeffects::kClassKey, leaves);
+    uint32_t made = 0;
+    for (uint64_t key : leaves) {
+        const tParticleEffectValues v = ReadValues(key);
+        tParticleTexture texture = lookup && !v.mTextureName.empty() ? lookup(v.mTextureName.c_str()) : tParticleTexture{};
+        if (texture.mTexture == nullptr) {
+            OSReport("Particles: effect type %u: no texture \"%s\", the missing texture stands in\n", v.mEffectType,
+                     v.mTextureName.c_str());
+            texture = missing;
+        }
+        made += SetDescription(v, texture);
+    }
+    return made;
 }
 
 void cParticleEffectDescManager::PurgeAttributes() {
@@ -264,18 +318,105 @@ uint32_t cParticleEffectFactory::Update(const float view[4][4], uint32_t type, t
 
 // ---- renderer buffers and manager ----
 
+bool cParticleRender::InitResources() {
+    if (HasResources()) return true;
+    mVertexProgramState = RenderUtil::GetParticleVertexProgramState();
+    renderengine::VertexBuffer::Parameters p;
+    p.bufferSize = kBufferVertices * sizeof(tParticleVertex);
+    for (int b = 0; b < 2 && mVertexProgramState; ++b) {
+        mVertexBufferBlocks[b] = renderengine::AllocateRenderResource(renderengine::VertexBuffer::GetResourceDescriptor(p));
+        mVertexBuffers[b] = renderengine::VertexBuffer::Initialize(mVertexBufferBlocks[b], p);
+    }
+    if (mVertexProgramState && mVertexBuffers[0] && mVertexBuffers[1]) return true;
+    OSReport("Particles: no memory for the particle vertex buffers; particles are not drawn\n");
+    for (int b = 0; b < 2; ++b) {
+        renderengine::FreeRenderResource(mVertexBufferBlocks[b]);
+        mVertexBufferBlocks[b] = zt::Resource();
+        mVertexBuffers[b] = nullptr;
+    }
+    return false;
+}
+
+tParticleVertex* cParticleRender::Storage(int buffer) const {
+    if (mVertexBuffers[buffer]) return reinterpret_cast<tParticleVertex*>(mVertexBuffers[buffer]->Data());
+    return const_cast<tParticleVertex*>(mBuffers[buffer].data());
+}
+
 tParticleVertex* cParticleRender::Begin(uint32_t type) {
     if (type == 0) {
         mLocked[mActiveBuffer] = true;
         mParticleTotalCount = 0;
     }
-    return mBuffers[mActiveBuffer].data() + 4 * mParticleTotalCount;
+    return Storage(mActiveBuffer) + 4 * mParticleTotalCount;
 }
 
 void cParticleRender::End(uint32_t type, uint32_t count) {
     mParticleCounts[type] = count;
     mParticleTotalCount += count;
-    if (type == kParticleEffectTypes - 1) mLocked[mActiveBuffer] = false;
+    if (type == kParticleEffectTypes - 1) {
+        mLocked[mActiveBuffer] = false;
+        // The processor reads the buffer from memory: write the cache back and drop its copies.
+        if (renderengine::VertexBuffer* vb = mVertexBuffers[mActiveBuffer]) {
+            renderengine::VertexBuffer::BatchIterator it;
+            if (vb->Lock(renderengine::LOCK_CPU_WRITE, &it, 0, mParticleTotalCount * 4 * sizeof(tParticleVertex)))
+                vb->Unlock(it);
+        }
+    }
+}
+
+namespace {
+
+void SetParticleBlendMode(uint32_t mode) {
+    switch (mode) {
+    case eParticleBlend_Additive: GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_ONE, GX_LO_SET); break;
+    case eParticleBlend_Alpha: GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET); break;
+    case eParticleBlend_Subtractive: GXSetBlendMode(GX_BM_SUBTRACT, GX_BL_SRCALPHA, GX_BL_ZERO, GX_LO_SET); break;
+    default: break;  // the state stays as it is
+    }
+}
+
+}  // namespace
+
+uint32_t cParticleRender::Render(cParticleEffectDescManager& descs) {
+    if (mParticleTotalCount == 0) return 0;
+    renderengine::VertexBuffer* vb = mVertexBuffers[mActiveBuffer];
+    const renderengine::ProgramBuffer* pixel = RenderUtil::s_PixelProgram[8];
+    if (!vb || !mVertexProgramState || !pixel) {
+        if (!mReportedNoResources) OSReport("Particles: %u particles not drawn: no vertex buffers\n", mParticleTotalCount);
+        mReportedNoResources = true;
+        return 0;
+    }
+    renderengine::Device::SetState(mVertexProgramState);
+    renderengine::Device::SetResource(pixel);
+    renderengine::Device::SetResource(vb, 0);
+    uint32_t start = 0, draws = 0;
+    for (uint32_t type = 0; type < kParticleEffectTypes; ++type) {
+        const uint32_t vertices = 4 * mParticleCounts[type];
+        const cParticleEffectDesc* desc = descs.Get(type);
+        if (vertices == 0 || desc == nullptr) {
+            start += vertices;
+            continue;
+        }
+        SetParticleBlendMode(desc->mValues.mBlendMode);
+        const renderengine::Texture* texture = desc->mTexture ? desc->mTexture : RenderUtil::s_pTexture;
+        if (texture) renderengine::Device::SetResource(texture, 0);
+        if (desc->mPalette) renderengine::Device::SetResource(desc->mPalette, 0);
+        // Dust lies on the ground it rises from: drawn a hundredth of the depth range nearer.
+        const bool dust = type < eParticleEffect_MetalGrind;
+        if (dust) GXSetZScaleOffset(1.0f, -0.01f);
+        renderengine::DrawParameters draw;
+        draw.m_startVertex = start;
+        draw.m_vertexCount = vertices;
+        draw.m_primitiveType = renderengine::PRIMITIVETYPE_QUADS;
+        draws += renderengine::Device::Draw(draw);
+        if (dust) GXSetZScaleOffset(1.0f, 0.0f);
+        if (texture) renderengine::Device::UnSetResource(texture);
+        if (desc->mPalette) renderengine::Device::UnSetResource(desc->mPalette);
+        start += vertices;
+    }
+    renderengine::Device::UnSetResource(vb);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET);
+    return draws;
 }
 
 cParticleRandomManager cParticleManager::mRandomManager{0x12345678u};
@@ -288,6 +429,11 @@ bool cParticleManager::mInShadow = false;
 cParticleManager::cParticleManager() {
     mBaseSeed += 42;
     mRandomManager.SetSeed(mBaseSeed);
+}
+
+void cParticleManager::Init(const tParticleTexture& missing, bool device) {
+    mEffectFactory.Init(missing);
+    if (device) mRenderer.InitResources();
 }
 
 void cParticleManager::Purge() { mEffectFactory.Purge(); }

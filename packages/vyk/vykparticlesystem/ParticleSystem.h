@@ -9,6 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "ztcore/Endian.h"
+#include "ztcore/Resource.h"
+
+namespace renderengine {
+class Texture;
+class Palette;
+class VertexBuffer;
+class VertexDescriptor;
+class VertexProgramState;
+}  // namespace renderengine
+
 namespace Vyk::ParticleSystem {
 
 // Three per ground material (footbrake, wheelland, wheelpowerslide), then the metal grind.
@@ -57,20 +68,30 @@ struct tParticleEffectValues {
     uint32_t mBlendMode = eParticleBlend_Additive;
 };
 
+// A description's texture and its palette (null for a direct-colour texture).
+struct tParticleTexture {
+    const renderengine::Texture* mTexture = nullptr;
+    const renderengine::Palette* mPalette = nullptr;
+};
+// Finds the texture named "NAME.Texture" and, for a palettised one, "NAME.Palette"; a texture
+// that is not there gives a null texture.
+using ParticleTextureLookup = tParticleTexture (*)(const char* name);
+
 struct cParticleEffectDesc {
     tParticleEffectValues mValues;
-    uint64_t mTexture = 0;  // asset ids; 0 = none
-    uint64_t mPalette = 0;
+    const renderengine::Texture* mTexture = nullptr;
+    const renderengine::Palette* mPalette = nullptr;
     bool mComputeRotation = false;
     // Data faults (non-finite values, a life, fade or rate that would divide by 0) are reported
     // once per description, at the first particle they touch.
     bool mReported = false;
 };
 
-// The 16-byte vertex: position, RGBA4 colour (red in the top nibble), texture u and v (0 or 255).
+// The 16-byte vertex as the graphics processor reads it (big-endian): position, RGBA4 colour
+// (red in the top nibble), texture u and v (0 or 255).
 struct tParticleVertex {
-    float x, y, z;
-    uint16_t mColor;
+    be<float> x, y, z;
+    be<uint16_t> mColor;
     uint8_t u, v;
 };
 static_assert(sizeof(tParticleVertex) == 16);
@@ -157,8 +178,13 @@ public:
 class cParticleEffectDescManager {
 public:
     // Replaces the description of values.mEffectType (types outside the 13 are refused and
-    // reported). The attribute reader hands every particleeffects leaf collection here.
-    bool SetDescription(const tParticleEffectValues& values, uint64_t texture, uint64_t palette);
+    // reported).
+    bool SetDescription(const tParticleEffectValues& values, const tParticleTexture& texture = {});
+    // Destroys all 13, then makes one from every leaf collection of class particleeffects; a
+    // texture the lookup does not find is the missing texture. Returns the descriptions made.
+    uint32_t UpdateAttributes(ParticleTextureLookup lookup, const tParticleTexture& missing);
+    // The values of one particleeffects collection.
+    static tParticleEffectValues ReadValues(uint64_t collectionKey);
     void PurgeAttributes();
     cParticleEffectDesc* Get(uint32_t type) { return type < kParticleEffectTypes ? mEffectDescriptors[type].get() : nullptr; }
 
@@ -168,6 +194,8 @@ private:
 
 class cParticleEffectFactory {
 public:
+    void Init(const tParticleTexture& missing) { mMissingTexture = missing; }
+    uint32_t UpdateAttributes(ParticleTextureLookup lookup) { return mDescManager.UpdateAttributes(lookup, mMissingTexture); }
     void Purge();
     cParticleEffect* UseEffect(uint32_t type);  // none past 64 per type or without a description
     // Particles written for the type; out advances by their vertices.
@@ -182,33 +210,56 @@ private:
     std::array<uint32_t, kParticleEffectTypes> mEffectCount{};
     std::array<std::vector<std::unique_ptr<cParticleEffect>>, kParticleEffectTypes> mParticleVector;
     std::array<bool, kParticleEffectTypes> mRefusalReported{};
+    tParticleTexture mMissingTexture;
 };
 
-// The two buffers' CPU side; the renderer hands the active one to the render device.
+// The two 2400-vertex buffers and their drawing. With the render device's resources built
+// (InitResources) the quads are written straight into its vertex buffers; without them (no
+// device, as in tests) into buffers of its own, which are not drawn.
 class cParticleRender {
 public:
+    cParticleRender() = default;
+    cParticleRender(const cParticleRender&) = delete;
+    cParticleRender& operator=(const cParticleRender&) = delete;
+    // The device's two vertex buffers and the particle vertex set-up; they are kept for the rest
+    // of the run. False (reported) when they cannot be had.
+    bool InitResources();
+    bool HasResources() const { return mVertexBuffers[0] != nullptr; }
+
     tParticleVertex* Begin(uint32_t type);  // where the type's quads go
     void End(uint32_t type, uint32_t count);
     void FlipBuffer() { mActiveBuffer ^= 1; }
     int GetActiveBuffer() const { return mActiveBuffer; }
-    const std::vector<tParticleVertex>& GetVertices() const { return mBuffers[mActiveBuffer]; }
+    const tParticleVertex* GetVertices() const { return Storage(mActiveBuffer); }
     uint32_t GetCount(uint32_t type) const { return mParticleCounts[type]; }
     uint32_t GetTotalCount() const { return mParticleTotalCount; }
     bool IsLocked(int buffer) const { return mLocked[buffer]; }
+    // Draws the active buffer's quads type by type with each description's blend mode and
+    // texture; returns the draws made.
+    uint32_t Render(cParticleEffectDescManager& descs);
 
 private:
+    tParticleVertex* Storage(int buffer) const;
     std::array<std::vector<tParticleVertex>, 2> mBuffers{std::vector<tParticleVertex>(kBufferVertices),
                                                          std::vector<tParticleVertex>(kBufferVertices)};
+    std::array<renderengine::VertexBuffer*, 2> mVertexBuffers{};
+    std::array<zt::Resource, 2> mVertexBufferBlocks{};
+    const renderengine::VertexProgramState* mVertexProgramState = nullptr;
     std::array<bool, 2> mLocked{};
     std::array<uint32_t, kParticleEffectTypes> mParticleCounts{};
     uint32_t mParticleTotalCount = 0;
     int mActiveBuffer = 0;
+    bool mReportedNoResources = false;
 };
 
 class cParticleManager {
 public:
     cParticleManager();
+    // The missing texture; with `device`, the renderer's device resources too.
+    void Init(const tParticleTexture& missing, bool device = false);
+    uint32_t UpdateAttributes(ParticleTextureLookup lookup) { return mEffectFactory.UpdateAttributes(lookup); }
     void Purge();
+    uint32_t Render() { return mRenderer.Render(mEffectFactory.GetDescManager()); }
     cParticleEffect* CreateEffect(const float position[3], uint32_t type);
     void DestroyEffect(cParticleEffect* effect);
     void Update(const float view[4][4], float dt);

@@ -22,7 +22,7 @@ struct SharedState {
     zt::Resource descriptorBlock, stateBlock;
     bool built = false;
 };
-SharedState sFont, sFE, sSkin;
+SharedState sFont, sFE, sSkin, sParticle;
 
 void FreeBlock(zt::Resource& r) {
     renderengine::FreeRenderResource(r);
@@ -227,6 +227,15 @@ const renderengine::VertexProgramState* GetSkinVertexProgramState() {
     const VertexProgramState* s = GetShared(sSkin, skin, 3, 2, 4);  // the lit-mesh program
     s_SkinVertexDescriptor = sSkin.descriptor;
     return s;
+}
+
+const renderengine::VertexProgramState* GetParticleVertexProgramState() {
+    using namespace renderengine;
+    // The particle vertex: position, RGBA4 colour, u and v as bytes (255 = 1, less one 256th).
+    const VertexDescriptor::ParameterElement particle[3] = {
+        Element(ELEMENTTYPE_POS, VERTEXFORMAT_FLOAT3, 0), Element(ELEMENTTYPE_CLR0, VERTEXFORMAT_COLOR_RGBA4, 12),
+        Element(ELEMENTTYPE_TEX0, VERTEXFORMAT_UBYTE2, 14, ATTRIBUTETYPE_DIRECT, 0, 8)};
+    return GetShared(sParticle, particle, 3, 8, 8);  // texture times vertex colour
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // Rendering utilities shared by the boot, the layers, the front end and immediate drawing: the
 // default texture (a 64 x 64 RGB565 checkerboard standing for any missing texture) and default
 // sampler, texture and sampler makers, the 25 material program slots (MaterialPrograms.h) and the
-// three shared vertex-program states (font, front end, skinned meshes).
+// four shared vertex-program states (font, front end, skinned meshes, particles).
 
 #include <cstdint>
 
@@ -54,6 +54,7 @@ bool IsRenderUtilInitialised();
 const renderengine::VertexProgramState* GetFontVertexProgramState();  // slot 0, position and one UV
 const renderengine::VertexProgramState* GetFEVertexProgramState();    // slot 1, the same layout
 const renderengine::VertexProgramState* GetSkinVertexProgramState();  // slot 4, indexed mesh streams
+const renderengine::VertexProgramState* GetParticleVertexProgramState();  // slot 8, the 16-byte particle vertex
 extern renderengine::VertexDescriptor* s_SkinVertexDescriptor;
 
 // The TV's safe-zone guides, a debugging aid; the game draws them only when asked, and nothing

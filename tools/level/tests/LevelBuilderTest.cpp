@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "code/pres/FlashPresentation.h"
 #include "didarez/Didarez.h"
 #include "didarez/WorldRender.h"
 #include "renderengine_base/ArenaCallbacks.h"
@@ -137,6 +138,26 @@ protected:
         return text;
     }
     static float F(const be<float>& v) { return float(v); }
+    // The environment instances of level "l" in world space with `body`, its model arena loaded
+    // into `models`; null (a failure added) when it does not build or load.
+    static const didarez::tInstanceData* WorldSpaceInstances(const std::string& body, LevelFiles& files,
+                                                             corvalo::tools::arena::ArenaFileLoader& models) {
+        std::string error;
+        if (!BuildLevel("<level name=\"l\" space=\"world\">" + body + "</level>", CORVALO_LEVEL_FIXTURES, files, error)) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        if (models.Place(files.models.data(), files.models.size()) != nullptr) return nullptr;
+        if (const char* why = models.Fixup()) {
+            ADD_FAILURE() << why;
+            return nullptr;
+        }
+        auto* toc = static_cast<didarez::tTableOfContents*>(models.arena()->IdToObject(files.modelToc));
+        for (uint32_t i = 0; toc && i < uint32_t(toc->m_uiItemsCount); ++i)
+            if (uint64_t(toc->m_pArray.get()[i].m_uiGuid) == LevelObjectKey("l", "instances", "Instances"))
+                return static_cast<const didarez::tInstanceData*>(toc->m_pArray.get()[i].m_pObject.get());
+        return nullptr;
+    }
 };
 
 TEST_F(LevelBuild, TheFixtureLevelLoadsWithEveryObjectInPlace) {
@@ -377,6 +398,11 @@ TEST_F(LevelBuild, BadDescriptionsAreRefused) {
         {files + R"(<material name="x"/><model name="m"><part mesh="pane" material="x"/></model><instance name="i" model="m" at="1 2"/>)",
          "instance i: bad position"},
         {files + R"(<dmo name="d" model="none"/>)", "dmo d names no model given"},
+        {files + R"(<flashzone name="f" material="none" corners="0 0 0, 1 0 0, 1 1 0, 0 1 0"/>)", "flashzone f names no material given"},
+        {files + R"(<material name="flash"/><flashzone name="f" material="flash" corners="0 0 0, 1 0 0, 1 1 0"/>)",
+         "flashzone f needs four corners"},
+        {files + R"(<material name="flash"/><flashzone name="f" material="flash" corners="0 0 0, 1 0, 1 1 0, 0 1 0"/>)",
+         "flashzone f: bad corner \" 1 0\""},
         {files + R"(<material name="x"/><model name="m"><part mesh="pane" material="x"/></model><dmo name="d" model="m" scale="2"/>)",
          "dmo d: bad scale"},
         {files + R"(<material name="x"/><model name="m"><part mesh="pane" material="x"/></model><dmo name="d" model="m" instance="z"/>)",
@@ -437,23 +463,49 @@ TEST_F(LevelBuild, TheSubcommandWritesBothArenas) {
 
 }  // namespace
 
+// A flash zone: an environment instance of a one-mesh model named "flash" whose four 16-byte
+// vertices carry the corners' texture pairs, which the flash presentation takes as its zone.
+TEST_F(LevelBuild, AFlashZoneIsAOneMeshInstanceTheFlashesTakeAsTheirZone) {
+    const std::string body = R"(<mesh name="pane" file="pane.obj"/><material name="x"/><material name="flash"/>
+        <model name="m"><part mesh="pane" material="x"/></model><instance name="plain" model="m"/>
+        <flashzone name="stand" material="flash" corners="-4 3 20, -12 3 20, -12 5.5 20, -4 5.5 20"/>)";
+    LevelFiles files;
+    corvalo::tools::arena::ArenaFileLoader models;
+    const didarez::tInstanceData* list = nullptr;
+    ASSERT_NO_FATAL_FAILURE(list = WorldSpaceInstances(body, files, models));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(uint32_t(list->m_uiNumInstances), 2u);
+    const didarez::tInstance& plain = list->m_Instances.get()[0];
+    const didarez::tInstance& stand = list->m_Instances.get()[1];
+    EXPECT_FALSE(Vyk::FlashPresentation::IsFlashZone(&plain));
+    ASSERT_TRUE(Vyk::FlashPresentation::IsFlashZone(&stand));
+    EXPECT_STREQ(stand.m_Name.Get(), "stand");
+    EXPECT_EQ(F(stand.m_BBox.m_Min.x), -12.0f);
+    EXPECT_EQ(F(stand.m_BBox.m_Max.y), 5.5f);
+    const didarez::tRMeshData& mesh = *stand.m_pRModel.get()->m_pMeshTable.get()[0].m_pMesh.get();
+    EXPECT_EQ(uint32_t(mesh.m_uiNumVerts), 4u);
+    const auto* layout = static_cast<const renderengine::VertexDescriptor*>(mesh.m_pVertexDescriptor.get());
+    EXPECT_EQ(uint32_t(layout->Elements()[0].stride), kFlashZoneStride);
+    // The corners in their target pairs' order: (0, 0), (512, 0), (0, 512), (512, 512).
+    Vyk::FlashPresentation flashes;
+    ASSERT_TRUE(flashes.AddFlashZone(&stand));
+    const float expect[4][3] = {{-4, 3, 20}, {-12, 3, 20}, {-4, 5.5f, 20}, {-12, 5.5f, 20}};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(flashes.GetFlashPlane(0).mPoint[k][i], expect[k][i]) << k << " " << i;
+    EXPECT_FALSE(flashes.AddFlashZone(&plain)) << "40-byte vertices are no zone";
+    EXPECT_FALSE(flashes.AddFlashZone(nullptr));
+    EXPECT_EQ(flashes.GetNumFlashPlanes(), 1);
+}
+
 TEST_F(LevelBuild, AWorldSpaceLevelStoresEachInstanceAsPlaced) {
     const std::string body = R"(<mesh name="pane" file="pane.obj"/><material name="x"/>
         <model name="m"><part mesh="pane" material="x"/></model>
         <instance name="a" model="m" at="5 0 -3" scale="2 1 1"/><instance name="b" model="m"/>)";
     LevelFiles files;
     std::string error;
-    ASSERT_TRUE(BuildLevel("<level name=\"l\" space=\"world\">" + body + "</level>", CORVALO_LEVEL_FIXTURES, files, error))
-        << error;
     corvalo::tools::arena::ArenaFileLoader models;
-    ASSERT_EQ(models.Place(files.models.data(), files.models.size()), nullptr);
-    if (const char* why = models.Fixup()) FAIL() << why;
-    auto* toc = static_cast<didarez::tTableOfContents*>(models.arena()->IdToObject(files.modelToc));
-    ASSERT_NE(toc, nullptr);
     const didarez::tInstanceData* list = nullptr;
-    for (uint32_t i = 0; i < uint32_t(toc->m_uiItemsCount); ++i)
-        if (uint64_t(toc->m_pArray.get()[i].m_uiGuid) == LevelObjectKey("l", "instances", "Instances"))
-            list = static_cast<const didarez::tInstanceData*>(toc->m_pArray.get()[i].m_pObject.get());
+    ASSERT_NO_FATAL_FAILURE(list = WorldSpaceInstances(body, files, models));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(uint32_t(list->m_uiNumInstances), 2u);
     const didarez::tInstance& a = list->m_Instances.get()[0];

@@ -164,8 +164,8 @@ TEST_F(MkDisc, TheLevelsStreamsAndArenasReadBack) {
         // A version (the level's texture arenas) and the table of contents: no textures yet.
         EXPECT_NE(out.find(a.entries), std::string::npos) << a.path << ": " << out;
     }
-    // The arenas with render resources (the world dumper does not load those): the compass's
-    // textures in common.rg2 and the indicator models' instances, each listed under its key
+    // The arenas with render resources (the world dumper does not load those): the compass's and
+    // the effects' textures in common.rg2 and the indicator models' instances, each listed under its key
     // (big-endian in the table of contents).
     const auto listed = [&](const char* path, uint64_t key) {
         const std::string bytes = corvalo::test::ReadHostFile(disc / path);
@@ -173,7 +173,7 @@ TEST_F(MkDisc, TheLevelsStreamsAndArenasReadBack) {
         for (int i = 0; i < 8; ++i) be[size_t(i)] = char(uint8_t(key >> (56 - 8 * i)));
         return bytes.find(be) != std::string::npos;
     };
-    for (const char* name : {"compass_arrow", "compass_circle"})
+    for (const char* name : {"compass_arrow", "compass_circle", "dust", "spark", "trix", "cameraflash"})
         EXPECT_TRUE(listed("data/content/textures/common.rg2", corvalo::tools::render::TextureKey(name))) << name;
     EXPECT_TRUE(listed("data/content/world/models/visual_treatments_wii.rg2",
                        corvalo::tools::level::LevelObjectKey("visual_treatments_wii", "instances", "Instances")));

@@ -25,6 +25,10 @@ struct Vector2Value {
     be<float> x, y;
 };
 static_assert(sizeof(Vector2Value) == 8);
+struct Vector3Value {
+    be<float> x, y, z;
+};
+static_assert(sizeof(Vector3Value) == 12);
 struct Vector4Value {
     be<float> x, y, z, w;
 };

@@ -172,8 +172,8 @@ TEST(ParticleFactory, RefusesMissingDescriptionsAndA65thEffect) {
     const float at[3] = {0, 0, 1};
     EXPECT_EQ(manager.CreateEffect(at, eParticleEffect_concrete_footbrake), nullptr);  // no description
     EXPECT_EQ(manager.CreateEffect(at, eParticleEffect_Max), nullptr);
-    ASSERT_TRUE(manager.GetFactory().GetDescManager().SetDescription(SteadyDust(eParticleEffect_concrete_footbrake), 1, 0));
-    EXPECT_FALSE(manager.GetFactory().GetDescManager().SetDescription(SteadyDust(13), 1, 0));
+    ASSERT_TRUE(manager.GetFactory().GetDescManager().SetDescription(SteadyDust(eParticleEffect_concrete_footbrake)));
+    EXPECT_FALSE(manager.GetFactory().GetDescManager().SetDescription(SteadyDust(13)));
     for (uint32_t i = 0; i < kMaxEffectsPerType; ++i) ASSERT_NE(manager.CreateEffect(at, eParticleEffect_concrete_footbrake), nullptr) << i;
     EXPECT_EQ(manager.CreateEffect(at, eParticleEffect_concrete_footbrake), nullptr);
     EXPECT_EQ(manager.GetFactory().GetEffectCount(eParticleEffect_concrete_footbrake), 64u);
@@ -184,7 +184,7 @@ TEST(ParticleManager, ADestroyedEffectIsDrawnUntilItsLastParticleDies) {
     cParticleManager manager;
     tParticleEffectValues v = SteadyDust(eParticleEffect_asphalt_wheelland);
     v.mLifeBase = 0.3f;
-    manager.GetFactory().GetDescManager().SetDescription(v, 1, 0);
+    manager.GetFactory().GetDescManager().SetDescription(v);
     const float at[3] = {0, 0, 2};
     cParticleEffect* effect = manager.CreateEffect(at, eParticleEffect_asphalt_wheelland);
     ASSERT_NE(effect, nullptr);
@@ -208,7 +208,7 @@ TEST(ParticleManager, NeverWritesPastSixHundredQuadsAndFlipsBuffers) {
     for (uint32_t type = 0; type < kParticleEffectTypes; ++type) {
         tParticleEffectValues v = SteadyDust(type);
         v.mRateBase = 1000;
-        manager.GetFactory().GetDescManager().SetDescription(v, 1, 0);
+        manager.GetFactory().GetDescManager().SetDescription(v);
         for (int i = 0; i < 20; ++i) manager.CreateEffect(at, type);
     }
     int buffer = manager.GetRenderer().GetActiveBuffer();
