@@ -9,7 +9,7 @@
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/tests/TrickBookFixture.h"
 #include "physout/PhysOut.h"
-#include "speechsystem/SpeechLibrary.h"
+#include "spch/tests/SpchPostRecorder.h"
 #include "vykgenerated/eventsys/Messages.h"
 
 namespace {
@@ -38,13 +38,14 @@ uint32_t Draw() { return gDraws[gDrawn++ % 4]; }
 
 class WipeoutBackEndTest : public betest::TrickBookTest {
 protected:
+    spchtest::PostRecorder mPosts;
     void SetUp() override {
         TrickBookTest::SetUp();
         Wipeout().SetCrashSource(&mCrash.phys);
         Wipeout().SetRandomSource(&Draw);
         gDrawn = 0;
         for (uint32_t& d : gDraws) d = 99;
-        Vyk::Audio::gSpeechEventLog = {};
+        mPosts.Clear();
     }
     std::string Speech() {
         const Vyk::Audio::VykSpeechSystem* s = dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Get();
@@ -108,12 +109,12 @@ TEST_F(WipeoutBackEndTest, BrokenBoneLinesInTurn) {
     mCrash.Set(18, Vyk::Score::HoM::eDamageLevel_BreakPart);
     gDraws[0] = gDraws[1] = gDraws[2] = gDraws[3] = 0;  // every chance hits
     Over();
-    EXPECT_EQ(Vyk::Audio::gSpeechEventLog.Get(0).mEvent, 38);
+    EXPECT_EQ(mPosts.Get(0).event, 38);
     EXPECT_EQ(M<ProfileBackEnd>().mProgressionData.mbFirstBrokenBone, 0);
     Over();
-    EXPECT_EQ(Vyk::Audio::gSpeechEventLog.Get(1).mEvent, 39);
+    EXPECT_EQ(mPosts.Get(1).event, 39);
     Over();
-    EXPECT_EQ(Vyk::Audio::gSpeechEventLog.mCount, 2u);
+    EXPECT_EQ(mPosts.Count(), 2u);
     EXPECT_NE(Speech().find("PlayHoMSpeech"), std::string::npos);
 }
 
@@ -122,12 +123,12 @@ TEST_F(WipeoutBackEndTest, QuickPlayAndBlockedCrashesHaveNoSpecialLine) {
     mCrash.Set(18, Vyk::Score::HoM::eDamageLevel_BreakPart);
     GameBackEnd::sGameInfo.gameMode = GM_QuickPlay;
     Over();
-    EXPECT_EQ(Vyk::Audio::gSpeechEventLog.mCount, 0u);
+    EXPECT_EQ(mPosts.Count(), 0u);
     EXPECT_EQ(M<ProfileBackEnd>().mProgressionData.mbFirstBrokenBone, 1) << "the flag is not spent";
     GameBackEnd::sGameInfo.gameMode = GM_Career;
     Wipeout().mChallengeRequestedBlock = true;
     Over();
-    EXPECT_EQ(Vyk::Audio::gSpeechEventLog.mCount, 0u);
+    EXPECT_EQ(mPosts.Count(), 0u);
     // A line chosen while tumbling stays pending through a blocked end of the crash.
     Evaluate();
     EXPECT_TRUE(Wipeout().mSpecialHoMSpeech);
@@ -136,7 +137,7 @@ TEST_F(WipeoutBackEndTest, QuickPlayAndBlockedCrashesHaveNoSpecialLine) {
     EXPECT_TRUE(Wipeout().mSpecialHoMSpeech);
     Wipeout().mChallengeRequestedBlock = false;
     Over();
-    EXPECT_EQ(Vyk::Audio::gSpeechEventLog.Get(0).mEvent, 38);
+    EXPECT_EQ(mPosts.Get(0).event, 38);
     EXPECT_FALSE(Wipeout().mSpecialHoMSpeech);
 }
 
