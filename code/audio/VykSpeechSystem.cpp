@@ -84,6 +84,15 @@ constexpr uint64_t kFlipWindowMs = 0x5F192CC4E5262B23ull;
 
 bool ChallengeBlocksSlamKey(const ChallengeRuntime::cActivity*) { return false; }
 
+// Every post on the report: "Speech: event 13 (2, 17) posted at tick 412", or "refused".
+void LogPost(EventSpec spec, const uint32_t* parms, int32_t count, int32_t queued) {
+    char text[160];
+    int used = std::snprintf(text, sizeof text, "Speech: event %u (", unsigned(SPCH_SpecEventID(spec)));
+    for (int32_t i = 0; i < count && used > 0 && used < int(sizeof text) - 40; ++i)
+        used += std::snprintf(text + used, sizeof text - size_t(used), i ? ", %u" : "%u", unsigned(parms[i]));
+    OSReport("%s) %s at tick %u\n", text, queued ? "posted" : "refused", unsigned(VykSpeechSystem::GetTick()));
+}
+
 }  // namespace
 
 // --- the world the director reads ----------------------------------------------------------------
@@ -286,11 +295,20 @@ VykSpeechSystem::VykSpeechSystem() {
     mpFileLoader = dizov::FileLoaderHolder::Get();
     mRandom.state = uint32_t(OSGetTick()) | 1u;
     ResetDefaultValues();
+    if (dizov::BigFile::msHandler) {
+        mpMainCastBigFile = new (dizov::kMemCategory_Audio, "BigFile_Speech_MainCast", 0) dizov::BigFile();
+        if (mpMainCastBigFile && !mpMainCastBigFile->Mount("data\\audio\\speech.big", 0))
+            OSReport("Speech: data\\audio\\speech.big is not mounted\n");
+    }
+    SPCH_SetPostObserver(&LogPost);
 }
 
 VykSpeechSystem::~VykSpeechSystem() {
     Shutdown();
     while (!mSpeechVoices.empty()) mSpeechVoices.front()->Release();
+    if (mpMainCastBigFile) dizov::Delete(mpMainCastBigFile);
+    mpMainCastBigFile = nullptr;
+    SPCH_SetPostObserver(nullptr);
     if (sDirector == this) sDirector = nullptr;
 }
 
@@ -640,6 +658,10 @@ void VykSpeechSystem::CheckForLongPauses(float seconds) {
 void VykSpeechSystem::CheckForIdleControler(bool paused, float seconds) {
     const bool runs = (mpWorld->ControllerIdle() || paused) && !mpWorld->CutscenePlaying() && !mpWorld->PauseMenuOrMap() &&
                       !mpWorld->EndGameStarted() && mpWorld->GameMode() == int32_t(BE::GM_Career);
+    if (runs != mIdleCheckRuns) {
+        mIdleCheckRuns = runs;
+        if (runs) OSReport("Speech: the idle check runs from tick %u\n", unsigned(mpWorld->GameTick()));
+    }
     if (!runs) {
         if (mYolnIdleSpeaking) StopAllSpeech();
         mYolnIdleSpeaking = 0;

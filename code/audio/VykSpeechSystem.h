@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <list>
 
+#include "dizov/BigFile.h"
 #include "dizov/SingletonHolder.h"
 #include "eventsys/Postrel.h"
 #include "speechsystem/AudioInterface.h"
@@ -285,6 +286,7 @@ private:
         }
     } mRandom;
 
+    dizov::BigFile* mpMainCastBigFile = nullptr;  // data\\audio\\speech.big
     SpeechWorld mDefaultWorld;
     SpeechWorld* mpWorld = &mDefaultWorld;
     Postrel::SmartHandle WipeoutHandler, WipeoutOverHandler;
@@ -306,6 +308,7 @@ private:
     uint8_t mGameInLongPause = 0, mPlayedIdleStoryIntroduction = 0, mIdleStoryMustPlay = 0;
     float mTestIdleCounter = 0.0f, mTestIdleCounter2 = 0.0f;
     uint8_t mYolnIdleSpeaking = 0;
+    bool mIdleCheckRuns = false;  // for the report's line when it starts
 
     char mKept[kKept][kMaxLine] = {};
     uint32_t mLines = 0;
