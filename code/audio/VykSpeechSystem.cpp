@@ -300,7 +300,6 @@ VykSpeechSystem::VykSpeechSystem() {
         if (mpMainCastBigFile && !mpMainCastBigFile->Mount("data\\audio\\speech.big", 0))
             OSReport("Speech: data\\audio\\speech.big is not mounted\n");
     }
-    SPCH_SetPostObserver(&LogPost);
 }
 
 VykSpeechSystem::~VykSpeechSystem() {
@@ -308,7 +307,7 @@ VykSpeechSystem::~VykSpeechSystem() {
     while (!mSpeechVoices.empty()) mSpeechVoices.front()->Release();
     if (mpMainCastBigFile) dizov::Delete(mpMainCastBigFile);
     mpMainCastBigFile = nullptr;
-    SPCH_SetPostObserver(nullptr);
+    if (mReportsPosts) SPCH_SetPostObserver(nullptr);
     if (sDirector == this) sDirector = nullptr;
 }
 
@@ -324,7 +323,10 @@ bool VykSpeechSystem::Initialize() {
     if (!sGameNumberFixed && platform::os::GetClockMode() == platform::os::ClockMode::Real) gameNumber = uint32_t(std::time(nullptr));
     if (!mpFileLoader) mpFileLoader = dizov::FileLoaderHolder::Get();
     mMasterSpeechVolume = mpWorld->DialogueVolume();
-    return SpeechSystem::Initialize(gameNumber);
+    if (!SpeechSystem::Initialize(gameNumber)) return false;
+    SPCH_SetPostObserver(&LogPost);  // the run's report names every post
+    mReportsPosts = true;
+    return true;
 }
 
 bool VykSpeechSystem::LoadSpeech(int32_t instance, int32_t channel, const char* project) {
@@ -334,6 +336,9 @@ bool VykSpeechSystem::LoadSpeech(int32_t instance, int32_t channel, const char* 
     if (!name || !*name) name = "ENGLISH";
     char prefix[64];
     std::snprintf(prefix, sizeof prefix, "%s/%s/", name, project ? project : "");
+    char line[kMaxLine];
+    std::snprintf(line, sizeof line, "LoadSpeech %s", project ? project : "");
+    Say(line, instance, channel);
     return SpeechSystem::LoadSpeech(instance, channel, prefix, project ? project : "");
 }
 
@@ -507,6 +512,7 @@ void VykSpeechSystem::OnGrindComplete(float length) {
 }
 
 void VykSpeechSystem::ResetTrickMarker() {
+    Say("ResetTrickMarker");
     mPlayedKickflipSpeech = mPlayedNollieKickflipSpeech = mPlayedHeelflipSpeech = mPlayedNollieHeelflipSpeech = 0;
 }
 

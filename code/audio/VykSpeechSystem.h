@@ -102,6 +102,10 @@ public:
     bool Initialize();
     static void SetGameNumber(uint32_t gameNumber);  // a run on the virtual clock fixes it
     bool LoadSpeech(int32_t instance, int32_t channel, const char* project);
+    void UnLoadAllSpeech() {
+        Say("UnLoadAllSpeech");
+        SpeechSystem::UnLoadAllSpeech();
+    }
     void InitHandlers();
     void ResetDefaultValues();
     void SetWorld(SpeechWorld* world) { mpWorld = world ? world : &mDefaultWorld; }
@@ -114,7 +118,11 @@ public:
     uint32_t GetUpdates() const { return mUpdates; }
     static uint32_t GetTick();
 
-    void StopAllSpeech() { StopSpeech(eSpeechInstance_Characters); }
+    // Stopping and the trick markers' reset are named in the kept texts too, for the callers' tests.
+    void StopAllSpeech() {
+        Say("StopAllSpeech");
+        StopSpeech(eSpeechInstance_Characters);
+    }
     void FinishNIS() { StopAllSpeech(); }
     void SetSpeechVolume(float volume);
     float GetSpeechVolume() const { return mMasterSpeechVolume; }
@@ -308,7 +316,8 @@ private:
     uint8_t mGameInLongPause = 0, mPlayedIdleStoryIntroduction = 0, mIdleStoryMustPlay = 0;
     float mTestIdleCounter = 0.0f, mTestIdleCounter2 = 0.0f;
     uint8_t mYolnIdleSpeaking = 0;
-    bool mIdleCheckRuns = false;  // for the report's line when it starts
+    bool mIdleCheckRuns = false;
+    bool mReportsPosts = false;  // for the report's line when it starts
 
     char mKept[kKept][kMaxLine] = {};
     uint32_t mLines = 0;
