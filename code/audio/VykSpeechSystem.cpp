@@ -329,13 +329,18 @@ bool VykSpeechSystem::Initialize() {
     return true;
 }
 
-bool VykSpeechSystem::LoadSpeech(int32_t instance, int32_t channel, const char* project) {
-    const long language = FE::LanguageManager::GetCurrentLanguage();
-    const char* name = language >= 0 && language <= 2 ? FE::LanguageManager::GetCurrentLanguageName()
-                                                      : FE::LanguageManager::GetLanguageName(FE::LanguageManager::eLanguages(0));
+void VykSpeechSystem::FolderPrefix(long language, const char* project, char* out, size_t size) {
+    using FE::LanguageManager;
+    // English, French and German have their own folders; every other language speaks language 0's.
+    const char* name = language >= 0 && language <= 2 ? LanguageManager::GetLanguageName(LanguageManager::eLanguages(language))
+                                                      : LanguageManager::GetLanguageName(LanguageManager::eLanguages(0));
     if (!name || !*name) name = "ENGLISH";
+    std::snprintf(out, size, "%s/%s/", name, project ? project : "");
+}
+
+bool VykSpeechSystem::LoadSpeech(int32_t instance, int32_t channel, const char* project) {
     char prefix[64];
-    std::snprintf(prefix, sizeof prefix, "%s/%s/", name, project ? project : "");
+    FolderPrefix(FE::LanguageManager::GetCurrentLanguage(), project, prefix, sizeof prefix);
     char line[kMaxLine];
     std::snprintf(line, sizeof line, "LoadSpeech %s", project ? project : "");
     Say(line, instance, channel);

@@ -102,6 +102,8 @@ public:
     bool Initialize();
     static void SetGameNumber(uint32_t gameNumber);  // a run on the virtual clock fixes it
     bool LoadSpeech(int32_t instance, int32_t channel, const char* project);
+    // The project's folder in the speech archive for a language: "ENGLISH/Main/".
+    static void FolderPrefix(long language, const char* project, char* out, size_t size);
     void UnLoadAllSpeech() {
         Say("UnLoadAllSpeech");
         SpeechSystem::UnLoadAllSpeech();

@@ -12,6 +12,7 @@
 
 #include "AttribSys/runtime/Vault.h"
 #include "code/audio/VykSpeechSystem.h"
+#include "code/fe/LanguageManager.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "spch/tests/SpchPostRecorder.h"
@@ -309,6 +310,27 @@ TEST_F(SpeechDirector, TheSpeechVolumeIsClampedAndReachesLaterVoices) {
     director.Pause(true);
     EXPECT_TRUE(voice->IsPaused());
     voice->Release();
+}
+
+TEST(SpeechFolders, EnglishFrenchAndGermanHaveTheirOwnOthersSpeakLanguageZeros) {
+    using Vyk::FE::LanguageManager;
+    const std::string english = LanguageManager::GetLanguageName(LanguageManager::eLanguages(0));
+    ASSERT_EQ(english, "ENGLISH");
+    struct Case {
+        long language;
+        std::string folder;
+    } cases[] = {
+        {0, "ENGLISH/Main/"},
+        {1, "FRENCH/Main/"},
+        {2, "GERMAN/Main/"},
+        {3, "ENGLISH/Main/"},  // Italian
+        {9, "ENGLISH/Main/"},
+    };
+    for (const Case& c : cases) {
+        char prefix[64];
+        VykSpeechSystem::FolderPrefix(c.language, "Main", prefix, sizeof prefix);
+        EXPECT_EQ(std::string(prefix), c.folder) << c.language;
+    }
 }
 
 }  // namespace

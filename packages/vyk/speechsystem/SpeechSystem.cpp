@@ -246,18 +246,24 @@ SpeechBank* SpeechInstance::FindBank(int32_t handle, int32_t channel) {
     return nullptr;
 }
 
+const void* SpeechInstance::StreamRecord(const uint8_t* sth, uint32_t size, int32_t sampleOffset, uint32_t* streamOffset) {
+    if (!sth || sampleOffset < 0) return nullptr;
+    // The record lies at the sample's offset in 256-byte units: its stream offset, then its header.
+    const uint32_t at = uint32_t(sampleOffset) / 256u;
+    if (uint64_t(at) + 4 > size) return nullptr;
+    const uint8_t* record = sth + at;
+    core::SampleHeader header{};
+    if (!core::SndPlayer1::UnpackHeader(record + 4, size - at - 4, &header)) return nullptr;
+    if (streamOffset) *streamOffset = uint32_t(record[0]) << 24 | uint32_t(record[1]) << 16 | uint32_t(record[2]) << 8 | record[3];
+    return record + 4;
+}
+
 void SpeechInstance::PlayRequestedSample(const SPCHType_SampleRequestData& request) {
     if (mIsPlaying) return;
     SpeechBank* bank = FindBank(request.bankNum, request.channel);
-    if (!bank || !bank->pSth || request.sampleOffset < 0) return;
-    // The record lies at the sample's offset in 256-byte units: its stream offset, then its header.
-    const uint32_t at = uint32_t(request.sampleOffset) / 256u;
-    if (uint64_t(at) + 4 > bank->sthSize) return;
-    const uint8_t* record = bank->pSth + at;
-    const uint32_t offset = uint32_t(record[0]) << 24 | uint32_t(record[1]) << 16 | uint32_t(record[2]) << 8 | record[3];
-    core::SampleHeader header{};
-    if (!core::SndPlayer1::UnpackHeader(record + 4, bank->sthSize - at - 4, &header)) return;
-    PlayData(record + 4, offset, bank->filename, SPCH_SpecEventID(request.eventSpec), request.channel);
+    uint32_t offset = 0;
+    const void* header = bank ? StreamRecord(bank->pSth, bank->sthSize, request.sampleOffset, &offset) : nullptr;
+    if (header) PlayData(header, offset, bank->filename, SPCH_SpecEventID(request.eventSpec), request.channel);
 }
 
 void SpeechInstance::PlayData(const void* header, uint32_t offset, const char* fileName, uint16_t eventId, int32_t channel) {

@@ -95,6 +95,9 @@ public:
     SpeechVoice* GetVoice() const { return mpVoice; }
     const tSpeechProject& GetProject(int32_t i) const { return mSpeechProject[i]; }
     int32_t GetNumBanks(int32_t channel) const;
+    // The sample header of a request in a bank's stream headers (entry of `size` bytes), with the
+    // sample's offset in the stream file; null when the record or its header is not inside.
+    static const void* StreamRecord(const uint8_t* sth, uint32_t size, int32_t sampleOffset, uint32_t* streamOffset);
 
     tSpeechProject mSpeechProject[kNumProjects];
     tSpeechBank mSpeechBanks[kNumProjects];
