@@ -58,7 +58,8 @@ TEST(CorvaloSpeech, TheBootLoadsTheVoiceProjectOfTheSpeechArchive) {
 
 TEST(CorvaloSpeech, AnIdlePlayerHearsTheMentorsIdleLineTwoSecondsOn) {
     const fs::path dir = corvalo::test::DiscPath() / "speech-idle";
-    const std::string log = RunCorvalo(dir, "--start-game --frames 2400 --dump-audio " + (dir / "game.wav").string());
+    const std::string log =
+        RunCorvalo(dir, "--start-game --frames 2400 --dump-audio " + (dir / "game.wav").string() + " --trace-audio " + (dir / "trace.txt").string());
     const long idle = NumberAfter(log, "Speech: the idle check runs from tick ");
     const long posted = NumberAfter(log, "Speech: event 13 (2, 17) posted at tick ");
     ASSERT_GE(idle, 0) << log;
@@ -66,6 +67,10 @@ TEST(CorvaloSpeech, AnIdlePlayerHearsTheMentorsIdleLineTwoSecondsOn) {
     // Idle beyond 2 s (the lowest tier, a chance of 100) and the 1 s period passed: 2.0 to 2.1 s.
     EXPECT_GE(posted - idle, 120) << log;
     EXPECT_LE(posted - idle, 126) << log;
+    const std::string trace = corvalo::test::ReadHostFile(dir / "trace.txt");
+    const size_t speaking = trace.find(" speech=13");
+    ASSERT_NE(speaking, std::string::npos) << "the trace names the event whose sample plays";
+    EXPECT_NE(trace.find(" speech=-", speaking), std::string::npos) << "and its end";
 
     std::ifstream in(dir / "game.wav", std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
