@@ -54,16 +54,6 @@ constexpr uint32_t FourCC(char a, char b, char c, char d) {
     return uint32_t(uint8_t(a)) << 24 | uint32_t(uint8_t(b)) << 16 | uint32_t(uint8_t(c)) << 8 | uint8_t(d);
 }
 
-struct EngineLock {
-    core::System* system;
-    explicit EngineLock(core::System* s) : system(s) {
-        if (system) system->Lock();
-    }
-    ~EngineLock() {
-        if (system) system->Unlock();
-    }
-};
-
 // Challenge types (eChallengeTypes) the gates name.
 enum : int32_t {
     kTutorial = 2, kLinePhoto = 3, kLineFilm = 4, kAnywherePhoto = 5, kAnywhereFilm = 6, kSpotPhoto = 7, kSpotFilm = 8,

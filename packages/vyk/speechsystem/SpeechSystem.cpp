@@ -18,22 +18,19 @@ namespace Vyk::Audio {
 
 namespace core = zt::audio::core;
 
+EngineLock::EngineLock(core::System* s) : system(s) {
+    if (system) system->Lock();
+}
+EngineLock::~EngineLock() {
+    if (system) system->Unlock();
+}
+
 SpeechSystem* SpeechSystem::mpSpeechSystem = nullptr;
 
 namespace {
 
 void* MemAlloc(uint32_t size) { return ::operator new[](size, dizov::kMemCategory_Audio, "SpeechAlloc", 0); }
 void MemFree(void* memory) { dizov::Free(memory); }
-
-struct EngineLock {
-    core::System* system;
-    explicit EngineLock(core::System* s) : system(s) {
-        if (system) system->Lock();
-    }
-    ~EngineLock() {
-        if (system) system->Unlock();
-    }
-};
 
 // An archive loaded whole: entry i's bytes and size; false when the archive or the entry is not sound.
 bool ArchiveEntry(const void* data, uint32_t size, uint32_t i, uint8_t** bytes, uint32_t* length, const char** name) {
@@ -60,16 +57,8 @@ uint32_t ArchiveCount(const void* data, uint32_t size) {
 }  // namespace
 
 bool IsSafeSpeechFileName(const char* name) {
-    if (!name) return false;
-    const size_t n = std::strlen(name);
-    if (n < 3 || n > 49 || name[0] == '/' || name[0] == '\\' || std::strchr(name, ':')) return false;
-    for (const char* part = name; *part;) {
-        const char* end = part;
-        while (*end && *end != '/' && *end != '\\') ++end;
-        if (end - part == 2 && part[0] == '.' && part[1] == '.') return false;
-        part = *end ? end + 1 : end;
-    }
-    return true;
+    const size_t n = name ? std::strlen(name) : 0;
+    return n >= 3 && n <= 49 && core::SndPlayer1::IsSafeStreamName(name);
 }
 
 // --- SpeechInstance ------------------------------------------------------------------------------

@@ -19,7 +19,8 @@ class FileLoader;
 }
 namespace zt::audio::core {
 class StreamPool;
-}
+class System;
+}  // namespace zt::audio::core
 
 namespace Vyk::Audio {
 
@@ -38,6 +39,15 @@ public:
 
 protected:
     virtual ~SpeechVoice() = default;
+};
+
+// The audio engine's lock for a scope; nothing without an engine.
+struct EngineLock {
+    explicit EngineLock(zt::audio::core::System* s);
+    ~EngineLock();
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+    zt::audio::core::System* system;
 };
 
 inline constexpr uint32_t kSpeechStreamPoolTag = 0x53706368;  // 'Spch'

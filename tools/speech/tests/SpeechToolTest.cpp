@@ -82,4 +82,24 @@ TEST(SpeechTool, FaultsNameTheirLine) {
     }
 }
 
+TEST(SpeechTool, StreamFileNamesFromDataAreRefusedUnlessShortRelativeAndInside) {
+    struct Case {
+        std::string name;
+        bool safe;
+    } cases[] = {
+        {"ENGLISH/Main/Main_13.dat", true},
+        {"abc", true},
+        {"ab", false},
+        {std::string(49, 'a'), true},
+        {std::string(50, 'a'), false},
+        {"ENGLISH/../secret.dat", false},
+        {"..\\secret.dat", false},
+        {"dvd:Main_13.dat", false},
+        {"/Main_13.dat", false},
+        {"\\Main_13.dat", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Vyk::Audio::IsSafeSpeechFileName(c.name.c_str()), c.safe) << c.name;
+    EXPECT_FALSE(Vyk::Audio::IsSafeSpeechFileName(nullptr));
+}
+
 }  // namespace
