@@ -72,7 +72,13 @@ constexpr uint64_t kIdlePeriod = 0xCA700BCE1FA24231ull;
 constexpr uint64_t kFlipWindowMs = 0x5F192CC4E5262B23ull;
 }  // namespace key
 
-bool ChallengeBlocksSlamKey(const ChallengeRuntime::cActivity*) { return false; }
+// The boolean attribute of the challenge's data that keeps the mentor quiet about slams.
+bool ChallengeBlocksSlamKey(const ChallengeRuntime::cActivity* activity) {
+    constexpr uint64_t kNoSlamLines = 0xB3906386D1EF02D8ull;
+    const Attrib::Instance* data = activity ? activity->GetChallengeData() : nullptr;
+    const Attrib::Attribute a = data ? data->Get(kNoSlamLines) : Attrib::Attribute{};
+    return a.IsValid() && a.Get<uint8_t>() != 0;
+}
 
 // Every post on the report: "Speech: event 13 (2, 17) posted at tick 412", or "refused".
 void LogPost(EventSpec spec, const uint32_t* parms, int32_t count, int32_t queued) {

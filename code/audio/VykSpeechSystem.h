@@ -253,6 +253,10 @@ public:
     const char* GetKept(uint32_t i) const;
     void ClearKept() { mLines = 0; }
 
+    // A tuned chance of `percent` against a draw of the generator: draw mod 101 below it (unsigned),
+    // so 0 never passes, 100 fails one draw in 101 and 101 or more always pass. The lines that use
+    // it (contest, challenge, pro and tutorial lines) come with their own work.
+    static bool TunedChancePasses(uint32_t draw, int32_t percent) { return draw % 101u < uint32_t(percent); }
     // Tuning by raw key; 0 when absent.
     int32_t TuningInt(uint64_t key) const;
     float TuningFloat(uint64_t key) const;
@@ -265,7 +269,7 @@ private:
     void Post(uint32_t event, int32_t count, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0, uint32_t d = 0, uint32_t e = 0);
     bool NotSpeaking() const { return !SpeechSystem::SpeechPlaying(eSpeechInstance_Characters); }
     uint32_t PercentDraw() { return uint32_t(mRandom.Next()) % 100u; }
-    bool TunedChance(uint64_t key) { return uint32_t(mRandom.Next()) % 101u < uint32_t(TuningInt(key)); }
+    bool TunedChance(uint64_t key) { return TunedChancePasses(mRandom.Next(), TuningInt(key)); }
     uint32_t ProgressionBits(bool forSlams) const;
     void AnnouncerAnalyzeTrick(int32_t scorableID, uint32_t score);
     void AnnouncerAnalyzeSequence(int32_t points);

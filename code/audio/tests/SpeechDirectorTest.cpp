@@ -333,4 +333,16 @@ TEST(SpeechFolders, EnglishFrenchAndGermanHaveTheirOwnOthersSpeakLanguageZeros) 
     }
 }
 
+TEST(SpeechChances, ATunedChanceComparesTheDrawModulo101) {
+    struct Case {
+        uint32_t draw;
+        int32_t percent;
+        bool passes;
+    } cases[] = {
+        {0, 0, false}, {0, 1, true}, {99, 100, true}, {100, 100, false}, {201, 100, false},
+        {100, 101, true}, {0xFFFFFFFFu, 101, true}, {5, -1, true},  // -1 compares as unsigned
+    };
+    for (const Case& c : cases) EXPECT_EQ(VykSpeechSystem::TunedChancePasses(c.draw, c.percent), c.passes) << c.draw << " " << c.percent;
+}
+
 }  // namespace

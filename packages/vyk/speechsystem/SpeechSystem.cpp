@@ -6,6 +6,7 @@
 
 #include "audiocore/AudioCore.h"
 #include "dizov/FileLoader.h"
+#include "dulk/System.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "platform/os/OSReport.h"
@@ -111,6 +112,17 @@ bool SpeechInstance::Load(int32_t channel, const char* prefix, const char* name)
         return false;
     };
     p.mChannel = channel;
+    if (channel == 2) {
+        // The sound-interface file of the output events goes to the broker first; the broker keeps
+        // pointing into it, so it stays loaded.
+        std::snprintf(path, sizeof path, "%s%sOutput_Events.csi", prefix, name);
+        uint32_t size = 0;
+        void* csi = LoadFile(path, &size);
+        if (!csi || Dulk::System::Subscribe(csi, size) != Dulk::RESULT_OK) {
+            OSReport("Speech: %s is not subscribed\n", path);
+            FreeFile(csi);
+        }
+    }
     std::snprintf(path, sizeof path, "%s%s%s", prefix, name, channel == 2 ? "Output_Events.evt" : "Events.evt");
     if (!(p.pEvents = LoadFile(path, &p.eventsSize))) return fail("the event database cannot be read");
     if (!SPCH_AddEventDB(p.pEvents, p.eventsSize, channel)) return fail("the event database is refused");
