@@ -28,7 +28,6 @@ template <> const char* dizov::SingletonHolder<Vyk::Audio::AudioAssetManager>::s
 template <> const char* dizov::SingletonHolder<Vyk::Audio::AudioNIS>::sName = "Vyk::Audio::TheAudioNIS";
 template <> const char* dizov::SingletonHolder<Vyk::Audio::MicrophoneMan>::sName = "Vyk::Audio::TheMicrophoneMan";
 template <> const char* dizov::SingletonHolder<Vyk::Audio::MusicSystem>::sName = "Vyk::Audio::TheMusicSystem";
-template <> const char* dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::sName = "Vyk::Audio::TheSpeechSystem";
 
 namespace Vyk::Audio {
 
@@ -581,25 +580,6 @@ void MusicSystem::Uninitialize() {
 void MusicSystem::OnNISIntroExists(bool exists) {
     CallTrace("MusicSystem::OnNISIntroExists");
     mIntroExists = exists ? 1 : 0;
-}
-
-void VykSpeechSystem::InitHandlers() { CallTrace("VykSpeechSystem::InitHandlers"); }
-
-int32_t VykSpeechSystem::Hundredths(float value) { return zt::math::fpu::detail::TruncToInt32(value * 100.0f); }
-
-void VykSpeechSystem::Say(const char* line, const int32_t* values, int32_t count) {
-    char* out = mKept[mLines % kKept];
-    int used = std::snprintf(out, kMaxLine, "%s", line);
-    for (int32_t i = 0; i < count && used > 0 && uint32_t(used) < kMaxLine; ++i)
-        used += std::snprintf(out + used, kMaxLine - uint32_t(used), " %d", values[i]);
-    CallTrace(out);
-    ++mLines;
-}
-
-const char* VykSpeechSystem::GetKept(uint32_t i) const {
-    const uint32_t kept = mLines < kKept ? mLines : kKept;
-    if (i >= kept) return "";
-    return mKept[(mLines - kept + i) % kKept];
 }
 
 }  // namespace Vyk::Audio

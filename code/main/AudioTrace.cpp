@@ -41,6 +41,7 @@ struct AudioTraceState {
     int32_t physicsInputs[16] = {};
     bool havePhysics = false;
     uint32_t frames = 0;
+    int32_t speechEvent = -1;  // the event whose sample plays, -1 when none
     // Broker instances made (+Name) and released (-Name) since the last line; the broker may
     // report from the output thread, so under a lock of its own.
     std::mutex brokerLock;
@@ -146,6 +147,15 @@ void WriteAudioTraceFrame(const AudioSystem& audio, void*) {
         if (t.board != text) line += std::string(" board:") + text, t.board = text;
     } else {
         t.board.clear();
+    }
+
+    // The speech: the event whose sample starts playing ("speech=13"), and its end ("speech=-").
+    const Audio::VykSpeechSystem* speech = dizov::SingletonHolder<Audio::VykSpeechSystem>::Get();
+    const Audio::SpeechInstance* voice = speech ? speech->GetInstance(0) : nullptr;
+    const int32_t speaking = voice && voice->mIsPlaying ? int32_t(voice->mCurrentEventId) : -1;
+    if (speaking != t.speechEvent) {
+        t.speechEvent = speaking;
+        line += speaking < 0 ? std::string(" speech=-") : " speech=" + std::to_string(speaking);
     }
 
     {

@@ -56,6 +56,7 @@
 #include "tools/progression/ProgressionTool.h"
 #include "tools/scene/SceneTool.h"
 #include "tools/lang/LangTool.h"
+#include "tools/speech/SpeechWriter.h"
 #include "tools/subtitle/SubtitleTool.h"
 #include "tools/vaz/VazTool.h"
 #include "tools/replay/ReplayFile.h"
@@ -2474,6 +2475,73 @@ std::vector<Bytes> FlashZoneSeeds() {
     return out;
 }
 
+// Speech: the demo disc's voice project's database, and writer-made ones with every area (rules,
+// contexts, exact match, a follow group, a sound-interface table); bank headers (plain, cycle,
+// ring, array) each with a stream-header entry, split by byte 0.
+std::vector<Bytes> SpchDatabaseSeeds() {
+    namespace sw = corvalo::tools::speech;
+    std::vector<Bytes> out;
+    std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/audio/speech/Main.speech.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<sw::ProjectFile> files;
+    std::string error;
+    if (sw::BuildProject(text, std::string(CORVALO_DEMO_DISC) + "/audio/speech", &files, &error))
+        for (const sw::ProjectFile& f : files)
+            if (f.name.size() > 4 && f.name.compare(f.name.size() - 4, 4, ".evt") == 0) out.push_back(f.bytes);
+    sw::Database db;
+    db.numGlobalMatchParms = 2;
+    for (uint16_t id = 0; id < 3; ++id) {
+        sw::Event e;
+        e.id = id;
+        e.numParms = 3;
+        e.flags = uint8_t(id == 0 ? 0x18 : id == 1 ? 0x25 : 0x02);
+        e.follow = {1, 2};
+        e.exactTypes = 0x2A;
+        e.rules = {{1, 1, 0}, {2, 0, 3}};
+        e.contextRows = {2};
+        e.repeatLimit = 2;
+        sw::Sentence s;
+        s.numMatchParms = 1;
+        s.contexts = {0xFF};
+        s.ruleMask = 0x80000000u;
+        s.phrases = {{uint16_t(id), 1, uint8_t(id), {{0xFF, 1, 0, 0x80}, {0xFF, 254, 1, 0}}},
+                     {3, 2, 2, {{0xFF, 255, 0xFF, 0x80}, {0xFF, 255, 0xFF, 1}}}};
+        e.sentences = {s, s};
+        e.sentences[1].expWeight = 0x21;
+        db.events.push_back(e);
+    }
+    out.push_back(sw::WriteDatabase(db));
+    db.interfaceNames = {"SpeechOne", "SpeechTwo", "SpeechThree"};
+    out.push_back(sw::WriteDatabase(db));
+    return out;
+}
+
+std::vector<Bytes> SpchBankSeeds() {
+    namespace sw = corvalo::tools::speech;
+    std::vector<Bytes> out;
+    for (int kind = 0; kind < 4; ++kind) {
+        sw::Bank b;
+        b.type = 7;
+        b.subID = uint32_t(kind);
+        b.numParms = 2;
+        b.cycle = kind == 1, b.cycleCount = 3;
+        b.sampleRepeat = kind == 2 ? 3 : 0;
+        b.numSubBanks = kind == 3 ? 2 : 0xFFFF;
+        b.arrayBits = {0xAB};
+        for (uint16_t s = 0; s < 5; ++s) b.samples.push_back({uint16_t(s * 2), {uint8_t(s), 1}});
+        b.bankBlocks = 10;
+        const Bytes header = sw::WriteBankHeader(b);
+        Bytes sth(64, 0);
+        for (uint32_t s = 0; s < 5; ++s) sth[s * 2 * 1 + 3] = uint8_t(s);  // stream offsets; headers of zeros
+        const size_t total = header.size() + sth.size();
+        Bytes seed(1, uint8_t((256 * header.size() + total - 1) / total));  // the target's split gives the header back
+        seed.insert(seed.end(), header.begin(), header.end());
+        seed.insert(seed.end(), sth.begin(), sth.end());
+        out.push_back(seed);
+    }
+    return out;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -2553,6 +2621,8 @@ int main(int argc, char** argv) {
         {"movie_chunk", MovieChunkSeeds},
         {"avi", AviSeeds},
         {"subtitle", SubtitleSeeds},
+        {"spch_database", SpchDatabaseSeeds},
+        {"spch_bank", SpchBankSeeds},
         {"movie_play", MoviePlaySeeds},
         {"subtitle_render", SubtitleRenderSeeds},
         {"vp6", Vp6Seeds},

@@ -32,6 +32,7 @@
 #include "tools/save/SaveTool.h"
 #include "tools/scene/SceneTool.h"
 #include "tools/lang/LangTool.h"
+#include "tools/speech/SpeechWriter.h"
 #include "tools/subtitle/SubtitleTool.h"
 #include "tools/stategraph/StateGraphTool.h"
 #include "tools/tpl/TplWriter.h"
@@ -81,6 +82,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
     {"scene", "scene build SRC OUT, or scene dump FILE: the scene directory from and to a list", scene::RunScene},
     {"lang", "lang build SRC OUT LANGUAGE, or lang dump DIR LANGUAGE: a language's pack files from and to lists", lang::RunLang},
+    {"speech", "speech build DESC OUTDIR, or speech dump FILE.evt: voice projects of the speech library", speech::RunSpeech},
     {"subtitle", "subtitle build SRC OUT, or subtitle dump FILE: the cutscenes' subtitle file from and to a list",
      subtitle::RunSubtitle},
     {"vaz", "vaz build DESC.xml OUT, or vaz dump FILE: camera-take files from and to a description", vaz::RunVaz},

@@ -37,6 +37,7 @@
 #include "tools/scene/SceneTool.h"
 #include "tools/big/BigWriter.h"
 #include "tools/lang/LangTool.h"
+#include "tools/speech/SpeechWriter.h"
 #include "tools/subtitle/SubtitleTool.h"
 #include "tools/vaz/VazTool.h"
 #include "tools/worlddata/LevelArena.h"
@@ -730,6 +731,31 @@ bool MakeAudio(const fs::path& source, const fs::path& out, std::string& error) 
     }, error);
 }
 
+// data/audio/speech.big: the voice projects of audio/speech/NAME.speech.txt, built by our speech
+// writer, their files as members "ENGLISH/NAME/FILE" (the only language of the demo disc).
+bool MakeSpeech(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path from = source / "audio" / "speech";
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) return true;  // a disc without speech
+    std::vector<big::Member> members;
+    const bool walked = ForEachFile(from, [&](const fs::path& file) {
+        const std::string name = file.filename().string();
+        constexpr const char* kSuffix = ".speech.txt";
+        if (name.size() <= std::strlen(kSuffix) || name.compare(name.size() - std::strlen(kSuffix), std::string::npos, kSuffix) != 0)
+            return true;
+        std::string text;
+        if (!ReadText(file, text)) return error = "cannot read " + file.string(), false;
+        std::vector<speech::ProjectFile> files;
+        if (!speech::BuildProject(text, file.parent_path().string(), &files, &error)) return error = file.string() + ": " + error, false;
+        const std::string project = name.substr(0, name.size() - std::strlen(kSuffix));
+        for (speech::ProjectFile& f : files) members.push_back({"ENGLISH/" + project + "/" + f.name, std::move(f.bytes)});
+        return true;
+    }, error);
+    if (!walked) return false;
+    const std::optional<big::Archive> archive = big::Build(big::Options{}, members, &error);
+    return archive && WriteBytes(out / "data" / "audio" / "speech.big", archive->bytes, error);
+}
+
 }  // namespace
 
 bool MakeDisc(const Options& options, std::string& error) {
@@ -749,7 +775,7 @@ bool MakeDisc(const Options& options, std::string& error) {
         !MakeStateGraphs(source, out, "script", error) || !MakeShake(out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
         !MakeVault(source, out, schema, error) || !MakeProgression(source, out, error) || !MakeCameraTakes(source, out, error) ||
         !MakeSceneDirectory(source, out, error) || !MakeLanguages(source, out, error) || !MakeSubtitles(source, out, error) ||
-        !MakeLevel(source, out, error) || !MakeAudio(source, out, error) ||
+        !MakeLevel(source, out, error) || !MakeAudio(source, out, error) || !MakeSpeech(source, out, error) ||
         !font::WriteGameFonts(font::kUnifontHex, (out / "data" / "fe" / "fonts").string(), error))
         return false;
     const fs::path eu = out / "data" / "buildID.EU";

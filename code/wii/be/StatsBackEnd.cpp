@@ -222,7 +222,7 @@ void StatsBackEnd::UpdatePersonalBests(int32_t index, float value) {
         best.mStatisticValue = value;
         best.mbBroken = 1;
         if (Audio::VykSpeechSystem* speech = dizov::SingletonHolder<Audio::VykSpeechSystem>::Get())
-            speech->PlayPersonalBestSpeech(index);
+            speech->PlayYolnPersonalBestSpeech(index);
         if (best.mHudDisplay != 0 && best.mbNotReadByHUD == 0) {
             best.mbNotReadByHUD = 1;
             NotifyPersonalBestsBroken();

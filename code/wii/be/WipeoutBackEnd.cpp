@@ -208,8 +208,9 @@ void WipeoutBackEnd::OnWipeoutOver(const cMsgWipeoutOver& message) {
         case 1:
         case 2:
             if (speech) speech->StopAllSpeech();
-            gSPCH_AddEvent(SPCH_MakeEventSpec(0, 0, mBrokenBoneOccurence == 1 ? kSpeechFirstBrokenBone : kSpeechSecondBrokenBone),
-                           0);
+            if (gSPCH_AddEvent)  // null until the speech library is set up
+                gSPCH_AddEvent(SPCH_MakeEventSpec(0, 0, mBrokenBoneOccurence == 1 ? kSpeechFirstBrokenBone : kSpeechSecondBrokenBone),
+                               0);
             break;
         case 3:
             if (speech) speech->PlayHoMSpeech();

@@ -4,6 +4,7 @@
 #include "activitymanager/ActivityManager.h"
 #include "challenge/ActivityStateManager.h"
 #include "challenge/ChallengeSystem.h"
+#include "code/audio/VykSpeechSystem.h"
 #include "code/entity/SkaterManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/script/LuaManager.h"
@@ -169,7 +170,9 @@ bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Ma
     if (!Make(HallOfMeatManager, "VykChallengeSystem::HallOfMeatManager", *ActivityManager, GetProgressionManager())) return false;
     if (!Make(VisualIndicatorManager, "VykChallengeSystem::VisualIndicatorManager", *ActivityManager, triggers, locations)) return false;
     if (!Make(CharacterManager, "VykChallengeSystem::CharacterManager", *ActivityManager)) return false;
-    if (!Make(AudioManager, "VykChallengeSystem::AudioManager", mSpeech)) return false;
+    // The speech director answers the challenges' near-challenge lines when the game made one.
+    Vyk::Audio::IAudioInterface* speech = dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Get();
+    if (!Make(AudioManager, "VykChallengeSystem::AudioManager", speech ? *speech : mSpeech)) return false;
     if (!Make(Poster, "VykChallengeSystem::SignUpPoster", EventBroadcaster)) return false;
     if (!Make(SignUpInput, "VykChallengeSystem::SignUpInputHandler")) return false;
     if (!Make(ObjectivesManager, "VykChallengeSystem::ObjectivesManager", kRuntimeHeapSize, *ActivityManager,

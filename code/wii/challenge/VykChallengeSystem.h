@@ -157,7 +157,7 @@ private:
     cVykAssetManager* mAssets = nullptr;
     ISignUpInputHandler* mSignUpInput = nullptr;
     cProgressionManager mOwnProgression;
-    Vyk::Audio::IAudioInterface mSpeech;  // says nothing until the speech director answers
+    Vyk::Audio::IAudioInterface mSpeech;  // says nothing: the audio manager's when no speech director exists
     Challenge::SignUpPoster* Poster = nullptr;  // what SignUpPoster points at, as its own class
     bool Initialized = false;
     bool mGameLoaded = false;

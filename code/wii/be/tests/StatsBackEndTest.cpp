@@ -9,6 +9,7 @@
 #include "Localizer/LocalizerManager.h"
 #include "code/audio/AudioSingletons.h"
 #include "code/fe/FrontEndManager.h"
+#include "spch/tests/SpchPostRecorder.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/StatsBackEnd.h"
@@ -23,6 +24,7 @@ using namespace Vyk::BE;
 
 class StatsBackEndTest : public betest::BackEndTest {
 protected:
+    spchtest::PostRecorder mPosts;
     void SetUp() override {
         BackEndTest::SetUp();
         dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Instance()->ClearKept();
@@ -212,9 +214,13 @@ TEST_F(StatsBackEndTest, PersonalBestsBreakAboveValueAndThresholdAndTellTheHUDOn
     EXPECT_EQ(S().GetPersonalBestsValueToBreak(3), 2600);
     S().UpdatePersonalBests(0, 800);  // not shown on the HUD
     EXPECT_FALSE(S().HasPersonalBestBeenTaggedForUI(0));
-    const Vyk::Audio::VykSpeechSystem* speech = dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Get();
-    EXPECT_EQ(speech->GetLineCount(), 3u);
-    EXPECT_STREQ(speech->GetKept(2), "PlayPersonalBestSpeech 0");
+    EXPECT_EQ(mPosts.Count(), 0u) << "the mentor speaks of grinds (9) and manuals (8) only";
+    S().UpdatePersonalBests(9, 1.0e6f);
+    S().UpdatePersonalBests(8, 1.0e6f);
+    ASSERT_EQ(mPosts.Count(), 2u);
+    EXPECT_EQ(mPosts.Get(0).event, 10);
+    EXPECT_EQ(mPosts.Get(0).parms, (std::vector<uint32_t>{0x1000, 0x100, 8, 16, 0x1000}));
+    EXPECT_EQ(mPosts.Get(1).parms, (std::vector<uint32_t>{0x1000, 8, 8, 16, 0x1000}));
 }
 
 TEST_F(StatsBackEndTest, HallOfMeatSeventeenKeepsTheLargerEighteenTheLast) {

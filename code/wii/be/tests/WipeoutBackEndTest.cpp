@@ -9,7 +9,7 @@
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/tests/TrickBookFixture.h"
 #include "physout/PhysOut.h"
-#include "speechsystem/SpeechLibrary.h"
+#include "spch/tests/SpchPostRecorder.h"
 #include "vykgenerated/eventsys/Messages.h"
 
 namespace {
@@ -38,27 +38,36 @@ uint32_t Draw() { return gDraws[gDrawn++ % 4]; }
 
 class WipeoutBackEndTest : public betest::TrickBookTest {
 protected:
+    spchtest::PostRecorder mPosts;
     void SetUp() override {
         TrickBookTest::SetUp();
         Wipeout().SetCrashSource(&mCrash.phys);
         Wipeout().SetRandomSource(&Draw);
         gDrawn = 0;
         for (uint32_t& d : gDraws) d = 99;
-        Vyk::Audio::gSpeechEventLog = {};
+        mPosts.Clear();
+        M<ProfileBackEnd>().SetHeroRank(eProgressionRank(0));  // slam lines carry progression bits 17
     }
-    std::string Speech() {
-        const Vyk::Audio::VykSpeechSystem* s = dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Get();
-        std::string out;
-        const uint32_t n = s->GetLineCount() < 16 ? s->GetLineCount() : 16;
-        for (uint32_t i = 0; i < n; ++i) out += (out.empty() ? "" : "; ") + std::string(s->GetKept(i));
+    // A post as "EVENT P1 P2 ..." in hexadecimal.
+    std::string Text(size_t i) const {
+        std::string out = std::to_string(mPosts.Get(i).event);
+        for (uint32_t p : mPosts.Get(i).parms) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, " %x", p);
+            out += hex;
+        }
         return out;
     }
-    // The line one evaluation asks for.
+    std::string Speech() const {
+        std::string out;
+        for (size_t i = 0; i < mPosts.Count(); ++i) out += (out.empty() ? "" : "; ") + Text(i);
+        return out;
+    }
+    // The line one evaluation posts.
     std::string EvaluatedLine() {
-        Vyk::Audio::VykSpeechSystem* s = dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Get();
-        s->ClearKept();
+        mPosts.Clear();
         Evaluate();
-        return s->GetKept(0);
+        return mPosts.Count() ? Text(mPosts.Count() - 1) : "";
     }
     void Over(int32_t score = 1200) {
         cMsgWipeoutOver m(0, score);
@@ -108,13 +117,13 @@ TEST_F(WipeoutBackEndTest, BrokenBoneLinesInTurn) {
     mCrash.Set(18, Vyk::Score::HoM::eDamageLevel_BreakPart);
     gDraws[0] = gDraws[1] = gDraws[2] = gDraws[3] = 0;  // every chance hits
     Over();
-    EXPECT_EQ(Vyk::Audio::gSpeechEventLog.Get(0).mEvent, 38);
+    EXPECT_EQ(mPosts.Get(0).event, 38);
     EXPECT_EQ(M<ProfileBackEnd>().mProgressionData.mbFirstBrokenBone, 0);
     Over();
-    EXPECT_EQ(Vyk::Audio::gSpeechEventLog.Get(1).mEvent, 39);
+    EXPECT_EQ(mPosts.Get(1).event, 39);
     Over();
-    EXPECT_EQ(Vyk::Audio::gSpeechEventLog.mCount, 2u);
-    EXPECT_NE(Speech().find("PlayHoMSpeech"), std::string::npos);
+    ASSERT_EQ(mPosts.Count(), 3u) << "then the hall-of-meat line, event 42";
+    EXPECT_EQ(mPosts.Get(2).event, 42);
 }
 
 TEST_F(WipeoutBackEndTest, QuickPlayAndBlockedCrashesHaveNoSpecialLine) {
@@ -122,12 +131,12 @@ TEST_F(WipeoutBackEndTest, QuickPlayAndBlockedCrashesHaveNoSpecialLine) {
     mCrash.Set(18, Vyk::Score::HoM::eDamageLevel_BreakPart);
     GameBackEnd::sGameInfo.gameMode = GM_QuickPlay;
     Over();
-    EXPECT_EQ(Vyk::Audio::gSpeechEventLog.mCount, 0u);
+    EXPECT_EQ(mPosts.Count(), 0u);
     EXPECT_EQ(M<ProfileBackEnd>().mProgressionData.mbFirstBrokenBone, 1) << "the flag is not spent";
     GameBackEnd::sGameInfo.gameMode = GM_Career;
     Wipeout().mChallengeRequestedBlock = true;
     Over();
-    EXPECT_EQ(Vyk::Audio::gSpeechEventLog.mCount, 0u);
+    EXPECT_EQ(mPosts.Count(), 0u);
     // A line chosen while tumbling stays pending through a blocked end of the crash.
     Evaluate();
     EXPECT_TRUE(Wipeout().mSpecialHoMSpeech);
@@ -135,19 +144,22 @@ TEST_F(WipeoutBackEndTest, QuickPlayAndBlockedCrashesHaveNoSpecialLine) {
     Over();
     EXPECT_TRUE(Wipeout().mSpecialHoMSpeech);
     Wipeout().mChallengeRequestedBlock = false;
+    mPosts.Clear();  // the evaluation posted its slam line
     Over();
-    EXPECT_EQ(Vyk::Audio::gSpeechEventLog.Get(0).mEvent, 38);
+    ASSERT_EQ(mPosts.Count(), 1u);
+    EXPECT_EQ(mPosts.Get(0).event, 38);
     EXPECT_FALSE(Wipeout().mSpecialHoMSpeech);
 }
 
 // Slam intensity from the draws and the configuration (missing: every value 0).
 TEST_F(WipeoutBackEndTest, EvaluationPlaysTheSlamLine) {
+    // The mentor's slam line: event 10 (1, trick bits, intensity, progression 17 for rank 0, 0x1000).
     mCrash.scoring.mHoM_IncrementingScore = 5;
     Evaluate();  // above every threshold of 0, draw 99 is not below a chance of 0: no intensity
-    EXPECT_NE(Speech().find("PlaySlamSpeech 0 1 0 0 0"), std::string::npos) << Speech();
+    EXPECT_NE(Speech().find("10 1 2000 0 11 1000"), std::string::npos) << Speech();
     mCrash.Set(2, Vyk::Score::HoM::eDamageLevel_Sprain);
     Evaluate();  // the head makes it intense
-    EXPECT_NE(Speech().find("PlaySlamSpeech 0 1 12 1 0"), std::string::npos) << Speech();
+    EXPECT_NE(Speech().find("10 1 3000 c 11 1000"), std::string::npos) << Speech();
 }
 
 // The speech configuration by its field names: thresholds pick the intensity, and the slam
@@ -174,7 +186,9 @@ TEST_F(SlamConfiguration, ThresholdsPickTheIntensityAndTheCounterWraps) {
         for (uint32_t& d : gDraws) d = c.draw;
         mCrash.scoring.mHoM_IncrementingScore = c.score;
         Wipeout().mWipeoutCounter = 0;
-        EXPECT_EQ(EvaluatedLine(), "PlaySlamSpeech 0 0 " + std::to_string(c.intensity) + " 0 0") << c.score << " " << c.draw;
+        char line[40];
+        std::snprintf(line, sizeof line, "10 1 2000 %x 11 1000", unsigned(c.intensity));
+        EXPECT_EQ(EvaluatedLine(), line) << c.score << " " << c.draw;
     }
     Wipeout().mWipeoutCounter = 0;
     mCrash.scoring.mHoM_IncrementingScore = 0;

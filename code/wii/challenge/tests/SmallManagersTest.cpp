@@ -17,7 +17,7 @@
 #include "physout/PhysOut.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/GameModule.h"
-#include "speechsystem/SpeechLibrary.h"
+#include "spch/tests/SpchPostRecorder.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "code/pres/PresentationSingletons.h"
 #include "code/wii/challenge/ChallengeAudioManager.h"
@@ -312,6 +312,7 @@ TEST_F(WipeoutChallengesTest, SpecialLinesAndTheScreenFollowTheMainChallenge) {
     phys.mScoring2 = &scoring;
     phys.mCollision = &collision;
     WipeoutBackEnd& wipeout = *BackEndManager::Get<WipeoutBackEnd>();
+    spchtest::PostRecorder posts;
     wipeout.InitHandlers(&Challenges());
     wipeout.SetCrashSource(&phys);
     wipeout.SetRandomSource([]() -> uint32_t { return 0; });  // every chance hits
@@ -324,13 +325,13 @@ TEST_F(WipeoutChallengesTest, SpecialLinesAndTheScreenFollowTheMainChallenge) {
         scoring.mHoM_BoneData.mBones[17].mDamageLevel =
             c.broken ? Vyk::Score::HoM::eDamageLevel_BreakPart : Vyk::Score::HoM::eDamageLevel_Bruise;
         BackEndManager::Get<ProfileBackEnd>()->ResetProfile();  // the first broken bone is still to come
-        Vyk::Audio::gSpeechEventLog = {};
+        posts.Clear();
         game.mWipeoutScreenActive = false;
         cMsgWipeoutOver over(0, 100);
         Challenges().EventBroadcaster.Post(over);
         Step();
         const std::string what = std::string(c.challenge) + (c.broken ? " broken" : " bruised");
-        EXPECT_EQ(Vyk::Audio::gSpeechEventLog.mCount, c.specialLine ? 1u : 0u) << what;
+        EXPECT_EQ(posts.Count(), c.specialLine ? 1u : 0u) << what;
         EXPECT_EQ(game.mWipeoutScreenActive, c.screen) << what;
         if (ChallengeRuntime::cActivity* main = Challenges().ActivityManager->GetMainChallenge())
             Challenges().ActivityManager->CompleteChallenge(main);

@@ -1,0 +1,109 @@
+// Headless runs on the demo disc that speak: the boot loads the voice project "Main" of the speech
+// archive, and a started game whose player does nothing hears the mentor's idle line (event 13,
+// kind 2 with progression bits 17) two seconds after the controller went idle: the tone of its
+// sample, at its length and level, in the run's audio.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "tests/support/TestPlatform.h"
+#include "tools/audio/SampleWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RunCorvalo(const fs::path& dir, const std::string& arguments) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() + " " +
+                                arguments + " --log " + (dir / "run.log").string() + " >/dev/null 2>" + (dir / "err.txt").string();
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    return corvalo::test::ReadHostFile(dir / "run.log");
+}
+
+// The number after `prefix` in the log, -1 without the line.
+long NumberAfter(const std::string& log, const std::string& prefix) {
+    const size_t at = log.find(prefix);
+    return at == std::string::npos ? -1 : std::strtol(log.c_str() + at + prefix.size(), nullptr, 10);
+}
+
+double Power(const std::vector<float>& channel, size_t from, size_t n, uint32_t rate, double hz) {
+    const double w = 2.0 * std::numbers::pi * hz / rate, c = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = from; i < from + n && i < channel.size(); ++i) {
+        const double s = channel[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+TEST(CorvaloSpeech, TheBootLoadsTheVoiceProjectOfTheSpeechArchive) {
+    // A press ends the warning screen; the application's start-up then loads the audio singletons.
+    const std::string log = RunCorvalo(corvalo::test::DiscPath() / "speech-boot", std::string("--frames 400 --input ") + CORVALO_RIDES + "/start.txt");
+    EXPECT_NE(log.find("Speech: ENGLISH/Main/ loaded on channel 0: 4 event(s), 4 of 4 bank(s)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("speech.big is not mounted"), std::string::npos) << log;
+}
+
+TEST(CorvaloSpeech, AnIdlePlayerHearsTheMentorsIdleLineTwoSecondsOn) {
+    const fs::path dir = corvalo::test::DiscPath() / "speech-idle";
+    const std::string log =
+        RunCorvalo(dir, "--start-game --frames 2400 --dump-audio " + (dir / "game.wav").string() + " --trace-audio " + (dir / "trace.txt").string());
+    const long idle = NumberAfter(log, "Speech: the idle check runs from tick ");
+    const long posted = NumberAfter(log, "Speech: event 13 (2, 17) posted at tick ");
+    ASSERT_GE(idle, 0) << log;
+    ASSERT_GE(posted, 0) << log;
+    // Idle beyond 2 s (the lowest tier, a chance of 100) and the 1 s period passed: 2.0 to 2.1 s.
+    EXPECT_GE(posted - idle, 120) << log;
+    EXPECT_LE(posted - idle, 126) << log;
+    const std::string trace = corvalo::test::ReadHostFile(dir / "trace.txt");
+    const size_t speaking = trace.find(" speech=13");
+    ASSERT_NE(speaking, std::string::npos) << "the trace names the event whose sample plays";
+    EXPECT_NE(trace.find(" speech=-", speaking), std::string::npos) << "and its end";
+
+    std::ifstream in(dir / "game.wav", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    corvalo::tools::audio::SampleSource played;
+    std::string reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(bytes, &played, &reason)) << reason;
+    ASSERT_EQ(played.channels, 2u);
+    const uint32_t rate = played.sampleRate;
+    std::vector<float> left, right;
+    for (size_t i = 0; i + 1 < played.interleaved.size(); i += 2) left.push_back(played.interleaved[i]), right.push_back(played.interleaved[i + 1]);
+
+    // The sounds after the game intro's movie (its tone ends before 3 s): the first is the line.
+    size_t start = 0, end = 0;
+    for (size_t i = size_t(rate) * 3; i < left.size(); ++i) {
+        if (std::fabs(left[i]) < 0.05f && std::fabs(right[i]) < 0.05f) continue;
+        start = i;
+        end = i;
+        for (size_t k = i; k < left.size() && k < end + rate / 50; ++k)
+            if (std::fabs(left[k]) >= 0.05f || std::fabs(right[k]) >= 0.05f) end = k;
+        break;
+    }
+    ASSERT_GT(start, 0u) << "no speech in the run's audio";
+    EXPECT_NEAR(double(end - start) / rate, 0.8, 0.02) << "the 0.8 s sample of kind 2";
+    const size_t from = start + rate / 20, n = rate / 10;
+    const double at880 = Power(left, from, n, rate, 880.0);
+    EXPECT_GT(at880, 10.0 * Power(left, from, n, rate, 660.0)) << "880 Hz: the story's introduction, not the plain line";
+    EXPECT_GT(at880, 10.0 * Power(left, from, n, rate, 990.0)) << "880 Hz, not the story";
+    // The centred voice splits the sample's power between the two speakers: their sum is the
+    // sample's (a 0.5 sine: 0.125) at the full dialogue volume.
+    double power = 0.0;
+    for (size_t i = start + rate / 20; i + rate / 20 < end; ++i) power += double(left[i]) * left[i] + double(right[i]) * right[i];
+    power /= double(end - start - rate / 10);
+    EXPECT_NEAR(10.0 * std::log10(power / 0.125), 0.0, 1.0);
+}
+
+}  // namespace
