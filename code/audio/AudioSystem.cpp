@@ -1,7 +1,10 @@
 #include "code/audio/AudioSystem.h"
 
 #include "code/audio/SFXCTL/SoundControllers.h"
+#include "code/audio/SFXObj/Contacts.h"
+#include "code/audio/SFXObj/DozozBoard.h"
 #include "code/audio/SFXObj/MasterPause.h"
+#include "code/audio/SFXObj/WheelsRail.h"
 #include "code/audio/StateManager/StateManagers.h"
 #include "code/audio/States/SoundStates.h"
 #include "ztmath/Scalar.h"
@@ -217,6 +220,10 @@ void AudioSystem::LoadDulkEventSystem() {
 void AudioSystem::RegisterSFX() {
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Master::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Pause::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_DozozBoard::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Contacts::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Wheels::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Rail::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_PlayerPhysics::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DPlayerPos::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DBoardPos::s_TypeInfo);

@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "audiocore/AudioUtils.h"
 #include "platform/os/OSReport.h"
 
 namespace Vyk::Audio {
@@ -64,12 +65,7 @@ void AppendSound(SndBase*& head, SndBase* object) {
 
 }  // namespace
 
-int32_t SoundTruncToInt(float value) {
-    if (!(value == value)) return 0;
-    if (value >= 2147483520.0f) return INT32_MAX;
-    if (value <= -2147483648.0f) return INT32_MIN;
-    return int32_t(value);
-}
+int32_t SoundTruncToInt(float value) { return Utils::SaturatingInt(value); }
 
 // ---- SndBase ----
 

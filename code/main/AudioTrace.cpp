@@ -7,6 +7,7 @@
 
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
+#include "code/audio/SFXObj/DozozBoard.h"
 #include "code/audio/SFXObj/SoundGlobals.h"
 #include "code/audio/States/SoundStates.h"
 #include "dulk/System.h"
@@ -45,6 +46,7 @@ struct AudioTraceState {
     std::mutex brokerLock;
     std::string brokerEvents;
     uint32_t brokerEventsDropped = 0;
+    std::string board;  // the board's rolling slots as last written
 };
 AudioTraceState sAudioTrace;
 
@@ -132,6 +134,18 @@ void WriteAudioTraceFrame(const AudioSystem& audio, void*) {
         if (!inputs.empty()) line += " physics:" + inputs;
     } else {
         t.havePhysics = false;
+    }
+
+    // The board's rolling slots when they change: each slot's surface, whether it rolls and on
+    // which kind of sound (g grains running, m the Mivo rolling object), and the leading slot.
+    if (const Audio::SFXObj_DozozBoard* b = audio.mpSkateboardSfx) {
+        std::snprintf(text, sizeof text, " surfaces=%d,%d rolling=%s,%s lead=%d", int(b->mSurfaceType[0]), int(b->mSurfaceType[1]),
+                      !b->mbIsRolling[0] ? "-" : b->mCurrentRollingType[0] == Audio::eRollingType_Mivo ? "m" : b->mbGrainsInitialized[0] ? "g" : "0",
+                      !b->mbIsRolling[1] ? "-" : b->mCurrentRollingType[1] == Audio::eRollingType_Mivo ? "m" : b->mbGrainsInitialized[1] ? "g" : "0",
+                      int(b->mFrontLeft));
+        if (t.board != text) line += std::string(" board:") + text, t.board = text;
+    } else {
+        t.board.clear();
     }
 
     {

@@ -22,7 +22,10 @@ void Presentation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManage
     CallTrace("Presentation::Init");
     if (!mImpl) mImpl = new Implementation(dataMan, playback, stepSeconds, pres, sim, debugDraw);
     if (mImpl && !mSceneCharacterModels) mSceneCharacterModels = AttachSceneCharacterModels(*mImpl);
-    if (Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get()) scenes->AddEventHandlers();
+    if (Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get()) {
+        scenes->InitSceneCamera(GetCameraRestoreable(), GetSkaterRestoreable());
+        scenes->AddEventHandlers();
+    }
     mPresBroadcaster = pres;
     mDataMan = dataMan;
     mDebugDraw = debugDraw;
@@ -34,6 +37,8 @@ void Presentation::Purge() {
     CallTrace("Presentation::Purge");
     DetachSceneCharacterModels(mSceneCharacterModels);  // the scene characters' models go first
     mSceneCharacterModels = nullptr;
+    // The scene camera's plug-ins hold the restoreables.
+    if (Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get()) scenes->PurgeSceneCamera();
     delete mImpl;
     mImpl = nullptr;
     if (Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get()) scenes->ReleaseEventHandlers();

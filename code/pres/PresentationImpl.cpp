@@ -471,6 +471,8 @@ void Presentation::Implementation::Stage1(float dt) {
                                   t._TimeDirection == DataSystem::kTimeControllerTimeDirection_Rewinding);
     }
     if (scenes) scenes->UpdateFrameEnd();
+    // The cutscene camera's matrix of this frame is written after the restore: shown now.
+    if (mCameraRestoreable) mCameraRestoreable->ApplyVAZView();
     if (CharacterAssetManager* characters = SingletonHolder<CharacterAssetManager>::Get()) characters->Update();
     if (cSpriteManager* sprites = SingletonHolder<cSpriteManager>::Get()) {
         float camera[3] = {};

@@ -18,7 +18,18 @@
 
 namespace Vyk {
 
-class PostFXPresentation {};
+// The post effects' settings as the cutscene camera drives them: while mVAZPostfxActive is set
+// (a playing scene holds the post effects) mVAZPostfxData is what the take asks for, otherwise
+// the defaults. Nothing draws them yet.
+class PostFXPresentation {
+public:
+    struct VAZPostfxData {
+        float fBlurredOverlayIntensity = 0.0f;
+    };
+    bool mVAZPostfxActive = false;
+    VAZPostfxData mVAZPostfxData;
+    VAZPostfxData mDefaultVAZPostfxData;
+};
 
 // Particles and camera flashes: updated in the presentation's first stage and drawn from inside
 // the renderer. Their systems come with the effects; until then the calls are counted.

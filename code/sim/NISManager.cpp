@@ -67,10 +67,8 @@ void NISManager::Update() {
 }
 
 bool NISManager::IsInNISWithCharacter() {
-    User_VOZAdadiRudovid* scenes = dizov::SingletonHolder<User_VOZAdadiRudovid>::Get();
-    const VEDUduzaZideze* scene = scenes ? scenes->GetActiveScene() : nullptr;
-    return scene &&
-           Scene::SceneManager::GetSceneType(scene->GetSceneHash()) == Scene::SCENE_TYPE_TUTORIAL_INTRO;
+    ::VAZ::RIDAvoru* scene = gVozAdadiRudovid ? gVozAdadiRudovid->GetActiveScene() : nullptr;
+    return scene && Scene::SceneManager::GetSceneType(scene->GetSceneHash()) == Scene::SCENE_TYPE_TUTORIAL_INTRO;
 }
 
 const char* NISManager::KeepSceneName(const char* sceneName) {

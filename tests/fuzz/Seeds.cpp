@@ -27,6 +27,7 @@
 #include "tests/fuzz/ReaderInputs.h"
 #include "tests/fuzz/AnimInputs.h"
 #include "tools/abin/AbinWriter.h"
+#include "tools/audio/GrainWriter.h"
 #include "tools/audio/MxbWriter.h"
 #include "tools/save/SaveBuilder.h"
 #include "tools/abin/SkaterRig.h"
@@ -1949,6 +1950,26 @@ std::vector<Bytes> GcAdpcmSeeds() {
     return out;
 }
 
+// Grain data: four steering bytes, then a block from our writer (whole, cut, with its offset
+// moved into the seek table and past the end).
+std::vector<Bytes> GrainDataSeeds() {
+    namespace audio = corvalo::tools::audio;
+    std::vector<Bytes> out;
+    const Bytes block = audio::WriteGrainData(audio::SweptNoise(400, 2000, 1.5, 0.5, 8000, 3), 512);
+    for (const Bytes& steer : {Bytes{0, 32, 128, 51}, Bytes{255, 64, 10, 0}, Bytes{128, 1, 255, 255}}) {
+        Bytes seed = steer;
+        seed.insert(seed.end(), block.begin(), block.end());
+        out.push_back(seed);
+    }
+    Bytes cut = out[0];
+    cut.resize(cut.size() / 2);
+    out.push_back(cut);
+    Bytes moved = out[1];
+    moved[4 + 3] = 12;  // the sample's offset inside the seek table
+    out.push_back(moved);
+    return out;
+}
+
 // Movies: a selector byte (and two watermark bytes for the containers), then a chunked movie
 // with audio, data, an unknown chunk and a track-coded copy; an AVI with audio; a subtitle file;
 // VP6 key frames of small pictures.
@@ -2292,6 +2313,39 @@ std::vector<Bytes> VazTakeSeeds() {
     return out;
 }
 
+// The scene camera's input: the scene directory's size (4 bytes, little-endian), the directory,
+// then the take file; the demo disc's pair, a photo and overlay take, and a pair cut short.
+std::vector<Bytes> SceneCameraSeeds() {
+    const auto read = [](const char* name) {
+        std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/scene/" + name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string small =
+        "<vaz><context name=\"NIS_Flythrough\"><group name=\"fly\"><take length=\"1\"><channel name=\"MAIN\">"
+        "<interval SPACE_EYE=\"Player\" SPACE_LOOK=\"Scene\"/><key EYE_X=\"3\"/><key LENS_LENGTH=\"500\"/></channel>"
+        "<channel name=\"LENS\"><interval LENS_OVERRIDE=\"Yes\"/><key/><key LENS_LENGTH_AUX=\"10\"/></channel>"
+        "<channel name=\"OVERLAY\"><interval OVERLAY=\"3\"/><interval start=\"0.5\" OVERLAY=\"15\"/><key/><key/><key/></channel>"
+        "<channel name=\"FREEZE\"><interval FREEZE_ACTIVE=\"4\" FREEZE_FRAME=\"5\"/><interval start=\"0.5\" FREEZE_ACTIVE=\"7\" FREEZE_FRAME=\"900\"/>"
+        "<key/><key/><key/></channel></take></group></context></vaz>";
+    const std::pair<std::string, std::string> pairs[] = {{read("scenes.txt"), read("vaz.xml")},
+                                                         {"scene fly type=Flythrough length=1\n", small}};
+    std::vector<Bytes> out;
+    for (const auto& [list, takes] : pairs) {
+        Bytes directory, file;
+        std::string error;
+        Require(corvalo::tools::scene::Build(list, directory, error), "scene directory", error);
+        Require(corvalo::tools::vaz::Build(takes, file, error), "camera takes", error);
+        Bytes input;
+        for (int i = 0; i < 4; ++i) input.push_back(uint8_t(directory.size() >> (8 * i)));
+        input.insert(input.end(), directory.begin(), directory.end());
+        input.insert(input.end(), file.begin(), file.end());
+        out.push_back(input);
+        input.resize(4 + directory.size() + file.size() / 2);
+        out.push_back(input);
+    }
+    return out;
+}
+
 std::vector<Bytes> SceneBinSeeds() {
     std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/scene/scenes.txt", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -2460,6 +2514,7 @@ int main(int argc, char** argv) {
         {"progression", ProgressionSeeds},
         {"vaz_take", VazTakeSeeds},
         {"scene_bin", SceneBinSeeds},
+        {"scene_camera", SceneCameraSeeds},
         {"language_pack", LanguagePackSeeds},
         {"subtitle_file", SubtitleFileSeeds},
         {"physics_world", PhysicsWorldSeeds},
@@ -2490,6 +2545,7 @@ int main(int argc, char** argv) {
         {"sample_file", SampleFileSeeds},
         {"layer3", Layer3Seeds},
         {"gc_adpcm", GcAdpcmSeeds},
+        {"grain_data", GrainDataSeeds},
         {"csi", CsiSeeds},
         {"mivo_bank", MivoBankSeeds},
         {"patch", PatchSeeds},

@@ -17,6 +17,7 @@
 #include "rod9/MivoLayout.h"
 #include "tools/audio/SampleWriter.h"
 #include "tools/cli/HostFiles.h"
+#include "tools/audio/GrainWriter.h"
 
 namespace corvalo::tools::audio {
 
@@ -784,6 +785,18 @@ std::string DumpMivoBank(const std::vector<uint8_t>& img) {
 }
 
 bool LoadBankSample(const std::string& folder, const std::string& name, std::vector<uint8_t>* out) {
+    if (name.rfind("synth:band:", 0) == 0) {
+        // synth:band:LOW:HIGH:SECONDS:AMPLITUDE[:loop]: noise between two frequencies.
+        const std::vector<std::string> p = Split(name.substr(11), ':');
+        float low = 0, high = 0, seconds = 0, amplitude = 0;
+        if ((p.size() != 4 && !(p.size() == 5 && p[4] == "loop")) || !ParseFloat(p[0], &low) || !ParseFloat(p[1], &high) ||
+            !ParseFloat(p[2], &seconds) || !ParseFloat(p[3], &amplitude) || low <= 0 || high <= low || seconds <= 0 ||
+            seconds > 60 || amplitude < 0 || amplitude > 1)
+            return false;
+        const double centre = (double(low) + double(high)) / 2.0;
+        *out = WriteBankSample(SweptNoise(centre, centre, seconds, amplitude, 32000, 7, double(high) - double(low)), p.size() == 5);
+        return true;
+    }
     if (name.rfind("synth:", 0) == 0) {
         const std::vector<std::string> p = Split(name.substr(6), ':');
         const char kind = p[0] == "sine" ? 's' : p[0] == "noise" ? 'n' : p[0] == "click" ? 'c' : 0;

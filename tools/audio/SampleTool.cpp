@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "tools/audio/GrainWriter.h"
 #include "tools/audio/SampleWriter.h"
 #include "tools/cli/HostFiles.h"
 #include "zt/audio/core/plugins/SndPlayer1.h"
@@ -21,7 +22,8 @@ constexpr const char* kUsage =
     "                                [--loop N] [--head N] [--chunk N] [--seek TABLE] IN.wav OUT\n"
     "       corvalo-tool sample info FILE\n"
     "       corvalo-tool sample synth --sine HZ|--noise|--click [--seconds S] [--amplitude A] [--rate R] [--codec p6b0|xas1|gcadpcm]\n"
-    "             [--channels N] OUT\n";
+    "             [--channels N] OUT\n"
+    "       corvalo-tool sample grain (IN.wav | --sweep FROM_HZ TO_HZ --seconds S [--amplitude A]) [--chunk N] OUT\n";
 
 bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -243,6 +245,7 @@ int RunSample(int argc, const char* const* argv) {
     if (argc >= 2 && std::strcmp(argv[1], "write") == 0) return Write(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return Info(argv[2]);
     if (argc >= 2 && std::strcmp(argv[1], "synth") == 0) return Synth(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "grain") == 0) return RunGrain(argc, argv);
     std::fputs(kUsage, stderr);
     return 2;
 }

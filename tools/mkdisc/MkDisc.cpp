@@ -27,6 +27,7 @@
 #include "tools/tpl/TplWriter.h"
 #include "tools/vault/VaultFile.h"
 #include "tools/vault/VaultSchema.h"
+#include "tools/audio/GrainWriter.h"
 #include "tools/audio/MivoAssembler.h"
 #include "tools/audio/PtcWriter.h"
 #include "tools/audio/MxbWriter.h"
@@ -657,7 +658,7 @@ bool MakeSubtitles(const fs::path& source, const fs::path& out, std::string& err
 
 // data/audio/MIVO: interface files from "NAME.csi.txt" and module banks from "NAME.abk.txt" in
 // audio/, with our own writers; data/audio: mix maps from "NAME.mxb.txt"; data/audio/VoiceBuilder:
-// voice patches from "NAME.ptc.txt".
+// voice patches from "NAME.ptc.txt"; data/audio/grains and WheelSpins: the recordings of "NAME.rec.txt".
 bool MakeAudio(const fs::path& source, const fs::path& out, std::string& error) {
     const fs::path from = source / "audio";
     return ForEachFile(from, [&](const fs::path& file) {
@@ -666,7 +667,8 @@ bool MakeAudio(const fs::path& source, const fs::path& out, std::string& error) 
         const bool abk = name.size() > 8 && name.compare(name.size() - 8, 8, ".abk.txt") == 0;
         const bool mxb = name.size() > 8 && name.compare(name.size() - 8, 8, ".mxb.txt") == 0;
         const bool ptc = name.size() > 8 && name.compare(name.size() - 8, 8, ".ptc.txt") == 0;
-        if (!csi && !abk && !mxb && !ptc) return true;
+        const bool rec = name.size() > 8 && name.compare(name.size() - 8, 8, ".rec.txt") == 0;
+        if (!csi && !abk && !mxb && !ptc && !rec) return true;
         std::string text;
         if (!ReadText(file, text)) {
             error = "cannot read " + file.string();
@@ -680,6 +682,16 @@ bool MakeAudio(const fs::path& source, const fs::path& out, std::string& error) 
                 return false;
             }
             return WriteBytes(out / "data" / "audio" / name.substr(0, name.size() - 4), map, error);
+        }
+        if (rec) {
+            // The board's recordings: grains and spin-downs with their seek tables.
+            if (!audio::BuildRecordings(text, [&](const std::string& path, const std::vector<uint8_t>& bytes) {
+                    return WriteBytes(out / "data" / "audio" / path, bytes, error);
+                }, &error)) {
+                error = file.string() + ": " + error;
+                return false;
+            }
+            return true;
         }
         if (ptc) {
             const audio::Assembled patch = audio::BuildPtc(text);

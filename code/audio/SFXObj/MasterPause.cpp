@@ -5,6 +5,7 @@
 #include "audiocore/SoundInterfaces.h"
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
+#include "code/audio/SFXObj/DozozBoard.h"
 #include "code/audio/SFXObj/SoundGlobals.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/ProfileBackEnd.h"
@@ -178,7 +179,8 @@ void SFXObj_Pause::ApplyPauseFlags(uint32_t flags) {
         SetSoundGlobal("Pause_on_off_Fe", system, &Dulk::SetPause_on_off_Fe);
         if (speech) speech->Pause(system);
         if (musicSystem) musicSystem->Pause(system);
-        // The board's grains pause here once the skateboard sounds exist (mpSkateboardSfx).
+        if (AudioSystem* audio = dizov::SingletonHolder<AudioSystem>::Get())
+            if (SFXObj_DozozBoard* board = audio->mpSkateboardSfx) system ? board->PauseGrains() : board->ResumeGrains();
         AudioCore::PauseResumeMasterVoice(system != 0);
         mbSystemWasPaused = system;
     }

@@ -51,7 +51,7 @@ public:
     const StateInfo* GetStateInfo() const override { return &s_StateInfo; }
 
     // The base's set-up; the physics controller (and its position controllers) also when no
-    // sound object asked for it, as the skater's sounds are not built yet.
+    // sound object asked for it (the skater's sound objects do).
     void Setup(int32_t flags) override;
     // Copies the record the attachment points to; the pointer is not kept past the call.
     void Attach(void* attachment) override;

@@ -77,7 +77,9 @@ bool WriteDemoSoundFiles() {
     // the disc, so that a missing bank shows.
     for (const char* name : {"all_coll_opt.abk", "all_vyk_sfx_test_opt.abk"}) {
         const audio::Assembled a = audio::BuildMivoBank(corvalo::test::ReadSource(from / "All_coll_test.abk.txt"),
-                                                        [&](const std::string&, std::vector<uint8_t>*) { return false; });
+                                                        [&](const std::string& path, std::vector<uint8_t>* out) {
+                                                            return audio::LoadBankSample(from.string(), path, out);
+                                                        });
         if (!a.error.empty() || a.image.empty()) return false;
         corvalo::test::WriteDiscFile(std::string("core/data/audio/MIVO/") + name, a.image);
     }

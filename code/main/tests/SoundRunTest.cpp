@@ -45,9 +45,8 @@ std::vector<size_t> Onsets(const std::vector<float>& channel, uint32_t rate) {
     return out;
 }
 
-// The tone's frequency from the power at `hz` against its neighbours (Goertzel over 0.1 s).
-double Power(const std::vector<float>& channel, size_t from, uint32_t rate, double hz) {
-    const size_t n = rate / 10;
+// The power at `hz` of `n` samples from `from` (Goertzel).
+double Goertzel(const std::vector<float>& channel, size_t from, size_t n, uint32_t rate, double hz) {
     const double w = 2.0 * std::numbers::pi * hz / rate, c = 2.0 * std::cos(w);
     double s1 = 0.0, s2 = 0.0;
     for (size_t i = from; i < from + n && i < channel.size(); ++i) {
@@ -56,6 +55,11 @@ double Power(const std::vector<float>& channel, size_t from, uint32_t rate, doub
         s1 = s;
     }
     return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+// The tone's frequency from the power at `hz` against its neighbours (over 0.1 s).
+double Power(const std::vector<float>& channel, size_t from, uint32_t rate, double hz) {
+    return Goertzel(channel, from, rate / 10, rate, hz);
 }
 
 TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker) {
@@ -291,4 +295,104 @@ TEST(CorvaloSound, TheRidesPlayerStateCarriesTheBoardSpeedIntoInputZero) {
     ASSERT_NE(made, std::string::npos) << broker;
     ASSERT_NE(released, std::string::npos) << broker;
     EXPECT_LT(made, released) << "released after it was made: " << broker;
+}
+
+namespace {
+
+// The power in `lo`..`hi` Hz of `n` samples from `from`, in dB, summed over 50 Hz steps.
+double BandPower(const std::vector<float>& x, size_t from, size_t n, uint32_t rate, double lo, double hi) {
+    double sum = 0.0;
+    for (double hz = lo; hz <= hi; hz += 50.0) sum += Goertzel(x, from, n, rate, hz);
+    return 10.0 * std::log10(sum / double(n) + 1e-30);
+}
+
+}  // namespace
+
+// The ride's board sounds in its audio dump: the rolling band (300-2000 Hz) on the ground, at
+// least 20 dB lower in the air (from 100 ms after the take-off to 100 ms before the landing); the
+// ollie's pop in the 60 ms after the take-off frame, well above the air; the rolling's centre
+// higher at speed than after the landing, when the board is slower.
+TEST(CorvaloSound, TheRideRollsOnTheGroundFallsQuietInTheAirAndPopsTheOllie) {
+    const fs::path dir = corvalo::test::DiscPath() / "sound-board";
+    const fs::path wav = dir.string() + ".wav";
+    const std::vector<std::string> lines = RunWithAudioTrace(
+        dir, std::string("--start-game --frames 1100 --input ") + CORVALO_RIDES + "/push_ollie.txt --dump-audio " + wav.string());
+    ASSERT_FALSE(lines.empty());
+    double speed = 0.0, wheels = -1.0, takeOff = -1.0, landing = -1.0, fast = -1.0, slow = -1.0;
+    bool ollie = false;
+    for (const std::string& line : lines) {
+        speed = TraceNumber(line, " boardSpeed=", speed);
+        wheels = TraceNumber(line, " numWheelsOnGround=", wheels);
+        const double sample = TraceNumber(line, "sample ");
+        const size_t flags = line.find(" flags148=");
+        const bool inAir = flags != std::string::npos && line[flags + 10] >= '8';
+        if (takeOff < 0.0 && speed > 0.1 && inAir) takeOff = sample, ollie = line.find("+Class_Olies") != std::string::npos;
+        if (takeOff >= 0.0 && landing < 0.0 && wheels == 4.0 && sample > takeOff) landing = sample;
+        if (takeOff < 0.0 && speed > 4.0 && fast < 0.0) fast = sample;
+        if (landing >= 0.0 && slow < 0.0 && sample > landing + 6400.0 && speed < 3.0) slow = sample;
+    }
+    ASSERT_GT(takeOff, 0.0) << "the ollie leaves the ground";
+    ASSERT_GT(landing, takeOff + 0.3 * 32000.0) << "and lands after a flight";
+    EXPECT_TRUE(ollie) << "the take-off frame makes the ollie's sound";
+
+    corvalo::tools::audio::SampleSource played;
+    std::string reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(ReadBytes(wav), &played, &reason)) << reason;
+    std::vector<float> mono;
+    for (size_t i = 0; i + 1 < played.interleaved.size(); i += 2) mono.push_back(played.interleaved[i] + played.interleaved[i + 1]);
+    const uint32_t rate = played.sampleRate;
+    const size_t ms100 = rate / 10, window = rate / 5;
+    const double ground = BandPower(mono, size_t(takeOff) - ms100 - window, window, rate, 300, 2000);
+    const double air = BandPower(mono, size_t(takeOff) + ms100, size_t(landing - takeOff) - 2 * ms100, rate, 300, 2000);
+    EXPECT_GE(ground - air, 20.0) << "ground " << ground << " dB, air " << air << " dB";
+    const double pop = BandPower(mono, size_t(takeOff), rate * 6 / 100, rate, 500, 2500);
+    EXPECT_GE(pop - air, 15.0) << "pop " << pop << " dB, air " << air << " dB";
+
+    // The rolling's spectral centre: the grain window moves up the recording with the speed.
+    const auto centre = [&](double at) {
+        double weighted = 0.0, total = 0.0;
+        for (double hz = 300; hz <= 2500; hz += 100) {
+            const double p = std::pow(10.0, BandPower(mono, size_t(at), rate / 4, rate, hz, hz) / 10.0);
+            weighted += p * hz, total += p;
+        }
+        return weighted / total;
+    };
+    ASSERT_GT(fast, 0.0) << "the push takes the board past 4 m/s";
+    ASSERT_GT(slow, 0.0) << "and it rolls on slower after the landing";
+    EXPECT_GT(centre(fast), centre(slow) + 150.0) << "at speed " << centre(fast) << " Hz, slower " << centre(slow) << " Hz";
+}
+
+// The grind ride: the grind's band (2.7-3.3 kHz, the demo bank's loop) sounds from the grind's
+// start to its end, within 60 ms at either side, and is at least 20 dB down outside it.
+TEST(CorvaloSound, TheGrindRideSoundsTheGrindFromItsStartToItsEnd) {
+    const fs::path dir = corvalo::test::DiscPath() / "sound-grind";
+    const fs::path wav = dir.string() + ".wav";
+    const std::vector<std::string> lines = RunWithAudioTrace(
+        dir, std::string("--start-game --frames 1600 --input ") + CORVALO_RIDES + "/grind_bail.txt --dump-audio " + wav.string());
+    ASSERT_FALSE(lines.empty());
+    double start = -1.0, end = -1.0;
+    bool grinding = false, made = false;
+    for (const std::string& line : lines) {
+        const size_t flags = line.find(" flags148=");
+        if (flags != std::string::npos) grinding = (std::strtoul(line.c_str() + flags + 10, nullptr, 16) & 0x02000000u) != 0;
+        const double sample = TraceNumber(line, "sample ");
+        if (grinding && start < 0.0) start = sample, made = line.find("+Class_grind") != std::string::npos;
+        if (!grinding && start >= 0.0 && end < 0.0) end = sample;
+    }
+    ASSERT_GT(start, 0.0) << "the ride grinds the rail";
+    ASSERT_GT(end, start + 0.5 * 32000.0) << "for more than half a second";
+    EXPECT_TRUE(made) << "the grind's first frame makes its sound";
+
+    corvalo::tools::audio::SampleSource played;
+    std::string reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(ReadBytes(wav), &played, &reason)) << reason;
+    std::vector<float> mono;
+    for (size_t i = 0; i + 1 < played.interleaved.size(); i += 2) mono.push_back(played.interleaved[i] + played.interleaved[i + 1]);
+    const uint32_t rate = played.sampleRate;
+    const size_t ms60 = rate * 6 / 100, window = rate / 10;
+    const double during = BandPower(mono, size_t(start) + ms60, size_t(end - start) - 2 * ms60, rate, 2700, 3300);
+    const double before = BandPower(mono, size_t(start) - ms60 - window, window, rate, 2700, 3300);
+    const double after = BandPower(mono, size_t(end) + ms60, window, rate, 2700, 3300);
+    EXPECT_GE(during - before, 20.0) << "during " << during << " dB, before " << before << " dB";
+    EXPECT_GE(during - after, 20.0) << "during " << during << " dB, after " << after << " dB";
 }

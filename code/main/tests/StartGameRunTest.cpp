@@ -886,12 +886,42 @@ TEST(CorvaloStartGame, AnAskedSceneSwapsInItsCharacterAndGivesThePlayersSkaterBa
     }
 }
 
+// The demo's intro seen through its camera take: a second after "play" the picture is the
+// committed one; the take's freeze at 2 s holds it half a second, so "stop" comes 6.5 s after
+// "play"; the largest change between two frames is the take's hard cut, half-way through its 6 s
+// (3.5 s after "play" with the freeze).
+void IntroThroughItsTake(const std::string& log, size_t play, size_t stop, const std::vector<DumpedFrame>& frames) {
+    const auto retraceAfter = [&](size_t from) {
+        const size_t at = log.find(" at retrace ", from);
+        return at == std::string::npos ? 0u : uint32_t(std::atoi(log.c_str() + at + 12));
+    };
+    const uint32_t played = retraceAfter(play), stopped = retraceAfter(stop);
+    ASSERT_GT(played, 0u);
+    EXPECT_NEAR(double(stopped - played) / 60.0, 6.5, 0.1) << "6 s of take and the 15-frame freeze";
+    const DumpedFrame* second = FrameAt(frames, played + 60);
+    ASSERT_NE(second, nullptr);
+    EXPECT_GE(second->retrace, played + 56);
+    corvalo::test::ExpectGolden(CORVALO_PRES_GOLDEN_DIR, "nis_london_intro", second->image, 3);
+    uint32_t cutAt = 0;
+    double largest = 0.0;
+    for (size_t i = 1; i < frames.size(); ++i) {
+        const DumpedFrame& a = frames[i - 1];
+        const DumpedFrame& b = frames[i];
+        if (a.retrace <= played + 4 || b.retrace >= stopped || a.image.rgba.size() != b.image.rgba.size()) continue;
+        double change = 0.0;
+        for (size_t p = 0; p < b.image.rgba.size(); ++p)
+            for (int sh = 8; sh < 32; sh += 8) change += std::abs(int((a.image.rgba[p] >> sh) & 255) - int((b.image.rgba[p] >> sh) & 255));
+        if (change > largest) largest = change, cutAt = b.retrace;
+    }
+    EXPECT_NEAR(double(cutAt - played) / 60.0, 3.5, 0.1) << "the hard cut, at retrace " << cutAt;
+}
+
 // A cutscene asked for on the command line goes the whole road: the NIS manager asks for it at
 // the first step and pauses the simulation, the scene manager loads, plays, stops and unloads it
 // around the fades, and the completion comes back at the same step (no step ran in between). The
 // flythrough plays its 6 s; a name the directory lacks plays the fallback "TestFlythrough1"; the
 // decline scene's character (the tutorial skater, red-shirted) is drawn as the skater inside the
-// box projected from its own root while the scene plays.
+// box projected from its own root while the scene plays; the intro plays through its camera take.
 TEST(CorvaloStartGame, ACutsceneAskedOnTheCommandLinePlaysAndTheGameWaitsForIt) {
     struct Case {
         const char* asked;
@@ -900,9 +930,9 @@ TEST(CorvaloStartGame, ACutsceneAskedOnTheCommandLinePlaysAndTheGameWaitsForIt) 
         bool frames;
     };
     const Case cases[] = {
-        {"london_intro_nis", "london_intro_nis", "stop (6.0", false},
+        {"london_intro_nis", "london_intro_nis", "stop (6.0", true},
         {"nosuch", "TestFlythrough1", "stop (4.0", false},
-        {"demo_race_decline_nis", "demo_race_decline_nis", "stop (3.0", true},
+        {"demo_race_decline_nis", "demo_race_decline_nis", "stop (5.0", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
@@ -929,6 +959,10 @@ TEST(CorvaloStartGame, ACutsceneAskedOnTheCommandLinePlaysAndTheGameWaitsForIt) 
         const auto stepAt = [&](size_t i) { return std::atoi(log.c_str() + where[i]); };
         EXPECT_EQ(stepAt(0), stepAt(5)) << "no simulation step from the request to the completion";
         if (!c.frames) continue;
+        if (name == "london_intro_nis") {
+            IntroThroughItsTake(log, where[2], where[3], ReadFrames(dir / "frames"));
+            continue;
+        }
         const auto shirt = [](const Rgb& p) { return p.r > 120 && p.g < 60 && p.b < 60; };
         uint32_t shown = 0;
         for (const DumpedFrame& f : ReadFrames(dir / "frames")) {
@@ -948,3 +982,4 @@ TEST(CorvaloStartGame, ACutsceneAskedOnTheCommandLinePlaysAndTheGameWaitsForIt) 
         EXPECT_GT(shown, 60u) << "the scene character drawn through the scene's 3 s";
     }
 }
+

@@ -29,7 +29,9 @@ TEST_F(BootScreen, WithoutControllersTheScreenFadesShowsABABAndEndsAlone) {
     ASSERT_TRUE(RunScreen());
     ASSERT_GT(frames.size(), 1000u);
     // Every frame: the exception callback, the disconnection check, then the drawing (retrace).
-    const std::vector<char>& calls = boottest::ScreenApp::Calls();
+    std::vector<char> calls = boottest::ScreenApp::Calls();
+    // A retrace may fall after the screen's last frame, before the test takes its callback away.
+    if (calls.size() == frames.size() * 3 + 1 && calls.back() == 'R') calls.pop_back();
     ASSERT_EQ(calls.size(), frames.size() * 3);
     for (size_t i = 0; i < calls.size(); i += 3) {
         ASSERT_EQ(calls[i], 'E') << i;

@@ -67,14 +67,25 @@ void CameraRestoreable::Restore(const RestoreData& data, float t) {
     // A recorded frame with a broken field of view or position keeps the last good camera.
     const CameraCore::CameraFrame blended(previous, next, t);
     const Matrix& m = mRAZIroruzActive ? mVAZMatrix : blended.mMatrix;
-    const float eye[3] = {m.wAxis.x, m.wAxis.y, m.wAxis.z};
-    const float target[3] = {eye[0] + m.zAxis.x, eye[1] + m.zAxis.y, eye[2] + m.zAxis.z};
-    const float up[3] = {m.yAxis.x, m.yAxis.y, m.yAxis.z};
-    for (float v : eye)
+    for (float v : {m.wAxis.x, m.wAxis.y, m.wAxis.z})
         if (!std::isfinite(v)) return;
     ++mRestores;
     mCameraFrame = blended;
+    ApplyView(m);
+}
+
+void CameraRestoreable::ApplyVAZView() const {
+    if (!mRAZIroruzActive) return;
+    for (float v : {mVAZMatrix.wAxis.x, mVAZMatrix.wAxis.y, mVAZMatrix.wAxis.z})
+        if (!std::isfinite(v)) return;
+    ApplyView(mVAZMatrix);
+}
+
+void CameraRestoreable::ApplyView(const Matrix& m) const {
     if (!Render::GfxMan) return;
+    const float eye[3] = {m.wAxis.x, m.wAxis.y, m.wAxis.z};
+    const float target[3] = {eye[0] + m.zAxis.x, eye[1] + m.zAxis.y, eye[2] + m.zAxis.z};
+    const float up[3] = {m.yAxis.x, m.yAxis.y, m.yAxis.z};
     Mtx look;
     C_MTXLookAt(look, eye, up, target);
     Render::Matrix44 view;

@@ -33,6 +33,8 @@ public:
     const Matrix& GetCameraMatrix() const { return mRAZIroruzActive ? mVAZMatrix : mCameraFrame.mMatrix; }
     float GetFOV() const { return mRAZIroruzActive && mICEFOV != 0.0f ? mICEFOV : mCameraFrame.mFOV; }
     const CameraCore::CameraFrame& GetCameraFrame() const { return mCameraFrame; }
+    // While the camera-track runtime drives the view, its matrix and lens into the game view.
+    void ApplyVAZView() const;
     uint32_t GetRestores() const { return mRestores; }
 
     // Written by the camera-track runtime while one of its tracks drives the view.
@@ -42,6 +44,8 @@ public:
     float mICEFOV = 0.0f;
 
 private:
+    void ApplyView(const Matrix& m) const;  // the callers skip a matrix whose eye is not finite
+
     CameraCore::CameraFrame mCameraFrame;
     uint32_t mRestores = 0;
 };

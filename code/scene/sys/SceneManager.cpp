@@ -1,9 +1,15 @@
 #include "code/scene/sys/SceneManager.h"
 
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 
+#include "VAZ/VazManager.h"
+#include "VAZ/VazTake.h"
+#include "code/pres/PresentationSingletons.h"
+#include "code/pres/restoreables/PresRestoreables.h"
 #include "code/scene/sys/CharacterAnimSaver.h"
+#include "code/scene/sys/SceneAudio.h"
 #include "code/scene/sys/SceneBinDirectory.h"
 #include "code/scene/sys/SceneCharacterManager.h"
 #include "code/scene/sys/SceneChooser.h"
@@ -15,6 +21,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "platform/os/OSReport.h"
+#include "platform/vi/VI.h"
 #include "scaffold/CallTrace.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::Scene::SceneManager>::sName = "Vyk::Scene::TheSceneManager";
@@ -57,6 +64,8 @@ int32_t DelayedAudioType(uint32_t hash) {
 }  // namespace
 
 SceneManagerImpl::~SceneManagerImpl() {
+    dizov::Delete(mSceneCamera);  // the runtime's plug-ins read the player
+    mSceneCamera = nullptr;
     dizov::Delete(mScenePlayer);  // its scenes' characters first
     dizov::Delete(mCharacterAnimSaver);
     dizov::Delete(mSceneCharacterManager);
@@ -78,6 +87,8 @@ void SceneManagerImpl::Init(const void* image, uint32_t size) {
     if (!mSceneLoader && mAssets) mSceneLoader = new (dizov::kMemCategory_Scene, "SceneLoader", 0) SceneLoader(*mSceneDirectory, *mAssets);
     if (!mScenePlayer && mSceneLoader)
         mScenePlayer = new (dizov::kMemCategory_Scene, "ScenePlayer", 0) ScenePlayer(*mSceneDirectory, *mSceneLoader, nullptr);
+    if (!mSceneCamera && mScenePlayer) mSceneCamera = new (dizov::kMemCategory_Scene, "SceneCamera", 0) SceneCamera(*this);
+    if (mScenePlayer) mScenePlayer->SetCameraHooks(this);
     if (!mSceneCharacterManager && mSceneLoader)
         mSceneCharacterManager = new (dizov::kMemCategory_Scene, "SceneCharacterManager", 0) SceneCharacterManager(*mSceneLoader, nullptr);
     if (!mCharacterAnimSaver) mCharacterAnimSaver = new (dizov::kMemCategory_Scene, "CharacterAnimSaver", 0) CharacterAnimSaver();
@@ -101,8 +112,58 @@ void SceneManagerImpl::UpdateFrameBegin(float dt) {
     UpdateSceneCharacterViewMode();
     if (mSceneLoader) mSceneLoader->Update();
     if (mScenePlayer) mScenePlayer->Update(dt);
+    if (mSceneCamera) mSceneCamera->UpdateFrameBegin(dt);
     if (++mFrameBegins == 1) OSReport("Scene: first frame begin, loader and player updated\n");
     if (mAsked != Asked::kNone && mAsked != Asked::kDone) StepAskedScene();
+}
+
+void SceneManagerImpl::UpdateFrameEnd() {
+    if (mSceneCamera) mSceneCamera->UpdateFrameEnd(gFrameBeginDelta);
+}
+
+void SceneManagerImpl::EndAtLengthWithoutTake(uint32_t handle) {
+    if (!mScenePlayer || (mSceneCamera && mSceneCamera->IsPlayingTakeOf(handle))) return;
+    const Scene* scene = mScenePlayer->GetScene(handle);
+    if (scene && scene->GetTimeElapsed() >= scene->GetTimeLength()) mScenePlayer->HandleCameraFinished(handle);
+}
+
+// ---- the camera ----
+
+void SceneManagerImpl::TakeCamera(uint32_t handle, uint32_t sceneHash, const SceneVector3& normal) {
+    if (mNotify && handle) mNotify->CameraControlConnect(handle);
+    if (!mCamRestore) return;
+    SceneVector3 p, t, d;
+    float fov = 0.0f;
+    if (mSceneCamera && mSceneCamera->GetCameraComponentsAtTimeZero(sceneHash, p, t, d, fov)) {
+        // The game's cameras look along their z axis.
+        using V = zt::math::fpu::Vector3Template<float>;
+        const V z(d.x, d.y, d.z), n(normal.x, normal.y, normal.z);
+        V x(n.y * z.z - n.z * z.y, n.z * z.x - n.x * z.z, n.x * z.y - n.y * z.x);
+        const float l = std::sqrt(x.x * x.x + x.y * x.y + x.z * x.z);
+        x = l > 0.0f ? V(x.x / l, x.y / l, x.z / l) : V(1.0f, 0.0f, 0.0f);
+        const V y(z.y * x.z - z.z * x.y, z.z * x.x - z.x * x.z, z.x * x.y - z.y * x.x);
+        mCamRestore->mVAZMatrix = CameraRestoreable::Matrix(x, y, z, V(p.x, p.y, p.z));
+        mCamRestore->mICEFOV = fov * 57.29578f;
+    } else {
+        mCamRestore->mVAZMatrix = mCamRestore->GetCameraMatrix();
+    }
+    mCamRestore->mRAZIroruzActive = true;
+}
+
+void SceneManagerImpl::ReleaseCamera(uint32_t handle, bool holdAtEnd) {
+    if (mNotify) mNotify->CameraControlDisconnect(handle);
+    if (mCamRestore && !holdAtEnd) mCamRestore->mRAZIroruzActive = false;
+}
+
+void SceneManagerImpl::SetPostFXActive(bool active) {
+    if (PostFXPresentation* postfx = dizov::SingletonHolder<PostFXPresentation>::Get()) postfx->mVAZPostfxActive = active;
+}
+
+void SceneManagerImpl::OnTakeStart(float sceneTime) {
+    ::VAZ::DAVErizeda* runtime = ::VAZ::TheDAVErizeda;
+    if (!runtime || !runtime->mChannelManager || !mSceneCamera || !mSceneCamera->IsInitialized()) return;
+    const ::VAZ::ZUZAruz* take = runtime->GetCameraTake();
+    if (take ? take->fParameter * take->GetLength() == 0.0f : sceneTime == 0.0f) runtime->mChannelManager->OnTakeStart();
 }
 
 void SceneManagerImpl::StepAskedScene() {
@@ -145,9 +206,10 @@ void SceneManagerImpl::StepAskedScene() {
             return;
         }
         case Asked::kPlaying: {
-            // Without the scene camera nothing reports the end of the take: the scene ends at its length.
+            // The take's end stops the scene (or its length, without a take).
+            EndAtLengthWithoutTake(mAskedHandle);
             const Scene* scene = mScenePlayer->GetScene(mAskedHandle);
-            if (scene && scene->GetTimeElapsed() < scene->GetTimeLength()) return;
+            if (scene && (mScenePlayer->IsPlaying(mAskedHandle) || mScenePlayer->IsPaused(mAskedHandle))) return;
             for (uint32_t slot = 0; mSceneCharacterManager && slot < SceneCharacterManager::kMaxCharacters; ++slot) {
                 const SceneCharacter* character = mSceneCharacterManager->GetCharacter(slot);
                 if (!character) continue;
@@ -180,7 +242,7 @@ void SceneManagerImpl::StepAskedScene() {
 void SceneManagerImpl::Report(const char* step, uint32_t hash) const {
     char name[64] = {};
     if (mSceneDirectory) mSceneDirectory->GetSceneName(hash, name, sizeof(name));
-    OSReport("Scene: %s %s\n", name, step);
+    OSReport("Scene: %s %s at retrace %u\n", name, step, unsigned(VIGetRetraceCount()));
 }
 
 void SceneManagerImpl::EnterBasic(const char* sceneName, bool hideSkater, bool cameraHoldAtEnd) {
@@ -250,6 +312,7 @@ void SceneManagerImpl::UpdateLoadState() {
             if (!WaitForFade()) return;
             mNIS->SetWaitForIntroNIS(false);
             if (mHideSkaterDuringNIS) mNIS->SetSkaterAlpha(0.0f);
+            GetSceneAudio().NotifyNISLoadStart(hash);
             if (const SceneBinProperties_t* record = mSceneDirectory->GetSceneProperties(hash)) {
                 mSceneLocation = {record->mLocationX, record->mLocationY, record->mLocationZ};
                 mSceneOrientation = {record->mOrientationX, record->mOrientationY, record->mOrientationZ};
@@ -286,6 +349,7 @@ void SceneManagerImpl::UpdateLoadState() {
             }
             mNISLoadState = 0;
             Report("play", hash);
+            GetSceneAudio().NotifyNISPlaybackStart(hash);
             if (const int32_t type = DelayedAudioType(hash)) {
                 mAudioDelayedNotifiedCounterStarted = true;
                 mDelayBeforeAudioNotification = 0;
@@ -300,10 +364,16 @@ void SceneManagerImpl::UpdateLoadState() {
 void SceneManagerImpl::UpdateNIS() {
     if (!mNIS || !mScenePlayer || !mSceneLoader || !mSceneDirectory) return;
     if (mAudioDelayedNotifiedCounterStarted) {
-        // The cutscene sound's second notice comes with the cutscene sound system.
-        if (mDelayBeforeAudioNotification > 30) mAudioDelayedNotifiedCounterStarted = false;
-        else ++mDelayBeforeAudioNotification;
+        // The 32nd update after the one that started playback, skipped or not.
+        if (mDelayBeforeAudioNotification > 30) {
+            if (mNISTypeForAudio == 1 || mNISTypeForAudio == 2)
+                GetSceneAudio().NotifyNISPlaybackStartPlusDelay(gNISSceneHash, mNISTypeForAudio == 1);
+            mAudioDelayedNotifiedCounterStarted = false;
+        } else {
+            ++mDelayBeforeAudioNotification;
+        }
     }
+    mSendCameraPanInfo = false;  // nothing reads it
     UpdateLoadState();
     if (mDoKillNIS) {
         mDoKillNIS = false;
@@ -319,11 +389,12 @@ void SceneManagerImpl::UpdateNIS() {
         StopDestroyNIS(NIS_KILL_TYPE_COMPLETED);
         return;
     }
-    // Until the scene camera plays the take and reports its end, the scene's length ends it.
-    if (const Scene* scene = mScenePlayer->GetScene(mNISHandle); scene && scene->GetTimeElapsed() >= scene->GetTimeLength())
-        mScenePlayer->HandleCameraFinished(mNISHandle);
+    EndAtLengthWithoutTake(mNISHandle);
     if (mNIS->IsSkipInputActive()) {
-        // Speech and subtitles stop with the skip input even when the skip is then refused.
+        // Speech stops with the skip input even when the skip is then refused (the scenes have
+        // no subtitles yet).
+        GetSceneAudio().StopAllSpeech();
+        GetSceneAudio().NotifyNISPlaybackFinish();
         mNIS->SkipNIS();
     }
 }
@@ -364,6 +435,7 @@ void SceneManagerImpl::StopDestroyNIS(eNISKillType killType) {
 
 void SceneManagerImpl::ReleaseCameraHold() {
     if (mScenePlayer) mScenePlayer->SetCameraHoldAtEnd(false);
+    if (mCamRestore) mCamRestore->mRAZIroruzActive = false;
 }
 
 void SceneManagerImpl::Skip() {
@@ -386,7 +458,7 @@ void SceneManagerImpl::UnPause() {
     if (mScenePlayer) mScenePlayer->UnPause(mNISHandle);
 }
 
-void SceneManagerImpl::PhotoSelect(int32_t) {
+void SceneManagerImpl::PhotoSelect(int32_t photoIndex) {
     if (!mScenePlayer) return;
     if (mNISLoadState != 0) {
         if (!mNISHandle || !mScenePlayer->Play(mNISHandle).IsSuccess()) mNISHandle = 0;
@@ -394,7 +466,15 @@ void SceneManagerImpl::PhotoSelect(int32_t) {
     }
     mScenePlayer->SetSceneTimeMult(0.0f);
     mScenePlayer->SetFreezeTimeMult(0.0f);
-    // The photo shot's time comes from the scene camera's take; without it the scene stands where it is.
+    const uint32_t hash = mScenePlayer->GetSceneHash(mScenePlayer->GetActiveSceneHandle(0));
+    const float at = mSceneCamera && photoIndex >= 0 ? mSceneCamera->GetTimeAtPhotoShot(hash, uint32_t(photoIndex)) : 0.0f;
+    mScenePlayer->SetTimeElapsed(mNISHandle, at);
+}
+
+void SceneManagerImpl::Setup(const char* sceneName) {
+    if (!mSceneChooser || !mSceneCamera) return;
+    mSceneCamera->GetCameraAtTimeZero(mSceneChooser->VerifyScene(sceneName), &mCameraPanInfo);
+    mSendCameraPanInfo = true;
 }
 
 void SceneManagerImpl::SaveReplayPhoto() {
@@ -487,7 +567,6 @@ template <> void SceneManager::Handle(const cMsgNISEnterReplay& m) {
     if (mSceneManagerImpl) mSceneManagerImpl->EnterReplay(m.fSceneName, m.fStartFrameNumber, m.fEndFrameNumber, m.fCameraHoldAtEnd);
 }
 template <> void SceneManager::Handle(const cMsgNISReleaseCameraHold&) {
-    // The camera restoreable's take-over flag comes with the scene camera.
     if (mSceneManagerImpl) mSceneManagerImpl->ReleaseCameraHold();
 }
 template <> void SceneManager::Handle(const cMsgNISFEPreloaded&) {
@@ -514,8 +593,8 @@ template <> void SceneManager::Handle(const cMsgNISPhotoSelect& m) {
 template <> void SceneManager::Handle(const cMsgNISSaveReplayPhoto&) {
     if (mSceneManagerImpl) mSceneManagerImpl->SaveReplayPhoto();
 }
-template <> void SceneManager::Handle(const cMsgNISSetup&) {
-    // The camera at the take's time zero comes with the scene camera; nothing reads it yet.
+template <> void SceneManager::Handle(const cMsgNISSetup& m) {
+    if (mSceneManagerImpl) mSceneManagerImpl->Setup(m.fSceneName);
 }
 template <> void SceneManager::Handle(const cMsgNISTimeSelect& m) {
     if (mSceneManagerImpl) mSceneManagerImpl->TimeSelect(m.fSeconds);
@@ -589,11 +668,22 @@ void SceneManager::PlaySceneOnBoot(const char* name) { CopySceneText(sBootScene,
 void SceneManager::UpdateInput() {
     CallTrace("SceneManager::UpdateInput");
     if (++mInputUpdates == 1) OSReport("Scene: first input update\n");
+    if (SceneCamera* camera = Camera()) camera->UpdateInput();
 }
 
 void SceneManager::UpdateFrameEnd() {
     CallTrace("SceneManager::UpdateFrameEnd");
     if (++mFrameEnds == 1) OSReport("Scene: first frame end\n");
+    if (mSceneManagerImpl) mSceneManagerImpl->UpdateFrameEnd();
+}
+
+void SceneManager::InitSceneCamera(CameraRestoreable* camRestore, SkaterRestoreable* skaterRestore) {
+    CallTrace("SceneManager::InitSceneCamera");
+    if (SceneCamera* camera = Camera()) camera->Init(camRestore, skaterRestore);
+}
+
+void SceneManager::PurgeSceneCamera() {
+    if (SceneCamera* camera = Camera()) camera->Purge();
 }
 
 eSceneType SceneManager::GetSceneType(uint32_t sceneHash) {

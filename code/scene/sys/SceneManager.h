@@ -7,18 +7,23 @@
 // messages on the presentation broadcaster (AddEventHandlers) and run the cutscene machine (load
 // states 0-4, the two-stage stop around the fades) and the trickbook's view mode;
 // UpdateFrameBegin, from the presentation's first stage, steps them and runs the loader's and the
-// player's updates. The scene camera is not here yet: a scene ends at its length. A scene may
-// also be asked for on the command line (PlaySceneOnBoot), loaded and played once. Main thread.
+// player's updates and the scene camera's, which plays each scene's camera take (a scene without
+// one ends at its length). A scene may also be asked for on the command line (PlaySceneOnBoot),
+// loaded and played once. Main thread.
 
 #include <cstdint>
 
+#include "code/scene/sys/SceneCamera.h"
+#include "code/scene/sys/ScenePlayer.h"
 #include "code/scene/sys/SceneTypes.h"
 #include "dizov/SingletonHolder.h"
 #include "eventsys/Postrel.h"
 
 namespace Vyk {
+class CameraRestoreable;
 class SimRequests;
-}
+class SkaterRestoreable;
+}  // namespace Vyk
 
 namespace Vyk::Scene {
 
@@ -74,18 +79,28 @@ public:
     void Send(NISNotice notice) override;
 };
 
-class SceneManagerImpl {
+class SceneManagerImpl : public ISceneCameraHooks {
 public:
     // A fade or an unload that makes no progress for this long is given up, reported.
     static constexpr float kWaitTimeOut = 10.0f;
 
     SceneManagerImpl() = default;
-    ~SceneManagerImpl();
+    ~SceneManagerImpl() override;
     SceneManagerImpl(const SceneManagerImpl&) = delete;
     SceneManagerImpl& operator=(const SceneManagerImpl&) = delete;
 
     void Init(const void* image = nullptr, uint32_t size = 0);
     void UpdateFrameBegin(float dt);
+    void UpdateFrameEnd();
+
+    // A scene takes the camera: the scene plug-in hears of it, and the presentation camera is
+    // put at the take's time-zero camera (or stays where it is) and follows the take from then.
+    void TakeCamera(uint32_t handle, uint32_t sceneHash, const SceneVector3& normal) override;
+    // ... and gives it back; with the camera hold on, the presentation keeps the take's camera
+    // until the hold is released.
+    void ReleaseCamera(uint32_t handle, bool holdAtEnd) override;
+    void OnTakeStart(float sceneTime) override;
+    void SetPostFXActive(bool active) override;
 
     // The cutscene requests, as the message handlers pass them on.
     void EnterBasic(const char* sceneName, bool hideSkater, bool cameraHoldAtEnd);
@@ -98,6 +113,7 @@ public:
     void PhotoSelect(int32_t photoIndex);
     void SaveReplayPhoto();
     void TimeSelect(float seconds);
+    void Setup(const char* sceneName);
     void SetViewMode(bool on);
     void RequestSceneCharacterViewAnim(const char* trickName);
 
@@ -115,6 +131,10 @@ public:
     ScenePlayer* mScenePlayer = nullptr;
     SceneCharacterManager* mSceneCharacterManager = nullptr;
     CharacterAnimSaver* mCharacterAnimSaver = nullptr;
+    SceneCamera* mSceneCamera = nullptr;
+    ISceneNotify* mNotify = nullptr;             // the camera-take runtime's scene plug-in, once up
+    CameraRestoreable* mCamRestore = nullptr;    // the presentation's, while the scene camera is up
+    SkaterRestoreable* mSkaterRestore = nullptr;
     SceneGameAssets* mAssets = nullptr;  // what the loader asks of the game's asset managers
     SceneGameNIS* mGameNIS = nullptr;    // the game's side of the cutscenes
     ISceneNISServices* mNIS = nullptr;   // mGameNIS unless a test gives its own
@@ -132,6 +152,8 @@ public:
     bool WaitForFade();
     bool TimedOut(const char* what);
     void Report(const char* step, uint32_t hash) const;
+    // The scene's length ends it while no camera take plays it (none on the disc for it).
+    void EndAtLengthWithoutTake(uint32_t handle);
     int32_t mNISLoadState = 0;
     uint32_t mNISHandle = 0;
     uint32_t mViewSceneHandle = 0;
@@ -147,6 +169,8 @@ public:
     bool mAudioDelayedNotifiedCounterStarted = false;
     int32_t mDelayBeforeAudioNotification = 0;
     int32_t mNISTypeForAudio = 0;
+    bool mSendCameraPanInfo = false;
+    Challenge::tCameraPanInfo mCameraPanInfo;
     float mWaited = 0.0f;  // seconds the current fade or unload wait has lasted
     uint32_t mFrameBegins = 0;
     float mFrameBeginDelta = 0.0f;
@@ -175,10 +199,9 @@ public:
     void UpdateFrameBegin(float dt);
     // The scene (by its name in the directory) the first frames of the game load and play once.
     static void PlaySceneOnBoot(const char* name);
-    // The presentation's other two calls each frame: a new input was sampled (the scene camera
-    // and the cutscene skip read it), and the frame's restore is over (the scene camera's frame
-    // end). They come with the scene camera and the cutscene requests; until then they are
-    // counted.
+    // The presentation's other two calls each frame: a new input was sampled (the scene camera's
+    // input, which reads nothing), and the frame's restore is over (the scene camera's frame end,
+    // where the camera mover writes the take's camera). Both are counted too.
     void UpdateInput();
     void UpdateFrameEnd();
     uint32_t GetInputUpdates() const { return mInputUpdates; }
@@ -190,6 +213,10 @@ public:
     // registered.
     void AddEventHandlers();
     void ReleaseEventHandlers();
+    // The presentation's Init and Purge: the scene camera over its camera and skater restoreables.
+    void InitSceneCamera(CameraRestoreable* camRestore, SkaterRestoreable* skaterRestore);
+    void PurgeSceneCamera();
+    SceneCamera* Camera() const { return mSceneManagerImpl ? mSceneManagerImpl->mSceneCamera : nullptr; }
     SimRequests* GetSimRequests() const { return mSimRequests; }
     // True while a cutscene with characters plays (or the view mode's scene, or the scene asked
     // on the command line when it has characters): the skater drawn is scene slot 0's character.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "code/scene/sys/SceneAudio.h"
 #include "code/scene/sys/SceneLoader.h"
 #include "dataman/DataMan.h"
 #include "dizov/MemCategoryMap.h"
@@ -104,6 +105,14 @@ bool Scene::Init(uint32_t handle, const SceneVector3& location, const SceneVecto
     if (ICharacterInstancer* characters = mPlayer.GetCharacters()) directory.AddEntities(mSceneHash, *this, *characters);
     for (IEntity* entity : mSceneEntities) entity->SetSceneTransform(mTransform);
     SetTimeElapsed(0.0f);
+    if (mIsControllingCamera && handle != 0)
+        if (ISceneCameraHooks* hooks = mPlayer.GetCameraHooks()) {
+            hooks->TakeCamera(handle, mSceneHash, mNormal);
+            mHoldsCamera = true;
+        }
+    if (mIsControllingPostFX)
+        if (ISceneCameraHooks* hooks = mPlayer.GetCameraHooks()) hooks->SetPostFXActive(true);
+    mBound = true;
     return true;
 }
 
@@ -120,6 +129,14 @@ void Scene::Purge() {
         entity->Purge();
         dizov::Delete(entity);
     }
+    const bool bound = mBound;
+    mBound = false;  // told once
+    if (bound && mIsControllingAudio) GetSceneAudio().NotifyNISPurged();
+    if (bound && mIsControllingPostFX)
+        if (ISceneCameraHooks* hooks = mPlayer.GetCameraHooks()) hooks->SetPostFXActive(false);
+    if (mHoldsCamera)
+        if (ISceneCameraHooks* hooks = mPlayer.GetCameraHooks()) hooks->ReleaseCamera(mInstanceID, mPlayer.GetCameraHoldAtEnd());
+    mHoldsCamera = false;  // given back once
     if (mReplayClock) mReplayClock->Detach();
 }
 
@@ -130,7 +147,10 @@ void Scene::ClearFreezeTimeControl() {
     mPlayer.SetFreezeResetCounter(0.0f);
 }
 
-void Scene::BindToGame() { ClearFreezeTimeControl(); }
+void Scene::BindToGame() {
+    ClearFreezeTimeControl();
+    if (ISceneCameraHooks* hooks = mPlayer.GetCameraHooks()) hooks->OnTakeStart(mTimeElapsed);
+}
 
 void Scene::UnBindToGame() {
     ClearFreezeTimeControl();
@@ -231,6 +251,11 @@ void InstanceManager::DestroyInstance(uint32_t handle) {
 ScenePlayer::ScenePlayer(const SceneBinDirectory& directory, const ISceneLoader& loader, ICharacterInstancer* characters)
     : mDirectory(directory), mLoader(loader), mCharacters(characters) {}
 
+ScenePlayer::~ScenePlayer() {
+    for (const InstanceWrapper& slot : std::vector<InstanceWrapper>(mSlots))
+        if (slot.mHandle) Destroy(slot.mHandle);
+}
+
 uint32_t ScenePlayer::Create(uint32_t hash, int32_t cameraTrack, const SceneVector3& location, const SceneVector3& orientation,
                              const SceneVector3& normal) {
     if (!mLoader.IsLoaded(hash)) return 0;
@@ -307,6 +332,36 @@ int32_t ScenePlayer::GetSceneCameraTrack(uint32_t handle) const {
 uint32_t ScenePlayer::GetNumEntities(uint32_t handle) const {
     const Scene* s = FindInstance(handle);
     return s ? s->GetNumEntities() : 0;
+}
+
+bool ScenePlayer::IsQueuing(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s && s->IsQueuing();
+}
+
+SceneVector3 ScenePlayer::GetLocation(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->mLocation : SceneVector3{0.0f, 0.0f, 0.0f};
+}
+
+SceneVector3 ScenePlayer::GetOrientation(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->mOrientation : SceneVector3{0.0f, 0.0f, -1.0f};
+}
+
+SceneVector3 ScenePlayer::GetNormal(uint32_t handle) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->mNormal : SceneVector3{0.0f, 1.0f, 0.0f};
+}
+
+SceneVector3 ScenePlayer::GetEntityLocation(uint32_t handle, uint32_t index) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->GetEntityLocation(index) : SceneVector3{};
+}
+
+SceneMatrix44 ScenePlayer::GetEntityOrientation(uint32_t handle, uint32_t index) const {
+    const Scene* s = FindInstance(handle);
+    return s ? s->GetEntityOrientation(index) : SceneMatrix44{};
 }
 
 void ScenePlayer::SwapAnimation(uint32_t handle, uint32_t index, const char* animDBName, const char* animName) {

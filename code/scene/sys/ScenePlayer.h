@@ -6,8 +6,8 @@
 // and stops once the camera reports its track finished while time runs. A replay-driven scene
 // reads recorded frames through its own clock at 60 frames a second, never past its end frame.
 //
-// Left for the cutscenes: the camera take-over, post-effects, subtitles and take start of the
-// VAZ runtime; the replay clock is made and advanced but the presentation does not restore
+// A scene takes the camera through the scene manager's hooks at its creation and gives it back at
+// its purge. Left for the cutscenes: post-effects and subtitles; the replay clock is made and advanced but the presentation does not restore
 // through it yet. Main thread.
 
 #include <cstdint>
@@ -27,6 +27,19 @@ enum ePlayState : int32_t {
     PLAY_STATE_STOPPED = 0,
     PLAY_STATE_PAUSED = 1,
     PLAY_STATE_PLAYING = 2,
+};
+
+// What a scene asks of the scene manager when it takes the camera (at its creation) and gives it
+// back (at its purge), and the take start of its binding: the scene camera, the camera
+// restoreable and the camera-take runtime's scene plug-in sit behind it. Without one a scene
+// leaves the camera alone.
+class ISceneCameraHooks {
+public:
+    virtual ~ISceneCameraHooks() = default;
+    virtual void TakeCamera(uint32_t handle, uint32_t sceneHash, const SceneVector3& normal) = 0;
+    virtual void ReleaseCamera(uint32_t handle, bool holdAtEnd) = 0;
+    virtual void OnTakeStart(float sceneTime) = 0;
+    virtual void SetPostFXActive(bool active) = 0;  // the post effects follow the take while set
 };
 
 // The placement rule: f = -o normalised, r = (n x f) normalised, u = f x r; rows r, u, f as
@@ -84,6 +97,7 @@ public:
     SceneVector3 GetEntityLocation(uint32_t index) const;
     SceneMatrix44 GetEntityOrientation(uint32_t index) const;
     bool IsControllingReplay() const { return mIsControllingReplay; }
+    bool IsQueuing() const { return mEditorWaitForQueuing; }
     bool IsControllingFrontEnd() const { return mIsControllingFrontEnd; }
     SceneReplayTimeController* GetReplayClock() const { return mReplayClock; }
 
@@ -108,6 +122,8 @@ private:
     bool mIsControllingSimulation = true, mIsControllingFrontEnd = true, mIsControllingReplay = false,
          mIsControllingStreamer = true, mIsControllingCamera = true, mIsControllingPostFX = true, mIsControllingAudio = true,
          mIsControllingWorldRender = false, mIsControllingSubtitler = true, mEditorWaitForQueuing = false;
+    bool mHoldsCamera = false;  // taken through the hooks at Init, given back at the purge
+    bool mBound = false;        // Init went through: the purge tells the sound and the post effects
     std::vector<IEntity*> mSceneEntities;
     SceneReplayTimeController* mReplayClock = nullptr;  // owned until a presentation takes it
 };
@@ -139,6 +155,7 @@ protected:
 class ScenePlayer : public InstanceManager {
 public:
     ScenePlayer(const SceneBinDirectory& directory, const ISceneLoader& loader, ICharacterInstancer* characters);
+    ~ScenePlayer() override;  // its scenes are purged while it is still the player they ask
 
     uint32_t Create(uint32_t hash, int32_t cameraTrack, const SceneVector3& location, const SceneVector3& orientation,
                     const SceneVector3& normal);
@@ -158,6 +175,13 @@ public:
     uint32_t GetSceneHash(uint32_t handle) const;
     int32_t GetSceneCameraTrack(uint32_t handle) const;
     uint32_t GetNumEntities(uint32_t handle) const;
+    bool IsQueuing(uint32_t handle) const;
+    // A scene's placement vectors; (0,0,0), (0,0,-1) and (0,1,0) for a handle not held.
+    SceneVector3 GetLocation(uint32_t handle) const;
+    SceneVector3 GetOrientation(uint32_t handle) const;
+    SceneVector3 GetNormal(uint32_t handle) const;
+    SceneVector3 GetEntityLocation(uint32_t handle, uint32_t index) const;
+    SceneMatrix44 GetEntityOrientation(uint32_t handle, uint32_t index) const;
     void SwapAnimation(uint32_t handle, uint32_t index, const char* animDBName, const char* animName);
     Scene* GetScene(uint32_t handle) const { return FindInstance(handle); }
 
@@ -188,6 +212,8 @@ public:
     ICharacterInstancer* GetCharacters() const { return mCharacters; }
     void SetCharacters(ICharacterInstancer* characters) { mCharacters = characters; }
     void SetDataMan(DataSystem::DataMan* dataMan) { mDataMan = dataMan; }
+    void SetCameraHooks(ISceneCameraHooks* hooks) { mCameraHooks = hooks; }
+    ISceneCameraHooks* GetCameraHooks() const { return mCameraHooks; }
     DataSystem::DataMan* GetDataMan() const { return mDataMan; }
 
 private:
@@ -197,6 +223,7 @@ private:
     const ISceneLoader& mLoader;
     ICharacterInstancer* mCharacters;
     DataSystem::DataMan* mDataMan = nullptr;
+    ISceneCameraHooks* mCameraHooks = nullptr;
     uint32_t mStartFrame = 0, mEndFrame = 0;
     bool mCameraHoldAtEnd = false;
     float mSceneTimeMult = 1.0f, mFreezeTimeMult = 1.0f, mFreezeCount = 0.0f, mStreamTimeMult = 1.0f;

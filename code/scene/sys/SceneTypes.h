@@ -76,4 +76,13 @@ public:
     virtual void SwapAnimation(const char* animDBName, const char* animName) = 0;
 };
 
+// Told when a scene takes the camera (at its creation) and gives it back (at its purge), with the
+// scene's player handle: the camera-take runtime's scene plug-in.
+class ISceneNotify {
+public:
+    virtual ~ISceneNotify() = default;
+    virtual void CameraControlConnect(uint32_t handle) = 0;
+    virtual void CameraControlDisconnect(uint32_t handle) = 0;
+};
+
 }  // namespace Vyk::Scene

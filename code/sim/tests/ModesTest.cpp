@@ -12,6 +12,7 @@
 #include "code/audio/AudioSystem.h"
 #include "code/camera/CameraManager.h"
 #include "code/camera/Scenes.h"
+#include "code/scene/sys/SceneLoader.h"
 #include "code/scene/sys/SceneManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/input/InputManager.h"
@@ -427,24 +428,34 @@ TEST_F(ModesTest, SceneNamesAndGameModesChooseTheirVisuals) {
 }
 
 TEST_F(ModesTest, OnlyAPlayingTutorialIntroShowsTheCharacter) {
-    EXPECT_FALSE(Vyk::NISManager::IsInNISWithCharacter()) << "no scene manager";
-    User_VOZAdadiRudovid* scenes = Make<User_VOZAdadiRudovid>();
+    EXPECT_FALSE(Vyk::NISManager::IsInNISWithCharacter()) << "no scene plug-in";
     std::vector<uint8_t> image;
     std::string error;
     ASSERT_TRUE(corvalo::tools::scene::Build("scene tutorial_a type=TutorialIntro\nscene story_b type=Story\n", image, error)) << error;
     Vyk::Scene::SceneManager* manager = Make<Vyk::Scene::SceneManager>();
     manager->InitFromImage(image.data(), uint32_t(image.size()));
+    Vyk::SetVazScenes(manager->GetImpl());
+    Vyk::User_VOZAdadiRudovid plugin;
+    Vyk::gVozAdadiRudovid = &plugin;
     EXPECT_FALSE(Vyk::NISManager::IsInNISWithCharacter()) << "no active scene";
     const struct {
         const char* scene;
         bool with;
     } cases[] = {{"tutorial_a", true}, {"story_b", false}, {"absent", false}};
     for (const auto& c : cases) {
-        scenes->SetActiveScene(Vyk::Scene::SceneNameHash(c.scene));
+        const uint32_t hash = Vyk::Scene::SceneNameHash(c.scene);
+        manager->Loader()->Load(hash);
+        for (int i = 0; i < 8 && !manager->Loader()->IsLoaded(hash); ++i) manager->Loader()->Update();
+        const uint32_t handle = manager->Player()->Create(hash, 0, {}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f});
+        plugin.CameraControlConnect(handle);
         EXPECT_EQ(Vyk::NISManager::IsInNISWithCharacter(), c.with) << c.scene;
+        plugin.CameraControlDisconnect(handle);
+        EXPECT_FALSE(Vyk::NISManager::IsInNISWithCharacter()) << c.scene << " given back";
+        manager->Player()->Destroy(handle);
     }
+    Vyk::gVozAdadiRudovid = nullptr;
+    Vyk::SetVazScenes(nullptr);
     Drop<Vyk::Scene::SceneManager>();
-    Drop<User_VOZAdadiRudovid>();
 }
 
 // ---- the movable-object mode ----

@@ -271,7 +271,7 @@ void DAVErizeda::Update(float dt) {
     if (TheZEZEzaro) TheZEZEzaro->Update();
     if ((mCameraMover && mCameraMover->mPaused) || !mPlaybackDataSet || !mPlaybackTake || !mPlaybackTake->pTakeData) return;
     ZUZAruz& take = *mPlaybackTake;
-    const float length = take.pTakeData->Length;  // > 0 while playback is set
+    const float length = take.GetLength();  // > 0 while playback is set
     RIDAvoru* scene = TheVOZAdadiRudovid ? TheVOZAdadiRudovid->GetActiveScene() : nullptr;
     const RIVEriveda& assembly = take.Channels[ASSEMBLY];
     if (scene && assembly.nCurrentInterval != RIVEriveda::kNoInterval) {

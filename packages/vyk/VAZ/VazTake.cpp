@@ -175,6 +175,7 @@ ZUZAruz::ZUZAruz() {
 }
 
 void ZUZAruz::SetData(const VARAravIdud* data, float t) {
+    fLength = 0.0f;
     SetDataPointers(data, false);
     SetParameter(t, true, false);
 }
@@ -249,6 +250,15 @@ float ZUZAruz::GetSlope(uint32_t e, uint32_t channel, uint32_t i, int end) const
     }
     if (desc->nTangentScale != kNoElement) tangent *= GetValueFloat(desc->nTangentScale, uint32_t(k + end));
     return tangent;
+}
+
+float ZUZAruz::GetLength() const {
+    if (!pTakeData) return 0.0f;
+    return fLength > 0.0f ? fLength : float(pTakeData->Length);
+}
+
+void ZUZAruz::SetLength(float seconds) {
+    if (pTakeData) fLength = seconds > 0.0f ? seconds : 0.0f;
 }
 
 float ZUZAruz::GetSubTakeLength() const { return pSubTakeData ? float(pSubTakeData->Length) : 0.0f; }

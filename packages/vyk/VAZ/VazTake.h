@@ -82,6 +82,10 @@ public:
     int32_t GetValueInt(uint32_t element, uint32_t index) const;
     float GetSlope(uint32_t element, uint32_t channel, uint32_t interval, int end) const;
     float GetSubTakeLength() const;
+    // Seconds: the block's length, or the one set for this playback (a replay-driven scene's);
+    // setting one does nothing without data, and new data drops it.
+    float GetLength() const;
+    void SetLength(float seconds);
 
     const VARAravIdud* pTakeData = nullptr;
     float fParameter = 0.0f;
@@ -91,6 +95,7 @@ public:
     RIVEriveda Channels[kNumChannels];
     Cubic1D Cubics[kNumKeyElements];
     const uint8_t* ElementData[kNumElements];
+    float fLength = 0.0f;  // 0: the block's own
 
 private:
     bool AdvanceChannel(uint32_t channel, bool force, float t);  // true when its interval changed

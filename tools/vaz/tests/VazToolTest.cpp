@@ -45,16 +45,60 @@ TEST(VazTool, TheDiscSourceDumpsToADescriptionThatBuildsTheSameBytes) {
     // The dump lists the source's takes by context and name hash.
     char handle[16];
     for (const char* name : {"Shake_Default", "Shake_Jog", "Shake_Still", "Shake_WalkFast", "Shake_WalkSlow", "london_intro_nis",
-                             "TestFlythrough1", "demo_race_decline_nis"}) {
+                             "TestFlythrough1", "demo_race_decline_nis", "ViewScene"}) {
         std::snprintf(handle, sizeof handle, "%#010x", VAZ::StringHash(name));
         EXPECT_NE(text.find(std::string("<group handle=\"") + handle + "\">"), std::string::npos) << name;
     }
-    for (const char* context : {"Shake", "NIS_Flythrough", "NIS_Vyk"})
+    for (const char* context : {"Shake", "NIS_Flythrough", "NIS_Vyk", "NIS_Extras"})
         EXPECT_NE(text.find(std::string("<context name=\"") + context + "\">"), std::string::npos);
     size_t takes = 0;
     for (size_t p = text.find("<take "); p != std::string::npos; p = text.find("<take ", p + 1)) ++takes;
-    EXPECT_EQ(takes, 8u);
+    EXPECT_EQ(takes, 9u);
     EXPECT_NE(text.find("<take length=\"6\">"), std::string::npos);
+}
+
+// The game's event channels as a take carries them: photo shots and a jump on the freeze
+// channel, sixteen overlay ids, and the four sound channels (18-21) with their commands and ids;
+// every value reads back from the take as written, and the dump builds the same bytes.
+TEST(VazTool, EventChannelsKeepTheirValues) {
+    std::string overlays = "<channel name=\"OVERLAY\">", keys;
+    for (int id = 0; id < 16; ++id) {
+        overlays += "<interval" + (id ? " start=\"" + std::to_string(id / 16.0) + "\"" : std::string()) + " OVERLAY=\"" +
+                    std::to_string(id) + "\"/>";
+        keys += "<key/>";
+    }
+    overlays += keys + "<key/></channel>";
+    const std::string channels =
+        overlays +
+        "<channel name=\"FREEZE\"><interval FREEZE_ACTIVE=\"4\" FREEZE_FRAME=\"3\"/><interval start=\"0.5\" FREEZE_ACTIVE=\"7\" "
+        "FREEZE_FRAME=\"10000\"/><key/><key/><key/></channel>"
+        "<channel name=\"AUDIO_EFFECT\"><interval AUDIO_EFFECT_CMD=\"3\" AUDIO_EFFECT_ID=\"65535\"/><key/><key/></channel>"
+        "<channel name=\"AUDIO_MUSIC\"><interval AUDIO_MUSIC_CMD=\"1\" AUDIO_MUSIC_ID=\"7\"/><key/><key/></channel>"
+        "<channel name=\"AUDIO_SPEECH\"><interval AUDIO_SPEECH_CMD=\"1\" AUDIO_SPEECH_SPEECHID=\"255\"/><key/><key/></channel>"
+        "<channel name=\"AUDIO_POST\"><interval AUDIO_POST_CMD=\"1\" AUDIO_POST_ID=\"5001\"/><key/><key/></channel>";
+    std::vector<uint8_t> file, again;
+    std::string error, text;
+    ASSERT_TRUE(Build(OneTake(channels), file, error)) << error;
+    ASSERT_TRUE(Dump(file, text, error)) << error;
+    ASSERT_TRUE(Build(text, again, error)) << error;
+    EXPECT_EQ(again, file);
+    VAZ::DAVAvidivuZozudev registry;
+    VAZ::DAVAvidivuZozudev* const kept = VAZ::TheDAVAvidivuZozudev;
+    VAZ::TheDAVAvidivuZozudev = &registry;
+    registry.InitVAZDescriptions();
+    VAZ::ZUZAruz take;
+    take.SetData(&FirstTake(file), 0.0f);
+    EXPECT_EQ(take.Channels[VAZ::CHANNEL_OVERLAY].nIntervals, 16);
+    for (uint32_t k = 0; k < 16; ++k) EXPECT_EQ(take.GetValueInt(VAZ::OVERLAY, k), int32_t(k));
+    const struct {
+        uint32_t element, interval;
+        int32_t value;
+    } values[] = {{VAZ::FREEZE_ACTIVE, 0, 4},        {VAZ::FREEZE_FRAME, 0, 3},          {VAZ::FREEZE_ACTIVE, 1, 7},
+                  {VAZ::FREEZE_FRAME, 1, 10000},     {VAZ::AUDIO_EFFECT_CMD, 0, 3},      {VAZ::AUDIO_EFFECT_ID, 0, 65535},
+                  {VAZ::AUDIO_MUSIC_ID, 0, 7},       {VAZ::AUDIO_SPEECH_SPEECHID, 0, 255}, {VAZ::AUDIO_POST_ID, 0, 5001}};
+    for (const auto& v : values) EXPECT_EQ(take.GetValueInt(v.element, v.interval), v.value) << v.element << "/" << v.interval;
+    take.SetData(nullptr, 0.0f);
+    VAZ::TheDAVAvidivuZozudev = kept;
 }
 
 TEST(VazTool, FieldsAreWrittenMostSignificantBitFirstAndPaddedToWords) {
