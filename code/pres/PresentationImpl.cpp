@@ -1,3 +1,4 @@
+#include "platform/vi/VI.h"
 #include "code/pres/PresentationImpl.h"
 #include "code/pres/SkaterPresEntity.h"
 
@@ -558,6 +559,13 @@ void Presentation::Implementation::NoteFrame() {
     float vp[16];
     GameViewProjection(vp);
     mFrameNote.clear();
+    // The retrace the frame was drawn at: its content is of that moment, whenever the host got
+    // it onto the screen (a loaded host's drawing can run past a retrace or two).
+    {
+        char drawn[32];
+        std::snprintf(drawn, sizeof drawn, "drawn %u\n", unsigned(VIGetRetraceCount()));
+        mFrameNote += drawn;
+    }
     // The pixels of the box through the game camera; false when a corner lies behind it.
     const auto note = [&](const char* name, const SkaterRestoreable::Affine& frame, const float lo[3], const float hi[3]) {
         float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;

@@ -133,11 +133,13 @@ TEST(CorvaloStartGame, TheStartRideStepsTheLevelBeforeFrame600AndEveryRunTracesT
     EXPECT_EQ(TraceDifference(first.trace, second.trace), "");
 }
 
-// A dumped frame: its picture, the retrace that first showed it and the presentation's screen
-// boxes ("NAME left top right bottom" lines of the file's "Note" text).
+// A dumped frame: its picture, the retrace that first showed it, the retrace it was drawn at and
+// the presentation's screen boxes (the "drawn N" and "NAME left top right bottom" lines of the
+// file's "Note" text).
 struct DumpedFrame {
     corvalo::tools::tpl::Image image;
     uint32_t retrace = 0;
+    uint32_t drawn = 0;
     std::map<std::string, std::array<float, 4>> boxes;
 };
 
@@ -174,9 +176,14 @@ std::vector<DumpedFrame> ReadFrames(const fs::path& folder) {
         if (auto r = texts.find("Retrace"); r != texts.end()) f.retrace = uint32_t(std::stoul(r->second));
         if (auto n = texts.find("Note"); n != texts.end()) {
             std::istringstream lines(n->second);
-            std::string name;
-            std::array<float, 4> box{};
-            while (lines >> name >> box[0] >> box[1] >> box[2] >> box[3]) f.boxes[name] = box;
+            for (std::string line; std::getline(lines, line);) {
+                std::istringstream fields(line);
+                std::string name;
+                std::array<float, 4> box{};
+                if (!(fields >> name)) continue;
+                if (name == "drawn") fields >> f.drawn;
+                else if (fields >> box[0] >> box[1] >> box[2] >> box[3]) f.boxes[name] = box;
+            }
         }
         frames.push_back(std::move(f));
     }
@@ -188,6 +195,15 @@ const DumpedFrame* FrameAt(const std::vector<DumpedFrame>& frames, uint32_t retr
     const DumpedFrame* at = nullptr;
     for (const DumpedFrame& f : frames)
         if (f.retrace && f.retrace <= retrace) at = &f;
+    return at;
+}
+
+// The frame of a moment: the last one drawn at or before the retrace. What moves with time is
+// compared on these: a loaded host may show a frame a retrace or two late.
+const DumpedFrame* FrameDrawnAt(const std::vector<DumpedFrame>& frames, uint32_t retrace) {
+    const DumpedFrame* at = nullptr;
+    for (const DumpedFrame& f : frames)
+        if (f.drawn && f.drawn <= retrace) at = &f;
     return at;
 }
 
@@ -229,8 +245,8 @@ SkaterPixels FindSkater(const DumpedFrame& f) {
 void ExpectSpritesAndSplines(const std::vector<DumpedFrame>& frames) {
     uint32_t first = 0;
     for (const DumpedFrame& f : frames)
-        if (f.retrace && f.boxes.count("sprite_demo_sprite_right") && f.boxes.count("path0")) {
-            first = f.retrace;
+        if (f.drawn && f.boxes.count("sprite_demo_sprite_right") && f.boxes.count("path0")) {
+            first = f.drawn;
             break;
         }
     ASSERT_NE(first, 0u) << "no frame notes the level's sprites and paths";
@@ -241,7 +257,7 @@ void ExpectSpritesAndSplines(const std::vector<DumpedFrame>& frames) {
                                   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}, {255, 128, 0}};
     int last = -1, changes = 0;
     for (uint32_t r = start; r < start + 120; r += 2) {
-        const DumpedFrame* f = FrameAt(frames, r);
+        const DumpedFrame* f = FrameDrawnAt(frames, r);
         ASSERT_NE(f, nullptr);
         ASSERT_TRUE(f->boxes.count("sprite_demo_sprite_right")) << r;
         const std::array<float, 2> c = centre(f->boxes.at("sprite_demo_sprite_right"));
@@ -261,7 +277,7 @@ void ExpectSpritesAndSplines(const std::vector<DumpedFrame>& frames) {
     EXPECT_LE(changes, 16) << "8 colour changes a second over 2 s";
 
     const auto onLoop = [&](uint32_t r) {
-        const DumpedFrame* f = FrameAt(frames, r);
+        const DumpedFrame* f = FrameDrawnAt(frames, r);
         EXPECT_TRUE(f && f->boxes.count("splined_demo_mover") && f->boxes.count("path0")) << r;
         if (!f || !f->boxes.count("splined_demo_mover") || !f->boxes.count("path0")) return std::array<float, 2>{0, 0};
         const std::array<float, 2> m = centre(f->boxes.at("splined_demo_mover")), p = centre(f->boxes.at("path0"));
@@ -273,7 +289,7 @@ void ExpectSpritesAndSplines(const std::vector<DumpedFrame>& frames) {
     EXPECT_GT(std::abs(at1[0] - at0[0]), 20.0f) << "half a round away after 1 s";
 
     for (uint32_t r : {start, start + 60, start + 120}) {
-        const DumpedFrame* f = FrameAt(frames, r);
+        const DumpedFrame* f = FrameDrawnAt(frames, r);
         ASSERT_NE(f, nullptr);
         const std::array<float, 4> loop = f->boxes.at("path0");
         int swarm = 0;
