@@ -383,6 +383,39 @@ int DepthTest(const DrawSetup& d, const uint32_t* z, uint32_t* depth, bool* aliv
 
 }  // namespace
 
+void RunDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* z, uint32_t* zFull) {
+    // A non-finite depth (NaN from vertex data; the clamp keeps infinities) reads as far. The
+    // clamped value converts to the same integer through int32.
+    const __m128 zRow = _mm_set1_ps(tri.z.cy * py), zc0 = _mm_set1_ps(tri.z.c0), zcx = _mm_set1_ps(tri.z.cx);
+    const __m128 zMax = _mm_set1_ps(16777215.0f);
+    const __m128i zMask = _mm_set1_epi32(int32_t(d.zMask)), far = _mm_set1_epi32(16777215);
+    const __m128 half = _mm_set1_ps(0.5f), step = _mm_set_ps(3, 2, 1, 0);
+    for (int i = 0; i < n; i += 4) {
+        // The pixels' centres, float(x) + 0.5 as ShadeRun's own.
+        const __m128 px = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x0 + i)), step), half);
+        const __m128 zv = _mm_add_ps(_mm_add_ps(zc0, _mm_mul_ps(zcx, px)), zRow);
+        const __m128i number = _mm_castps_si128(_mm_cmpord_ps(zv, zv));
+        const __m128i clamped = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(zv, _mm_setzero_ps()), zMax));
+        const __m128i full = _mm_or_si128(_mm_and_si128(number, clamped), _mm_andnot_si128(number, far));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(zFull + i), full);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(z + i), _mm_and_si128(full, zMask));
+    }
+}
+
+uint32_t DepthRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth) {
+    if (!d.zEnable) return uint32_t(n);
+    alignas(16) uint32_t z[kRun], zFull[kRun];
+    bool alive[kRun];
+    uint32_t written = 0;
+    for (int at = 0; at < n; at += kRun) {
+        const int m = std::min(kRun, n - at);
+        RunDepths(d, tri, x0 + at, m, py, z, zFull);
+        std::fill(alive, alive + m, true);
+        written += uint32_t(DepthTest(d, z, depth + at, alive, m));
+    }
+    return written;
+}
+
 // A run of covered pixels x0..x0+n-1 of one row, with `color` and `depth` at the frame buffer's
 // pixel for x0. Returns the pixels written. Each step works on all the run's pixels, rounded up
 // to a multiple of 8; the pixels past n are worked out on the planes' values there and dropped.
@@ -394,19 +427,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
 
     // Depth, and the test before texturing when asked.
     alignas(16) uint32_t z[kRun], zFull[kRun];  // zFull: before a 16-bit frame buffer drops the low bits, for fog
-    // A non-finite depth (NaN from vertex data; the clamp keeps infinities) reads as far. The
-    // clamped value converts to the same integer through int32.
-    const __m128 zRow = _mm_set1_ps(tri.z.cy * py), zc0 = _mm_set1_ps(tri.z.c0), zcx = _mm_set1_ps(tri.z.cx);
-    const __m128 zMax = _mm_set1_ps(16777215.0f);
-    const __m128i zMask = _mm_set1_epi32(int32_t(d.zMask)), far = _mm_set1_epi32(16777215);
-    for (int i = 0; i < n8; i += 4) {
-        const __m128 zv = _mm_add_ps(_mm_add_ps(zc0, _mm_mul_ps(zcx, _mm_load_ps(px + i))), zRow);
-        const __m128i number = _mm_castps_si128(_mm_cmpord_ps(zv, zv));
-        const __m128i clamped = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(zv, _mm_setzero_ps()), zMax));
-        const __m128i full = _mm_or_si128(_mm_and_si128(number, clamped), _mm_andnot_si128(number, far));
-        _mm_store_si128(reinterpret_cast<__m128i*>(zFull + i), full);
-        _mm_store_si128(reinterpret_cast<__m128i*>(z + i), _mm_and_si128(full, zMask));
-    }
+    RunDepths(d, tri, x0, n8, py, z, zFull);
     bool alive[kRun];
     std::fill(alive, alive + n, true);
     if (d.zEarly && d.zEnable && DepthTest(d, z, depth, alive, n) == 0) return 0;
