@@ -85,9 +85,9 @@ struct GpRasteriser::Batch {
     size_t pipelinesUsed = 0;
     int bandLo = kBands, bandHi = -1;  // the bands its triangles cross
     int columnLo = int(kEfbWidth), columnHi = -1;  // the frame buffer's columns they may touch
-    // Some triangle's colour may be replaced unread by a later one's: a triangle of a draw whose
-    // alpha compare passes every alpha (what it does to a pixel follows from depth alone), before
-    // one of a draw that also replaces pixels without reading them.
+    // Some triangle's colour may be lost under a later one's: a triangle of a draw whose alpha
+    // compare passes every alpha (what it does to a pixel then follows from depths alone), before
+    // one of a draw that passes every alpha and replaces pixels without reading them.
     bool mayHide = false;
     bool anyUntested = false;  // a triangle of a draw whose alpha compare passes every alpha
     void Reset() {
@@ -112,6 +112,7 @@ struct GpRasteriser::BandQueue {
         std::atomic<uint64_t> done{0};  // batches this band has shaded
         std::atomic<uint32_t> busy{0};  // a thread is shading it
         uint64_t written = 0;           // pixels, kept by the thread that holds the band
+        uint64_t hidden = 0;            // colours not worked out, kept alike
     } bands[kBands];
     // The workers' standing job: on while batches are queued, ended at the barrier.
     bool running = false;
@@ -143,7 +144,7 @@ struct GpRasteriser::BandQueue {
             if (b.busy.exchange(1, std::memory_order_acquire)) break;
             for (uint64_t d = b.done.load(std::memory_order_relaxed); d < published.load(std::memory_order_acquire) && most;
                  ++d, --most) {
-                b.written += ShadeBatchBand(slots[d % kSlots], band);
+                b.written += ShadeBatchBand(slots[d % kSlots], band, &b.hidden);
                 b.done.store(d + 1);
                 if (processorWaits.load()) {
                     { std::lock_guard<std::mutex> lk(lock); }
@@ -161,9 +162,9 @@ struct GpRasteriser::BandQueue {
         for (int k = 0; k < kBands; ++k) any = TakeBand((start + k) % kBands, most) || any;
         return any;
     }
-    uint64_t ShadeBatchBand(const Batch& batch, int band) const {
+    uint64_t ShadeBatchBand(const Batch& batch, int band, uint64_t* hidden) const {
         if (band < batch.bandLo || band > batch.bandHi) return 0;
-        if (batch.mayHide) return owner->ShadeBandHiding(batch, band);
+        if (batch.mayHide) return owner->ShadeBandHiding(batch, band, hidden);
         const int top = band * kBandRows, bottom = top + kBandRows - 1;
         uint64_t written = 0;
         for (const Queued& q : batch.triangles)
@@ -630,16 +631,16 @@ uint64_t GpRasteriser::ShadeRows(const Queued& q, int band) const {
 namespace {
 
 // What one band's pixels see of a batch, worked out from depths alone before any is shaded: for
-// each pixel, the triangles whose colour there a later triangle replaces before anything reads
-// it. A band is shaded by one thread at a time, so each thread keeps one.
+// each pixel, the last triangle that surely replaces it. A band is shaded by one thread at a
+// time, so each thread keeps one.
 struct HiddenColours {
     static constexpr int kPixels = GpRasteriser::kBandRows * int(kEfbWidth);
-    uint32_t depth[kPixels];      // the depth buffer as the triangles so far leave it, where known
-    uint8_t known[kPixels];       // no triangle so far may or may not have written the depth
-    uint8_t readerEnd[kPixels];   // 1 + the last triangle so far that may read the colour
-    // Triangles hiddenFrom..hiddenTo-1 of a draw that passes every alpha leave a colour that
-    // triangle hiddenTo replaces unread.
-    uint8_t hiddenFrom[kPixels], hiddenTo[kPixels];
+    uint32_t depth[kPixels];  // the depth buffer as the triangles so far leave it, where known
+    uint8_t known[kPixels];   // no triangle so far may or may not have written the depth
+    // The last triangle so far that passes here and writes every bit of the pixel without
+    // reading it (0: none; the first triangle hides nothing): whatever triangles before it did
+    // to the colour is lost.
+    uint8_t replacedBy[kPixels];
     struct Span {
         int16_t lo, hi;  // frame-buffer columns; hi < lo: none
     } spans[128][GpRasteriser::kBandRows];
@@ -649,9 +650,12 @@ struct HiddenColours {
 
 // The band's part of a batch in which some colours may be hidden: first every triangle's depths
 // over the band, as the depth test will see them where that follows from depths alone, then the
-// triangles in order, with only the depth test and write for the pixels whose colour a later
-// triangle replaces unread. Every pixel's colour and depth come out as if each were shaded.
-uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band) const {
+// triangles in order. A pixel that a later triangle surely replaces keeps nothing of the colour
+// an earlier one writes there or of what a blend makes of it; so where such a triangle's draw
+// passes every alpha (its depth and count then follow from depths alone), only the depth test
+// and write are done. Every pixel's colour and depth, and the count, come out as if each
+// triangle were shaded.
+uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* hiddenCount) const {
     static_assert(Batch::kTriangles <= 128, "triangle numbers are kept in bytes");
     thread_local HiddenColours h;
     const int top = band * kBandRows;
@@ -662,9 +666,7 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band) const {
         const int at = r * int(kEfbWidth);
         for (int x = lo; x <= hi; ++x) h.depth[at + x] = rowAt + size_t(x) < planeSize ? mDepth[rowAt + size_t(x)] : 0;
         std::fill(h.known + at + lo, h.known + at + hi + 1, uint8_t(1));
-        std::fill(h.readerEnd + at + lo, h.readerEnd + at + hi + 1, uint8_t(0));
-        std::fill(h.hiddenFrom + at + lo, h.hiddenFrom + at + hi + 1, uint8_t(0));
-        std::fill(h.hiddenTo + at + lo, h.hiddenTo + at + hi + 1, uint8_t(0));
+        std::fill(h.replacedBy + at + lo, h.replacedBy + at + hi + 1, uint8_t(0));
     }
     const size_t count = batch.triangles.size();
     for (size_t i = 0; i < count; ++i) {
@@ -672,7 +674,7 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band) const {
         const DrawSetup& d = *q.d;
         for (HiddenColours::Span& span : h.spans[i]) span = {0, -1};
         if (q.minY - d.offsetY > top + kBandRows - 1 || q.maxY - d.offsetY < top) continue;
-        const uint8_t self = uint8_t(i), after = uint8_t(i + 1);
+        const uint8_t self = uint8_t(i);
         for (int r = 0; r < kBandRows; ++r) {
             const int y = top + r + d.offsetY;
             int x0, x1;
@@ -701,8 +703,7 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band) const {
                         if (d.zUpdate && (d.alphaAlways || d.zEarly)) h.depth[p] = z[j];
                         else if (d.zUpdate) h.known[p] = 0;
                     }
-                    if (pass == 2 && d.replacesPixel) h.hiddenFrom[p] = h.readerEnd[p], h.hiddenTo[p] = self;
-                    else if (pass != 0 && !d.replacesPixel) h.readerEnd[p] = after;
+                    if (pass == 2 && d.replacesPixel) h.replacedBy[p] = self;
                 }
             }
         }
@@ -711,7 +712,7 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band) const {
     for (size_t i = 0; i < count; ++i) {
         const Queued& q = batch.triangles[i];
         const DrawSetup& d = *q.d;
-        auto hidden = [&](int p) { return d.alphaAlways && h.hiddenFrom[p] <= i && i < h.hiddenTo[p]; };
+        auto hidden = [&](int p) { return d.alphaAlways && i < h.replacedBy[p]; };
         for (int r = 0; r < kBandRows; ++r) {
             const HiddenColours::Span span = h.spans[i][r];
             const int y = top + r + d.offsetY;
@@ -726,10 +727,13 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band) const {
                 uint32_t* color = mColor.data() + rowAt + size_t(x);
                 uint32_t* depth = mDepth.data() + rowAt + size_t(x);
                 const int sx = x + d.offsetX, n = end - x;
-                if (hide) written += DepthRun(d, q.tri, sx, n, py, depth);
-                else
+                if (hide) {
+                    written += DepthRun(d, q.tri, sx, n, py, depth);
+                    *hiddenCount += uint64_t(n);
+                } else {
                     for (int k = 0; k < n; k += kRun)
                         written += ShadeRun(d, q.tri, sx + k, std::min(kRun, n - k), py, color + k, depth + k);
+                }
                 x = end;
             }
         }
@@ -787,7 +791,10 @@ void GpRasteriser::Finish() {
     q.WaitUntil([&] { return q.SlowestBand() == q.published.load(); });
     if (q.running) detail::Workers::Instance().Finish();
     q.running = false;
-    for (BandQueue::Band& b : q.bands) mPixelsWritten += std::exchange(b.written, 0);
+    for (BandQueue::Band& b : q.bands) {
+        mPixelsWritten += std::exchange(b.written, 0);
+        mColoursHidden += std::exchange(b.hidden, 0);
+    }
     mQueued = false;
     mPipelineReady = false;
 }

@@ -38,6 +38,9 @@ public:
 
     // Pixels that passed every test and reached the frame buffer since construction.
     uint64_t PixelsWritten() const { return mPixelsWritten; }
+    // Pixels of triangles whose colour was not worked out, as a later triangle of the same batch
+    // replaced it before anything read it (only their depth was tested and written).
+    uint64_t ColoursHidden() const { return mColoursHidden; }
     uint32_t Errors() const { return mErrors; }
     // Textures decoded since construction (a kept texture is not decoded again).
     uint64_t TexturesDecoded() const { return mTexturesDecoded; }
@@ -89,7 +92,7 @@ private:
                          const float invW[3], const Pipeline& pipeline);
     const Pipeline& PipelineFor(const GpState& state);  // built at the draw's first triangle
     uint64_t ShadeRows(const Queued& q, int band) const;
-    uint64_t ShadeBandHiding(const Batch& batch, int band) const;
+    uint64_t ShadeBandHiding(const Batch& batch, int band, uint64_t* hidden) const;
     // The pixels lo..hi of screen row y inside the triangle and the planes, and the frame
     // buffer's index of the row; false when there are none.
     bool RowSpan(const Queued& q, int y, int* lo, int* hi, size_t* rowAt) const;
@@ -109,7 +112,7 @@ private:
     std::unique_ptr<BandQueue> mQueue;
     bool mQueued = false;  // triangles queued since the last Finish
     bool mInline = false;  // one thread, chosen while nothing is queued
-    uint64_t mPixelsWritten = 0;
+    uint64_t mPixelsWritten = 0, mColoursHidden = 0;
     uint64_t mTexturesDecoded = 0;
     uint32_t mErrors = 0, mLastError = 0;
 };
