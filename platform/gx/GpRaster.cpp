@@ -687,24 +687,7 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
                 alignas(16) uint32_t z[kRun], zFull[kRun];
                 RunDepths(d, q.tri, x, n, py, z, zFull);
                 const int at = r * int(kEfbWidth) + (x - d.offsetX);
-                for (int j = 0; j < n; ++j) {
-                    const int p = at + j;
-                    // 0: fails, 1: may pass (an alpha compare or an unknown depth decides), 2: passes.
-                    int pass;
-                    if (!d.zEnable) {
-                        pass = d.alphaAlways ? 2 : 1;
-                    } else if (!h.known[p]) {
-                        pass = 1;
-                    } else if (!Compare(d.zFunc, int32_t(z[j]), int32_t(h.depth[p]))) {
-                        pass = 0;
-                    } else {
-                        pass = d.alphaAlways ? 2 : 1;
-                        // The depth is written before the alpha compare, or after it when it passes.
-                        if (d.zUpdate && (d.alphaAlways || d.zEarly)) h.depth[p] = z[j];
-                        else if (d.zUpdate) h.known[p] = 0;
-                    }
-                    if (pass == 2 && d.replacesPixel) h.replacedBy[p] = self;
-                }
+                FollowDepths(d, z, n, h.depth + at, h.known + at, h.replacedBy + at, self);
             }
         }
     }

@@ -402,6 +402,66 @@ void RunDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, floa
     }
 }
 
+namespace {
+
+// DepthTest's compares over four pixels' lanes.
+inline __m128i DepthPasses4(uint32_t zFunc, __m128i a, __m128i b) {
+    const __m128i all = _mm_set1_epi32(-1);
+    switch (zFunc) {
+    case GX_NEVER: return _mm_setzero_si128();
+    case GX_LESS: return _mm_cmpgt_epi32(b, a);
+    case GX_EQUAL: return _mm_cmpeq_epi32(a, b);
+    case GX_LEQUAL: return _mm_xor_si128(_mm_cmpgt_epi32(a, b), all);
+    case GX_GREATER: return _mm_cmpgt_epi32(a, b);
+    case GX_NEQUAL: return _mm_xor_si128(_mm_cmpeq_epi32(a, b), all);
+    case GX_GEQUAL: return _mm_xor_si128(_mm_cmpgt_epi32(b, a), all);
+    default: return all;
+    }
+}
+
+}  // namespace
+
+void FollowDepths(const DrawSetup& d, const uint32_t* z, int n, uint32_t* depth, uint8_t* known, uint8_t* replacedBy,
+                  uint8_t self) {
+    const bool sure = d.alphaAlways;               // passing the depth test is passing
+    const bool replaces = sure && d.replacesPixel;  // and then the pixel is surely replaced
+    if (!d.zEnable) {
+        if (replaces) std::fill(replacedBy, replacedBy + n, self);
+        return;
+    }
+    // Where the test passes, the depth is written before the alpha compare or after a sure pass;
+    // after an alpha compare that may fail, it may or may not be.
+    const bool write = d.zUpdate && (sure || d.zEarly), unsure = d.zUpdate && !write;
+    auto one = [&](int j) {
+        if (!known[j] || !Compare(d.zFunc, int32_t(z[j]), int32_t(depth[j]))) return;
+        if (write) depth[j] = z[j];
+        if (unsure) known[j] = 0;
+        if (replaces) replacedBy[j] = self;
+    };
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        uint32_t allKnown;
+        std::memcpy(&allKnown, known + j, 4);
+        if (allKnown != 0x01010101u) {
+            for (int k = j; k < j + 4; ++k) one(k);
+            continue;
+        }
+        const __m128i zv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z + j));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + j));
+        const __m128i pass = DepthPasses4(d.zFunc, zv, dv);
+        const int lanes = _mm_movemask_ps(_mm_castsi128_ps(pass));
+        if (!lanes) continue;
+        if (write)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + j), _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, dv)));
+        for (int k = 0; k < 4; ++k)
+            if (lanes >> k & 1) {
+                if (unsure) known[j + k] = 0;
+                if (replaces) replacedBy[j + k] = self;
+            }
+    }
+    for (; j < n; ++j) one(j);
+}
+
 uint32_t DepthRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth) {
     if (!d.zEnable) return uint32_t(n);
     alignas(16) uint32_t z[kRun], zFull[kRun];
