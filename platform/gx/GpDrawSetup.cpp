@@ -186,6 +186,7 @@ void MakeSetup(const GpState& s, DrawSetup& d) {
     d.srcFactor = bp::kBlendSrc.Get(bm), d.dstFactor = bp::kBlendDst.Get(bm), d.logicOp = bp::kBlendLogicOp.Get(bm);
     auto perComponent = [](uint32_t f) { return f == GX_BL_SRCCLR || f == GX_BL_INVSRCCLR; };
     d.blendPerComponent = perComponent(d.srcFactor) || perComponent(d.dstFactor);
+    d.replacesPixel = !d.blend && !d.logic && d.colorUpdate && (d.alphaUpdate || !d.hasAlpha);
     uint32_t fogMode = s.bp[bp::kFogMode], fogColor = s.bp[bp::kFogColor];
     auto float24 = [](uint32_t bits) { return std::bit_cast<float>((bits & 0xFFFFFF) << 8); };
     d.fog.function = bp::kFogFunction.Get(fogMode);

@@ -169,6 +169,7 @@ struct DrawSetup {
     int rasColors;      // colour channels a stage reads and the vertices light
     int rasRead;        // colour channels a stage reads; those beyond rasColors read zero
     uint32_t zMask;     // depth bits the frame buffer keeps
+    bool replacesPixel; // writes every bit of a pixel it reaches without reading what was there
 };
 
 void MakeSetup(const GpState& s, DrawSetup& d);  // everything but the maps' textures, in place

@@ -84,10 +84,18 @@ struct GpRasteriser::Batch {
     std::vector<std::unique_ptr<Pipeline>> pipelines;  // reused from batch to batch
     size_t pipelinesUsed = 0;
     int bandLo = kBands, bandHi = -1;  // the bands its triangles cross
+    int columnLo = int(kEfbWidth), columnHi = -1;  // the frame buffer's columns they may touch
+    // Some triangle's colour may be lost under a later one's: a triangle of a draw whose alpha
+    // compare passes every alpha (what it does to a pixel then follows from depths alone), before
+    // one of a draw that passes every alpha and replaces pixels without reading them.
+    bool mayHide = false;
+    bool anyUntested = false;  // a triangle of a draw whose alpha compare passes every alpha
     void Reset() {
         triangles.clear();
         pipelinesUsed = 0;
         bandLo = kBands, bandHi = -1;
+        columnLo = int(kEfbWidth), columnHi = -1;
+        mayHide = anyUntested = false;
     }
 };
 
@@ -104,6 +112,7 @@ struct GpRasteriser::BandQueue {
         std::atomic<uint64_t> done{0};  // batches this band has shaded
         std::atomic<uint32_t> busy{0};  // a thread is shading it
         uint64_t written = 0;           // pixels, kept by the thread that holds the band
+        uint64_t hidden = 0;            // colours not worked out, kept alike
     } bands[kBands];
     // The workers' standing job: on while batches are queued, ended at the barrier.
     bool running = false;
@@ -135,7 +144,7 @@ struct GpRasteriser::BandQueue {
             if (b.busy.exchange(1, std::memory_order_acquire)) break;
             for (uint64_t d = b.done.load(std::memory_order_relaxed); d < published.load(std::memory_order_acquire) && most;
                  ++d, --most) {
-                b.written += ShadeBatchBand(slots[d % kSlots], band);
+                b.written += ShadeBatchBand(slots[d % kSlots], band, &b.hidden);
                 b.done.store(d + 1);
                 if (processorWaits.load()) {
                     { std::lock_guard<std::mutex> lk(lock); }
@@ -153,8 +162,9 @@ struct GpRasteriser::BandQueue {
         for (int k = 0; k < kBands; ++k) any = TakeBand((start + k) % kBands, most) || any;
         return any;
     }
-    uint64_t ShadeBatchBand(const Batch& batch, int band) const {
+    uint64_t ShadeBatchBand(const Batch& batch, int band, uint64_t* hidden) const {
         if (band < batch.bandLo || band > batch.bandHi) return 0;
+        if (batch.mayHide) return owner->ShadeBandHiding(batch, band, hidden);
         const int top = band * kBandRows, bottom = top + kBandRows - 1;
         uint64_t written = 0;
         for (const Queued& q : batch.triangles)
@@ -391,8 +401,8 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
     if (size == 0 || count == 0) return;
     mPipelineReady = false;
     if (!mQueued) {
-        mBanded = detail::Workers::Instance().Threads() > 1;
-        if (mBanded && !mQueue) {
+        mInline = detail::Workers::Instance().Threads() <= 1;
+        if (!mQueue) {
             mQueue = std::make_unique<BandQueue>();
             mQueue->owner = this;
             for (Batch& b : mQueue->slots) b.triangles.reserve(Batch::kTriangles);
@@ -458,12 +468,7 @@ GpRasteriser::~GpRasteriser() { Finish(); }
 const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
     if (mPipelineReady) return *mPipeline;
     mPipelineReady = true;
-    if (mBanded) {
-        mPipeline = NewPipeline(mQueue->Filling());
-    } else {
-        if (!mInlinePipeline) mInlinePipeline = std::make_unique<Pipeline>();
-        mPipeline = mInlinePipeline.get();
-    }
+    mPipeline = NewPipeline(mQueue->Filling());
     DrawSetup& d = mPipeline->d;
     MakeSetup(state, d);
     auto setUpMap = [&](int map) {
@@ -587,33 +592,133 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
     }
 
     q.minX = minX, q.maxX = maxX, q.minY = minY, q.maxY = maxY;
-    if (mBanded) Queue(q);
-    else mPixelsWritten += ShadeRows(q, -1);
+    Queue(q);
+}
+
+bool GpRasteriser::RowSpan(const Queued& q, int y, int* lo, int* hi, size_t* rowAt) const {
+    const DrawSetup& d = *q.d;
+    const size_t planeSize = std::min(mColor.size(), mDepth.size());
+    *rowAt = size_t(y - d.offsetY) * kEfbWidth;
+    if (*rowAt >= planeSize) return false;
+    // A short plane given by the owner ends inside this row.
+    const int rowEnd = std::min(q.maxX, d.offsetX + int(std::min<size_t>(kEfbWidth, planeSize - *rowAt)) - 1);
+    const float py = float(y) + 0.5f;
+    *lo = q.minX, *hi = rowEnd;
+    return *lo <= *hi && ClipSpan(q.edges[0], py, lo, hi) && ClipSpan(q.edges[1], py, lo, hi) &&
+           ClipSpan(q.edges[2], py, lo, hi);
 }
 
 uint64_t GpRasteriser::ShadeRows(const Queued& q, int band) const {
     const DrawSetup& d = *q.d;
-    int minY = q.minY, maxY = q.maxY;
-    if (band >= 0) {  // the band's rows of the frame buffer, in screen rows
-        minY = std::max(minY, band * kBandRows + d.offsetY);
-        maxY = std::min(maxY, band * kBandRows + kBandRows - 1 + d.offsetY);
-    }
+    // The band's rows of the frame buffer, in screen rows.
+    const int minY = std::max(q.minY, band * kBandRows + d.offsetY);
+    const int maxY = std::min(q.maxY, band * kBandRows + kBandRows - 1 + d.offsetY);
     uint64_t written = 0;
-    const size_t planeSize = std::min(mColor.size(), mDepth.size());
     for (int y = minY; y <= maxY; ++y) {
-        size_t rowAt = size_t(y - d.offsetY) * kEfbWidth;
-        if (rowAt >= planeSize) break;
-        // A short plane given by the owner ends inside this row.
-        int rowEnd = std::min(q.maxX, d.offsetX + int(std::min<size_t>(kEfbWidth, planeSize - rowAt)) - 1);
-        float py = float(y) + 0.5f;
-        int lo = q.minX, hi = rowEnd;
-        if (lo > hi || !ClipSpan(q.edges[0], py, &lo, &hi) || !ClipSpan(q.edges[1], py, &lo, &hi) ||
-            !ClipSpan(q.edges[2], py, &lo, &hi))
-            continue;
+        int lo, hi;
+        size_t rowAt;
+        if (!RowSpan(q, y, &lo, &hi, &rowAt)) continue;
+        const float py = float(y) + 0.5f;
         for (int x = lo; x <= hi; x += kRun) {
             size_t at = rowAt + size_t(x - d.offsetX);
             int n = std::min(kRun, hi - x + 1);
             written += ShadeRun(d, q.tri, x, n, py, mColor.data() + at, mDepth.data() + at);
+        }
+    }
+    return written;
+}
+
+namespace {
+
+// What one band's pixels see of a batch, worked out from depths alone before any is shaded: for
+// each pixel, the last triangle that surely replaces it. A band is shaded by one thread at a
+// time, so each thread keeps one.
+struct HiddenColours {
+    static constexpr int kPixels = GpRasteriser::kBandRows * int(kEfbWidth);
+    uint32_t depth[kPixels];  // the depth buffer as the triangles so far leave it, where known
+    uint8_t known[kPixels];   // no triangle so far may or may not have written the depth
+    // The last triangle so far that passes here and writes every bit of the pixel without
+    // reading it (0: none; the first triangle hides nothing): whatever triangles before it did
+    // to the colour is lost.
+    uint8_t replacedBy[kPixels];
+    struct Span {
+        int16_t lo, hi;  // frame-buffer columns; hi < lo: none
+    } spans[128][GpRasteriser::kBandRows];
+};
+
+}  // namespace
+
+// The band's part of a batch in which some colours may be hidden: first every triangle's depths
+// over the band, as the depth test will see them where that follows from depths alone, then the
+// triangles in order. A pixel that a later triangle surely replaces keeps nothing of the colour
+// an earlier one writes there or of what a blend makes of it; so where such a triangle's draw
+// passes every alpha (its depth and count then follow from depths alone), only the depth test
+// and write are done. Every pixel's colour and depth, and the count, come out as if each
+// triangle were shaded.
+uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* hiddenCount) const {
+    static_assert(Batch::kTriangles <= 128, "triangle numbers are kept in bytes");
+    thread_local HiddenColours h;
+    const int top = band * kBandRows;
+    const size_t planeSize = std::min(mColor.size(), mDepth.size());
+    const int lo = batch.columnLo, hi = batch.columnHi;
+    for (int r = 0; r < kBandRows; ++r) {
+        const size_t rowAt = size_t(top + r) * kEfbWidth;
+        const int at = r * int(kEfbWidth);
+        for (int x = lo; x <= hi; ++x) h.depth[at + x] = rowAt + size_t(x) < planeSize ? mDepth[rowAt + size_t(x)] : 0;
+        std::fill(h.known + at + lo, h.known + at + hi + 1, uint8_t(1));
+        std::fill(h.replacedBy + at + lo, h.replacedBy + at + hi + 1, uint8_t(0));
+    }
+    const size_t count = batch.triangles.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Queued& q = batch.triangles[i];
+        const DrawSetup& d = *q.d;
+        for (HiddenColours::Span& span : h.spans[i]) span = {0, -1};
+        if (q.minY - d.offsetY > top + kBandRows - 1 || q.maxY - d.offsetY < top) continue;
+        const uint8_t self = uint8_t(i);
+        for (int r = 0; r < kBandRows; ++r) {
+            const int y = top + r + d.offsetY;
+            int x0, x1;
+            size_t rowAt;
+            if (y < q.minY || y > q.maxY || !RowSpan(q, y, &x0, &x1, &rowAt)) continue;
+            h.spans[i][r] = {int16_t(x0 - d.offsetX), int16_t(x1 - d.offsetX)};
+            const float py = float(y) + 0.5f;
+            for (int x = x0; x <= x1; x += kRun) {
+                const int n = std::min(kRun, x1 - x + 1);
+                alignas(16) uint32_t z[kRun], zFull[kRun];
+                RunDepths(d, q.tri, x, n, py, z, zFull);
+                const int at = r * int(kEfbWidth) + (x - d.offsetX);
+                FollowDepths(d, z, n, h.depth + at, h.known + at, h.replacedBy + at, self);
+            }
+        }
+    }
+    uint64_t written = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const Queued& q = batch.triangles[i];
+        const DrawSetup& d = *q.d;
+        auto hidden = [&](int p) { return d.alphaAlways && i < h.replacedBy[p]; };
+        for (int r = 0; r < kBandRows; ++r) {
+            const HiddenColours::Span span = h.spans[i][r];
+            const int y = top + r + d.offsetY;
+            const float py = float(y) + 0.5f;
+            const size_t rowAt = size_t(top + r) * kEfbWidth;
+            const int at = r * int(kEfbWidth);
+            // Stretches of pixels alike hidden or not.
+            for (int x = span.lo; x <= span.hi;) {
+                const bool hide = hidden(at + x);
+                int end = x + 1;
+                while (end <= span.hi && hidden(at + end) == hide) ++end;
+                uint32_t* color = mColor.data() + rowAt + size_t(x);
+                uint32_t* depth = mDepth.data() + rowAt + size_t(x);
+                const int sx = x + d.offsetX, n = end - x;
+                if (hide) {
+                    written += DepthRun(d, q.tri, sx, n, py, depth);
+                    *hiddenCount += uint64_t(n);
+                } else {
+                    for (int k = 0; k < n; k += kRun)
+                        written += ShadeRun(d, q.tri, sx + k, std::min(kRun, n - k), py, color + k, depth + k);
+                }
+                x = end;
+            }
         }
     }
     return written;
@@ -625,6 +730,12 @@ void GpRasteriser::Queue(const Queued& q) {
     mQueued = true;
     b.bandLo = std::min(b.bandLo, (q.minY - q.d->offsetY) / kBandRows);
     b.bandHi = std::max(b.bandHi, (q.maxY - q.d->offsetY) / kBandRows);
+    b.columnLo = std::min(b.columnLo, q.minX - q.d->offsetX);
+    b.columnHi = std::max(b.columnHi, q.maxX - q.d->offsetX);
+    if (q.d->alphaAlways) {
+        b.mayHide = b.mayHide || (b.anyUntested && q.d->replacesPixel);
+        b.anyUntested = true;
+    }
     if (b.triangles.size() < Batch::kTriangles) return;
     Publish();
     // The draw goes on in the next batch, with its own copy of the setup.
@@ -637,6 +748,13 @@ void GpRasteriser::Publish() {
     BandQueue& q = *mQueue;
     if (q.Filling().triangles.empty()) return;
     const uint64_t next = q.published.fetch_add(1) + 1;
+    if (mInline) {
+        // One thread: the batch is shaded here and now, band by band.
+        q.processor = std::this_thread::get_id();
+        q.ShadeSome(0, ~uint64_t(0));
+        q.Filling().Reset();
+        return;
+    }
     if (!q.running) {
         q.processor = std::this_thread::get_id();
         q.closing.store(false);
@@ -656,7 +774,10 @@ void GpRasteriser::Finish() {
     q.WaitUntil([&] { return q.SlowestBand() == q.published.load(); });
     if (q.running) detail::Workers::Instance().Finish();
     q.running = false;
-    for (BandQueue::Band& b : q.bands) mPixelsWritten += std::exchange(b.written, 0);
+    for (BandQueue::Band& b : q.bands) {
+        mPixelsWritten += std::exchange(b.written, 0);
+        mColoursHidden += std::exchange(b.hidden, 0);
+    }
     mQueued = false;
     mPipelineReady = false;
 }

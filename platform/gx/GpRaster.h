@@ -38,6 +38,9 @@ public:
 
     // Pixels that passed every test and reached the frame buffer since construction.
     uint64_t PixelsWritten() const { return mPixelsWritten; }
+    // Pixels of triangles whose colour was not worked out, as a later triangle of the same batch
+    // replaced it before anything read it (only their depth was tested and written).
+    uint64_t ColoursHidden() const { return mColoursHidden; }
     uint32_t Errors() const { return mErrors; }
     // Textures decoded since construction (a kept texture is not decoded again).
     uint64_t TexturesDecoded() const { return mTexturesDecoded; }
@@ -88,7 +91,11 @@ private:
     void RasteriseScreen(const Vertex* v[3], const float sx[3], const float sy[3], const float sz[3],
                          const float invW[3], const Pipeline& pipeline);
     const Pipeline& PipelineFor(const GpState& state);  // built at the draw's first triangle
-    uint64_t ShadeRows(const Queued& q, int band) const;  // band -1: all rows
+    uint64_t ShadeRows(const Queued& q, int band) const;
+    uint64_t ShadeBandHiding(const Batch& batch, int band, uint64_t* hidden) const;
+    // The pixels lo..hi of screen row y inside the triangle and the planes, and the frame
+    // buffer's index of the row; false when there are none.
+    bool RowSpan(const Queued& q, int y, int* lo, int* hi, size_t* rowAt) const;
     void Queue(const Queued& q);
     void Publish();
     Pipeline* NewPipeline(Batch& b);
@@ -98,14 +105,14 @@ private:
     uint32_t mEpoch = 1;
     size_t mTextureBytes = 0;
     std::vector<uint8_t> mTlut[8];   // palettes loaded into the texture memory's lookup slots
-    std::unique_ptr<Pipeline> mInlinePipeline;  // one thread: the draw's setup, reused
     Pipeline* mPipeline = nullptr;
     bool mPipelineReady = false;
-    // Several threads: triangles fill one batch while the workers shade those before it.
+    // Triangles fill one batch while the workers shade those before it; with one thread each
+    // batch is shaded on the processor's thread once full.
     std::unique_ptr<BandQueue> mQueue;
     bool mQueued = false;  // triangles queued since the last Finish
-    bool mBanded = false;  // chosen while nothing is queued
-    uint64_t mPixelsWritten = 0;
+    bool mInline = false;  // one thread, chosen while nothing is queued
+    uint64_t mPixelsWritten = 0, mColoursHidden = 0;
     uint64_t mTexturesDecoded = 0;
     uint32_t mErrors = 0, mLastError = 0;
 };

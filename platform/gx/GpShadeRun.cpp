@@ -383,6 +383,99 @@ int DepthTest(const DrawSetup& d, const uint32_t* z, uint32_t* depth, bool* aliv
 
 }  // namespace
 
+void RunDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* z, uint32_t* zFull) {
+    // A non-finite depth (NaN from vertex data; the clamp keeps infinities) reads as far. The
+    // clamped value converts to the same integer through int32.
+    const __m128 zRow = _mm_set1_ps(tri.z.cy * py), zc0 = _mm_set1_ps(tri.z.c0), zcx = _mm_set1_ps(tri.z.cx);
+    const __m128 zMax = _mm_set1_ps(16777215.0f);
+    const __m128i zMask = _mm_set1_epi32(int32_t(d.zMask)), far = _mm_set1_epi32(16777215);
+    const __m128 half = _mm_set1_ps(0.5f), step = _mm_set_ps(3, 2, 1, 0);
+    for (int i = 0; i < n; i += 4) {
+        // The pixels' centres, float(x) + 0.5 as ShadeRun's own.
+        const __m128 px = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x0 + i)), step), half);
+        const __m128 zv = _mm_add_ps(_mm_add_ps(zc0, _mm_mul_ps(zcx, px)), zRow);
+        const __m128i number = _mm_castps_si128(_mm_cmpord_ps(zv, zv));
+        const __m128i clamped = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(zv, _mm_setzero_ps()), zMax));
+        const __m128i full = _mm_or_si128(_mm_and_si128(number, clamped), _mm_andnot_si128(number, far));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(zFull + i), full);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(z + i), _mm_and_si128(full, zMask));
+    }
+}
+
+namespace {
+
+// DepthTest's compares over four pixels' lanes.
+inline __m128i DepthPasses4(uint32_t zFunc, __m128i a, __m128i b) {
+    const __m128i all = _mm_set1_epi32(-1);
+    switch (zFunc) {
+    case GX_NEVER: return _mm_setzero_si128();
+    case GX_LESS: return _mm_cmpgt_epi32(b, a);
+    case GX_EQUAL: return _mm_cmpeq_epi32(a, b);
+    case GX_LEQUAL: return _mm_xor_si128(_mm_cmpgt_epi32(a, b), all);
+    case GX_GREATER: return _mm_cmpgt_epi32(a, b);
+    case GX_NEQUAL: return _mm_xor_si128(_mm_cmpeq_epi32(a, b), all);
+    case GX_GEQUAL: return _mm_xor_si128(_mm_cmpgt_epi32(b, a), all);
+    default: return all;
+    }
+}
+
+}  // namespace
+
+void FollowDepths(const DrawSetup& d, const uint32_t* z, int n, uint32_t* depth, uint8_t* known, uint8_t* replacedBy,
+                  uint8_t self) {
+    const bool sure = d.alphaAlways;               // passing the depth test is passing
+    const bool replaces = sure && d.replacesPixel;  // and then the pixel is surely replaced
+    if (!d.zEnable) {
+        if (replaces) std::fill(replacedBy, replacedBy + n, self);
+        return;
+    }
+    // Where the test passes, the depth is written before the alpha compare or after a sure pass;
+    // after an alpha compare that may fail, it may or may not be.
+    const bool write = d.zUpdate && (sure || d.zEarly), unsure = d.zUpdate && !write;
+    auto one = [&](int j) {
+        if (!known[j] || !Compare(d.zFunc, int32_t(z[j]), int32_t(depth[j]))) return;
+        if (write) depth[j] = z[j];
+        if (unsure) known[j] = 0;
+        if (replaces) replacedBy[j] = self;
+    };
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        uint32_t allKnown;
+        std::memcpy(&allKnown, known + j, 4);
+        if (allKnown != 0x01010101u) {
+            for (int k = j; k < j + 4; ++k) one(k);
+            continue;
+        }
+        const __m128i zv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z + j));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + j));
+        const __m128i pass = DepthPasses4(d.zFunc, zv, dv);
+        const int lanes = _mm_movemask_ps(_mm_castsi128_ps(pass));
+        if (!lanes) continue;
+        if (write)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + j), _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, dv)));
+        for (int k = 0; k < 4; ++k)
+            if (lanes >> k & 1) {
+                if (unsure) known[j + k] = 0;
+                if (replaces) replacedBy[j + k] = self;
+            }
+    }
+    for (; j < n; ++j) one(j);
+}
+
+uint32_t DepthRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth) {
+    if (!d.zEnable) return uint32_t(n);
+    alignas(16) uint32_t z[kRun], zFull[kRun];
+    bool alive[kRun];
+    uint32_t written = 0;
+    for (int at = 0; at < n; at += kRun) {
+        const int m = std::min(kRun, n - at);
+        RunDepths(d, tri, x0 + at, m, py, z, zFull);
+        std::fill(alive, alive + m, true);
+        written += uint32_t(DepthTest(d, z, depth + at, alive, m));
+    }
+    return written;
+}
+
 // A run of covered pixels x0..x0+n-1 of one row, with `color` and `depth` at the frame buffer's
 // pixel for x0. Returns the pixels written. Each step works on all the run's pixels, rounded up
 // to a multiple of 8; the pixels past n are worked out on the planes' values there and dropped.
@@ -394,19 +487,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
 
     // Depth, and the test before texturing when asked.
     alignas(16) uint32_t z[kRun], zFull[kRun];  // zFull: before a 16-bit frame buffer drops the low bits, for fog
-    // A non-finite depth (NaN from vertex data; the clamp keeps infinities) reads as far. The
-    // clamped value converts to the same integer through int32.
-    const __m128 zRow = _mm_set1_ps(tri.z.cy * py), zc0 = _mm_set1_ps(tri.z.c0), zcx = _mm_set1_ps(tri.z.cx);
-    const __m128 zMax = _mm_set1_ps(16777215.0f);
-    const __m128i zMask = _mm_set1_epi32(int32_t(d.zMask)), far = _mm_set1_epi32(16777215);
-    for (int i = 0; i < n8; i += 4) {
-        const __m128 zv = _mm_add_ps(_mm_add_ps(zc0, _mm_mul_ps(zcx, _mm_load_ps(px + i))), zRow);
-        const __m128i number = _mm_castps_si128(_mm_cmpord_ps(zv, zv));
-        const __m128i clamped = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(zv, _mm_setzero_ps()), zMax));
-        const __m128i full = _mm_or_si128(_mm_and_si128(number, clamped), _mm_andnot_si128(number, far));
-        _mm_store_si128(reinterpret_cast<__m128i*>(zFull + i), full);
-        _mm_store_si128(reinterpret_cast<__m128i*>(z + i), _mm_and_si128(full, zMask));
-    }
+    RunDepths(d, tri, x0, n8, py, z, zFull);
     bool alive[kRun];
     std::fill(alive, alive + n, true);
     if (d.zEarly && d.zEnable && DepthTest(d, z, depth, alive, n) == 0) return 0;

@@ -34,9 +34,11 @@ inline std::filesystem::path GoldenCandidateDir() {
     return (scratch && *scratch ? std::filesystem::path(scratch) : std::filesystem::current_path()) / "golden";
 }
 
-// Compares with `goldenDir`/`name`.png: every colour channel within `tolerance`.
+// Compares with `goldenDir`/`name`.png: every colour channel within `tolerance`, or within
+// CORVALO_GOLDEN_TOLERANCE where that is set (0 checks that a change keeps every byte).
 inline void ExpectGolden(const std::string& goldenDir, const std::string& name, const tools::tpl::Image& img,
                          int tolerance) {
+    if (const char* forced = std::getenv("CORVALO_GOLDEN_TOLERANCE"); forced && *forced) tolerance = std::atoi(forced);
     std::string error;
     std::error_code ec;
     const std::filesystem::path dir = GoldenCandidateDir();

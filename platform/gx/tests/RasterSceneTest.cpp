@@ -894,6 +894,145 @@ TEST_F(RasterTest, OverlappingTrianglesAcrossBandsAreTheSameAtEveryThreadCount) 
     EXPECT_GT(touched, want.size() / 4) << "the triangles cover the area";
 }
 
+// A band works out from depths alone which pixels a later triangle of the batch surely
+// replaces, and does not shade the earlier triangles there whose draw passes every alpha. Draws of
+// many kinds (replacing, alpha-compared with the depth test before or after texturing, blended, a
+// logic operation, no depth test, alpha not written, depth compares that pass and fail) are drawn
+// together, so that batches mix them, and again with a barrier after each (one draw a batch,
+// nothing hidden): the colours, depths and pixel counts must be the same, at one thread and
+// several. Two scenes: every pair of kinds at every order of depths over a replacing rectangle,
+// each in a tile of its own across a band edge; and random triangles over each other.
+TEST_F(RasterTest, HiddenColoursComeOutAsIfEveryTriangleWereShaded) {
+    struct Kind {
+        GXBlendMode blend;
+        GXLogicOp logic;
+        GXBool zEnable;
+        GXCompare zFunc;
+        GXBool zUpdate, zBeforeTex;
+        GXCompare alpha;  // against 100; GX_ALWAYS: every alpha passes
+        GXBool alphaUpdate;
+    };
+    static constexpr Kind kKinds[] = {
+        {GX_BM_NONE, GX_LO_CLEAR, GX_TRUE, GX_LEQUAL, GX_TRUE, GX_FALSE, GX_ALWAYS, GX_TRUE},  // replaces
+        {GX_BM_NONE, GX_LO_CLEAR, GX_TRUE, GX_LESS, GX_TRUE, GX_TRUE, GX_ALWAYS, GX_TRUE},    // replaces, test first
+        {GX_BM_NONE, GX_LO_CLEAR, GX_TRUE, GX_LEQUAL, GX_TRUE, GX_FALSE, GX_GREATER, GX_TRUE},  // depth unknown after
+        {GX_BM_NONE, GX_LO_CLEAR, GX_TRUE, GX_LEQUAL, GX_TRUE, GX_TRUE, GX_GREATER, GX_TRUE},   // depth known, colour not
+        {GX_BM_BLEND, GX_LO_CLEAR, GX_TRUE, GX_LEQUAL, GX_FALSE, GX_TRUE, GX_ALWAYS, GX_TRUE},  // reads the colour
+        {GX_BM_LOGIC, GX_LO_XOR, GX_TRUE, GX_LEQUAL, GX_TRUE, GX_FALSE, GX_ALWAYS, GX_TRUE},    // reads the colour
+        {GX_BM_NONE, GX_LO_CLEAR, GX_FALSE, GX_LEQUAL, GX_TRUE, GX_FALSE, GX_ALWAYS, GX_TRUE},  // no depth test
+        {GX_BM_NONE, GX_LO_CLEAR, GX_TRUE, GX_LEQUAL, GX_TRUE, GX_FALSE, GX_ALWAYS, GX_FALSE},  // keeps the alpha
+        {GX_BM_NONE, GX_LO_CLEAR, GX_TRUE, GX_GREATER, GX_TRUE, GX_FALSE, GX_ALWAYS, GX_TRUE},  // passes behind
+        {GX_BM_NONE, GX_LO_CLEAR, GX_TRUE, GX_EQUAL, GX_FALSE, GX_FALSE, GX_ALWAYS, GX_TRUE},   // the same depth only
+    };
+    constexpr int kCount = int(std::size(kKinds));
+    auto setKind = [](const Kind& k) {
+        GXSetBlendMode(k.blend, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, k.logic);
+        GXSetZMode(k.zEnable, k.zFunc, k.zUpdate);
+        GXSetZCompLoc(k.zBeforeTex);
+        GXSetAlphaCompare(k.alpha, 100, GX_AOP_AND, GX_ALWAYS, 0);
+        GXSetAlphaUpdate(k.alphaUpdate);
+    };
+    // A rectangle whose alpha rises from 0 at the top to 255 at the bottom.
+    auto rect = [](float x0, float y0, float x1, float y1, float z, GXColor c) {
+        GXColor top = c, bottom = c;
+        top.a = 0, bottom.a = 255;
+        const GXColor corners[4] = {top, top, bottom, bottom};
+        Rect(x0, y0, x1, y1, z, corners);
+    };
+    // Each tile: the replacing kind at the middle depth over all of it, then kind a over its left
+    // three quarters and kind b over its right three quarters, each nearer, as near or farther.
+    auto tiles = [&](bool alone) {
+        const float depths[3] = {-0.25f, -0.5f, -0.75f};
+        int tile = 0;
+        for (int a = 0; a < kCount; ++a)
+            for (int b = 0; b < kCount; ++b)
+                for (int da = 0; da < 3; ++da)
+                    for (int db = 0; db < 3; ++db, ++tile) {
+                        const float x = float(tile % 80 * 8), y = float(tile / 80 * 8 + 2);
+                        setKind(kKinds[0]);
+                        rect(x, y, x + 8, y + 8, -0.5f, {200, 30, 30, 0});
+                        if (alone) GXDrawDone();
+                        setKind(kKinds[a]);
+                        rect(x, y, x + 6, y + 8, depths[da], {30, 200, 30, 0});
+                        if (alone) GXDrawDone();
+                        setKind(kKinds[b]);
+                        rect(x + 2, y, x + 8, y + 8, depths[db], {30, 30, 200, 0});
+                        if (alone) GXDrawDone();
+                    }
+    };
+    // Each tile: the replacing kind at the middle depth, then an alpha-compared kind in front (the
+    // depth after it unknown, or known), then kinds a and b at depths from the front to the middle.
+    auto afterAlpha = [&](bool alone) {
+        const float depths[2] = {-0.25f, -0.5f};
+        int tile = 0;
+        for (int u = 2; u <= 3; ++u)
+            for (int a = 0; a < kCount; ++a)
+                for (int b = 0; b < kCount; ++b)
+                    for (int da = 0; da < 2; ++da)
+                        for (int db = 0; db < 2; ++db, ++tile) {
+                            const float x = float(tile % 80 * 8), y = float(tile / 80 * 8 + 2);
+                            const Kind* kinds[4] = {&kKinds[0], &kKinds[u], &kKinds[a], &kKinds[b]};
+                            const float z[4] = {-0.5f, -0.25f, depths[da], depths[db]};
+                            const float x0[4] = {x, x, x, x + 2}, x1[4] = {x + 8, x + 6, x + 6, x + 8};
+                            const GXColor c[4] = {{200, 30, 30, 0}, {30, 200, 30, 0}, {30, 30, 200, 0}, {200, 200, 30, 0}};
+                            for (int k = 0; k < 4; ++k) {
+                                setKind(*kinds[k]);
+                                rect(x0[k], y, x1[k], y + 8, z[k], c[k]);
+                                if (alone) GXDrawDone();
+                            }
+                        }
+    };
+    auto triangles = [&](bool alone) {
+        std::mt19937 rng(11);
+        auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(rng() % 10000) / 10000.0f; };
+        for (int i = 0; i < 900; ++i) {
+            setKind(kKinds[rng() % kCount]);
+            // A few depths only, so that equal depths meet.
+            const float cx = uniform(0, 96), cy = float(4 * int(rng() % 20)) + uniform(-2, 2), z = -float(rng() % 3) / 4.0f;
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+            for (int v = 0; v < 3; ++v)
+                GXPosition3f32(cx + uniform(-12, 12), cy + uniform(-9, 9), z),
+                    GXColor4u8(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())), GXTexCoord2f32(0, 0);
+            GXEnd();
+            if (alone) GXDrawDone();
+        }
+    };
+    auto draw = [&](auto scene, bool alone) {
+        Fill(platform::gx::PackRgba(20, 40, 60, 200), 0xFFFFFF);
+        Ortho(0, 0, 640, 480);
+        Formats();
+        FlatColor();
+        GXSetCullMode(GX_CULL_NONE);
+        GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);  // an alpha plane, which some kinds keep
+        scene(alone);
+        GXDrawDone();
+        std::vector<uint32_t> planes(platform::gx::EfbColor().begin(), platform::gx::EfbColor().end());
+        planes.insert(planes.end(), platform::gx::EfbDepth().begin(), platform::gx::EfbDepth().end());
+        return planes;
+    };
+    auto compare = [&](auto scene, const char* name) {
+        for (uint32_t threads : {1u, 3u, 8u}) {
+            platform::gx::SetRasterThreads(threads);
+            const uint64_t written0 = raster.PixelsWritten(), hidden0 = raster.ColoursHidden();
+            const std::vector<uint32_t> want = draw(scene, true);
+            const uint64_t written1 = raster.PixelsWritten(), hidden1 = raster.ColoursHidden();
+            EXPECT_EQ(hidden1, hidden0) << name << ", " << threads << " threads: one draw a batch hides nothing";
+            const std::vector<uint32_t> got = draw(scene, false);
+            EXPECT_GT(raster.ColoursHidden(), hidden1) << name << ", " << threads << " threads: some colours are hidden";
+            EXPECT_EQ(raster.PixelsWritten() - written1, written1 - written0) << name << ", " << threads << " threads";
+            const size_t diff = std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin();
+            const size_t plane = platform::gx::EfbColor().size(), at = diff % plane;
+            EXPECT_EQ(diff, want.size()) << name << ", " << threads << " threads: the " << (diff < plane ? "colour" : "depth")
+                                         << " of pixel (" << at % platform::gx::kEfbWidth << ", "
+                                         << at / platform::gx::kEfbWidth << ") differs";
+        }
+        platform::gx::SetRasterThreads(0);
+    };
+    compare(tiles, "tiles");
+    compare(afterAlpha, "tiles after an alpha compare");
+    compare(triangles, "triangles");
+}
+
 // The workers run with the rounding mode and flush-to-zero of the thread that hands them a job.
 TEST(GxWorkers, TakeTheFloatingPointStateOfTheThreadThatStartsTheJob) {
     platform::gx::SetRasterThreads(8);
