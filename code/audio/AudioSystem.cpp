@@ -2,6 +2,9 @@
 
 #include "code/audio/SFXCTL/SoundControllers.h"
 #include "code/audio/SFXObj/MasterPause.h"
+#include "code/audio/SFXObj/SFXObj_DynMusic.h"
+#include "code/audio/SFXCTL/SFXCTL_DynMusic.h"
+#include "code/audio/Music/MusicVoices.h"
 #include "code/audio/StateManager/StateManagers.h"
 #include "code/audio/States/SoundStates.h"
 #include "ztmath/Scalar.h"
@@ -28,10 +31,6 @@ template <> const char* dizov::SingletonHolder<Vyk::Audio::MusicSystem>::sName =
 template <> const char* dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::sName = "Vyk::Audio::TheSpeechSystem";
 
 namespace Vyk::Audio {
-
-namespace {
-VoiceFactory sVoiceFactory;
-}  // namespace
 
 void cSoundMap::play(const char* name) {
     char trace[kMaxName + 16];
@@ -217,6 +216,9 @@ void AudioSystem::LoadDulkEventSystem() {
 void AudioSystem::RegisterSFX() {
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Master::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Pause::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_DynMusic::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Music::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_DynMusic::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_PlayerPhysics::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DPlayerPos::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DBoardPos::s_TypeInfo);
@@ -560,21 +562,7 @@ int32_t AudioSystem::GetStateCount(int32_t state) {
     return manager ? manager->m_CurNumStates : 0;
 }
 
-VoiceFactory* GetMusicVoiceFactory() { return &sVoiceFactory; }
-
-void MusicSystem::Initialize(VoiceFactory* factory) {
-    CallTrace("MusicSystem::Initialize");
-    mFactory = factory;
-}
-void MusicSystem::Uninitialize() {
-    CallTrace("MusicSystem::Uninitialize");
-    mFactory = nullptr;
-}
-
-void MusicSystem::OnNISIntroExists(bool exists) {
-    CallTrace("MusicSystem::OnNISIntroExists");
-    mIntroExists = exists ? 1 : 0;
-}
+Melvane::MelvaneVoiceFactory* GetMusicVoiceFactory() { return &VykMelvaneVoiceFactory::Instance(); }
 
 void VykSpeechSystem::InitHandlers() { CallTrace("VykSpeechSystem::InitHandlers"); }
 

@@ -253,7 +253,7 @@ bool ReadMusicBank(const std::vector<uint8_t>& b, BankLayout* layout, std::strin
         if (header + 8 > b.size() || data > b.size()) return fail("a record points past the file");
         // The header's sample count and rate give the length.
         const uint32_t w0 = Get32(b, size_t(header)), w1 = Get32(b, size_t(header) + 4);
-        const uint32_t rate = (w0 >> 6) & 0x3FFFF;
+        const uint32_t rate = w0 & 0x3FFFF;
         const uint32_t samples = w1 & 0x1FFFFFFF;
         layout->blocks.push_back(uint32_t(data / 128));
         layout->milliseconds.push_back(rate ? uint32_t(uint64_t(samples) * 1000 / rate) : 0);
