@@ -92,7 +92,7 @@ public:
     uint64_t mSongKey;
 
 protected:
-    virtual const char* Name() const = 0;  // "LicenseTrack" ...: the engine lock's names
+    virtual const char* Name() const { return "MusicTrack"; }  // the engine lock's names
     virtual uint32_t StartEvent(int32_t mode) const = 0;  // 0: none
     virtual uint32_t StopEvent() const = 0;
     virtual void OnLoaded() {}
