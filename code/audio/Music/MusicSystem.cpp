@@ -14,8 +14,10 @@
 #include "dizov/SingletonHolder.h"
 #include "event/Broadcaster.h"
 #include "melvaneztaudiocore/MelvaneZtAudioCore.h"
+#include "platform/ax/AXHost.h"
 #include "platform/os/OSReport.h"
 #include "platform/os/OSTime.h"
+#include "scaffold/CallTrace.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykovoint/OvoIntegration.h"
@@ -86,6 +88,7 @@ Qe::Allocator::ICoreAllocator* MusicSystem::GetAllocator() const {
 dizov::FileLoader* MusicSystem::GetFileLoader() { return dizov::SingletonHolder<dizov::FileLoader>::Get(); }
 
 bool MusicSystem::Initialize(Melvane::MelvaneVoiceFactory* factory) {
+    CallTrace("MusicSystem::Initialize");
     // The engine's memory is the audio category's; the lock is linked first, since every other
     // link takes it.
     Qe::Allocator::ICoreAllocator* allocator =
@@ -112,6 +115,7 @@ bool MusicSystem::Initialize(Melvane::MelvaneVoiceFactory* factory) {
 }
 
 void MusicSystem::Uninitialize() {
+    CallTrace("MusicSystem::Uninitialize");
     mSongBank.Purge();
     MELVANE_unlinkfromfilesys();
     MELVANE_unlinkfromthreadsys();
@@ -236,62 +240,39 @@ bool MusicSystem::Start(int32_t index, int32_t mode) {
     MusicTrack* track = mSongBank.GetSong(index);
     if (!track) return false;
     mMusicPlayer.Play(track, mode, eHardTransition);
-    OSReport("MusicSystem: song %d \"%s\" in play mode %d\n", int(index), track->GetTitle(), int(mode));
+    // The output's sample count then: nothing of the song is heard before it.
+    OSReport("MusicSystem: song %d \"%s\" in play mode %d at output sample %llu\n", int(index), track->GetTitle(), int(mode),
+             static_cast<unsigned long long>(platform::ax::SamplesPlayed()));
     // The song's own volume applies from its start, not only at the next change of the level.
     if (mVolumeSets) ApplyVolume();
     return true;
 }
 
+bool MusicSystem::PlayFromList(RandomList& list, int32_t fetches, bool licenseOnly, int32_t mode) {
+    for (int32_t i = 0; i < fetches; ++i) {
+        const int32_t index = list.Fetch();
+        if (Accept(index, licenseOnly) && Start(index, mode)) {
+            mCurrentSongIndex = index;
+            return true;
+        }
+    }
+    return false;
+}
+
 void MusicSystem::PlayNewFESong() {
-    for (int32_t i = 0, n = mLicensePlaylist.GetCount(); i < n; ++i) {
-        const int32_t index = mLicensePlaylist.Fetch();
-        if (!Accept(index, false) || !Start(index, 1)) continue;
-        mCurrentSongIndex = index;
-        DisplayChyron();
-        return;
-    }
+    if (PlayFromList(mLicensePlaylist, mLicensePlaylist.GetCount(), false, 1)) DisplayChyron();
 }
 
-void MusicSystem::PlayNewLicenseSong() {
-    for (int32_t i = 0, n = 2 * mLicensePlaylist.GetCount(); i < n; ++i) {
-        const int32_t index = mLicensePlaylist.Fetch();
-        if (Accept(index, false) && Start(index, 0)) {
-            mCurrentSongIndex = index;
-            return;
-        }
-    }
-}
+void MusicSystem::PlayNewLicenseSong() { PlayFromList(mLicensePlaylist, 2 * mLicensePlaylist.GetCount(), false, 0); }
 
-void MusicSystem::PlayNewComposedSong() {
-    for (int32_t i = 0, n = mComposedPlaylist.GetCount(); i < n; ++i) {
-        const int32_t index = mComposedPlaylist.Fetch();
-        if (Accept(index, false) && Start(index, 0)) {
-            mCurrentSongIndex = index;
-            return;
-        }
-    }
-}
+void MusicSystem::PlayNewComposedSong() { PlayFromList(mComposedPlaylist, mComposedPlaylist.GetCount(), false, 0); }
 
 void MusicSystem::PlayLevelIntroSong() {
-    for (int32_t i = 0, n = mComposedPlaylist.GetCount(); i < n; ++i) {
-        const int32_t index = mComposedPlaylist.Fetch();
-        if (Accept(index, false) && Start(index, 2)) {
-            mCurrentSongIndex = index;
-            mComposedPlaylist.Remove(index);
-            return;
-        }
-    }
+    if (PlayFromList(mComposedPlaylist, mComposedPlaylist.GetCount(), false, 2)) mComposedPlaylist.Remove(mCurrentSongIndex);
 }
 
 void MusicSystem::PlayTutorialSong() {
-    for (int32_t i = 0, n = 2 * mLicensePlaylist.GetCount(); i < n; ++i) {
-        const int32_t index = mLicensePlaylist.Fetch();
-        if (Accept(index, true) && Start(index, 0)) {
-            mCurrentSongIndex = index;
-            return;
-        }
-    }
-    StopCurrentSong();
+    if (!PlayFromList(mLicensePlaylist, 2 * mLicensePlaylist.GetCount(), true, 0)) StopCurrentSong();
 }
 
 void MusicSystem::PlayProNISSong() {

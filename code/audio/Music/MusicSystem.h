@@ -144,6 +144,8 @@ public:
 private:
     void InitializePlaylist(RandomList& list, const char* collection);
     bool Start(int32_t index, int32_t mode);  // false when the bank has no track for the song
+    // Up to `fetches` songs from `list` until one is accepted and starts; false when none did.
+    bool PlayFromList(RandomList& list, int32_t fetches, bool licenseOnly, int32_t mode);
     void ApplyVolume();
     void DisplayChyron();
     void DeliverCallbacks();

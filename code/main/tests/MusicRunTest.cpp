@@ -53,7 +53,7 @@ TEST(CorvaloMusic, TheFrontEndSongPlaysAThenBSixteenBeatsLaterAtItsVolume) {
     ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
     const std::string text = corvalo::test::ReadHostFile(log);
     for (const char* line : {"MusicSystem: 1 licensed and 1 composed songs in the playlists", "SFXObj_DynMusic: music mode 4 -> 0 (FeMusicLogic)",
-                             "Music: event 0x184f5c1 to track 0x11000001: 0", "MusicSystem: song 1 \"Front End Demo\" in play mode 1",
+                             "Music: event 0x184f5c1 to track 0x11000001: 0", "MusicSystem: song 1 \"Front End Demo\" in play mode 1 at output sample ",
                              "MusicSystem: music volume 0.4989 (level 0.9977, song scale 0.50)", "MusicSystem: the song's call-back 0"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 

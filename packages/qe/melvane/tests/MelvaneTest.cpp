@@ -343,6 +343,75 @@ TEST_F(MelvaneTest, AnEventThatExpiresIsReleased) {
     EXPECT_EQ(Project(0)->eventindex, 0);
 }
 
+
+TEST_F(MelvaneTest, ARepeatNodeTakesItsBranchForEachCountAndANodeWithoutBranchesEndsTheSong) {
+    static int32_t ends = 0;
+    ends = 0;
+    MELVANE_callbacks([](uint32_t, int32_t section, int32_t, int32_t node) { ends += section == -1 && node < 0; }, nullptr, nullptr);
+    // Entry -> repeat (3) -> A; A goes back to the repeat node; the counter picks the branch.
+    ASSERT_EQ(Load(Map(R"(track
+sample 1 1000
+sample 2 1000
+node entry part 0
+  branch 0 127 1
+node repeat 3 part 0
+  branch 1 3 2
+  branch 0 0 3
+node play 0 part 0
+  branch 0 127 1
+node play 1 part 0
+)")), 0);
+    FakeTrack* track = gTracks[0];
+    ASSERT_EQ(MELVANE_jump(0x11000001, 0), 0);
+    for (int32_t i = 0; i < 12; ++i) track->queued = 0, Pass(50);
+    std::vector<int32_t> nodes;
+    for (const auto& r : track->requests) nodes.push_back(r.node);
+    EXPECT_EQ(nodes, (std::vector<int32_t>{2, 2, 2, 3}))
+        << "the counter's 3, 2 and 1 take A's branch, its 0 the other; then B, which has no branches: the song ends";
+    EXPECT_EQ(Project(0)->track[0]->repeatnode, -1);
+    EXPECT_EQ(Project(0)->track[0]->node, -1);
+    EXPECT_EQ(ends, 1) << "the song-end call-back once";
+}
+
+TEST_F(MelvaneTest, AWhileLoopRunsAgainAtTheNextMillisecondUntilItsConditionFails) {
+    ASSERT_EQ(Load(Map("track\nsample 0 1\nnode play 0 part 0\nvar n 3\nvar runs 0\nevent 7\n  while $0 > 0\n  calc $0 sub 1\n"
+                       "  calc $1 add 1\n  end\n")),
+              0);
+    const auto* vars = reinterpret_cast<const MELVANENAMEDVAR*>(Project(0)->pmap + Project(0)->header->namedvars);
+    ASSERT_EQ(MELVANE_event(0x11000001, 0x1000007), 0);
+    for (int32_t i = 0; i < 10; ++i) Pass(1);
+    EXPECT_EQ(int32_t(vars[0].value), 0);
+    EXPECT_EQ(int32_t(vars[1].value), 3) << "the body ran three times";
+    EXPECT_EQ(Project(0)->eventindex, 0) << "finished and released";
+}
+
+TEST_F(MelvaneTest, DestroyKeepsASlotWithAnUnaddressedTrack) {
+    ASSERT_EQ(Load(Map(kSong)), 0);
+    ASSERT_EQ(MELVANE_createstreamtrack(0x11000002, "ram.mus", 100), 0);
+    EXPECT_EQ(MELVANE_numtracks(0x01000000), 2);
+    EXPECT_EQ(MELVANE_destroy(0x11000001), 1);
+    EXPECT_NE(Project(0), nullptr) << "track 1 keeps the map loaded";
+    EXPECT_EQ(MELVANE_destroy(0x11000002), 1);
+    EXPECT_EQ(Project(0), nullptr);
+}
+
+TEST_F(MelvaneTest, SynchronisationAndBeatGridArithmetic) {
+    ASSERT_EQ(Load(Map("track\nsample 0 4000\nnode entry part 0 synch 1\n  branch 0 127 1\nnode play 0 part 0 beats 4 bars 1\n")), 0);
+    ASSERT_EQ(MELVANE_lock("test", 0x7FFFFFFF), 1);
+    ASSERT_TRUE(SelectProject(0));
+    SetServiceClock(10000);
+    // 1000 ms beats, 2500 ms into a 4000 ms node: the switch comes 500 ms later, on beat 4.
+    BeatInfo master{4, 2, 3, 1000, 4000, 4000, 500, 1500, 1500};
+    uint32_t at = 0;
+    EXPECT_EQ(MELVANEI_choosesynchtime(1, MELVANEI_getnode(0), master, at), 4);
+    EXPECT_EQ(at, 10500u);
+    // A grid of every beat from offset 0, 2500 ms into a 4000 ms bar: 500 ms to the next point.
+    EXPECT_EQ(MELVANEI_calcwaitbeat(1, 2, 0, master), 500);
+    EXPECT_EQ(MELVANEI_calcwaitbeat(0, 2, 1, master), 1000 + 4000 - 2500) << "a step of 0 waits for the next bar";
+    EXPECT_EQ(MELVANEI_calcwaitbeat(1, 0, 0, master), 0) << "no note value";
+    MELVANE_unlock();
+}
+
 TEST_F(MelvaneTest, TheRandomSequenceIsTheSameOnEveryRun) {
     MELVANEI_resetrandom();
     const uint32_t a = MELVANEI_random(), b = MELVANEI_random();
