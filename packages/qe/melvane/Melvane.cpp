@@ -1064,11 +1064,15 @@ int32_t ServiceEventQueue() {
     return completed;
 }
 
+// Each pass refreshes the tracks it serves: bank tracks on the timer pass, stream tracks on the
+// task pass. A timer pass skips whenever the lock is held, which depends on the host's timing, so
+// it must not move what a stream track's task pass sees (its status, its header load).
 void StatusAll(int32_t flag) {
+    const bool timer = g.bankservice == 'B';
     for (MELVANESTATE* s : g.melvanestates) {
         if (!s) continue;
         for (MELVANETRACK* t : s->track) {
-            if (!t || !t->trackimp) continue;
+            if (!t || !t->trackimp || bool(t->ramtrack) != timer) continue;
             if (flag == 0) t->trackimp->CheckStatus();
             else t->trackimp->UpdateStatus();
         }
