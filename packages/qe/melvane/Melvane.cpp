@@ -925,6 +925,13 @@ int32_t RunAction(MELVANEEVENT* e, uint32_t index, MELVANETRACK* t, uint32_t tra
         }
         if (t->nobranch) return 0;
         if (Field(w, 24, 1)) Stop(t);
+        if (node == -1 && Field(w, 24, 1)) {
+            // A stop supersedes the events queued before it: a start whose branch still waits (for
+            // its stream's header, say) must not start the song after it was stopped.
+            MELVANESTATE* s = g.melvanestate;
+            for (int32_t i = 0; i < s->eventindex && s->eventqueue[i] != e; ++i)
+                if (MELVANEEVENT* before = s->eventqueue[i]) before->setcurrentaction(before->numactions());
+        }
         if (ReadyForNewRequest(t)) {
             t->nodebeat = -1;
             t->node = int16_t(MELVANEI_enternode(t->node, node, t->control, true));

@@ -10,6 +10,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
 #include "dizov/XAllocator.h"
+#include "platform/ax/AXHost.h"
 #include "platform/os/OSReport.h"
 #include "TwMalloc/ICoreAllocator.h"
 
@@ -60,7 +61,8 @@ void SetEngineCalls(MusicEngineCalls* calls) { gCalls = calls ? calls : &gEngine
 
 int32_t MusicEngineCalls::Event(uint32_t id, uint32_t event) {
     const int32_t r = MELVANE_event(id, event);
-    OSReport("Music: event 0x%07x to track 0x%08x: %d\n", unsigned(event), unsigned(id), int(r));
+    OSReport("Music: event 0x%07x to track 0x%08x: %d at output sample %llu\n", unsigned(event), unsigned(id), int(r),
+             static_cast<unsigned long long>(platform::ax::SamplesPlayed()));
     return r;
 }
 

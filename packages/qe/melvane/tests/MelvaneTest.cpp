@@ -412,6 +412,20 @@ TEST_F(MelvaneTest, SynchronisationAndBeatGridArithmetic) {
     MELVANE_unlock();
 }
 
+TEST_F(MelvaneTest, AStopDropsAStartWhoseBranchStillWaits) {
+    ASSERT_EQ(Load(Map(kSong)), 0);
+    FakeTrack* track = gTracks[0];
+    track->ready = 0;  // the stream is not ready: the start's branch waits
+    EXPECT_EQ(MELVANE_event(0x11000001, 0x184f5c1), 0);
+    Pass(50);
+    EXPECT_EQ(MELVANE_event(0x11000001, 0x146409c), 0);
+    Pass(50);
+    track->ready = 1;
+    for (int32_t i = 0; i < 4; ++i) Pass(50);
+    EXPECT_TRUE(track->requests.empty()) << "the song never starts";
+    EXPECT_EQ(Project(0)->eventindex, 0);
+}
+
 TEST_F(MelvaneTest, TheRandomSequenceIsTheSameOnEveryRun) {
     MELVANEI_resetrandom();
     const uint32_t a = MELVANEI_random(), b = MELVANEI_random();
