@@ -1,14 +1,15 @@
 #pragma once
 // The smaller audio singletons the application creates with the audio system: the asset manager
-// (packages/vyk/audioassetmanager), the cutscene audio, the listeners, music and speech (the speech
-// director is code/audio/VykSpeechSystem.h). The cutscene audio and music are stand-ins until
-// their own work: they hold what the application hands them and count what the audio system asks
-// of them.
+// (packages/vyk/audioassetmanager), the cutscene audio, the listeners, music (code/audio/Music) and
+// speech (the speech director is code/audio/VykSpeechSystem.h). The cutscene audio is a stand-in
+// until its own work: it holds what the application hands it and counts what the audio system asks
+// of it.
 
 #include <cstdint>
 #include <cstdio>
 
 #include "audioassetmanager/AudioAssetManager.h"
+#include "code/audio/Music/MusicSystem.h"
 #include "dizov/SingletonHolder.h"
 #include "code/audio/VykSpeechSystem.h"
 #include "speechsystem/VykCharacters.h"
@@ -70,48 +71,11 @@ private:
     uint32_t mLastFrame = 0x7FFF;
 };
 
-// Makes the music engine's voices.
-class VoiceFactory {};
-VoiceFactory* GetMusicVoiceFactory();
-
-class MusicSystem {
-public:
-    void Initialize(VoiceFactory* factory);
-    void Uninitialize();
-    bool IsInitialized() const { return mFactory != nullptr; }
-    // The music's handlers for a world and its per-frame update. The music engine comes with the
-    // music; until then they are counted.
-    void InitializeHandlers() { ++mHandlerSetUps; }
-    void UninitializeHandlers() { ++mHandlerRemovals; }
-    void Update() { ++mUpdates; }
-    uint32_t GetHandlerSetUps() const { return mHandlerSetUps; }
-    uint32_t GetHandlerRemovals() const { return mHandlerRemovals; }
-    uint32_t GetUpdates() const { return mUpdates; }
-    void OnNISIntroExists(bool exists);  // whether the level starts with an intro cutscene
-    int32_t GetIntroExists() const { return mIntroExists; }  // -1 before the first call
-    // The music's challenge state. The music engine comes with the music; until then it counts.
-    void OnEnteringChallenge() { ++mChallengeEntries; }
-    uint32_t GetChallengeEntries() const { return mChallengeEntries; }
-    // The music's volume (0..1) and pause; held until the music engine takes them.
-    void SetVolume(float volume) { mVolume = volume, ++mVolumeSets; }
-    void Pause(bool pause) { mPaused = pause; }
-    float GetVolume() const { return mVolume; }
-    uint32_t GetVolumeSets() const { return mVolumeSets; }
-    bool IsPaused() const { return mPaused; }
-
-private:
-    float mVolume = 1.0f;
-    uint32_t mVolumeSets = 0;
-    bool mPaused = false;
-    VoiceFactory* mFactory = nullptr;
-    int32_t mIntroExists = -1;
-    uint32_t mChallengeEntries = 0;
-    uint32_t mHandlerSetUps = 0, mHandlerRemovals = 0, mUpdates = 0;
-};
+// The music engine's voices: the one factory of code/audio/Music/MusicVoices.h.
+Melvane::MelvaneVoiceFactory* GetMusicVoiceFactory();
 
 }  // namespace Vyk::Audio
 
 template <> const char* dizov::SingletonHolder<Vyk::Audio::AudioAssetManager>::sName;
 template <> const char* dizov::SingletonHolder<Vyk::Audio::AudioNIS>::sName;
 template <> const char* dizov::SingletonHolder<Vyk::Audio::MicrophoneMan>::sName;
-template <> const char* dizov::SingletonHolder<Vyk::Audio::MusicSystem>::sName;

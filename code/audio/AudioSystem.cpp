@@ -5,6 +5,9 @@
 #include "code/audio/SFXObj/DozozBoard.h"
 #include "code/audio/SFXObj/MasterPause.h"
 #include "code/audio/SFXObj/WheelsRail.h"
+#include "code/audio/SFXObj/SFXObj_DynMusic.h"
+#include "code/audio/SFXCTL/SFXCTL_DynMusic.h"
+#include "code/audio/Music/MusicVoices.h"
 #include "code/audio/StateManager/StateManagers.h"
 #include "code/audio/States/SoundStates.h"
 #include "ztmath/Scalar.h"
@@ -30,10 +33,6 @@ template <> const char* dizov::SingletonHolder<Vyk::Audio::MicrophoneMan>::sName
 template <> const char* dizov::SingletonHolder<Vyk::Audio::MusicSystem>::sName = "Vyk::Audio::TheMusicSystem";
 
 namespace Vyk::Audio {
-
-namespace {
-VoiceFactory sVoiceFactory;
-}  // namespace
 
 void cSoundMap::play(const char* name) {
     char trace[kMaxName + 16];
@@ -223,6 +222,9 @@ void AudioSystem::RegisterSFX() {
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Contacts::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Wheels::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Rail::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_DynMusic::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Music::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_DynMusic::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_PlayerPhysics::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DPlayerPos::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DBoardPos::s_TypeInfo);
@@ -566,20 +568,6 @@ int32_t AudioSystem::GetStateCount(int32_t state) {
     return manager ? manager->m_CurNumStates : 0;
 }
 
-VoiceFactory* GetMusicVoiceFactory() { return &sVoiceFactory; }
-
-void MusicSystem::Initialize(VoiceFactory* factory) {
-    CallTrace("MusicSystem::Initialize");
-    mFactory = factory;
-}
-void MusicSystem::Uninitialize() {
-    CallTrace("MusicSystem::Uninitialize");
-    mFactory = nullptr;
-}
-
-void MusicSystem::OnNISIntroExists(bool exists) {
-    CallTrace("MusicSystem::OnNISIntroExists");
-    mIntroExists = exists ? 1 : 0;
-}
+Melvane::MelvaneVoiceFactory* GetMusicVoiceFactory() { return &VykMelvaneVoiceFactory::Instance(); }
 
 }  // namespace Vyk::Audio

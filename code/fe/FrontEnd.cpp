@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "code/fe/FrontEndManager.h"
+#include "code/audio/Music/MusicSystem.h"
 #include "Localizer/LocalizerManager.h"
 #include "platform/os/OSReport.h"
 #include "code/fe/LanguageManager.h"
@@ -337,6 +338,7 @@ void FrontEndManager::Update(int32_t milliseconds) {
         if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) tricks->Update(float(milliseconds));
     if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get(); ovo && mOvoLoaded)
         ovo->Update(uint32_t(milliseconds < 0 ? 0 : milliseconds), mIsFEOverlay, mHUDReady, true);
+    if (Audio::MusicSystem* music = dizov::SingletonHolder<Audio::MusicSystem>::Get()) music->Update();
     if (mLoadRequestIn < 0) return;
     if (mLoadRequestIn > 0) {
         --mLoadRequestIn;

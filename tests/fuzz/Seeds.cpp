@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,7 @@
 #include "code/wii/memcard/FileReplay.h"
 #include "packages/vyk/dataman/tests/DataManTestSupport.h"
 #include "platform/nand/NANDHost.h"
+#include "tools/music/MusicWriter.h"
 
 extern "C" {
 #include "lauxlib.h"
@@ -2118,6 +2120,48 @@ std::vector<Bytes> CsiSeeds() {
 }
 
 // Voice patches: the demo disc's thirteen, one with snapshots of every type and curve, and cut ones.
+// The demo disc's two songs: their banks and maps from our writers, and a map of every node kind
+// and action.
+std::vector<Bytes> MusicSeeds(bool maps) {
+    namespace music = corvalo::tools::music;
+    std::vector<Bytes> out;
+    for (const char* song : {"demo_fe", "demo_dozoz"}) {
+        const std::filesystem::path folder = std::filesystem::path(CORVALO_DEMO_DISC) / "audio" / "music" / song;
+        std::map<std::string, Bytes> banks;
+        for (const char* bank : {"track.mus", "ram.mus"}) {
+            std::ifstream in(folder / (std::string(bank) + ".txt"), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string error;
+            Require(music::BuildMusicBank(text, {}, banks[bank], error), "music bank", error);
+            if (!maps) out.push_back(banks[bank]);
+        }
+        if (!maps) continue;
+        std::ifstream in(folder / "FreDozoz.mpf.txt", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        Bytes map;
+        const auto load = [&](const std::string& name, std::vector<uint8_t>* b) { return banks.count(name) ? (*b = banks[name], true) : false; };
+        Require(music::BuildMusicMap(text, load, map, error), "music map", error);
+        out.push_back(map);
+    }
+    if (maps) {
+        Bytes map;
+        std::string error;
+        Require(music::BuildMusicMap("track\ntrack\nsample 1 1000\nsample 2 2000\nnode entry part 0 controller\n  branch 0 127 1\n"
+                                     "node play 0 part 0 beats 4 bars 1 router 1\n  branch 0 63 2\n  branch 64 127 3\n"
+                                     "node repeat 3 part 0\n  branch 0 127 1\nnode random part 0\n  branch 0 63 1\n  branch 64 127 4\n"
+                                     "node event 9 part 0\n  branch 0 127 5\nnode play 1 part 0 beats 4 bars 2 synch 1 playbeats\n  branch 0 127 5\n"
+                                     "router 2>3 3>1\nvar v 3\nevent 8 expiry 900 priority 2\n  while $0 > 0\n  calc $0 sub 1\n  end\n"
+                                     "  if @1 == 0\n  setval @1 70\n  elseif $0 < 0\n  post 9\n  else\n  pause 100 on\n  end\n"
+                                     "  branch 0\n  waitbeat 1 2 0\n  wait @22\n  callback 4 1\n  raw 5 0x7f000064\n"
+                                     "event 9\n  calc $0 div 0\n  pause 0 off\n  branch 5 immediate\n",
+                                     {}, map, error),
+                "music map", error);
+        out.push_back(map);
+    }
+    return out;
+}
+
 std::vector<Bytes> PatchSeeds() {
     namespace audio = corvalo::tools::audio;
     std::vector<Bytes> out;
@@ -2617,6 +2661,8 @@ int main(int argc, char** argv) {
         {"csi", CsiSeeds},
         {"mivo_bank", MivoBankSeeds},
         {"patch", PatchSeeds},
+        {"melvane_map", [] { return MusicSeeds(true); }},
+        {"melvane_mus", [] { return MusicSeeds(false); }},
         {"movie_audio", MovieAudioSeeds},
         {"movie_chunk", MovieChunkSeeds},
         {"avi", AviSeeds},

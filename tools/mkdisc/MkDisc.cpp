@@ -39,6 +39,8 @@
 #include "tools/lang/LangTool.h"
 #include "tools/speech/SpeechWriter.h"
 #include "tools/subtitle/SubtitleTool.h"
+#include "tools/cli/HostFiles.h"
+#include "tools/music/MusicWriter.h"
 #include "tools/vaz/VazTool.h"
 #include "tools/worlddata/LevelArena.h"
 #include "tools/worlddata/WorldDataWriter.h"
@@ -756,6 +758,49 @@ bool MakeSpeech(const fs::path& source, const fs::path& out, std::string& error)
     return archive && WriteBytes(out / "data" / "audio" / "speech.big", archive->bytes, error);
 }
 
+// data/audio/music/SONG: each song folder's stream banks from "NAME.mus.txt" first, then its music
+// map from "FreDozoz.mpf.txt", which reads the banks it names as built.
+bool MakeMusic(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path from = source / "audio" / "music";
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) return true;
+    for (const fs::directory_entry& song : fs::directory_iterator(from, ec)) {
+        if (!song.is_directory()) continue;
+        const fs::path target = out / "data" / "audio" / "music" / song.path().filename();
+        std::map<std::string, std::vector<uint8_t>> banks;
+        std::vector<fs::path> maps;
+        for (const fs::directory_entry& e : fs::directory_iterator(song.path(), ec)) {
+            const std::string name = e.path().filename().string();
+            const bool bank = name.size() > 8 && name.compare(name.size() - 8, 8, ".mus.txt") == 0;
+            const bool map = name.size() > 8 && name.compare(name.size() - 8, 8, ".mpf.txt") == 0;
+            if (map) maps.push_back(e.path());
+            if (!bank) continue;
+            std::string text;
+            if (!ReadText(e.path(), text)) return error = "cannot read " + e.path().string(), false;
+            std::vector<uint8_t> bytes;
+            const auto load = [&](const std::string& n, std::vector<uint8_t>* b) { return ReadHostFile((song.path() / n).string(), *b); };
+            if (!music::BuildMusicBank(text, load, bytes, error)) return error = e.path().string() + ": " + error, false;
+            banks[name.substr(0, name.size() - 4)] = bytes;
+            if (!WriteBytes(target / name.substr(0, name.size() - 4), bytes, error)) return false;
+        }
+        for (const fs::path& file : maps) {
+            std::string text;
+            if (!ReadText(file, text)) return error = "cannot read " + file.string(), false;
+            const auto load = [&](const std::string& n, std::vector<uint8_t>* b) {
+                const auto it = banks.find(n);
+                if (it == banks.end()) return false;
+                *b = it->second;
+                return true;
+            };
+            std::vector<uint8_t> bytes;
+            if (!music::BuildMusicMap(text, load, bytes, error)) return error = file.string() + ": " + error, false;
+            const std::string name = file.filename().string();
+            if (!WriteBytes(target / name.substr(0, name.size() - 4), bytes, error)) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool MakeDisc(const Options& options, std::string& error) {
@@ -776,6 +821,7 @@ bool MakeDisc(const Options& options, std::string& error) {
         !MakeVault(source, out, schema, error) || !MakeProgression(source, out, error) || !MakeCameraTakes(source, out, error) ||
         !MakeSceneDirectory(source, out, error) || !MakeLanguages(source, out, error) || !MakeSubtitles(source, out, error) ||
         !MakeLevel(source, out, error) || !MakeAudio(source, out, error) || !MakeSpeech(source, out, error) ||
+        !MakeMusic(source, out, error) ||
         !font::WriteGameFonts(font::kUnifontHex, (out / "data" / "fe" / "fonts").string(), error))
         return false;
     const fs::path eu = out / "data" / "buildID.EU";

@@ -77,7 +77,7 @@ TEST_F(SoundStatesTest, EachManagerBuildsItsStatesWithTheirSetUpFlags) {
         int32_t flags;
         std::vector<std::string> controllers;
     } cases[] = {
-        {eMM_MAIN, "CSTATEMGR_Main", 1, 0x144, {}},
+        {eMM_MAIN, "CSTATEMGR_Main", 1, 0x144, {"SFXCTL_DynMusic"}},
         {eMM_PLAYER, "CSTATE_Player", 1, 0x17F, {"SFXCTL_PlayerPhysics", "SFXCTL_3DPlayerPos", "SFXCTL_3DBoardPos"}},
         {eMM_ENVIRONMENT, "CSTATE_Environment", 2, 0x1, {}},
         {eMM_EMITTER, "CSTATE_Emitter", 5, 0x1, {}},

@@ -219,9 +219,27 @@ TEST_P(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheGameGoesOn) {
     EXPECT_GT(steady, 2000.0) << "the tone is heard";
     // On a loaded host the stream may bring the audio late and the tone pause (the pictures
     // go on by the clock); what is heard adds up to the two seconds all the same.
+    // A song that starts after the movie (the front end's has a 440 Hz part too): what comes from
+    // its start on is not the movie's.
+    size_t limit = first + 3 * 32000;
+    const std::string song = "MusicSystem: song ", sample = " at output sample ";
+    for (size_t s = log.find(song); s != std::string::npos; s = log.find(song, s + 1))
+        if (const size_t o = log.find(sample, s); o != std::string::npos && o < log.find('\n', s))
+            if (const size_t at = size_t(std::stoull(log.substr(o + sample.size()))); at > first) {
+                limit = std::min(limit, at);
+                break;
+            }
+    // A song stopped before the movie (the front end's, when a game starts) is silent a tenth of a
+    // second after its stop event at the latest: the look for an early tone starts after it.
+    size_t start = first > 6400 ? first - 6400 : 0;
+    for (const char* stop : {"Music: event 0x146409c", "Music: event 0x1a6208f"})
+        for (size_t s = log.find(stop); s != std::string::npos; s = log.find(stop, s + 1))
+            if (const size_t o = log.find(sample, s); o != std::string::npos && o < log.find('\n', s))
+                if (const size_t at = size_t(std::stoull(log.substr(o + sample.size()))); at < first)
+                    start = std::max(start, std::min(first, at + 3200));
     size_t onset = 0, end = 0, heard = 0;
     const size_t step = window / 4;
-    for (size_t from = first > 6400 ? first - 6400 : 0; from + window < first + 3 * 32000; from += step) {
+    for (size_t from = start; from + window < limit; from += step) {
         const bool on = ToneLevel(left, from, window, 440.0) > steady / 2;
         if (on && !onset) onset = from + window / 2;
         if (on) end = from + window / 2, heard += step;

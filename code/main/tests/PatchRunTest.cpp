@@ -25,7 +25,7 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The loudest sample of the right channel over the run, after a run of 600 frames with A pressed.
+// The loudest sample of the chime on the right channel over the run, after a run of 600 frames with A pressed.
 float ChimePeak(const fs::path& disc, const fs::path& dir, std::string* log) {
     fs::create_directories(dir);
     const fs::path script = dir / "press.txt", wav = dir / "fe.wav", logFile = dir / "run.log";
@@ -40,7 +40,9 @@ float ChimePeak(const fs::path& disc, const fs::path& dir, std::string* log) {
     std::string reason;
     EXPECT_TRUE(corvalo::tools::audio::ReadWav(ReadBytes(wav), &played, &reason)) << reason;
     float peak = 0.0f;
-    for (size_t i = 1; i < played.interleaved.size(); i += 2) peak = std::max(peak, std::fabs(played.interleaved[i]));
+    // The front end's song is the same on both speakers; the chime is the right's beyond it.
+    for (size_t i = 1; i < played.interleaved.size(); i += 2)
+        peak = std::max(peak, std::fabs(played.interleaved[i] - played.interleaved[i - 1]));
     return peak;
 }
 

@@ -101,11 +101,17 @@ TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker)
         left.push_back(played.interleaved[i]);
         right.push_back(played.interleaved[i + 1]);
     }
+    // The front end's song plays in the middle, the same on both speakers: the chime is what the
+    // right speaker has beyond the left.
+    for (size_t i = 0; i < right.size(); ++i) right[i] -= left[i];
     float leftPeak = 0.0f;
     for (float v : left) leftPeak = std::max(leftPeak, std::fabs(v));
-    EXPECT_LT(leftPeak, 0.01f) << "45 degrees: the front right speaker alone";
+    EXPECT_LT(leftPeak, 0.2f) << "the song alone on the left";
 
     const std::vector<size_t> onsets = Onsets(right, played.sampleRate);
+    ASSERT_FALSE(onsets.empty());
+    EXPECT_LT(Power(left, onsets[0], played.sampleRate, 880.0), 1e-4 * Power(right, onsets[0], played.sampleRate, 880.0))
+        << "45 degrees: the front right speaker alone";
     ASSERT_GE(onsets.size(), 5u) << "a chime a second for most of the run";
     for (size_t k = 1; k < onsets.size(); ++k) {
         const double gap = double(onsets[k] - onsets[k - 1]) / played.sampleRate;

@@ -513,11 +513,14 @@ std::map<uint32_t, std::vector<uint32_t>> FramesByRetrace(const fs::path& dir) {
     return out;
 }
 
-// A WAV's frames from its first sound on.
-std::vector<uint32_t> FromFirstSound(const fs::path& wav) {
-    std::vector<uint32_t> f = Frames(Read(wav), 44);
-    f.erase(f.begin(), std::find_if(f.begin(), f.end(), [](uint32_t v) { return v != 0; }));
-    return f;
+// A WAV's chime from its first sample on: the right speaker's sound beyond the left's. The front
+// end's song, the same on both speakers, keeps its own time (its passes and the front end's banks
+// do not start together), so it drops out but for each speaker's rounding to 16 bits.
+std::vector<int32_t> ChimeFromFirstSound(const fs::path& wav) {
+    std::vector<int32_t> out;
+    for (uint32_t v : Frames(Read(wav), 44)) out.push_back(int32_t(int16_t(uint16_t(v >> 16))) - int16_t(uint16_t(v)));
+    out.erase(out.begin(), std::find_if(out.begin(), out.end(), [](int32_t v) { return std::abs(v) > 2; }));
+    return out;
 }
 
 // Two runs without the window first: they are not byte for byte the same everywhere (the boot
@@ -543,12 +546,13 @@ TEST(CorvaloWindowScripted, ARunWithAScriptGivesTheSameFramesTraceAndSoundWithTh
 
     EXPECT_FALSE(Read(dir / "plain.txt").empty());
     EXPECT_EQ(Read(dir / "plain.txt"), Read(dir / "window.txt")) << "the input trace";
-    const std::vector<uint32_t> plainSound = FromFirstSound(dir / "plain.wav"),
-                                windowSound = FromFirstSound(dir / "window.wav");
+    const std::vector<int32_t> plainSound = ChimeFromFirstSound(dir / "plain.wav"),
+                               windowSound = ChimeFromFirstSound(dir / "window.wav");
     const size_t heard = std::min(plainSound.size(), windowSound.size());
     EXPECT_GT(heard, 32000u) << "a second of sound or more";
-    EXPECT_TRUE(std::equal(plainSound.begin(), plainSound.begin() + ptrdiff_t(heard), windowSound.begin()))
-        << "the sound from its first sample on";
+    EXPECT_TRUE(std::equal(plainSound.begin(), plainSound.begin() + ptrdiff_t(heard), windowSound.begin(),
+                           [](int32_t a, int32_t b) { return std::abs(a - b) <= 2; }))
+        << "the chime from its first sample on";
 
     const auto plain = FramesByRetrace(dir / "plain"), again = FramesByRetrace(dir / "again"),
                window = FramesByRetrace(dir / "window");

@@ -40,6 +40,7 @@ enum eASCall : int32_t {
     eASCall_gblCharacterLoaded = 66,                // "_global.gblCharacterLoaded"
     eASCall_SetMoveableObjectActive = 68,           // "_global.setMoveableObjectActive"
     eASCall_SetMoveableObjectCursor = 69,           // "_global.setMoveableObjectCursor"
+    eASCall_DisplayChyron = 70,                     // "_global.displayChyron"
     eASCall_DisplaySaveIcon = 71,                   // "_global.displaySaveIcon"
     eASCall_MCScreen_UpdateMsg = 72,                // "_global.MCScreen_UpdateMsg"
     eASCall_HUDTutorial_PlayAnim = 73,              // "_global.HUDTutorial_PlayAnim"

@@ -1,0 +1,258 @@
+// The game's music: playlists, signals, the engine's call-backs, the songs' tracks and the player
+// over recording engine calls; the music voices over the audio core and the demo disc's patches.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "PatchTestSupport.h"
+#include "audiocore/AudioCore.h"
+#include "audiocore/VoiceBuilder/VoicePatches.h"
+#include "audiocore/ztaudiocontroller/System.h"
+#include "code/audio/Music/MusicSystem.h"
+#include "code/audio/Music/MusicVoices.h"
+#include "dizov/SingletonHolder.h"
+#include "melvaneztaudiocore/MelvaneZtAudioCore.h"
+#include "platform/ax/AXHost.h"
+#include "tests/support/TestDisc.h"
+#include "tools/music/MusicWriter.h"
+#include "zt/audio/core/System.h"
+
+namespace {
+
+using namespace Vyk::Audio;
+
+// Remembers every engine call a track makes, as "Event 184f5c1" and the like.
+struct RecordingCalls : MusicEngineCalls {
+    std::vector<std::string> calls;
+    void Say(const char* what, uint32_t a, int64_t b = -1) {
+        char line[64];
+        if (b < 0) std::snprintf(line, sizeof line, "%s %x", what, unsigned(a));
+        else std::snprintf(line, sizeof line, "%s %x %lld", what, unsigned(a), static_cast<long long>(b));
+        calls.emplace_back(line);
+    }
+    int32_t Event(uint32_t, uint32_t e) override { return Say("Event", e), 0; }
+    int32_t Control(uint32_t, int32_t v) override { return Say("Control", 1, v), 0; }
+    int32_t Pause(uint32_t id, int32_t on) override { return Say("Pause", id, on), 0; }
+    int32_t Jump(uint32_t, int32_t node) override { return Say("Jump", 1, node), 0; }
+    int32_t Status(uint32_t, Melvane::MELVANESTATUS* s) override { return s->currentnode = 7, 0; }
+    int32_t Destroy(uint32_t id) override { return Say("Destroy", id), 0; }
+    int32_t AddMap(const void*, uint32_t) override { return 0; }
+    int32_t CreateStream(uint32_t, const char*, int32_t, float) override { return 0; }
+    bool Lock(const char*) override { return true; }
+    void Unlock() override {}
+    std::string Take() {
+        std::string s;
+        for (const std::string& c : calls) s += (s.empty() ? "" : ", ") + c;
+        calls.clear();
+        return s;
+    }
+};
+
+class MusicTracksTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetEngineCalls(&calls); }
+    void TearDown() override { SetEngineCalls(nullptr); }
+    RecordingCalls calls;
+};
+
+TEST(RandomListTest, EveryEntryOncePerCycleInRandomOrder) {
+    RandomList list(1234);
+    for (int32_t song : {3, 5, 9}) list.Add(song);
+    list.Randomize();
+    std::map<int32_t, int> seen;
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        std::map<int32_t, int> inCycle;
+        for (int i = 0; i < 3; ++i) ++inCycle[list.Fetch()];
+        EXPECT_EQ(inCycle.size(), 3u) << "a cycle is a permutation";
+        for (auto [song, n] : inCycle) seen[song] += n;
+    }
+    EXPECT_EQ(seen, (std::map<int32_t, int>{{3, 2}, {5, 2}, {9, 2}}));
+    RandomList empty(1);
+    empty.Randomize();
+    EXPECT_EQ(empty.Fetch(), 0);
+}
+
+TEST(MusicSystemTest, SignalsAreReadOnceAndCallBacksOfOtherTracksAreIgnored) {
+    MusicSystem music;
+    EXPECT_FALSE(music.HasEnteredTitleScreen());
+    music.OnEnterTitleScreen();
+    EXPECT_TRUE(music.HasEnteredTitleScreen());
+    EXPECT_FALSE(music.HasEnteredTitleScreen()) << "read once";
+    music.OnNISIntroExists(false);
+    EXPECT_FALSE(music.DoesNISIntroExist());
+    EXPECT_TRUE(music.DoesNISIntroNotExist());
+    EXPECT_EQ(music.GetIntroExists(), 0);
+    // The second track's call-back changes nothing; the main track's "about to end" raises its
+    // signal at the next update, on the updating thread.
+    MusicSystem::MelvaneCallback(0x11000002, 4, 1);
+    music.Update();
+    EXPECT_FALSE(music.IsLicenseSongAboutToEnd());
+    MusicSystem::MelvaneCallback(kMainTrack, 4, 1);
+    EXPECT_FALSE(music.IsLicenseSongAboutToEnd()) << "not before the update";
+    music.Update();
+    EXPECT_TRUE(music.IsLicenseSongAboutToEnd());
+}
+
+TEST_F(MusicTracksTest, ALicensedSongStartsStopsAndTakesControl100AtItsFirstCanPause) {
+    LicenseTrack track("data\\audio\\music\\none\\", "T", "A", nullptr, 1);
+    track.Load();
+    EXPECT_TRUE(track.IsLoaded());
+    calls.Take();
+    track.Load();
+    EXPECT_EQ(calls.Take(), "") << "a second load does nothing";
+    track.Play(1);
+    EXPECT_EQ(calls.Take(), "Event 184f5c1");
+    track.SendEvent(eTrackEvent_IntensityHigh);
+    EXPECT_EQ(calls.Take(), "") << "licensed songs have no intensity";
+    track.SendEvent(eTrackEvent_CanPause);
+    track.SendEvent(eTrackEvent_CanPause);
+    EXPECT_EQ(calls.Take(), "Control 1 100") << "once";
+    track.Pause();
+    EXPECT_EQ(calls.Take(), "Pause ffffffff 1");
+    track.Play(1);
+    EXPECT_EQ(calls.Take(), "Pause ffffffff 0") << "a paused track resumes instead of starting again";
+    track.Stop();
+    EXPECT_EQ(calls.Take(), "Event 146409c");
+    track.Play(2);
+    EXPECT_EQ(calls.Take(), "") << "licensed songs have no level-intro start";
+    track.Stop();
+    EXPECT_EQ(calls.Take(), "") << "so no stop either";
+    EXPECT_FALSE(track.IsPlaying());
+    track.Save();
+    track.Purge();
+    EXPECT_EQ(calls.Take(), "Destroy ffffffff");
+    track.Restore();
+    EXPECT_EQ(calls.Take(), "Jump 1 7, Control 1 100") << "loaded again, back at the saved node";
+    EXPECT_TRUE(track.IsPlaying());
+}
+
+TEST_F(MusicTracksTest, AComposedSongsActionResumeWaitsForTheNextCanPause) {
+    MusicSystem music;
+    ComposedTrack track("data\\audio\\music\\none\\", "T", "A", &music, 2);
+    track.Load();
+    track.Play(2);
+    EXPECT_EQ(calls.Take(), "Event 14a2bad");
+    track.SendEvent(eTrackEvent_ActionResume);
+    EXPECT_EQ(calls.Take(), "");
+    track.SendEvent(eTrackEvent_CanPause);
+    track.SendEvent(eTrackEvent_CanPause);
+    EXPECT_EQ(calls.Take(), "Event 137f08d") << "exactly once";
+    track.SendEvent(eTrackEvent_Dozoz);
+    track.SendEvent(eTrackEvent_WipeoutBegin);
+    track.SendEvent(eTrackEvent_IntensityMedium);
+    EXPECT_EQ(calls.Take(), "Event 1e994dd, Event 14d799a, Control 1 0") << "no tuning: the medium value reads 0";
+    track.SendEvent(eTrackEvent_SongEnded);
+    EXPECT_FALSE(track.IsPlaying());
+}
+
+TEST_F(MusicTracksTest, ThePlayerPurgesAStoppedTrackEvenOnASmoothChange) {
+    LicenseTrack a("a\\", "A", "a", nullptr, 1), b("b\\", "B", "b", nullptr, 2);
+    MusicPlayer player;
+    EXPECT_STREQ(player.GetTitle(), "Invalid Title");
+    player.SendEvent(eTrackEvent_CanPause);
+    player.Play(&a, 1, eHardTransition);
+    EXPECT_TRUE(player.IsPlaying());
+    player.Stop();
+    calls.Take();
+    player.Play(&b, 1, eSmootheTransition);
+    EXPECT_EQ(calls.Take(), "Destroy ffffffff, Event 184f5c1");
+    EXPECT_FALSE(a.IsLoaded());
+    EXPECT_STREQ(player.GetArtist(), "b");
+    // A smooth change from a playing track stops it and starts the new one at the next update.
+    player.Play(&a, 0, eSmootheTransition);
+    EXPECT_EQ(calls.Take(), "Event 146409c");
+    player.Update();
+    EXPECT_EQ(calls.Take(), "Destroy ffffffff, Event 1e994dd");
+    EXPECT_EQ(player.GetCurrent(), &a);
+}
+
+// ---- the voices over the audio core ----
+
+[[maybe_unused]] ::testing::Environment* const gDiscEnvironment =
+    ::testing::AddGlobalTestEnvironment(new corvalo::test::TestDiscEnvironment);
+
+void Discard(const int16_t*, uint32_t, void*) {}
+
+class MusicVoicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(corvalo::test::MountPatchDisc());
+        platform::ax::SetOutputSink(&Discard, nullptr);
+        AudioCore::SetBaseAllocator(&heap);
+        AudioCore::InitializeAudioCore(GetGameSamplePlayerFactory());
+        ASSERT_TRUE(AudioCore::IsOutputEnabled());
+        Melvane::MelvaneToICoreAllocator::SetCoreAllocator(&heap, 0);
+        std::string error;
+        ASSERT_TRUE(corvalo::tools::music::BuildMusicBank("tone 440 1\n", {}, bank, error)) << error;
+        header = bank.data() + 16 * ((uint32_t(bank[48]) << 24) | (uint32_t(bank[49]) << 16) | (uint32_t(bank[50]) << 8) | bank[51]);
+    }
+    void TearDown() override {
+        AudioCore::ShutDownAudioCore();
+        AudioCore::SetBaseAllocator(nullptr);
+        platform::ax::SetOutputSink(nullptr, nullptr);
+        Melvane::MelvaneToICoreAllocator::SetCoreAllocator(nullptr, 0);
+        EXPECT_EQ(heap.live.load(), 0);
+    }
+    float Param(MusicMelvaneVoice* v, zt::audio::controller::ParameterHandle VoiceBuilder::Music_Patch::* handle) {
+        return v->mpPatch->getZtPatch()->GetFloat(v->mpPatch->*handle);
+    }
+    corvalo::test::ConsoleCountingAllocator heap;
+    std::vector<uint8_t> bank;
+    const uint8_t* header = nullptr;
+};
+
+TEST_F(MusicVoicesTest, TheVoiceGainIsTheEnginesTimesTheMusicVolumeAndNewVoicesFollowThePause) {
+    VykMelvaneVoiceFactory factory;
+    int32_t count = -1;
+    EXPECT_EQ(factory.GetVoicesList(count), nullptr);
+    EXPECT_EQ(count, 0);
+    factory.SetVolume(0.5f);
+    auto* voice = static_cast<MusicMelvaneVoice*>(factory.CreateVoice(header, 3));
+    ASSERT_NE(voice, nullptr);
+    voice->SetGain(0.8f);
+    EXPECT_FLOAT_EQ(voice->GetVoiceGain(), 0.4f);
+    factory.SetDryWetVolumes(1.0f, 0.25f);
+    EXPECT_FLOAT_EQ(Param(voice, &VoiceBuilder::Music_Patch::Gain_D587B623_Handle), 1.0f) << "dry";
+    EXPECT_FLOAT_EQ(Param(voice, &VoiceBuilder::Music_Patch::Gain_0743C6DE_Handle), 0.25f) << "wet";
+    factory.Pause();
+    auto* paused = static_cast<MusicMelvaneVoice*>(factory.CreateVoice(header, 3));
+    ASSERT_NE(paused, nullptr);
+    EXPECT_FLOAT_EQ(Param(paused, &VoiceBuilder::Music_Patch::Pause_control_354FAC42_Handle), 1.0f);
+    factory.Resume();
+    EXPECT_FLOAT_EQ(Param(paused, &VoiceBuilder::Music_Patch::Pause_control_354FAC42_Handle), 0.0f);
+    // A voice released while a list copy holds it lives until the copy goes.
+    MusicMelvaneVoice** list = factory.GetVoicesList(count);
+    ASSERT_EQ(count, 2);
+    paused->Release();
+    EXPECT_EQ(factory.GetVoiceCount(), 2);
+    factory.ReleaseVoicesList(list, count);
+    EXPECT_EQ(factory.GetVoiceCount(), 1);
+    voice->Release();
+    EXPECT_EQ(factory.GetVoiceCount(), 0);
+}
+
+TEST_F(MusicVoicesTest, AStreamTracksPoolIsItsBufferOfDataAtLeast6144BytesInSixteens) {
+    EXPECT_EQ(Melvane::MelvaneToDERuvavEdid::PoolBytes(3.0f, 100), 300000u);
+    EXPECT_EQ(Melvane::MelvaneToDERuvavEdid::PoolBytes(3.0f, 1), 6144u);
+    EXPECT_EQ(Melvane::MelvaneToDERuvavEdid::PoolBytes(0.1f, 0), 6144u) << "48 bytes/ms when unknown";
+    EXPECT_EQ(Melvane::MelvaneToDERuvavEdid::PoolBytes(3.5f, 65) % 16, 0u);
+}
+
+TEST(MusicBankTest, TheStreamRecordSearchStaysInTheCache) {
+    std::vector<uint8_t> bank;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::music::BuildMusicBank("tone 440 0.5\ntone 660 0.5\n", {}, bank, error)) << error;
+    corvalo::tools::music::BankLayout layout;
+    ASSERT_TRUE(corvalo::tools::music::ReadMusicBank(bank, &layout, &error));
+    ASSERT_EQ(layout.blocks.size(), 2u);
+    EXPECT_EQ(layout.milliseconds[0], 500u);
+    using Stream = Melvane::MelvaneTrackDERuvavEdidStream;
+    EXPECT_EQ(Stream::FindStreamRecord(bank.data(), layout.cacheBytes, layout.blocks[1]), bank.data() + 40 + 28);
+    EXPECT_EQ(Stream::FindStreamRecord(bank.data(), layout.cacheBytes, layout.blocks[1] + 1), nullptr) << "past the last record";
+    EXPECT_EQ(Stream::FindStreamRecord(bank.data(), 40 + 27, 0), nullptr) << "a record cut by the cache's end";
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// A headless run on the demo disc whose front end plays its song: past the warning screen the
+// front-end music logic starts the licensed demo song, whose map plays A (440 Hz) until the song
+// may pause 6 s after its start, then takes control 100, so the node after the next is B (660 Hz):
+// B starts 16 beats (8 s at 120 BPM) after A, to the sample, whatever the host's speed, as both
+// requests are queued on one stream voice.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "tests/support/TestPlatform.h"
+#include "tools/audio/SampleWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+double Amplitude(const std::vector<float>& x, size_t from, size_t n, double hz) {
+    const double c = 2.0 * std::cos(2.0 * std::numbers::pi * hz / 32000.0);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = from; i < from + n && i < x.size(); ++i) {
+        const double s = x[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return 2.0 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(n);
+}
+
+TEST(CorvaloMusic, TheFrontEndSongPlaysAThenBSixteenBeatsLaterAtItsVolume) {
+    const fs::path dir = corvalo::test::DiscPath() / "music-run";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path script = dir / "fe.txt", wav = dir / "fe.wav", log = dir / "fe.log";
+    std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
+    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
+                                " --frames 900 --input " + script.string() + " --dump-audio " + wav.string() + " --log " +
+                                log.string() + " >/dev/null 2>" + (dir / "err.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    const std::string text = corvalo::test::ReadHostFile(log);
+    for (const char* line : {"MusicSystem: 1 licensed and 1 composed songs in the playlists", "SFXObj_DynMusic: music mode 4 -> 0 (FeMusicLogic)",
+                             "Music: event 0x184f5c1 to track 0x11000001: 0", "MusicSystem: song 1 \"Front End Demo\" in play mode 1 at output sample ",
+                             "MusicSystem: music volume 0.4989 (level 0.9977, song scale 0.50)", "MusicSystem: the song's call-back 0"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+    corvalo::tools::audio::SampleSource played;
+    std::string reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(ReadBytes(wav), &played, &reason)) << reason;
+    ASSERT_EQ(played.channels, 2u);
+    // The song is the left speaker's alone (the front end's chime is on the right).
+    std::vector<float> left;
+    for (size_t i = 0; i < played.interleaved.size(); i += 2) left.push_back(played.interleaved[i]);
+    size_t s0 = 0;
+    while (s0 < left.size() && std::fabs(left[s0]) < 0.002f) ++s0;
+    ASSERT_LT(s0 + 300000, left.size()) << "the song starts early enough to be heard switching";
+    EXPECT_GT(Amplitude(left, s0 + 3200, 3200, 440.0), 10.0 * Amplitude(left, s0 + 3200, 3200, 660.0)) << "A first";
+    // Both speakers carry the song at equal power: their sum is the stem's RMS (0.5 / sqrt 2) at
+    // the logged volume, within 1 dB.
+    double sum = 0.0;
+    for (size_t i = s0 + 3200; i < s0 + 35200; ++i) sum += double(left[i]) * left[i];
+    const double rms = std::sqrt(2.0 * sum / 32000.0);
+    EXPECT_NEAR(20.0 * std::log10(rms / (0.5 / std::sqrt(2.0) * 0.4989)), 0.0, 1.0);
+    // Where 660 Hz overtakes 440 Hz, in 200-sample windows moved 4 samples at a time.
+    size_t switchAt = 0;
+    for (size_t a = s0 + 250000; a < s0 + 262000; a += 4)
+        if (Amplitude(left, a, 200, 660.0) > Amplitude(left, a, 200, 440.0)) {
+            switchAt = a + 100;
+            break;
+        }
+    ASSERT_NE(switchAt, 0u) << "B comes";
+    EXPECT_NEAR(double(switchAt), double(s0 + 256000), 32.0) << "16 beats after A";
+    EXPECT_GT(Amplitude(left, s0 + 262000, 3200, 660.0), 10.0 * Amplitude(left, s0 + 262000, 3200, 440.0)) << "then B";
+}
+
+}  // namespace
