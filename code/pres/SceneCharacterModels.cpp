@@ -82,6 +82,12 @@ DataSystem::ITimeController* PresSceneCharacterModels::SwapClock(DataSystem::ITi
     return mPresentation.SwapTimeController(clock);
 }
 
+DataSystem::ITimeController* PresSceneCharacterModels::GetClock() const { return mPresentation.GetTimeController(); }
+
+DataSystem::ITimeController* PresSceneCharacterModels::CreateRealTimeClock() const {
+    return mPresentation.CreateRealTimeController();
+}
+
 SkaterPresEntity* PresSceneCharacterModels::GetModel(uint32_t slot) const {
     if (slot >= Scene::SceneCharacterManager::kMaxCharacters) return nullptr;
     return mSlots[slot].borrowed ? mPresentation.mSkaterEntity : mSlots[slot].owned;
@@ -97,6 +103,7 @@ PresSceneCharacterModels* AttachSceneCharacterModels(Presentation::Implementatio
     auto* models = new PresSceneCharacterModels(presentation);
     scenes->Characters()->SetModels(models);
     if (Scene::CharacterAnimSaver* saver = scenes->Saver()) saver->SetHost(models);
+    if (Scene::ScenePlayer* player = scenes->Player()) player->SetClockHost(models);
     return models;
 }
 
@@ -105,6 +112,10 @@ void DetachSceneCharacterModels(PresSceneCharacterModels* models) {
     Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get();
     if (scenes && scenes->Characters() && scenes->Characters()->GetModels() == models) scenes->Characters()->SetModels(nullptr);
     if (scenes && scenes->Saver() && scenes->Saver()->GetHost() == models) scenes->Saver()->SetHost(nullptr);
+    if (scenes && scenes->Player() && scenes->Player()->GetClockHost() == models) {
+        scenes->Player()->HoldReplayClock(nullptr);  // the presentation's clock goes with it
+        scenes->Player()->SetClockHost(nullptr);
+    }
     delete models;
 }
 

@@ -15,13 +15,17 @@
 #include "code/pres/Presentation.h"
 #include "code/scene/sys/CharacterAnimSaver.h"
 #include "code/scene/sys/SceneCharacterManager.h"
+#include "code/scene/sys/ScenePlayer.h"
 
 namespace Vyk {
 
 class SkaterPresEntity;
 
-// Also the character animation saver's host: the skater's skeleton, the data manager and the clock.
-class PresSceneCharacterModels : public Scene::ISceneCharacterModels, public Scene::ICharacterAnimSaverHost {
+// Also the character animation saver's host (the skater's skeleton, the data manager and the
+// clock) and the replay-driven scenes' clock host.
+class PresSceneCharacterModels : public Scene::ISceneCharacterModels,
+                                 public Scene::ICharacterAnimSaverHost,
+                                 public Scene::ISceneClockHost {
 public:
     static constexpr int32_t kEntityTypeSkater = 34;
 
@@ -42,6 +46,8 @@ public:
     const Zadivo::HierarchyData* GetSkaterHierarchy() const override;
     DataSystem::DataMan* GetDataMan() const override;
     DataSystem::ITimeController* SwapClock(DataSystem::ITimeController* clock) override;
+    DataSystem::ITimeController* GetClock() const override;
+    DataSystem::ITimeController* CreateRealTimeClock() const override;
 
     // The slot's model (the presented skater's entity when borrowed), null for an empty slot.
     SkaterPresEntity* GetModel(uint32_t slot) const;

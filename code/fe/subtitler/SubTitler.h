@@ -31,6 +31,7 @@ public:
     const char* GetMovieName() const { return mMovieName; }
     uint32_t GetSubtitleHash() const { return mSubtitleHash; }
     bool HasSubtitles() const { return mpData != nullptr; }
+    uint32_t GetKeyFrameCount() const { return mKeyFrameCount; }
     long GetTimeElapsed() const { return mTimeElapsed; }
 
 private:

@@ -145,7 +145,7 @@ TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
     // The language the disc's archives chose, its three string categories and the subtitles.
     EXPECT_NE(text.find("LanguageManager: language ENGLISH"), std::string::npos);
     EXPECT_NE(text.find("LanguageManager: ENGLISH loaded with 3 string categories"), std::string::npos);
-    EXPECT_NE(text.find("SubtitleManager: 2 cutscenes with subtitles"), std::string::npos);
+    EXPECT_NE(text.find("SubtitleManager: 3 cutscenes with subtitles"), std::string::npos);
 }
 
 // A copy of the demo disc without data/big/english.big is a French disc: the title screen's text

@@ -1005,11 +1005,12 @@ TEST(CorvaloStartGame, ACutsceneAskedOnTheCommandLinePlaysAndTheGameWaitsForIt) 
         const char* plays;
         const char* played;  // the stop line's time
         bool frames;
+        const char* keyFrames;  // of its subtitles on the disc
     };
     const Case cases[] = {
-        {"london_intro_nis", "london_intro_nis", "stop (6.0", true},
-        {"nosuch", "TestFlythrough1", "stop (4.0", false},
-        {"demo_race_decline_nis", "demo_race_decline_nis", "stop (5.0", true},
+        {"london_intro_nis", "london_intro_nis", "stop (6.0", true, "3"},
+        {"nosuch", "TestFlythrough1", "stop (4.0", false, "0"},
+        {"demo_race_decline_nis", "demo_race_decline_nis", "stop (5.0", true, "2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
@@ -1035,6 +1036,18 @@ TEST(CorvaloStartGame, ACutsceneAskedOnTheCommandLinePlaysAndTheGameWaitsForIt) 
         }
         const auto stepAt = [&](size_t i) { return std::atoi(log.c_str() + where[i]); };
         EXPECT_EQ(stepAt(0), stepAt(5)) << "no simulation step from the request to the completion";
+        // The scene's subtitles start as it is made and end as it stops; the English profile has
+        // them off, so no line is posted.
+        const std::vector<std::string> subtitles = {"Scene: " + name + " load",
+                                                    "Scene: " + name + " subtitles start, " + c.keyFrames + " key frames, not shown",
+                                                    "Scene: " + name + " play", "Scene: " + name + " subtitles end at ",
+                                                    "Scene: " + name + " stop ("};
+        at = 0;
+        for (const std::string& line : subtitles) {
+            at = log.find(line, at);
+            ASSERT_NE(at, std::string::npos) << "'" << line << "' missing or out of order in\n" << log;
+        }
+        EXPECT_EQ(log.find("Scene: " + name + " subtitle 0x"), std::string::npos);
         if (!c.frames) continue;
         if (name == "london_intro_nis") {
             IntroThroughItsTake(log, where[2], where[3], ReadFrames(dir / "frames"));

@@ -8,6 +8,7 @@
 #include "code/sim/TransitionManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "event/Broadcaster.h"
 #include "scaffold/PauseMan.h"
@@ -85,6 +86,17 @@ void SceneGameNIS::Send(NISNotice notice) {
             return;
         }
     }
+}
+
+::Events::Queues::ThreadSafeSinglePortBroadcaster* SceneGameSubtitles::GetSubtitleBroadcaster() const {
+    return dizov::SingletonHolder<PresThreadBroadcaster>::Get();
+}
+
+bool SceneGameSubtitles::AreSubtitlesShown() const {
+    if (const BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>())
+        if (profile->mSettingsData.mSubtitles == 1) return true;
+    const NISManager* nis = TheSceneNISManager();
+    return nis && nis->IsPlayingLevelIntroNIS();
 }
 
 }  // namespace Vyk::Scene

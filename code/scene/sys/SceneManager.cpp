@@ -72,6 +72,7 @@ SceneManagerImpl::~SceneManagerImpl() {
     dizov::Delete(mSceneLoader);
     dizov::Delete(mAssets);
     dizov::Delete(mGameNIS);
+    dizov::Delete(mGameSubtitles);
     dizov::Delete(mSceneChooser);
     dizov::Delete(mSceneDirectory);
 }
@@ -93,6 +94,8 @@ void SceneManagerImpl::Init(const void* image, uint32_t size) {
         mSceneCharacterManager = new (dizov::kMemCategory_Scene, "SceneCharacterManager", 0) SceneCharacterManager(*mSceneLoader, nullptr);
     if (!mCharacterAnimSaver) mCharacterAnimSaver = new (dizov::kMemCategory_Scene, "CharacterAnimSaver", 0) CharacterAnimSaver();
     if (mScenePlayer) mScenePlayer->SetCharacters(mSceneCharacterManager);
+    if (!mGameSubtitles) mGameSubtitles = new (dizov::kMemCategory_Scene, "SceneGameSubtitles", 0) SceneGameSubtitles();
+    if (mScenePlayer && !mScenePlayer->GetSubtitleHost()) mScenePlayer->SetSubtitleHost(mGameSubtitles);
     if (!mGameNIS) mGameNIS = new (dizov::kMemCategory_Scene, "SceneGameNIS", 0) SceneGameNIS();
     if (!mNIS) mNIS = mGameNIS;
     if (sBootScene[0]) {
@@ -391,9 +394,9 @@ void SceneManagerImpl::UpdateNIS() {
     }
     EndAtLengthWithoutTake(mNISHandle);
     if (mNIS->IsSkipInputActive()) {
-        // Speech stops with the skip input even when the skip is then refused (the scenes have
-        // no subtitles yet).
+        // Speech and subtitles stop with the skip input even when the skip is then refused.
         GetSceneAudio().StopAllSpeech();
+        mScenePlayer->KillSubtitles(mNISHandle);
         GetSceneAudio().NotifyNISPlaybackFinish();
         mNIS->SkipNIS();
     }
@@ -403,6 +406,7 @@ void SceneManagerImpl::StopDestroyNIS(eNISKillType killType) {
     const uint32_t hash = gNISSceneHash;
     if (!NISUnloadStarted) {
         if (mNISHandle) mScenePlayer->Stop(mNISHandle);
+        if (mNISHandle) mScenePlayer->KillSubtitles(mNISHandle);
         NISUnloadStarted = true;
         mKillNISType = killType;
         mNIS->Send(NISNotice::kUnloadStart);
@@ -435,6 +439,7 @@ void SceneManagerImpl::StopDestroyNIS(eNISKillType killType) {
 
 void SceneManagerImpl::ReleaseCameraHold() {
     if (mScenePlayer) mScenePlayer->SetCameraHoldAtEnd(false);
+    if (mScenePlayer) mScenePlayer->ReleaseHeldReplayClock();
     if (mCamRestore) mCamRestore->mRAZIroruzActive = false;
 }
 

@@ -79,6 +79,14 @@ public:
     void Send(NISNotice notice) override;
 };
 
+// The game's subtitles: posted on the presentation broadcaster, shown when the profile asks for
+// them or a level intro plays.
+class SceneGameSubtitles : public ISceneSubtitleHost {
+public:
+    ::Events::Queues::ThreadSafeSinglePortBroadcaster* GetSubtitleBroadcaster() const override;
+    bool AreSubtitlesShown() const override;
+};
+
 class SceneManagerImpl : public ISceneCameraHooks {
 public:
     // A fade or an unload that makes no progress for this long is given up, reported.
@@ -137,6 +145,7 @@ public:
     SkaterRestoreable* mSkaterRestore = nullptr;
     SceneGameAssets* mAssets = nullptr;  // what the loader asks of the game's asset managers
     SceneGameNIS* mGameNIS = nullptr;    // the game's side of the cutscenes
+    SceneGameSubtitles* mGameSubtitles = nullptr;  // unless a test sets the player's own host
     ISceneNISServices* mNIS = nullptr;   // mGameNIS unless a test gives its own
 
     // The cutscene machine (load states 0 to 4, the two-stage stop) and the view mode.

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "code/fe/subtitler/SubTitler.h"
 #include "code/scene/sys/SceneAudio.h"
 #include "code/scene/sys/SceneLoader.h"
 #include "dataman/DataMan.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "platform/os/OSReport.h"
 
 namespace Vyk::Scene {
 
@@ -77,7 +79,7 @@ Scene::Scene(ScenePlayer& player, uint32_t sceneHash, int32_t cameraTrack)
 
 Scene::~Scene() {
     Purge();
-    dizov::Delete(mReplayClock);
+    if (!mReplayClockInstalled) delete mReplayClock;
 }
 
 bool Scene::Init(uint32_t handle, const SceneVector3& location, const SceneVector3& orientation, const SceneVector3& normal) {
@@ -98,9 +100,18 @@ bool Scene::Init(uint32_t handle, const SceneVector3& location, const SceneVecto
     if (mIsControllingReplay) {
         const uint32_t start = mPlayer.GetReplayStartFrame(), end = mPlayer.GetReplayEndFrame();
         mTimeLength = std::max(float(int32_t(end - start)) * kSecondsPerReplayFrame, kShortestReplay);
-        dizov::Delete(mReplayClock);
-        mReplayClock = new (dizov::kMemCategory_Scene, "SceneReplayTimeController", 0)
-            SceneReplayTimeController(this, &mPlayer, mPlayer.GetDataMan(), start, end);
+        if (!mReplayClockInstalled) delete mReplayClock;
+        ISceneClockHost* host = mPlayer.GetClockHost();
+        DataSystem::DataMan* dataMan = host && host->GetDataMan() ? host->GetDataMan() : mPlayer.GetDataMan();
+        // Plain new: the presentation deletes the clocks it holds.
+        mReplayClock = new SceneReplayTimeController(this, &mPlayer, dataMan, start, end);
+        mReplayClockInstalled = false;
+        if (host && mReplayClock) {
+            // A clock a camera hold kept in place is replaced now, with whatever else was there.
+            if (host->GetClock() == mPlayer.GetHeldReplayClock()) mPlayer.HoldReplayClock(nullptr);
+            delete host->SwapClock(mReplayClock);
+            mReplayClockInstalled = true;
+        }
     }
     if (ICharacterInstancer* characters = mPlayer.GetCharacters()) directory.AddEntities(mSceneHash, *this, *characters);
     for (IEntity* entity : mSceneEntities) entity->SetSceneTransform(mTransform);
@@ -112,6 +123,18 @@ bool Scene::Init(uint32_t handle, const SceneVector3& location, const SceneVecto
         }
     if (mIsControllingPostFX)
         if (ISceneCameraHooks* hooks = mPlayer.GetCameraHooks()) hooks->SetPostFXActive(true);
+    if (mIsControllingSubtitler && record->mName[0] && !mSubtitler) {
+        ISceneSubtitleHost* host = mPlayer.GetSubtitleHost();
+        mSubtitler = new (dizov::kMemCategory_Scene, "SubTitler", 0)
+            FE::SubTitler(record->mName, host ? host->GetSubtitleBroadcaster() : nullptr);
+        if (mSubtitler) {
+            mSubtitler->Start();
+            mSubtitlesEnded = false;
+            mShownSubtitle = 0;
+            OSReport("Scene: %s subtitles start, %u key frames, %s\n", record->mName, mSubtitler->GetKeyFrameCount(),
+                     host && host->AreSubtitlesShown() ? "shown" : "not shown (subtitles off)");
+        }
+    }
     mBound = true;
     return true;
 }
@@ -137,7 +160,37 @@ void Scene::Purge() {
     if (mHoldsCamera)
         if (ISceneCameraHooks* hooks = mPlayer.GetCameraHooks()) hooks->ReleaseCamera(mInstanceID, mPlayer.GetCameraHoldAtEnd());
     mHoldsCamera = false;  // given back once
-    if (mReplayClock) mReplayClock->Detach();
+    if (mReplayClock) {
+        ISceneClockHost* host = mPlayer.GetClockHost();
+        // Installed, the clock is the presentation's: touched only while it is still in place.
+        const bool inPlace = !mReplayClockInstalled || (host && host->GetClock() == mReplayClock);
+        if (inPlace) mReplayClock->Detach();
+        if (mReplayClockInstalled && inPlace) {
+            if (mPlayer.GetCameraHoldAtEnd()) mPlayer.HoldReplayClock(mReplayClock);
+            else delete host->SwapClock(host->CreateRealTimeClock());
+        }
+        if (mReplayClockInstalled) mReplayClock = nullptr;
+        mReplayClockInstalled = false;
+    }
+    if (mSubtitler) {
+        KillSubtitles();
+        dizov::Delete(mSubtitler);
+        mSubtitler = nullptr;
+    }
+}
+
+const char* Scene::SceneName() const {
+    const char* name = mPlayer.GetDirectory().GetSceneNamePtr(mSceneHash);
+    return name ? name : "?";
+}
+
+void Scene::KillSubtitles() {
+    if (!mSubtitler) return;
+    mSubtitler->SendSubtitleClearMsg();
+    mShownSubtitle = 0;
+    if (!mSubtitlesEnded)
+        OSReport("Scene: %s subtitles end at %.2f s\n", SceneName(), double(mTimeElapsed));
+    mSubtitlesEnded = true;
 }
 
 void Scene::ClearFreezeTimeControl() {
@@ -179,8 +232,18 @@ void Scene::Update(float dt) {
         return;
     }
     const float mult = mPlayer.GetDeltaTimeMult();
-    AddTime(dt * mult);
-    if (mReplayClock) mReplayClock->Update(dt);
+    const float d = dt * mult;
+    AddTime(d);
+    if (mSubtitler && !mSubtitlesEnded)
+        if (ISceneSubtitleHost* host = mPlayer.GetSubtitleHost(); host && host->AreSubtitlesShown()) {
+            mSubtitler->Update((unsigned long)(std::max(d, 0.0f) * 1000.0f));
+            if (mSubtitler->GetSubtitleHash() != mShownSubtitle) {
+                mShownSubtitle = mSubtitler->GetSubtitleHash();
+                OSReport("Scene: %s subtitle 0x%08X at %.2f s\n", SceneName(), unsigned(mShownSubtitle),
+                         double(mTimeElapsed));
+            }
+        }
+    if (mReplayClock && !mReplayClockInstalled) mReplayClock->Update(dt);  // else the presentation's frame does
     if (mult > 0.0f && mCameraFinished) ChangePlayState(PLAY_STATE_STOPPED);
 }
 
@@ -205,6 +268,32 @@ SceneMatrix44 Scene::GetEntityOrientation(uint32_t index) const {
     m.m[3][0] = m.m[3][1] = m.m[3][2] = 0.0f;
     m.m[3][3] = 1.0f;
     return m;
+}
+
+void Scene::LeaveReplayClock(ISceneClockHost& host) {
+    if (!mReplayClockInstalled) return;
+    if (host.GetClock() == mReplayClock) mReplayClock->Detach();
+    mReplayClock = nullptr;
+    mReplayClockInstalled = false;
+}
+
+void ScenePlayer::SetClockHost(ISceneClockHost* host) {
+    if (mClockHost && host != mClockHost) {
+        for (const InstanceWrapper& slot : mSlots)
+            if (slot.mHandle && slot.mScene) slot.mScene->LeaveReplayClock(*mClockHost);
+        mHeldReplayClock = nullptr;
+    }
+    mClockHost = host;
+}
+
+void ScenePlayer::ReleaseHeldReplayClock() {
+    SceneReplayTimeController* held = mHeldReplayClock;
+    mHeldReplayClock = nullptr;
+    if (held && mClockHost && mClockHost->GetClock() == held) delete mClockHost->SwapClock(mClockHost->CreateRealTimeClock());
+}
+
+void ScenePlayer::KillSubtitles(uint32_t handle) {
+    if (Scene* s = FindInstance(handle)) s->KillSubtitles();
 }
 
 // ---- handles ----

@@ -7,8 +7,10 @@
 // reads recorded frames through its own clock at 60 frames a second, never past its end frame.
 //
 // A scene takes the camera through the scene manager's hooks at its creation and gives it back at
-// its purge. Left for the cutscenes: post-effects and subtitles; the replay clock is made and advanced but the presentation does not restore
-// through it yet. Main thread.
+// its purge. Its subtitles (a subtitler of the scene's name) post on the host's broadcaster and
+// are cleared when the scene is stopped, skipped or purged. A replay-driven scene's clock is put
+// into the presentation through the clock host while the scene plays and replaced by a real-time
+// clock at its purge (or, with the camera hold on, when the hold is released). Main thread.
 
 #include <cstdint>
 #include <vector>
@@ -16,6 +18,13 @@
 #include "code/scene/sys/SceneBinDirectory.h"
 #include "code/scene/sys/SceneTypes.h"
 #include "dataman/TimeController.h"
+
+namespace Events::Queues {
+class ThreadSafeSinglePortBroadcaster;
+}
+namespace Vyk::FE {
+class SubTitler;
+}
 
 namespace Vyk::Scene {
 
@@ -40,6 +49,28 @@ public:
     virtual void ReleaseCamera(uint32_t handle, bool holdAtEnd) = 0;
     virtual void OnTakeStart(float sceneTime) = 0;
     virtual void SetPostFXActive(bool active) = 0;  // the post effects follow the take while set
+};
+
+// Where a scene's subtitles go: the presentation broadcaster they are posted on, and whether they
+// are shown at all (the profile's setting, or a level intro which shows them regardless). Without
+// one a scene's subtitler posts nothing.
+class ISceneSubtitleHost {
+public:
+    virtual ~ISceneSubtitleHost() = default;
+    virtual ::Events::Queues::ThreadSafeSinglePortBroadcaster* GetSubtitleBroadcaster() const = 0;
+    virtual bool AreSubtitlesShown() const = 0;
+};
+
+// The presentation's clock, as a replay-driven scene takes it over: SwapClock puts a clock in
+// place and hands back the one it held (the caller's to delete); the presentation owns the clock
+// in place and updates it each frame after the scenes, then restores the recorded frame it gives.
+class ISceneClockHost {
+public:
+    virtual ~ISceneClockHost() = default;
+    virtual DataSystem::ITimeController* SwapClock(DataSystem::ITimeController* clock) = 0;
+    virtual DataSystem::ITimeController* GetClock() const = 0;
+    virtual DataSystem::ITimeController* CreateRealTimeClock() const = 0;
+    virtual DataSystem::DataMan* GetDataMan() const = 0;
 };
 
 // The placement rule: f = -o normalised, r = (n x f) normalised, u = f x r; rows r, u, f as
@@ -100,6 +131,12 @@ public:
     bool IsQueuing() const { return mEditorWaitForQueuing; }
     bool IsControllingFrontEnd() const { return mIsControllingFrontEnd; }
     SceneReplayTimeController* GetReplayClock() const { return mReplayClock; }
+    bool IsReplayClockInstalled() const { return mReplayClockInstalled; }
+    // The presentation owning the installed clock goes: it is detached and forgotten.
+    void LeaveReplayClock(ISceneClockHost& host);
+    const FE::SubTitler* GetSubtitler() const { return mSubtitler; }
+    // Clears the shown subtitle; the subtitler stays until the purge.
+    void KillSubtitles();
 
     SceneVector3 mLocation, mOrientation{0, 0, -1}, mNormal{0, 1, 0};
 
@@ -108,6 +145,7 @@ private:
     void UnBindToGame();
     void ClearFreezeTimeControl();
     void AddTime(float d);
+    const char* SceneName() const;  // for the log
 
     ScenePlayer& mPlayer;
     uint32_t mInstanceID = 0;
@@ -126,6 +164,10 @@ private:
     bool mBound = false;        // Init went through: the purge tells the sound and the post effects
     std::vector<IEntity*> mSceneEntities;
     SceneReplayTimeController* mReplayClock = nullptr;  // owned until a presentation takes it
+    bool mReplayClockInstalled = false;                 // then the presentation's, and it updates it
+    FE::SubTitler* mSubtitler = nullptr;                // owned
+    bool mSubtitlesEnded = false;                       // their end reported once
+    uint32_t mShownSubtitle = 0;                        // the label last posted, for the log
 };
 
 class InstanceManager {
@@ -183,6 +225,7 @@ public:
     SceneVector3 GetEntityLocation(uint32_t handle, uint32_t index) const;
     SceneMatrix44 GetEntityOrientation(uint32_t handle, uint32_t index) const;
     void SwapAnimation(uint32_t handle, uint32_t index, const char* animDBName, const char* animName);
+    void KillSubtitles(uint32_t handle);
     Scene* GetScene(uint32_t handle) const { return FindInstance(handle); }
 
     bool IsAudioReadyForStart() const { return true; }
@@ -214,6 +257,15 @@ public:
     void SetDataMan(DataSystem::DataMan* dataMan) { mDataMan = dataMan; }
     void SetCameraHooks(ISceneCameraHooks* hooks) { mCameraHooks = hooks; }
     ISceneCameraHooks* GetCameraHooks() const { return mCameraHooks; }
+    // A host going away takes the clocks in place with it: its scenes' clocks are detached first.
+    void SetClockHost(ISceneClockHost* host);
+    ISceneClockHost* GetClockHost() const { return mClockHost; }
+    // A replay clock left in the presentation by a camera hold is replaced by a real-time clock.
+    void HoldReplayClock(SceneReplayTimeController* clock) { mHeldReplayClock = clock; }
+    SceneReplayTimeController* GetHeldReplayClock() const { return mHeldReplayClock; }
+    void ReleaseHeldReplayClock();
+    void SetSubtitleHost(ISceneSubtitleHost* host) { mSubtitleHost = host; }
+    ISceneSubtitleHost* GetSubtitleHost() const { return mSubtitleHost; }
     DataSystem::DataMan* GetDataMan() const { return mDataMan; }
 
 private:
@@ -224,6 +276,9 @@ private:
     ICharacterInstancer* mCharacters;
     DataSystem::DataMan* mDataMan = nullptr;
     ISceneCameraHooks* mCameraHooks = nullptr;
+    ISceneSubtitleHost* mSubtitleHost = nullptr;
+    ISceneClockHost* mClockHost = nullptr;
+    SceneReplayTimeController* mHeldReplayClock = nullptr;  // the presentation's, kept for a camera hold
     uint32_t mStartFrame = 0, mEndFrame = 0;
     bool mCameraHoldAtEnd = false;
     float mSceneTimeMult = 1.0f, mFreezeTimeMult = 1.0f, mFreezeCount = 0.0f, mStreamTimeMult = 1.0f;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -308,6 +309,115 @@ TEST(ScenePlayer, ReplayLengthAndClock) {
     scene->Purge();
     clock->Update(1.0f / 60.0f);
     EXPECT_EQ(clock->GetCurrentFrame(), 130u);
+}
+
+// The presentation's clock as the replay-driven scenes see it: one clock in place, updated each
+// frame after the scenes; the real-time clocks it makes are counted.
+struct FakeClockHost : ISceneClockHost {
+    struct RealClock : DataSystem::ITimeController {
+        int* alive;
+        explicit RealClock(int* a) : alive(a) { ++*alive; }
+        ~RealClock() override { --*alive; }
+        TimeInfo GetCurrentTime() const override { return {}; }
+        void Update(float) override {}
+        bool IsInReplay() const override { return false; }
+    };
+    int realClocks = 0;
+    std::unique_ptr<DataSystem::ITimeController> clock{new RealClock(&realClocks)};
+    DataSystem::ITimeController* SwapClock(DataSystem::ITimeController* c) override {
+        DataSystem::ITimeController* held = clock.release();
+        clock.reset(c);
+        return held;
+    }
+    DataSystem::ITimeController* GetClock() const override { return clock.get(); }
+    DataSystem::ITimeController* CreateRealTimeClock() const override { return new RealClock(const_cast<int*>(&realClocks)); }
+    DataSystem::DataMan* GetDataMan() const override { return nullptr; }
+    // One presentation frame: the scenes, then the clock in place.
+    void Frame(ScenePlayer& player, float dt) {
+        player.Update(dt);
+        clock->Update(dt);
+    }
+    uint32_t Frame() const { return clock->GetCurrentTime()._frame; }
+};
+
+TEST(ScenePlayer, AReplaySceneDrivesThePresentationsClockWhileItPlays) {
+    const Image image = Build(kPlayerScenes);
+    SceneBinDirectory d(image.words.data(), image.size);
+    LoadedLoader loader;
+    for (const bool hold : {false, true}) {
+        SCOPED_TRACE(hold ? "camera hold" : "no hold");
+        ScenePlayer player(d, loader, nullptr);
+        FakeClockHost host;
+        player.SetClockHost(&host);
+        player.SetReplayStartFrame(100);
+        player.SetReplayEndFrame(130);
+        player.SetCameraHoldAtEnd(hold);
+        const uint32_t story = player.Create(SceneNameHash("story"), 0, {}, {0, 0, -1}, {0, 1, 0});
+        EXPECT_FALSE(host.clock->IsInReplay()) << "a scene that is not replay-driven leaves the clock alone";
+        const uint32_t h = player.Create(SceneNameHash("replay"), 0, {}, {0, 0, -1}, {0, 1, 0});
+        Scene* scene = player.GetScene(h);
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(host.GetClock(), scene->GetReplayClock()) << "installed at the scene's creation";
+        EXPECT_TRUE(host.clock->IsInReplay());
+        EXPECT_EQ(host.realClocks, 0) << "the real-time clock it replaced is deleted";
+        player.Play(h);
+        for (int i = 0; i < 30; ++i) host.Frame(player, 1.0f / 60.0f);
+        EXPECT_NEAR(double(host.Frame()), 129.0, 1.0) << "the presentation's frame follows the scene's time";
+        ASSERT_TRUE(player.Destroy(story).IsSuccess());
+        EXPECT_TRUE(host.clock->IsInReplay()) << "another scene's end changes nothing";
+        ASSERT_TRUE(player.Destroy(h).IsSuccess());
+        if (!hold) {
+            EXPECT_FALSE(host.clock->IsInReplay()) << "a real-time clock again at the purge";
+            EXPECT_EQ(host.realClocks, 1);
+            continue;
+        }
+        ASSERT_TRUE(host.clock->IsInReplay()) << "kept for the camera hold";
+        const uint32_t held = host.Frame();
+        for (int i = 0; i < 10; ++i) host.Frame(player, 1.0f / 60.0f);
+        EXPECT_EQ(host.Frame(), held) << "it no longer reads the destroyed scene";
+        player.ReleaseHeldReplayClock();
+        EXPECT_FALSE(host.clock->IsInReplay()) << "released with the hold";
+        EXPECT_EQ(host.realClocks, 1);
+        player.ReleaseHeldReplayClock();
+        EXPECT_EQ(host.realClocks, 1) << "a second release changes nothing";
+    }
+}
+
+TEST(ScenePlayer, AReplayClockNoLongerInPlaceIsLeftAlone) {
+    const Image image = Build(kPlayerScenes);
+    SceneBinDirectory d(image.words.data(), image.size);
+    LoadedLoader loader;
+    ScenePlayer player(d, loader, nullptr);
+    {
+        // Something else took the clock's place (and deleted it): the purge does not touch it.
+        FakeClockHost host;
+        player.SetClockHost(&host);
+        const uint32_t h = player.Create(SceneNameHash("replay"), 0, {}, {0, 0, -1}, {0, 1, 0});
+        host.clock.reset(host.CreateRealTimeClock());
+        const DataSystem::ITimeController* other = host.GetClock();
+        ASSERT_TRUE(player.Destroy(h).IsSuccess());
+        EXPECT_EQ(host.GetClock(), other);
+        player.SetClockHost(nullptr);
+    }
+    {
+        // The presentation goes while the scene plays: its clock is detached from the scene first.
+        auto host = std::make_unique<FakeClockHost>();
+        player.SetClockHost(host.get());
+        player.SetReplayStartFrame(0);
+        player.SetReplayEndFrame(300);
+        const uint32_t h = player.Create(SceneNameHash("replay"), 0, {}, {0, 0, -1}, {0, 1, 0});
+        player.Play(h);
+        for (int i = 0; i < 30; ++i) host->Frame(player, 1.0f / 60.0f);
+        player.SetClockHost(nullptr);
+        const uint32_t at = host->Frame();
+        player.Update(1.0f);
+        host->clock->Update(1.0f);
+        EXPECT_EQ(host->Frame(), at);
+        EXPECT_EQ(player.GetScene(h)->GetReplayClock(), nullptr);
+        host.reset();
+        for (int i = 0; i < 3; ++i) player.Update(1.0f / 60.0f);
+        EXPECT_TRUE(player.Destroy(h).IsSuccess());
+    }
 }
 
 TEST(ScenePlayer, TimeFactorsPauseAndTheCameraEnd) {
