@@ -11,17 +11,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <numbers>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
+#include "tests/support/AudioBands.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/audio/SampleWriter.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using corvalo::test::BandPower;
+using corvalo::test::Goertzel;
 
 std::vector<uint8_t> ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,18 +45,6 @@ std::vector<size_t> Onsets(const std::vector<float>& channel, uint32_t rate) {
         }
     }
     return out;
-}
-
-// The power at `hz` of `n` samples from `from` (Goertzel).
-double Goertzel(const std::vector<float>& channel, size_t from, size_t n, uint32_t rate, double hz) {
-    const double w = 2.0 * std::numbers::pi * hz / rate, c = 2.0 * std::cos(w);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = from; i < from + n && i < channel.size(); ++i) {
-        const double s = channel[i] + c * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return s1 * s1 + s2 * s2 - c * s1 * s2;
 }
 
 // The tone's frequency from the power at `hz` against its neighbours (over 0.1 s).
@@ -303,17 +293,6 @@ TEST(CorvaloSound, TheRidesPlayerStateCarriesTheBoardSpeedIntoInputZero) {
     EXPECT_LT(made, released) << "released after it was made: " << broker;
 }
 
-namespace {
-
-// The power in `lo`..`hi` Hz of `n` samples from `from`, in dB, summed over 50 Hz steps.
-double BandPower(const std::vector<float>& x, size_t from, size_t n, uint32_t rate, double lo, double hi) {
-    double sum = 0.0;
-    for (double hz = lo; hz <= hi; hz += 50.0) sum += Goertzel(x, from, n, rate, hz);
-    return 10.0 * std::log10(sum / double(n) + 1e-30);
-}
-
-}  // namespace
-
 // The ride's board sounds in its audio dump: the rolling band (300-2000 Hz) on the ground, at
 // least 20 dB lower in the air (from 100 ms after the take-off to 100 ms before the landing); the
 // ollie's pop in the 60 ms after the take-off frame, well above the air; the rolling's centre
@@ -344,8 +323,7 @@ TEST(CorvaloSound, TheRideRollsOnTheGroundFallsQuietInTheAirAndPopsTheOllie) {
     corvalo::tools::audio::SampleSource played;
     std::string reason;
     ASSERT_TRUE(corvalo::tools::audio::ReadWav(ReadBytes(wav), &played, &reason)) << reason;
-    std::vector<float> mono;
-    for (size_t i = 0; i + 1 < played.interleaved.size(); i += 2) mono.push_back(played.interleaved[i] + played.interleaved[i + 1]);
+    const std::vector<float> mono = corvalo::test::MonoOfStereo(played.interleaved);
     const uint32_t rate = played.sampleRate;
     const size_t ms100 = rate / 10, window = rate / 5;
     const double ground = BandPower(mono, size_t(takeOff) - ms100 - window, window, rate, 300, 2000);
@@ -355,14 +333,7 @@ TEST(CorvaloSound, TheRideRollsOnTheGroundFallsQuietInTheAirAndPopsTheOllie) {
     EXPECT_GE(pop - air, 15.0) << "pop " << pop << " dB, air " << air << " dB";
 
     // The rolling's spectral centre: the grain window moves up the recording with the speed.
-    const auto centre = [&](double at) {
-        double weighted = 0.0, total = 0.0;
-        for (double hz = 300; hz <= 2500; hz += 100) {
-            const double p = std::pow(10.0, BandPower(mono, size_t(at), rate / 4, rate, hz, hz) / 10.0);
-            weighted += p * hz, total += p;
-        }
-        return weighted / total;
-    };
+    const auto centre = [&](double at) { return corvalo::test::SpectralCentre(mono, size_t(at), rate / 4, rate, 300, 2500); };
     ASSERT_GT(fast, 0.0) << "the push takes the board past 4 m/s";
     ASSERT_GT(slow, 0.0) << "and it rolls on slower after the landing";
     EXPECT_GT(centre(fast), centre(slow) + 150.0) << "at speed " << centre(fast) << " Hz, slower " << centre(slow) << " Hz";
@@ -392,8 +363,7 @@ TEST(CorvaloSound, TheGrindRideSoundsTheGrindFromItsStartToItsEnd) {
     corvalo::tools::audio::SampleSource played;
     std::string reason;
     ASSERT_TRUE(corvalo::tools::audio::ReadWav(ReadBytes(wav), &played, &reason)) << reason;
-    std::vector<float> mono;
-    for (size_t i = 0; i + 1 < played.interleaved.size(); i += 2) mono.push_back(played.interleaved[i] + played.interleaved[i + 1]);
+    const std::vector<float> mono = corvalo::test::MonoOfStereo(played.interleaved);
     const uint32_t rate = played.sampleRate;
     const size_t ms60 = rate * 6 / 100, window = rate / 10;
     const double during = BandPower(mono, size_t(start) + ms60, size_t(end - start) - 2 * ms60, rate, 2700, 3300);

@@ -32,6 +32,7 @@
 #include "physskater/tests/GrindScenario.h"
 #include "physstates/PhysicsStatesTuning.h"
 #include "phystypes/PhysicsStates.h"
+#include "tests/support/AudioBands.h"
 #include "tests/support/CountingNew.h"
 #include "tools/level/SkateTestLevel.h"
 #include "vykstatecore/HierarchicalController.h"
@@ -729,6 +730,61 @@ TEST_F(SkaterGrindScenario, TheWholeRideFromTheLocator) {
 constexpr const char* kScenarioDigestVariable = "CORVALO_GRIND_SCENARIO_DIGEST";
 
 // Run by the determinism test in a fresh process of this binary: one line per step.
+// The scenario heard: the grind's band (2.8-3.2 kHz, the demo bank's grind loop) sounds through each
+// rail grind, the one ridden to the rail's end and the one jumped out of, starting and stopping
+// within 60 ms of the grind's first and last steps, and is at least 20 dB down outside them.
+TEST_F(SkaterGrindScenario, EachRailGrindIsHeardFromItsStartToItsEnd) {
+    ASSERT_TRUE(Start(nullptr, kRows));
+    ASSERT_TRUE(HearTheRide());
+    const Beats b = RideTheScenario();
+    ASSERT_EQ(missedLegs, 0);
+    ASSERT_EQ(table.size(), rows.size()) << "a table row for each step";
+    const std::vector<float> mono = sound->Mono();
+    const uint32_t rate = RideSound::kRate;
+    const size_t ms60 = rate * 6 / 100, window = rate / 10, block = rate / 100;
+    const std::pair<size_t, size_t> spans[] = {{b.railOllie, b.railRideOut}, {b.secondOllie, b.secondRideOut}};
+    for (const auto& [ollie, rideOut] : spans) {
+        const size_t first = FirstGrind(ollie, rideOut), held = HeldUntil(first, rideOut);
+        ASSERT_LT(first, rideOut) << "a grind after the ollie at row " << ollie;
+        ASSERT_GE(held - first, 15u) << "held from row " << first;
+        SCOPED_TRACE(::testing::Message() << "grind of steps " << table[first].ride.step << " to " << table[held - 1].ride.step);
+        // The grind's start and end as the sound heard them: the first frame of the span whose
+        // record grinds and the first after it that does not.
+        const RideSound::Frame *on = nullptr, *off = nullptr;
+        for (const RideSound::Frame& f : sound->frames) {
+            if (f.step < table[ollie].ride.step || f.step > table[rideOut - 1].ride.step) continue;
+            if (!on && f.Grinding()) on = &f;
+            if (on && !off && !f.Grinding()) off = &f;
+        }
+        ASSERT_NE(on, nullptr) << "the record grinds";
+        ASSERT_NE(off, nullptr) << "and stops grinding";
+        EXPECT_NEAR(on->step, table[first].ride.step, 4) << "the record grinds from the grind's first steps";
+        EXPECT_NEAR(off->step, table[held].ride.step, 4) << "to its end";
+        const size_t start = on->sample, end = off->sample;
+        ASSERT_GT(end, start + 2 * ms60 + window);
+        ASSERT_GT(mono.size(), end + ms60 + window);
+        const double during = corvalo::test::BandPower(mono, start + ms60, end - start - 2 * ms60, rate, 2800, 3200);
+        const double before = corvalo::test::BandPower(mono, start - ms60 - window, window, rate, 2800, 3200);
+        const double after = corvalo::test::BandPower(mono, end + ms60, window, rate, 2800, 3200);
+        std::printf("sound: grind rows %zu-%zu samples %zu-%zu: during %.1f dB, before %.1f dB, after %.1f dB\n", first, held,
+                    start, end, during, before, after);
+        EXPECT_GE(during - before, 20.0) << "during " << during << " dB, before " << before << " dB";
+        EXPECT_GE(during - after, 20.0) << "during " << during << " dB, after " << after << " dB";
+        // Where the band comes up to within 10 dB of the grind's level and where it last holds there,
+        // in 10 ms blocks from 200 ms before to 200 ms after.
+        size_t rise = 0, fall = 0;
+        for (size_t at = start - 2 * window; at + block <= end + 2 * window; at += block) {
+            if (corvalo::test::BandPower(mono, at, block, rate, 2800, 3200) < during - 10.0) continue;
+            if (!rise) rise = at;
+            fall = at + block;
+        }
+        std::printf("sound: grind band on at %+.0f ms, off at %+.0f ms\n", (double(rise) - double(start)) * 1000.0 / rate,
+                    (double(fall) - double(end)) * 1000.0 / rate);
+        EXPECT_NEAR(double(rise), double(start), double(ms60)) << "the grind's sound starts with the grind";
+        EXPECT_NEAR(double(fall), double(end), double(ms60)) << "and stops with it";
+    }
+}
+
 TEST_F(SkaterGrindScenario, PrintsTheScenariosSteps) {
     if (!std::getenv(kScenarioDigestVariable)) GTEST_SKIP() << "run by TwoFreshProcessesRideTheScenarioAlike";
     recordPrints = true;

@@ -21,11 +21,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 
+#include "code/sim/tests/RideSound.h"
 #include "code/sim/tests/SimServices.h"
 #include "Zadivo/PlaybackData.h"
 #include "ZadivoFormat/DataBase.h"
@@ -247,6 +249,8 @@ protected:
         platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "vaultdisc").string());  // the file table
     }
     void TearDown() override {
+        sound = nullptr;
+        rideSound.reset();
         teleportHandle.Release();
         pushHandle.Release();
         trickHandle.Release();
@@ -307,8 +311,32 @@ protected:
         simulation.Simulate(kStep);
         stepAllocations = corvalo::test::HostAllocations() - before;
         rows.push_back(MakeRow());
+        if (sound) Hear();
         return rows.back();
     }
+    // With the ride's sound heard (HearTheRide): a sound frame on every second step, as the game's
+    // sound runs at 30 Hz, the listener 2 m above the board; the samples played by each step's end.
+    void Hear() {
+        if (steps % 2 == 0) {
+            Mat camera = Deck();
+            camera.wAxis.y += 2.0f;
+            sound->Hear(camera, steps);
+        }
+        played.push_back(sound->Played());
+    }
+    // The ride's sound from the next step on: the engine and the audio system in game play.
+    bool HearTheRide() {
+        rideSound = std::make_unique<RideSound>();
+        if (!rideSound->Start(dataMan)) return false;
+        sound = rideSound.get();
+        playedFrom = rows.size();
+        played.clear();
+        played.reserve(rows.capacity());
+        rideSound->frames.reserve(rows.capacity() / 2 + 1);
+        return true;
+    }
+    // The samples played by the end of row `row`'s step (heard rows only).
+    size_t PlayedBy(size_t row) const { return played[row - playedFrom]; }
     void Do(const Intent& intent, int n) {
         for (int i = 0; i < n; ++i) Step(intent);
     }
@@ -376,6 +404,10 @@ protected:
     std::vector<Row> rows;
     int steps = 0;
     uint64_t stepAllocations = 0;  // host allocations inside the last step
+    std::unique_ptr<RideSound> rideSound;
+    RideSound* sound = nullptr;  // while the ride is heard
+    std::vector<size_t> played;  // by row from playedFrom: samples played by the row's step's end
+    size_t playedFrom = 0;
 };
 
 }  // namespace simride

@@ -20,6 +20,7 @@
 #include "code/camera/CameraManager.h"
 #include "code/sim/provideables/CameraProvideable.h"
 #include "code/sim/tests/RecordReader.h"
+#include "code/sim/tests/RideSound.h"
 #include "code/sim/tests/SkaterRide.h"
 #include "dataman/DataMan.h"
 #include "duvi/CameraMan.h"
@@ -29,6 +30,7 @@
 #include "platform/os/Host.h"
 #include "skater/SkaterAnim.h"
 #include "tools/abin/SkaterRig.h"
+#include "tests/support/AudioBands.h"
 #include "tests/support/CountingNew.h"
 #include "physstates/PhysicsStatesTuning.h"
 #include "phystypes/PhysicsStates.h"
@@ -555,6 +557,78 @@ TEST_F(SkaterCameraRide, TheDiscsGraphPicksTheShots) {
     const float travel = std::hypot(vx, vz), view = std::hypot(b.at.x, b.at.z);
     ASSERT_GT(travel, 0.0f) << "the board moves";
     EXPECT_GT((vx * b.at.x + vz * b.at.z) / (travel * view), std::cos(30.0f * 3.14159265f / 180.0f));
+}
+
+}  // namespace
+}  // namespace simride
+
+namespace simride {
+namespace {
+
+using corvalo::test::BandPower;
+
+// Push to speed, an ollie on the flat, the landing and rolling on: the rolling band on the ground
+// and at least 20 dB down in the air (100 ms after the take-off to 100 ms before the landing), the
+// ollie's pop within 60 ms of the take-off, the rolling's centre higher at speed than slow.
+TEST_F(SkaterRide, TheRideIsHeardRollingOnTheGroundQuietInTheAirWithTheOlliesPop) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(HearTheRide());
+    const size_t first = rows.size();
+    Do({kPush}, 150);
+    Do({kRoll}, 20);
+    Step({kOllie});
+    Do({kRoll}, 26);
+    for (int i = 0; i < 120 && rows.back().state != PHYSICS_STATE_PHYSICS_GROUND; ++i) Step();
+    Do({kRoll}, 90);
+    const std::vector<float> mono = sound->Mono();
+    const uint32_t rate = RideSound::kRate;
+    // The take-off and the landing as the sound heard them: the record's first frame in the air
+    // and its first frame back on four wheels.
+    const std::vector<RideSound::Frame>& heard = sound->frames;
+    const RideSound::Frame *takeOff = nullptr, *landing = nullptr, *slow = nullptr, *fast = nullptr;
+    for (const RideSound::Frame& f : heard) {
+        if (!takeOff && f.InAir() && f.speed > 0.1f) takeOff = &f;
+        if (takeOff && !landing && f.wheels == 4 && &f > takeOff) landing = &f;
+        if (!slow && f.speed > 1.0f) slow = &f;
+        if (!takeOff && !fast && f.speed > 4.0f) fast = &f;
+    }
+    ASSERT_NE(takeOff, nullptr) << "the ollie leaves the ground";
+    ASSERT_NE(landing, nullptr) << "and lands";
+    ASSERT_GT(landing->sample, takeOff->sample + rate * 3 / 10) << "after a flight";
+    ASSERT_NE(slow, nullptr);
+    ASSERT_NE(fast, nullptr) << "the push takes the board past 4 m/s";
+    ASSERT_GE(mono.size(), heard.back().sample) << "what played reached the last frame";
+    const size_t ms100 = rate / 10, window = rate / 5;
+    const double ground = BandPower(mono, takeOff->sample - ms100 - window, window, rate, 300, 2000);
+    const double air = BandPower(mono, takeOff->sample + ms100, landing->sample - takeOff->sample - 2 * ms100, rate, 300, 2000);
+    // The ollie's sound is made on the take-off frame; its pop (500-2500 Hz) in the 60 ms after it
+    // stands well above the air.
+    const uint32_t before = takeOff == &heard.front() ? 0 : (takeOff - 1)->sounds;
+    bool ollie = false;
+    for (uint32_t k = before; k < takeOff->sounds; ++k)
+        ollie = ollie || std::string(Vyk::Audio::GetSkaterSound(k) ? Vyk::Audio::GetSkaterSound(k)->name : "") == "Class_Olies";
+    EXPECT_TRUE(ollie) << "the take-off frame makes the ollie's sound";
+    const double pop = BandPower(mono, takeOff->sample, rate * 6 / 100, rate, 500, 2500);
+    // The rolling's spectral centre, over 100 ms from each frame: at speed on the ground before
+    // the ollie against slow after the landing.
+    double fastCentre = 0.0, slowCentre = 0.0;
+    int fastFrames = 0, slowFrames = 0;
+    for (const RideSound::Frame& f : heard) {
+        if (f.sample + rate / 10 > mono.size() || f.InAir()) continue;
+        const double c = corvalo::test::SpectralCentre(mono, f.sample, rate / 10, rate, 300, 2500);
+        if (&f < takeOff && f.speed > 4.0f) fastCentre += c, ++fastFrames;
+        if (&f > landing + 6 && f.speed < 1.5f) slowCentre += c, ++slowFrames;
+    }
+    ASSERT_GT(fastFrames, 10);
+    ASSERT_GT(slowFrames, 10) << "the ride rolls on slowly after the landing";
+    fastCentre /= fastFrames, slowCentre /= slowFrames;
+    std::printf("sound: take-off step %d (sample %zu), landing step %d (sample %zu): ground %.1f dB, air %.1f dB, pop %.1f dB; "
+                "centre %.0f Hz over %d frames above 4 m/s, %.0f Hz over %d frames below 1.5 m/s\n",
+                takeOff->step, takeOff->sample, landing->step, landing->sample, ground, air, pop, fastCentre, fastFrames, slowCentre,
+                slowFrames);
+    EXPECT_GE(ground - air, 20.0) << "ground " << ground << " dB, air " << air << " dB";
+    EXPECT_GE(pop - air, 15.0) << "pop " << pop << " dB, air " << air << " dB";
+    EXPECT_GT(fastCentre, slowCentre + 150.0) << "the grain window moves up the recording with the speed";
 }
 
 }  // namespace
