@@ -33,61 +33,6 @@ namespace {
 VoiceFactory sVoiceFactory;
 }  // namespace
 
-void cSoundMap::play(const char* name) {
-    char trace[kMaxName + 16];
-    std::snprintf(trace, sizeof(trace), "play %s", name ? name : "");
-    CallTrace(trace);
-    std::snprintf(mNames[mPlays % kKept], kMaxName, "%s", name ? name : "");
-    ++mPlays;
-}
-
-const char* cSoundMap::GetKept(uint32_t i) const {
-    const uint32_t kept = mPlays < kKept ? mPlays : kKept;
-    if (i >= kept) return "";
-    return mNames[(mPlays - kept + i) % kKept];
-}
-
-int32_t cPersistentSoundMap::Find(const char* name) const {
-    if (!name || !name[0]) return -1;
-    for (uint32_t i = 0; i < kMaxSounds; ++i)
-        if (std::strncmp(mNames[i], name, kMaxName - 1) == 0 && mNames[i][0]) return int32_t(i);
-    return -1;
-}
-
-bool cPersistentSoundMap::startPersistentSound(const char* name, int32_t, int32_t) {
-    if (!name || !name[0] || Find(name) >= 0) return false;
-    for (char* slot : mNames) {
-        if (slot[0]) continue;
-        char trace[kMaxName + 16];
-        std::snprintf(trace, sizeof(trace), "start %s", name);
-        CallTrace(trace);
-        std::snprintf(slot, kMaxName, "%s", name);
-        ++mStarts;
-        return true;
-    }
-    if (!mReportedFull) OSReport("cPersistentSoundMap: %u sounds play; \"%s\" not started\n", kMaxSounds, name);
-    mReportedFull = true;
-    return false;
-}
-
-void cPersistentSoundMap::stopPersistentSound(const char* name) {
-    const int32_t i = Find(name);
-    if (i < 0) return;
-    char trace[kMaxName + 16];
-    std::snprintf(trace, sizeof(trace), "stop %s", mNames[i]);
-    CallTrace(trace);
-    mNames[i][0] = '\0';
-    ++mStops;
-}
-
-bool cPersistentSoundMap::IsPlaying(const char* name) const { return Find(name) >= 0; }
-
-uint32_t cPersistentSoundMap::GetPlayingCount() const {
-    uint32_t n = 0;
-    for (const char* slot : mNames) n += slot[0] != '\0';
-    return n;
-}
-
 namespace {
 
 using BankSlot = AudioSystem::BankSlot;

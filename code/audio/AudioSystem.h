@@ -44,45 +44,6 @@ private:
     bool mInLoop = false;
 };
 
-// A sound map that plays sounds by name. The sound banks come with the game sound; until then each
-// play is named on the call trace and the last names are kept (at most kKept, oldest first).
-class cSoundMap {
-public:
-    static constexpr uint32_t kKept = 16;
-    static constexpr uint32_t kMaxName = 48;
-    void play(const char* name);
-    uint32_t GetPlayCount() const { return mPlays; }
-    // The i-th of the kept names, oldest first; "" past them.
-    const char* GetKept(uint32_t i) const;
-    void ClearKept() { mPlays = 0; }
-
-private:
-    char mNames[kKept][kMaxName] = {};
-    uint32_t mPlays = 0;
-};
-
-// The front end's looping sounds by name, at most kMaxSounds playing at once: a sound starts
-// unless it already plays and plays until stopped. The banks come with the game sound; until then
-// the map keeps which names play and names each start and stop on the call trace.
-class cPersistentSoundMap {
-public:
-    static constexpr uint32_t kMaxSounds = 50;
-    static constexpr uint32_t kMaxName = 48;
-    // False when the name is empty, already playing, or every slot plays (reported once).
-    bool startPersistentSound(const char* name, int32_t a, int32_t b);
-    void stopPersistentSound(const char* name);  // nothing for a name that does not play
-    bool IsPlaying(const char* name) const;
-    uint32_t GetPlayingCount() const;
-    uint32_t GetStartCount() const { return mStarts; }
-    uint32_t GetStopCount() const { return mStops; }
-
-private:
-    int32_t Find(const char* name) const;
-    char mNames[kMaxSounds][kMaxName] = {};
-    uint32_t mStarts = 0, mStops = 0;
-    bool mReportedFull = false;
-};
-
 // What the presentation hands the sound update: the frame its time controller presents and the
 // listener records restored with it.
 struct PresentedAudioFrame {
@@ -117,9 +78,6 @@ public:
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
-
-    cSoundMap* GetFESingleSoundMap() { return &mFESingleSoundMap; }
-    cPersistentSoundMap* GetFEPersistentSoundMap() { return &mFEPersistentSoundMap; }
 
     void Initialize();
     void LoadGlobalData();
@@ -203,8 +161,6 @@ private:
     CSTATEMGR_Base* mStateManagers[kNumMixStates] = {};
     eStateManagerState mbStateManagerInitialized = eStateManagerState_NotInitialized;
     std::atomic<int32_t> mDeferred{kDeferNone};
-    cSoundMap mFESingleSoundMap;
-    cPersistentSoundMap mFEPersistentSoundMap;
     SoundBanks mBanks;  // the two interface files
     bool mInWorld = false;
     bool mInGamePlay = false;

@@ -2040,6 +2040,21 @@ std::vector<Bytes> SubtitleRenderSeeds() {
     return out;
 }
 
+// The demo disc's two sound maps and texts at the parser's edges.
+std::vector<Bytes> SoundMapSeeds() {
+    std::vector<Bytes> out;
+    for (const char* name : {"fe_single_map.txt", "fe_persistent_map.txt"}) {
+        std::ifstream in(std::filesystem::path(CORVALO_DEMO_DISC) / "data" / "audio" / "fe" / name, std::ios::binary);
+        out.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::string overflow;
+    for (int i = 0; i < 120; ++i) overflow += "s" + std::to_string(i) + " " + std::to_string(i) + "\r\n";
+    for (const std::string& text : {std::string("ui_a 3\r\nui_b 7 two more\r\n\n"), std::string("ui_a(5)\nui_a\nui_b,-9\n"),
+                                    std::string(70, 'x') + " 1\n", overflow})
+        out.emplace_back(text.begin(), text.end());
+    return out;
+}
+
 std::vector<Bytes> SubtitleSeeds() {
     namespace mv = corvalo::tools::movie;
     std::vector<mv::SubtitleEntry> entries(4);
@@ -2491,6 +2506,7 @@ int main(int argc, char** argv) {
         {"layer3", Layer3Seeds},
         {"gc_adpcm", GcAdpcmSeeds},
         {"csi", CsiSeeds},
+        {"sound_map", SoundMapSeeds},
         {"mivo_bank", MivoBankSeeds},
         {"patch", PatchSeeds},
         {"movie_audio", MovieAudioSeeds},
