@@ -1,6 +1,8 @@
 #include "code/audio/AudioSystem.h"
 
 #include "code/audio/SFXCTL/SoundControllers.h"
+#include "code/audio/Emitters/VykEmitterSystem.h"
+#include "code/audio/SFXObj/EmitterSounds.h"
 #include "code/audio/SFXObj/MasterPause.h"
 #include "code/audio/StateManager/StateManagers.h"
 #include "code/audio/States/SoundStates.h"
@@ -89,10 +91,10 @@ AudioSystem::AudioSystem() {
     mpBigFileSwapBlock = static_cast<uint8_t*>(
         ::operator new[](kSwapBlockBytes, dizov::kMemCategory_Audio, "BigFile_MIVO_SwapBlock", 0, 32, 0));
     if (!mpBigFileSwapBlock) OSReport("AudioSystem: no memory for the %u-byte swap block\n", kSwapBlockBytes);
-    // The emitter system takes the block as five slots of 102400 bytes once it exists.
 }
 
 AudioSystem::~AudioSystem() {
+    delete mpEmitterSystem;
     mpEmitterSystem = nullptr;
     Shutdown();
     // What a phase left loaded goes with the object.
@@ -131,11 +133,23 @@ void AudioSystem::Initialize() {
     if (CSTATEMGR_Base* main = mStateManagers[eMM_MAIN]) main->EnterGamePlay();
     OSReport("AudioSystem: initialize 5: main state manager %s\n", mStateManagers[eMM_MAIN] ? "in game play" : "absent");
     InitializeMixer();
+    CreateEmitterSystem();
     if (VykSpeechSystem* speech = AudioSystemSpeech()) {
         speech->Initialize();
         speech->LoadSpeech(0, 0, "Main");
     }
     OSReport("AudioSystem: initialize 8: speech director %s\n", AudioSystemSpeech() ? "loaded \"Main\"" : "absent");
+}
+
+void AudioSystem::CreateEmitterSystem() {
+    AudioAssetManager* assets = AudioSystemAssets();
+    dizov::FileLoader* loader = dizov::FileLoaderHolder::Get();
+    Qe::Allocator::ICoreAllocator* allocator = AudioCore::GetAudioAllocator();
+    if (!mpEmitterSystem && assets && loader && allocator && mpBigFileSwapBlock)
+        mpEmitterSystem = new VykEmitterSystem(mpBigFileSwapBlock, int32_t(kSwapBlockBytes), 0, int32_t(kSwapSlotBytes), *assets, *loader,
+                                               *allocator);
+    OSReport("AudioSystem: emitter system %s\n", mpEmitterSystem ? (mpEmitterSystem->GetSwapBank() >= 0 ? "over 5 swap slots of 102400 bytes" : "without a swap bank")
+                                                                  : "absent (no asset manager, file loader or audio core)");
 }
 
 void AudioSystem::LoadDulkEventSystem() {
@@ -162,6 +176,8 @@ void AudioSystem::LoadDulkEventSystem() {
 void AudioSystem::RegisterSFX() {
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Master::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Pause::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Ambience::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Emitter::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_PlayerPhysics::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DPlayerPos::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DBoardPos::s_TypeInfo);
@@ -367,6 +383,9 @@ void AudioSystem::EnterWorld() {
 
 void AudioSystem::ExitWorld(bool) {
     CallTrace("AudioSystem::ExitWorld");
+    // Leaving the world leaves game play: the ambience's and the emitters' banks go with their
+    // phase, while the runtime still removes banks (not at the end, once the sound is silent).
+    if (mInGamePlay) ExitGamePlay();
     mInWorld = false;
     UnloadInGameData();
     if (MusicSystem* music = AudioSystemMusic()) music->UninitializeHandlers();
@@ -392,6 +411,8 @@ void AudioSystem::ExitGamePlay() {
         nis->StopNISSfx();
         nis->StopProNISSfx();
     }
+    // The emitters let their states go before the managers delete them.
+    if (mpEmitterSystem && mpEmitterSystem->IsInGamePlay()) mpEmitterSystem->ExitGamePlay();
     for (int32_t slot = eMM_PLAYER; slot < kNumMixStates; ++slot)
         if (mStateManagers[slot]) mStateManagers[slot]->ExitGamePlay();
     mDeferred.store(kDeferExit);
@@ -406,6 +427,14 @@ void AudioSystem::ApplyDeferredGamePlaySwitch() {
     if (enter) {
         if (Reverb* reverb = GetReverb()) reverb->SetActive(true);
         mGameState = eGameState_InGame;
+        // The level's emitter data on the main thread, which updates the emitters. The world's
+        // box is not known here: the emitter system's own (2000 m wide) is used.
+        if (mpEmitterSystem && !mpEmitterSystem->IsInGamePlay()) {
+            const float none[3] = {0.0f, 0.0f, 0.0f};
+            mpEmitterSystem->EnterGamePlay(none, none);
+            OSReport("AudioSystem: emitters in game play: %u volume(s) from %d data file(s)\n", unsigned(mpEmitterSystem->GetNumVolumes()),
+                     int(mpEmitterSystem->GetNumFiles()));
+        }
     }
     OSReport("AudioSystem: ReinitKestrin on the main thread's update after %s (mix map %s), state managers %s\n",
              enter ? "EnterGamePlay" : "ExitGamePlay", IsMapReady() ? "rebuilt" : "absent", enter ? "in game play" : "out of game play");
@@ -477,7 +506,9 @@ void AudioSystem::Update(float seconds, const PresentedAudioFrame& frame) {
         if (MicrophoneMan* microphones = dizov::SingletonHolder<MicrophoneMan>::Get())
             microphones->UpdateCameras(seconds, frame.frame, frame.skaterCount, frame.localSkater, frame.camera);
         if (initialized) UpdateManagers(seconds, true);
-        // The emitter system updates here with microphone 0's position once it exists.
+        if (initialized && mpEmitterSystem && mpEmitterSystem->IsInGamePlay())
+            if (MicrophoneMan* microphones = dizov::SingletonHolder<MicrophoneMan>::Get())
+                mpEmitterSystem->Update(seconds, microphones->GetMicrophone(MicrophoneMan::kCamera).v3CurPosition);
     }
     AudioCore::UpdateMasterVoice(seconds);
     if (sFrameSink) sFrameSink(*this, sFrameSinkContext);

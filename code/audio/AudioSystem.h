@@ -23,6 +23,8 @@
 
 namespace Vyk::Audio {
 
+class VykEmitterSystem;
+
 // The sound of the loading screen: its class instance lives from EnterLoadLoop to ExitLoadLoop,
 // and each loading-screen update runs the main state manager alone.
 class LoadLoop {
@@ -117,6 +119,7 @@ public:
     uint32_t GetUpdates() const { return mUpdates; }
     uint32_t GetForcedUpdates() const { return mForcedUpdates; }
     uint32_t GetMixMapRebuilds() const { return mMixMapRebuilds; }
+    VykEmitterSystem* GetEmitterSystem() const { return mpEmitterSystem; }
 
     // The bank-slot table: list, slot and file of each module bank this system loads.
     struct BankSlot {
@@ -139,6 +142,7 @@ public:
 private:
     enum : int32_t { kDeferNone = 0, kDeferEnter = 1, kDeferExit = 2 };
     void InitializeMixer();
+    void CreateEmitterSystem();
     void LoadDulkEventSystem();
     void LoadFEData();
     void UnloadFEData();
@@ -155,7 +159,7 @@ private:
     void* mpDynamicMixerFile = nullptr;  // kept until Shutdown: ReinitKestrin builds the map from it again
     uint32_t mDynamicMixerFileBytes = 0;
     uint8_t* mpBigFileSwapBlock = nullptr;
-    void* mpEmitterSystem = nullptr;  // the game's emitter system; none exists yet, every use checks
+    VykEmitterSystem* mpEmitterSystem = nullptr;  // over the swap block; null without assets, loader or audio core
     Dulk::Start_up_Play_ctl* mpUtilityCtl = nullptr;
     Dulk::Start_up_Play_ctl_Fe* mpUtilityCtlFe = nullptr;
     CSTATEMGR_Base* mStateManagers[kNumMixStates] = {};

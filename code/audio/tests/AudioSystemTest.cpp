@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -463,10 +464,14 @@ TEST_F(AudioPhasesTest, TheLoadThreadsEnterGamePlayLeavesTheMixMapToTheMainThrea
     ASSERT_TRUE(audio.IsMapReady());
     ASSERT_NE(MainObject(audio, 2)->GetDMixIOPtr(), nullptr);
     constexpr int kRounds = 200;
+    std::atomic<bool> entered{false};
     std::thread load([&] {
         for (int i = 0; i < kRounds; ++i) audio.EnterGamePlay();
+        entered = true;
     });
     for (int i = 0; i < kRounds; ++i) audio.UpdateLoadLoop();
+    // The ambience reads its banks on the load thread, and a read waits on the virtual clock.
+    while (!entered) Frames(1);
     load.join();
     EXPECT_FALSE(audio.IsStateManagerInitialized());
     const uint32_t rebuilds = audio.GetMixMapRebuilds();

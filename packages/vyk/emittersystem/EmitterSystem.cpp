@@ -53,7 +53,13 @@ EmitterSystem::EmitterSystem(void* swapBlock, int32_t blockSize, int32_t unused,
 }
 
 EmitterSystem::~EmitterSystem() {
-    if (mbInGamePlay) ExitGamePlay();
+    // A derived class has left game play in its own destructor (the hooks are gone by now); what
+    // is left here needs none of them.
+    if (mbInGamePlay) {
+        UnloadDataFiles();
+        mEmitterVolumeTree.DeInit(TreeMemory());
+        mbInGamePlay = 0;
+    }
     if (mSwapBank >= 0) {
         mAudioAssetManager.UnloadAllSwapSlots(mSwapBank);
         mAudioAssetManager.FreeSwapBank(mSwapBank);

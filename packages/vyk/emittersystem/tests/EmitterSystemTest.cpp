@@ -75,6 +75,9 @@ bool WriteFiles() {
 class TestEmitters : public EmitterSystem {
 public:
     using EmitterSystem::EmitterSystem;
+    ~TestEmitters() override {
+        if (IsInGamePlay()) ExitGamePlay();
+    }
     eVolumeType GetVolumeType(uint64_t key) override { return key >= 0x20 && key < 0x30 ? eVolumeType_Ambiance : eVolumeType_MIVO; }
     int32_t GetNumEmitters(uint64_t environment) override { return environment == kTown ? 2 : 0; }
     uint64_t GetRandomEmitterKey(uint64_t, int32_t index) override { return index == 0 ? kRiver : kBirds; }
