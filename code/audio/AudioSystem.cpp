@@ -2,6 +2,7 @@
 
 #include "code/audio/SFXCTL/SoundControllers.h"
 #include "code/audio/Emitters/VykEmitterSystem.h"
+#include "code/audio/SFXObj/Crowd.h"
 #include "code/audio/SFXObj/EmitterSounds.h"
 #include "code/audio/SFXObj/MasterPause.h"
 #include "code/audio/StateManager/StateManagers.h"
@@ -178,6 +179,7 @@ void AudioSystem::RegisterSFX() {
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Pause::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Ambience::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Emitter::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Crowd::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_PlayerPhysics::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DPlayerPos::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DBoardPos::s_TypeInfo);

@@ -11,7 +11,11 @@
 #include "AttribSys/runtime/Vault.h"
 #include "code/audio/AudioNIS.h"
 #include "code/audio/Emitters/VykEmitterSystem.h"
+#include "code/audio/AudioSystem.h"
+#include "code/audio/SFXObj/Crowd.h"
 #include "code/audio/SFXObj/EmitterSounds.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/SingletonHolder.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "dizov/FileLoader.h"
 #include "TwMalloc/ICoreAllocator.h"
@@ -30,6 +34,7 @@ const char kSources[] =
     "collection aud_emitter long\n  Bank_File = \"a_bank_name_long_enough_that_the_whole_path_does_not_fit_sixty_four.abk\"\nend\n"
     "collection aud_wp_emitters street\n  emitters = [ref aud_emitter v1, ref aud_emitter v2, ref aud_emitter v3]\n"
     "  weight = [4.0, 7.0]\n  Min_Time = 2.0\n  Max_Time = 6.0\nend\n"
+    "collection aud_crowds default\n  Crowd_Cheer_Step = 100\n  Min_Speed = 2.0\n  Cheers_Large_Intensity = 800\nend\n"
     "collection aud_nis pro_nis\nend\n"
     "collection aud_nis pro_a parent pro_nis\n  Type = 1\n  Volume = 9000\n  Whoosh_Volume = 1200\nend\n"
     "collection aud_nis pro_b parent pro_nis\n  Type = 14\n  Volume = 7000\n  Whoosh_Volume = 300\nend\n";
@@ -163,6 +168,89 @@ TEST_F(GameEmittersTest, TheProCutsceneTableAndItsSounds) {
     EXPECT_EQ(nis.GetSpeechFinishes(), 2u) << "each finish (a purge too) tells the speech";
     nis.SetKestrinOutputNisVol(1234);
     EXPECT_EQ(nis.mpNIS, nullptr) << "no cutscene instance is ever made, so the level only is kept";
+}
+
+// The crowd's logics against a scripted contest record (the audio system's) and controller.
+class CrowdTest : public GameEmittersTest {
+protected:
+    void SetUp() override { audio = dizov::SingletonHolder<AudioSystem>::Create(dizov::kMemCategory_Audio); }
+    void TearDown() override { dizov::SingletonHolder<AudioSystem>::Destroy(); }
+    void Contest(eContestState s, int32_t stage, CrowdLogic& logic) {
+        audio->SetContestState(s, stage);
+        logic.Update(state, ctl);
+    }
+    AudioSystem* audio = nullptr;
+    CSTATE_Crowd state;
+    SFXCTL_Crowd ctl;
+    SFXObjBase object;
+};
+
+TEST_F(CrowdTest, TheRampCrowdSwellsWithTheDescendAndReactsToJumpsAndLandings) {
+    RampCrowdLogic ramp(&object);
+    EXPECT_EQ(ramp.mAttribUpdateList.GetSets(), 12u) << "every tuning value once";
+    const struct {
+        int32_t stage, intensity;
+    } descends[] = {{0, 200}, {3, 800}, {4, 1000}, {7, 1000}, {-5, 0}};
+    for (const auto& d : descends) {
+        Contest(eContestState_Descend, d.stage, ramp);
+        EXPECT_EQ(ramp.mIntensity, d.intensity) << "stage " << d.stage;
+        EXPECT_EQ(ramp.mUpLoud, 0);
+    }
+    ctl.mBoardSpeed = 5.0f;
+    Contest(eContestState_Descend, 4, ramp);
+    ctl.mInAir = 1;
+    ramp.Update(state, ctl);
+    EXPECT_EQ(audio->mContestState, eContestState_Jump) << "leaving the ground at stage 4";
+    EXPECT_EQ(ramp.mJumps, 1u);
+    EXPECT_EQ(ramp.mIntensity, 100);
+    ramp.Update(state, ctl);
+    EXPECT_EQ(ramp.mJumps, 1u) << "one jump sound";
+    ctl.mInAir = 0;
+    ramp.Update(state, ctl);
+    EXPECT_EQ(audio->mContestState, eContestState_Land);
+    EXPECT_EQ(ramp.mCheers, 1u) << "touching down: one cheer";
+    ctl.mbIsWipingOut = 1;
+    ramp.Update(state, ctl);
+    ramp.Update(state, ctl);
+    EXPECT_EQ(audio->mContestState, eContestState_Wipeout);
+    EXPECT_EQ(ramp.mOhs, 1u);
+    ctl.mbIsWipingOut = 0;
+    Contest(eContestState_StartContest, -1, ramp);
+    Contest(eContestState_Descend, 0, ramp);
+    ctl.mBoardSpeed = 1.0f;
+    ramp.Update(state, ctl);
+    EXPECT_EQ(audio->mContestState, eContestState_OutOfCompetition) << "slowing below the minimum speed";
+    EXPECT_EQ(ramp.mLoopStarts, 1u);
+}
+
+TEST_F(CrowdTest, TheStreetCrowdCheersEachStepOfTheScoreAndStartsOneLoop) {
+    StreetCrowdLogic street(&object);
+    Contest(eContestState_StartRound, -1, street);
+    EXPECT_EQ(street.mLoopStarts, 1u);
+    audio->SetContestScore(950);
+    street.Update(state, ctl);
+    EXPECT_EQ(street.mCheers, 1u) << "0 to 950 passes nine steps of 100 at once: one cheer";
+    audio->SetContestScore(1050);
+    street.Update(state, ctl);
+    EXPECT_EQ(street.mCheers, 2u) << "950 to 1050: one cheer";
+    audio->SetContestScore(1099);
+    street.Update(state, ctl);
+    EXPECT_EQ(street.mCheers, 2u) << "1050 to 1099: none";
+    ctl.mbIsWipingOut = 1;
+    street.Update(state, ctl);
+    street.Update(state, ctl);
+    EXPECT_EQ(street.mOhs, 1u) << "one oh as the wipe-out starts";
+    ctl.mbIsWipingOut = 0;
+    Contest(eContestState_StartContest, -1, street);
+    EXPECT_EQ(street.mLoopStarts, 1u) << "a second start while the loop runs starts no second loop";
+    const uint32_t sets = street.mKestrinUpdateList.GetSets();
+    for (int i = 0; i < 5; ++i) street.UpdateOutputs();
+    EXPECT_EQ(sets, 10u) << "every output once on the first update";
+    EXPECT_EQ(street.mKestrinUpdateList.GetSets(), sets) << "unchanged outputs set nothing";
+    MivoUpdateList<int32_t, 2> two;
+    EXPECT_TRUE(two.AddUpdateVar("a", &Dulk::SetCrowd_intesity, 0));
+    EXPECT_TRUE(two.AddUpdateVar("b", &Dulk::SetCrowd_intesity, 1));
+    EXPECT_FALSE(two.AddUpdateVar("c", &Dulk::SetCrowd_intesity, 2)) << "one past the capacity is refused";
 }
 
 }  // namespace
