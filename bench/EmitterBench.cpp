@@ -12,33 +12,14 @@
 #include "BenchFolderDisc.h"
 #include "audioassetmanager/AudioAssetManager.h"
 #include "emittersystem/EmitterSystem.h"
+#include "tests/fuzz/AmbienceEmitters.h"
 #include "tools/audio/EmsWriter.h"
 
 namespace {
 
 using namespace Vyk::Audio;
 
-// Ambience keys only: the frame's search, distances and volume list, no banks.
-class BenchEmitters : public EmitterSystem {
-public:
-    using EmitterSystem::EmitterSystem;
-    ~BenchEmitters() override {
-        if (IsInGamePlay()) ExitGamePlay();
-    }
-    eVolumeType GetVolumeType(uint64_t) override { return eVolumeType_Ambiance; }
-    int32_t GetNumEmitters(uint64_t) override { return 0; }
-    uint64_t GetRandomEmitterKey(uint64_t, int32_t) override { return 0; }
-    int32_t GetEmitterWeight(uint64_t, int32_t) override { return 10; }
-    bool GetEmitterFilename(uint64_t, char*, uint32_t) override { return false; }
-    float ChooseTimeForNextRandomEmitter(uint64_t) override { return 1.0f; }
-    void PlayEmitter(tEmitterStatus&) override {}
-    bool EmitterIsValid(uint64_t) override { return true; }
-    void PlayVolume(tEmitterVolumeStatus& status) override { status.pState = reinterpret_cast<CSTATE_Base*>(uintptr_t(16)); }
-    void UpdateVolume(tEmitterVolumeStatus&) override {}
-    uint64_t GetEmitterKey() override { return 0; }
-    bool IsStateAttached(const CSTATE_Base* state) override { return state != nullptr; }
-    void DetachState(CSTATE_Base*) override {}
-};
+using BenchEmitters = corvalo::fuzz::AmbienceEmitters;
 
 void BM_EmitterUpdate512(benchmark::State& state) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "corvalo-emitter-bench";

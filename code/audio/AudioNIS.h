@@ -8,34 +8,13 @@
 #include <cstdint>
 
 #include "audiocore/SoundInterfaces.h"
+#include "code/scene/sys/SceneTypes.h"
 
 namespace Vyk::Audio {
 
-enum eSceneType : int32_t {
-    SCENE_TYPE_NONE = 0,
-    SCENE_TYPE_FRONTEND = 1,
-    SCENE_TYPE_FLYTHROUGH = 2,
-    SCENE_TYPE_RACE_START = 3,
-    SCENE_TYPE_HIGHLIGHT = 4,
-    SCENE_TYPE_CHALLENGE_WIN = 5,
-    SCENE_TYPE_DOZOZ_INTRO_OFFER = 6,
-    SCENE_TYPE_DOZOZ_INTRO_ACCEPT = 7,
-    SCENE_TYPE_DOZOZ_INTRO_DECLINE = 8,
-    SCENE_TYPE_DOZOZ_OUTRO_WIN = 9,
-    SCENE_TYPE_DOZOZ_OUTRO_LOSE = 10,
-    SCENE_TYPE_SPOT_INTRO = 11,
-    SCENE_TYPE_SPOT_OUTRO = 12,
-    SCENE_TYPE_PRO_INTRO = 13,
-    SCENE_TYPE_PRO_CHALLENGE_INTRO = 14,
-    SCENE_TYPE_PRO_CHALLENGE_OUTRO = 15,
-    SCENE_TYPE_RIGHT_OF_PASSAGE = 16,
-    SCENE_TYPE_STORY = 17,
-    SCENE_TYPE_TUTORIAL_INTRO = 18,
-    SCENE_TYPE_TUTORIAL_OUTRO_SUCCESS = 19,
-    SCENE_TYPE_TUTORIAL_OUTRO_FAILURE = 20,
-    SCENE_TYPE_VIEW_MODE = 21,
-    SCENE_TYPE_COUNT = 22,
-};
+// The scene system's scene types.
+using Scene::eSceneType;
+using Scene::SCENE_TYPE_NONE;
 
 class AudioNIS {
 public:

@@ -14,6 +14,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "emittersystem/EmitterSystem.h"
+#include "tests/fuzz/AmbienceEmitters.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "tests/fuzz/FuzzSupport.h"
@@ -25,32 +26,7 @@ using namespace Vyk::Audio;
 
 std::filesystem::path gDisc;
 
-// Every key an ambience: no bank is ever loaded, every volume entered plays at once.
-class FuzzEmitters : public EmitterSystem {
-public:
-    using EmitterSystem::EmitterSystem;
-    ~FuzzEmitters() override {
-        if (IsInGamePlay()) ExitGamePlay();
-    }
-    eVolumeType GetVolumeType(uint64_t) override { return eVolumeType_Ambiance; }
-    int32_t GetNumEmitters(uint64_t) override { return 0; }
-    uint64_t GetRandomEmitterKey(uint64_t, int32_t) override { return 0; }
-    int32_t GetEmitterWeight(uint64_t, int32_t) override { return 10; }
-    bool GetEmitterFilename(uint64_t, char*, uint32_t) override { return false; }
-    float ChooseTimeForNextRandomEmitter(uint64_t) override { return 1.0f; }
-    void PlayEmitter(tEmitterStatus&) override {}
-    bool EmitterIsValid(uint64_t) override { return true; }
-    void PlayVolume(tEmitterVolumeStatus& status) override {
-        if (!(status.distance >= 0.0f && status.distance <= 1.0f)) std::abort();  // a distance outside 0..1
-        status.pState = reinterpret_cast<CSTATE_Base*>(uintptr_t(16));
-    }
-    void UpdateVolume(tEmitterVolumeStatus& status) override {
-        if (!(status.distance >= 0.0f && status.distance <= 1.0f)) std::abort();
-    }
-    uint64_t GetEmitterKey() override { return 0; }
-    bool IsStateAttached(const CSTATE_Base* state) override { return state != nullptr; }
-    void DetachState(CSTATE_Base*) override {}
-};
+using FuzzEmitters = corvalo::fuzz::AmbienceEmitters;
 
 void Start() {
     static const bool up = [] {
