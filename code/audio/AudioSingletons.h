@@ -1,15 +1,14 @@
 #pragma once
 // The smaller audio singletons the application creates with the audio system: the asset manager
-// (packages/vyk/audioassetmanager), the cutscene audio, the listeners, music (code/audio/Music) and
-// speech (the speech director is code/audio/VykSpeechSystem.h). The cutscene audio is a stand-in
-// until its own work: it holds what the application hands it and counts what the audio system asks
-// of it.
+// (packages/vyk/audioassetmanager), the cutscene audio (code/audio/AudioNIS.h), the listeners,
+// music (code/audio/Music) and speech (the speech director is code/audio/VykSpeechSystem.h).
 
 #include <cstdint>
 #include <cstdio>
 
 #include "audioassetmanager/AudioAssetManager.h"
 #include "code/audio/Music/MusicSystem.h"
+#include "code/audio/AudioNIS.h"
 #include "dizov/SingletonHolder.h"
 #include "code/audio/VykSpeechSystem.h"
 #include "speechsystem/VykCharacters.h"
@@ -23,28 +22,6 @@ class FileLoader;
 }
 
 namespace Vyk::Audio {
-
-// The cutscene audio. Its cutscene sounds come with the cutscene audio's own work; until then the
-// stops the audio system asks for are counted.
-class AudioNIS {
-public:
-    void StopNISSfx() { ++mStops; }
-    void StopProNISSfx() { ++mProStops; }
-    uint32_t GetStops() const { return mStops; }
-    uint32_t GetProStops() const { return mProStops; }
-    // No cutscene sound plays until the cutscene audio exists.
-    bool IsNISPlaying() const { return false; }
-    // The mixer's cutscene levels, kept for the cutscene sounds.
-    void SetKestrinOutputNisVol(int32_t level) { mKestrinOutputNisVol = level; }
-    void SetKestrinOutputProNisVol(int32_t level) { mKestrinOutputProNisVol = level; }
-    int32_t GetKestrinOutputNisVol() const { return mKestrinOutputNisVol; }
-    int32_t GetKestrinOutputProNisVol() const { return mKestrinOutputProNisVol; }
-    int32_t mAttribNisVol = 0, mAttribProNisVol = 0;  // the cutscene tuning's levels
-
-private:
-    uint32_t mStops = 0, mProStops = 0;
-    int32_t mKestrinOutputNisVol = 0, mKestrinOutputProNisVol = 0;
-};
 
 // The two listeners: microphone 0 the camera, 1 the local skater, taken from the records restored
 // with each presented frame. The 3D position controllers and the player state read them.

@@ -3,6 +3,9 @@
 #include "code/audio/SFXCTL/SoundControllers.h"
 #include "code/audio/SFXObj/Contacts.h"
 #include "code/audio/SFXObj/DozozBoard.h"
+#include "code/audio/Emitters/VykEmitterSystem.h"
+#include "code/audio/SFXObj/Crowd.h"
+#include "code/audio/SFXObj/EmitterSounds.h"
 #include "code/audio/SFXObj/MasterPause.h"
 #include "code/audio/SFXObj/WheelsRail.h"
 #include "code/audio/SFXObj/SFXObj_DynMusic.h"
@@ -34,60 +37,6 @@ template <> const char* dizov::SingletonHolder<Vyk::Audio::MusicSystem>::sName =
 
 namespace Vyk::Audio {
 
-void cSoundMap::play(const char* name) {
-    char trace[kMaxName + 16];
-    std::snprintf(trace, sizeof(trace), "play %s", name ? name : "");
-    CallTrace(trace);
-    std::snprintf(mNames[mPlays % kKept], kMaxName, "%s", name ? name : "");
-    ++mPlays;
-}
-
-const char* cSoundMap::GetKept(uint32_t i) const {
-    const uint32_t kept = mPlays < kKept ? mPlays : kKept;
-    if (i >= kept) return "";
-    return mNames[(mPlays - kept + i) % kKept];
-}
-
-int32_t cPersistentSoundMap::Find(const char* name) const {
-    if (!name || !name[0]) return -1;
-    for (uint32_t i = 0; i < kMaxSounds; ++i)
-        if (std::strncmp(mNames[i], name, kMaxName - 1) == 0 && mNames[i][0]) return int32_t(i);
-    return -1;
-}
-
-bool cPersistentSoundMap::startPersistentSound(const char* name, int32_t, int32_t) {
-    if (!name || !name[0] || Find(name) >= 0) return false;
-    for (char* slot : mNames) {
-        if (slot[0]) continue;
-        char trace[kMaxName + 16];
-        std::snprintf(trace, sizeof(trace), "start %s", name);
-        CallTrace(trace);
-        std::snprintf(slot, kMaxName, "%s", name);
-        ++mStarts;
-        return true;
-    }
-    if (!mReportedFull) OSReport("cPersistentSoundMap: %u sounds play; \"%s\" not started\n", kMaxSounds, name);
-    mReportedFull = true;
-    return false;
-}
-
-void cPersistentSoundMap::stopPersistentSound(const char* name) {
-    const int32_t i = Find(name);
-    if (i < 0) return;
-    char trace[kMaxName + 16];
-    std::snprintf(trace, sizeof(trace), "stop %s", mNames[i]);
-    CallTrace(trace);
-    mNames[i][0] = '\0';
-    ++mStops;
-}
-
-bool cPersistentSoundMap::IsPlaying(const char* name) const { return Find(name) >= 0; }
-
-uint32_t cPersistentSoundMap::GetPlayingCount() const {
-    uint32_t n = 0;
-    for (const char* slot : mNames) n += slot[0] != '\0';
-    return n;
-}
 
 namespace {
 
@@ -145,10 +94,10 @@ AudioSystem::AudioSystem() {
     mpBigFileSwapBlock = static_cast<uint8_t*>(
         ::operator new[](kSwapBlockBytes, dizov::kMemCategory_Audio, "BigFile_MIVO_SwapBlock", 0, 32, 0));
     if (!mpBigFileSwapBlock) OSReport("AudioSystem: no memory for the %u-byte swap block\n", kSwapBlockBytes);
-    // The emitter system takes the block as five slots of 102400 bytes once it exists.
 }
 
 AudioSystem::~AudioSystem() {
+    delete mpEmitterSystem;
     mpEmitterSystem = nullptr;
     Shutdown();
     // What a phase left loaded goes with the object.
@@ -187,11 +136,23 @@ void AudioSystem::Initialize() {
     if (CSTATEMGR_Base* main = mStateManagers[eMM_MAIN]) main->EnterGamePlay();
     OSReport("AudioSystem: initialize 5: main state manager %s\n", mStateManagers[eMM_MAIN] ? "in game play" : "absent");
     InitializeMixer();
+    CreateEmitterSystem();
     if (VykSpeechSystem* speech = AudioSystemSpeech()) {
         speech->Initialize();
         speech->LoadSpeech(0, 0, "Main");
     }
     OSReport("AudioSystem: initialize 8: speech director %s\n", AudioSystemSpeech() ? "loaded \"Main\"" : "absent");
+}
+
+void AudioSystem::CreateEmitterSystem() {
+    AudioAssetManager* assets = AudioSystemAssets();
+    dizov::FileLoader* loader = dizov::FileLoaderHolder::Get();
+    Qe::Allocator::ICoreAllocator* allocator = AudioCore::GetAudioAllocator();
+    if (!mpEmitterSystem && assets && loader && allocator && mpBigFileSwapBlock)
+        mpEmitterSystem = new VykEmitterSystem(mpBigFileSwapBlock, int32_t(kSwapBlockBytes), 0, int32_t(kSwapSlotBytes), *assets, *loader,
+                                               *allocator);
+    OSReport("AudioSystem: emitter system %s\n", mpEmitterSystem ? (mpEmitterSystem->GetSwapBank() >= 0 ? "over 5 swap slots of 102400 bytes" : "without a swap bank")
+                                                                  : "absent (no asset manager, file loader or audio core)");
 }
 
 void AudioSystem::LoadDulkEventSystem() {
@@ -225,6 +186,9 @@ void AudioSystem::RegisterSFX() {
     CSTATEMGR_Base::RegisterSFX(&SFXObj_DynMusic::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Music::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_DynMusic::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Ambience::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Emitter::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Crowd::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_PlayerPhysics::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DPlayerPos::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DBoardPos::s_TypeInfo);
@@ -430,6 +394,9 @@ void AudioSystem::EnterWorld() {
 
 void AudioSystem::ExitWorld(bool) {
     CallTrace("AudioSystem::ExitWorld");
+    // Leaving the world leaves game play: the ambience's and the emitters' banks go with their
+    // phase, while the runtime still removes banks (not at the end, once the sound is silent).
+    if (mInGamePlay) ExitGamePlay();
     mInWorld = false;
     UnloadInGameData();
     if (MusicSystem* music = AudioSystemMusic()) music->UninitializeHandlers();
@@ -455,6 +422,8 @@ void AudioSystem::ExitGamePlay() {
         nis->StopNISSfx();
         nis->StopProNISSfx();
     }
+    // The emitters let their states go before the managers delete them.
+    if (mpEmitterSystem && mpEmitterSystem->IsInGamePlay()) mpEmitterSystem->ExitGamePlay();
     for (int32_t slot = eMM_PLAYER; slot < kNumMixStates; ++slot)
         if (mStateManagers[slot]) mStateManagers[slot]->ExitGamePlay();
     mDeferred.store(kDeferExit);
@@ -469,6 +438,14 @@ void AudioSystem::ApplyDeferredGamePlaySwitch() {
     if (enter) {
         if (Reverb* reverb = GetReverb()) reverb->SetActive(true);
         mGameState = eGameState_InGame;
+        // The level's emitter data on the main thread, which updates the emitters. The world's
+        // box is not known here: the emitter system's own (2000 m wide) is used.
+        if (mpEmitterSystem && !mpEmitterSystem->IsInGamePlay()) {
+            const float none[3] = {0.0f, 0.0f, 0.0f};
+            mpEmitterSystem->EnterGamePlay(none, none);
+            OSReport("AudioSystem: emitters in game play: %u volume(s) from %d data file(s)\n", unsigned(mpEmitterSystem->GetNumVolumes()),
+                     int(mpEmitterSystem->GetNumFiles()));
+        }
     }
     OSReport("AudioSystem: ReinitKestrin on the main thread's update after %s (mix map %s), state managers %s\n",
              enter ? "EnterGamePlay" : "ExitGamePlay", IsMapReady() ? "rebuilt" : "absent", enter ? "in game play" : "out of game play");
@@ -540,7 +517,9 @@ void AudioSystem::Update(float seconds, const PresentedAudioFrame& frame) {
         if (MicrophoneMan* microphones = dizov::SingletonHolder<MicrophoneMan>::Get())
             microphones->UpdateCameras(seconds, frame.frame, frame.skaterCount, frame.localSkater, frame.camera);
         if (initialized) UpdateManagers(seconds, true);
-        // The emitter system updates here with microphone 0's position once it exists.
+        if (initialized && mpEmitterSystem && mpEmitterSystem->IsInGamePlay())
+            if (MicrophoneMan* microphones = dizov::SingletonHolder<MicrophoneMan>::Get())
+                mpEmitterSystem->Update(seconds, microphones->GetMicrophone(MicrophoneMan::kCamera).v3CurPosition);
     }
     AudioCore::UpdateMasterVoice(seconds);
     if (sFrameSink) sFrameSink(*this, sFrameSinkContext);

@@ -23,6 +23,8 @@
 
 namespace Vyk::Audio {
 
+class VykEmitterSystem;
+
 // The sound of the loading screen: its class instance lives from EnterLoadLoop to ExitLoadLoop,
 // and each loading-screen update runs the main state manager alone.
 class LoadLoop {
@@ -42,45 +44,6 @@ public:
 
 private:
     bool mInLoop = false;
-};
-
-// A sound map that plays sounds by name. The sound banks come with the game sound; until then each
-// play is named on the call trace and the last names are kept (at most kKept, oldest first).
-class cSoundMap {
-public:
-    static constexpr uint32_t kKept = 16;
-    static constexpr uint32_t kMaxName = 48;
-    void play(const char* name);
-    uint32_t GetPlayCount() const { return mPlays; }
-    // The i-th of the kept names, oldest first; "" past them.
-    const char* GetKept(uint32_t i) const;
-    void ClearKept() { mPlays = 0; }
-
-private:
-    char mNames[kKept][kMaxName] = {};
-    uint32_t mPlays = 0;
-};
-
-// The front end's looping sounds by name, at most kMaxSounds playing at once: a sound starts
-// unless it already plays and plays until stopped. The banks come with the game sound; until then
-// the map keeps which names play and names each start and stop on the call trace.
-class cPersistentSoundMap {
-public:
-    static constexpr uint32_t kMaxSounds = 50;
-    static constexpr uint32_t kMaxName = 48;
-    // False when the name is empty, already playing, or every slot plays (reported once).
-    bool startPersistentSound(const char* name, int32_t a, int32_t b);
-    void stopPersistentSound(const char* name);  // nothing for a name that does not play
-    bool IsPlaying(const char* name) const;
-    uint32_t GetPlayingCount() const;
-    uint32_t GetStartCount() const { return mStarts; }
-    uint32_t GetStopCount() const { return mStops; }
-
-private:
-    int32_t Find(const char* name) const;
-    char mNames[kMaxSounds][kMaxName] = {};
-    uint32_t mStarts = 0, mStops = 0;
-    bool mReportedFull = false;
 };
 
 // What the presentation hands the sound update: the frame its time controller presents and the
@@ -117,9 +80,6 @@ public:
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
-
-    cSoundMap* GetFESingleSoundMap() { return &mFESingleSoundMap; }
-    cPersistentSoundMap* GetFEPersistentSoundMap() { return &mFEPersistentSoundMap; }
 
     void Initialize();
     void LoadGlobalData();
@@ -159,6 +119,7 @@ public:
     uint32_t GetUpdates() const { return mUpdates; }
     uint32_t GetForcedUpdates() const { return mForcedUpdates; }
     uint32_t GetMixMapRebuilds() const { return mMixMapRebuilds; }
+    VykEmitterSystem* GetEmitterSystem() const { return mpEmitterSystem; }
 
     // The bank-slot table: list, slot and file of each module bank this system loads.
     struct BankSlot {
@@ -181,6 +142,7 @@ public:
 private:
     enum : int32_t { kDeferNone = 0, kDeferEnter = 1, kDeferExit = 2 };
     void InitializeMixer();
+    void CreateEmitterSystem();
     void LoadDulkEventSystem();
     void LoadFEData();
     void UnloadFEData();
@@ -197,14 +159,12 @@ private:
     void* mpDynamicMixerFile = nullptr;  // kept until Shutdown: ReinitKestrin builds the map from it again
     uint32_t mDynamicMixerFileBytes = 0;
     uint8_t* mpBigFileSwapBlock = nullptr;
-    void* mpEmitterSystem = nullptr;  // the game's emitter system; none exists yet, every use checks
+    VykEmitterSystem* mpEmitterSystem = nullptr;  // over the swap block; null without assets, loader or audio core
     Dulk::Start_up_Play_ctl* mpUtilityCtl = nullptr;
     Dulk::Start_up_Play_ctl_Fe* mpUtilityCtlFe = nullptr;
     CSTATEMGR_Base* mStateManagers[kNumMixStates] = {};
     eStateManagerState mbStateManagerInitialized = eStateManagerState_NotInitialized;
     std::atomic<int32_t> mDeferred{kDeferNone};
-    cSoundMap mFESingleSoundMap;
-    cPersistentSoundMap mFEPersistentSoundMap;
     SoundBanks mBanks;  // the two interface files
     bool mInWorld = false;
     bool mInGamePlay = false;

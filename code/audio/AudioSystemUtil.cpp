@@ -11,6 +11,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
 #include "dizov/XAllocator.h"
+#include "platform/os/OSReport.h"
 #include "vykgenerated/eventsys/Messages.h"
 
 namespace Vyk::Audio {
@@ -38,9 +39,20 @@ AudioSystemUtil::~AudioSystemUtil() {
 
 void AudioSystemUtil::Initialize() {
     if (!mpReverb) mpReverb = new (dizov::kMemCategory_Audio, "Reverb", 0) Reverb(AudioCore::GetMasterPatch());
+    LoadSoundMaps();
+}
+
+void AudioSystemUtil::LoadSoundMaps() {
+    if (mSoundMapsLoaded) return;
+    mSoundMapsLoaded = true;
+    mFeSingleSoundMap.load(kFeSingleMapPath);
+    mFePersistentSoundMap.load(kFePersistentMapPath);
+    OSReport("AudioSystemUtil: front end sound maps: %d one-shot and %d looping sounds\n", int(mFeSingleSoundMap.GetNumSounds()),
+             int(mFePersistentSoundMap.GetNumSounds()));
 }
 
 void AudioSystemUtil::Shutdown() {
+    mFePersistentSoundMap.StopAll();
     dizov::Delete(mpReverb);
     mpReverb = nullptr;
 }

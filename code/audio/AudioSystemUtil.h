@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "code/audio/SoundMap.h"
 #include "event/Broadcaster.h"
 #include "eventsys/Postrel.h"
 #include "physout/PhysOutTypes.h"
@@ -56,7 +57,13 @@ public:
     // first tells the progression on the simulation port that the action is done.
     virtual void PlayMissionSpeech(eVykCharacters character, int32_t id, int32_t additionalParameter);
 
-    void Initialize();  // the reverb over the audio core's global patch
+    void Initialize();  // the reverb over the audio core's global patch, the front end's sound maps
+    // The front end's two sound maps from the disc; each loads once, a missing file is reported.
+    void LoadSoundMaps();
+    static constexpr const char* kFeSingleMapPath = "data\\audio/fe/fe_single_map.txt";
+    static constexpr const char* kFePersistentMapPath = "data\\audio/fe/fe_persistent_map.txt";
+    cFeSingleSoundMap* GetFESingleSoundMap() { return &mFeSingleSoundMap; }
+    cPersistentSoundMap* GetFEPersistentSoundMap() { return &mFePersistentSoundMap; }
     void Shutdown();    // deletes the reverb; harmless twice
 
     // Surface 0 and anything past the materials give eAudioMaterialType_Max; else surface - 1.
@@ -88,12 +95,15 @@ public:
     int32_t mContestStateStage = 0;
     int32_t mContestScore = 0;
     SFXObj_DozozBoard* mpSkateboardSfx = nullptr;
+    cFeSingleSoundMap mFeSingleSoundMap;
+    cPersistentSoundMap mFePersistentSoundMap;
 
 private:
     // The speech director takes the request once its mission lines exist; until then the
     // delivered requests are counted.
     void PlayMissionSpeechMsg(const cMsgPlayMissionSpeech& message);
     uint32_t mMissionSpeechRequests = 0;
+    bool mSoundMapsLoaded = false;
 };
 
 }  // namespace Vyk::Audio

@@ -27,6 +27,7 @@
 #include "tests/fuzz/KitTypes.h"
 #include "tests/fuzz/ReaderInputs.h"
 #include "tests/fuzz/AnimInputs.h"
+#include "tools/audio/EmsWriter.h"
 #include "tools/abin/AbinWriter.h"
 #include "tools/audio/GrainWriter.h"
 #include "tools/audio/MxbWriter.h"
@@ -2064,6 +2065,43 @@ std::vector<Bytes> SubtitleRenderSeeds() {
     return out;
 }
 
+// The demo disc's two sound maps and texts at the parser's edges.
+std::vector<Bytes> SoundMapSeeds() {
+    std::vector<Bytes> out;
+    for (const char* name : {"fe_single_map.txt", "fe_persistent_map.txt"}) {
+        std::ifstream in(std::filesystem::path(CORVALO_DEMO_DISC) / "data" / "audio" / "fe" / name, std::ios::binary);
+        out.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    std::string overflow;
+    for (int i = 0; i < 120; ++i) overflow += "s" + std::to_string(i) + " " + std::to_string(i) + "\r\n";
+    for (const std::string& text : {std::string("ui_a 3\r\nui_b 7 two more\r\n\n"), std::string("ui_a(5)\nui_a\nui_b,-9\n"),
+                                    std::string(70, 'x') + " 1\n", overflow})
+        out.emplace_back(text.begin(), text.end());
+    return out;
+}
+
+// The demo level's emitter data and files at the reader's edges: a count past the file, a NaN
+// size, more volumes than the capacity.
+std::vector<Bytes> EmitterDataSeeds() {
+    std::vector<Bytes> out;
+    std::ifstream in(std::filesystem::path(CORVALO_DEMO_DISC) / "audio" / "DIST_corvalo_London.ems.txt", std::ios::binary);
+    const std::string demo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string many, error;
+    for (int i = 0; i < 520; ++i) many += "sphere pos=" + std::to_string(i % 40) + ",0," + std::to_string(i / 40) + " radius=2 inner=0.5 key=0x20\n";
+    for (const std::string& text : {demo, many, std::string("ellipsoid pos=0,0,0 size=4,2,1 forward=0,1,0 key=0x20\nsphere pos=1,0,0 radius=3 states=5 key=0\n")}) {
+        Bytes bytes;
+        Require(corvalo::tools::audio::BuildEms(text, &bytes, &error), "emitter data", error.c_str());
+        out.push_back(bytes);
+    }
+    Bytes cut = out[0];
+    cut[3] = 9;  // nine volumes in the bytes of two
+    out.push_back(cut);
+    Bytes nan = out[2];
+    nan[4 + 20] = 0x7F, nan[4 + 21] = 0xC0;
+    out.push_back(nan);
+    return out;
+}
+
 std::vector<Bytes> SubtitleSeeds() {
     namespace mv = corvalo::tools::movie;
     std::vector<mv::SubtitleEntry> entries(4);
@@ -2659,6 +2697,8 @@ int main(int argc, char** argv) {
         {"gc_adpcm", GcAdpcmSeeds},
         {"grain_data", GrainDataSeeds},
         {"csi", CsiSeeds},
+        {"sound_map", SoundMapSeeds},
+        {"emitter_data", EmitterDataSeeds},
         {"mivo_bank", MivoBankSeeds},
         {"patch", PatchSeeds},
         {"melvane_map", [] { return MusicSeeds(true); }},

@@ -6,6 +6,7 @@
 
 #include "tools/abin/AbinTool.h"
 #include "tools/arena/ArenaWriter.h"
+#include "tools/audio/EmsWriter.h"
 #include "tools/audio/MivoAssembler.h"
 #include "tools/audio/PtcWriter.h"
 #include "tools/audio/MxbWriter.h"
@@ -75,6 +76,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"sample", "sample write --codec p6b0 [...] IN.wav OUT, sample info FILE, or sample synth --sine HZ|--noise|--click [...] OUT: engine sample files", audio::RunSample},
     {"csi", "csi build IN.txt OUT.csi, or csi dump FILE: sound interface files", audio::RunCsi},
     {"mivo", "mivo build IN.txt OUT.abk, or mivo dump FILE: module banks from and to text", audio::RunMivo},
+    {"ems", "ems build IN.txt OUT.ems, or ems dump FILE: emitter data files (spheres and ellipsoids) from and to text", audio::RunEms},
     {"ptc", "ptc build IN.txt OUT.ptc, or ptc dump FILE: voice patches from and to text", audio::RunPtc},
     {"movie", "movie write [--avi] ... OUT, movie info FILE, or movie frames --disc DIR MOVIE OUTDIR: movies and subtitle files", movie::RunMovie},
     {"movieaudio", "movieaudio write --codec qexa|qel3 IN.wav OUT, or movieaudio info FILE: movie audio tracks", movieaudio::RunMovieAudio},

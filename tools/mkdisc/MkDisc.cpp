@@ -28,6 +28,7 @@
 #include "tools/vault/VaultFile.h"
 #include "tools/vault/VaultSchema.h"
 #include "tools/audio/GrainWriter.h"
+#include "tools/audio/EmsWriter.h"
 #include "tools/audio/MivoAssembler.h"
 #include "tools/audio/PtcWriter.h"
 #include "tools/audio/MxbWriter.h"
@@ -687,7 +688,8 @@ bool MakeAudio(const fs::path& source, const fs::path& out, std::string& error) 
         const bool mxb = name.size() > 8 && name.compare(name.size() - 8, 8, ".mxb.txt") == 0;
         const bool ptc = name.size() > 8 && name.compare(name.size() - 8, 8, ".ptc.txt") == 0;
         const bool rec = name.size() > 8 && name.compare(name.size() - 8, 8, ".rec.txt") == 0;
-        if (!csi && !abk && !mxb && !ptc && !rec) return true;
+        const bool ems = name.size() > 8 && name.compare(name.size() - 8, 8, ".ems.txt") == 0;
+        if (!csi && !abk && !mxb && !ptc && !rec && !ems) return true;
         std::string text;
         if (!ReadText(file, text)) {
             error = "cannot read " + file.string();
@@ -711,6 +713,15 @@ bool MakeAudio(const fs::path& source, const fs::path& out, std::string& error) 
                 return false;
             }
             return true;
+        }
+        if (ems) {
+            // Emitter data: data/audio/EmitterData/NAME.ems.
+            std::vector<uint8_t> data;
+            if (!audio::BuildEms(text, &data, &error)) {
+                error = file.string() + ": " + error;
+                return false;
+            }
+            return WriteBytes(out / "data" / "audio" / "EmitterData" / name.substr(0, name.size() - 4), data, error);
         }
         if (ptc) {
             const audio::Assembled patch = audio::BuildPtc(text);

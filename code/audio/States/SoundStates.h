@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "code/audio/Reverb.h"
 #include "code/audio/SoundObjects.h"
 #include "speechsystem/VykCharacters.h"
 
@@ -22,19 +23,46 @@ enum eEnvironmentInfoType : int32_t { eEnvironmentInfoType_Ambiance = 0, eEnviro
 struct EnvironmentInfo {
     explicit EnvironmentInfo(int32_t type) : mType(type) {}
     virtual ~EnvironmentInfo() = default;
+    virtual void Reset() {}
     int32_t mType;
 };
 struct MusicInfo : EnvironmentInfo {
     MusicInfo() : EnvironmentInfo(eEnvironmentInfoType_Music) {}
+    void Reset() override { dryVolume = wetVolume = 0.0f; }
     float dryVolume = 0.0f, wetVolume = 0.0f;
 };
-// The ambience's own settings come with the emitter system; until then only its type.
+// The ambience zone the listener is in: its ambience type, how near its centre the listener is,
+// its level, whether it is enclosed, and its local reverb with the reverb's influence.
 struct AmbianceInfo : EnvironmentInfo {
     AmbianceInfo() : EnvironmentInfo(eEnvironmentInfoType_Ambiance) {}
+    void Reset() override {  // leaves the volume
+        mivoId = -1;
+        proximity = 0.0f;
+        enclosed = false;
+        reverbInfo.Reset();
+        reverbInfluence = 0.0f;
+    }
+    int32_t mivoId = -1;
+    float proximity = 0.0f;
+    float volume = 0.0f;
+    bool enclosed = false;
+    ReverbInfo reverbInfo;
+    float reverbInfluence = 0.0f;
 };
 
-// One emitter's record; its fields come with the game emitter system.
+enum eVolState : int32_t { eVolState_Random = 0, eVolState_Volume = 1 };
+enum eAzimState : int32_t { eAzimState_Kestrin = 0, eAzimState_External = 1 };
+
+// One emitter's record, filled by the game emitter system; the emitter state owns it once attached.
 struct tEmitterInfo {
+    void Init() { *this = tEmitterInfo{}; }
+    int32_t mivoID = 0;
+    eVolState volState = eVolState_Random;
+    float vol = 1.0f;
+    eAzimState azimState = eAzimState_External;
+    int32_t azimuth = 0;  // 0..65535 a full turn
+    bool expire = true;
+    float timeout = 10.0f;  // seconds
     float position[3] = {};
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -39,9 +40,9 @@ using Vyk::Audio::AudioSystem;
     ::testing::AddGlobalTestEnvironment(new corvalo::test::TestDiscEnvironment);
 
 // The right channel of what the output played, in full scale.
-std::vector<double> gRight;
+std::vector<double> gRight, gLeft;
 void Collect(const int16_t* samples, uint32_t frames, void*) {
-    for (uint32_t i = 0; i < frames; ++i) gRight.push_back(samples[2 * i + 1] / 32768.0);
+    for (uint32_t i = 0; i < frames; ++i) gRight.push_back(samples[2 * i + 1] / 32768.0), gLeft.push_back(samples[2 * i] / 32768.0);
 }
 
 // Output frames of 3 ms on the virtual clock; the output thread runs the queued commands and the
@@ -83,6 +84,10 @@ bool WriteDemoSoundFiles() {
         if (!a.error.empty() || a.image.empty()) return false;
         corvalo::test::WriteDiscFile(std::string("core/data/audio/MIVO/") + name, a.image);
     }
+    // The front end's sound maps, as the disc carries them.
+    for (const char* name : {"fe_single_map.txt", "fe_persistent_map.txt"})
+        corvalo::test::WriteDiscFile(std::string("core/data/audio/fe/") + name,
+                                     corvalo::test::ReadSource(corvalo::test::SourcePath("tools/disc/data/audio/fe") / fs::path(name)));
     std::vector<uint8_t> map;
     std::string error;
     if (!audio::BuildMxb(corvalo::test::ReadSource(from / "MixMapVYK.mxb.txt"), map, error)) return false;
@@ -99,6 +104,7 @@ protected:
         ASSERT_TRUE(written);
         ASSERT_TRUE(corvalo::test::MountPatchDisc());
         gRight.clear();
+        gLeft.clear();
         platform::ax::SetOutputSink(&Collect, nullptr);
         AudioCore::SetBaseAllocator(&heap);
         AudioCore::InitializeAudioCore(Vyk::Audio::GetGameSamplePlayerFactory());
@@ -174,6 +180,57 @@ TEST_F(AudioSystemTest, TheFrontEndChimesFromItsAssetSlotsAndIsSilentOnceItsBank
         audio.EnterFE();  // left to the destructor
     }
     EXPECT_EQ(LoadedBanks(), 0u) << "the destructor unloads what is still loaded";
+}
+
+// The power at `hz` of 0.1 s from `from` (Goertzel).
+double Power(size_t from, double hz) {
+    const size_t n = 3200;
+    const double w = 2.0 * 3.14159265358979323846 * hz / 32000.0, c = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = from; i < from + n && i < gRight.size(); ++i) {
+        const double v = gRight[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = v;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+TEST_F(AudioSystemTest, TheGateSoundIsOneFeSingleAndA1320HertzChimeWithin60Milliseconds) {
+    AudioSystem audio;
+    audio.Initialize();
+    ASSERT_EQ(audio.GetFESingleSoundMap()->GetNumSounds(), 16) << "the disc's one-shot map";
+    ASSERT_EQ(audio.GetFEPersistentSoundMap()->GetNumSounds(), 2);
+    audio.LoadGlobalData();
+    audio.EnterFE();
+    for (int f = 0; f < 25; ++f) Frames(5), audio.UpdateFE(0.016f);  // 0.375 s: the start-up chime is over
+    const size_t before = gRight.size();
+    ASSERT_LT(Peak(before - 3200), 0.01) << "quiet between two start-up chimes";
+    audio.GetFESingleSoundMap()->play("ui_gate_pass");
+    EXPECT_EQ(audio.GetFESingleSoundMap()->GetCreatedInstances(), 1u) << "one Fe_single with a module behind it";
+    for (int f = 0; f < 30; ++f) Frames(1);
+    size_t onset = 0;
+    for (size_t i = before; i < gRight.size() && !onset; ++i)
+        if (std::fabs(gRight[i]) > 0.05) onset = i;
+    double leftPeak = 0.0;
+    for (size_t i = before; i < gLeft.size(); ++i) leftPeak = std::max(leftPeak, std::fabs(gLeft[i]));
+    ASSERT_NE(onset, 0u) << "the chime is heard; left peak " << leftPeak;
+    EXPECT_LT(double(onset - before) / 32000.0, 0.060) << "within 60 ms of the call";
+    for (int f = 0; f < 60; ++f) Frames(1);
+    const size_t from = onset + 160;
+    const double at = Power(from, 1320.0);
+    EXPECT_GT(at, 10.0 * Power(from, 1315.0 - 60.0)) << "1320 Hz, not below";
+    EXPECT_GT(at, 10.0 * Power(from, 1325.0 + 60.0)) << "1320 Hz, not above";
+    EXPECT_GT(at, Power(from, 1315.0)) << "within 5 Hz";
+    EXPECT_GT(at, Power(from, 1325.0));
+
+    audio.GetFEPersistentSoundMap()->startPersistentSound("ui_x_sec_left_loop", 0, 0);
+    EXPECT_TRUE(audio.GetFEPersistentSoundMap()->IsPlaying("ui_x_sec_left_loop"));
+    EXPECT_EQ(audio.GetFEPersistentSoundMap()->GetCreatedInstances(), 1u);
+    for (int f = 0; f < 40; ++f) Frames(1);
+    audio.ExitFE();
+    audio.Shutdown();
+    EXPECT_EQ(audio.GetFEPersistentSoundMap()->GetPlayingCount(), 0) << "the loops end with the sound";
+    audio.UnloadGlobalData();
 }
 
 // ---- the game's phases, its update and the mixer's call-backs, over a test main state ----
@@ -409,10 +466,14 @@ TEST_F(AudioPhasesTest, TheLoadThreadsEnterGamePlayLeavesTheMixMapToTheMainThrea
     ASSERT_TRUE(audio.IsMapReady());
     ASSERT_NE(MainObject(audio, 2)->GetDMixIOPtr(), nullptr);
     constexpr int kRounds = 200;
+    std::atomic<bool> entered{false};
     std::thread load([&] {
         for (int i = 0; i < kRounds; ++i) audio.EnterGamePlay();
+        entered = true;
     });
     for (int i = 0; i < kRounds; ++i) audio.UpdateLoadLoop();
+    // The ambience reads its banks on the load thread, and a read waits on the virtual clock.
+    while (!entered) Frames(1);
     load.join();
     EXPECT_FALSE(audio.IsStateManagerInitialized());
     const uint32_t rebuilds = audio.GetMixMapRebuilds();

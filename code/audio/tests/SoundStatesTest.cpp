@@ -80,8 +80,8 @@ TEST_F(SoundStatesTest, EachManagerBuildsItsStatesWithTheirSetUpFlags) {
         {eMM_MAIN, "CSTATEMGR_Main", 1, 0x144, {"SFXCTL_DynMusic"}},
         {eMM_PLAYER, "CSTATE_Player", 1, 0x17F, {"SFXCTL_PlayerPhysics", "SFXCTL_3DPlayerPos", "SFXCTL_3DBoardPos"}},
         {eMM_ENVIRONMENT, "CSTATE_Environment", 2, 0x1, {}},
-        {eMM_EMITTER, "CSTATE_Emitter", 5, 0x1, {}},
-        {eMM_CROWD, "CSTATE_Crowd", 1, 0x1, {}},
+        {eMM_EMITTER, "CSTATE_Emitter", 5, 0x1, {"SFXCTL_3DEmitterPos"}},
+        {eMM_CROWD, "CSTATE_Crowd", 1, 0x1, {"SFXCTL_Crowd"}},
     };
     for (const auto& c : cases) {
         CSTATEMGR_Base* m = Manager(c.kind);

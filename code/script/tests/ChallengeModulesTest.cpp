@@ -122,7 +122,7 @@ public:
     Audio::cPersistentSoundMap& Loops() {
         return *dizov::SingletonHolder<Audio::AudioSystem>::Get()->GetFEPersistentSoundMap();
     }
-    Audio::cSoundMap& Sounds() { return *dizov::SingletonHolder<Audio::AudioSystem>::Get()->GetFESingleSoundMap(); }
+    Audio::cFeSingleSoundMap& Sounds() { return *dizov::SingletonHolder<Audio::AudioSystem>::Get()->GetFESingleSoundMap(); }
     FE::FrontEndManager& FrontEnd() { return *dizov::SingletonHolder<FE::FrontEndManager>::Get(); }
 
     // The contest's n-th marker (0-based) in the loaded vault.
@@ -246,7 +246,7 @@ std::string Oob(Fixture& f) {
 }
 std::string LastSounds(Fixture& f) {
     std::string out = Format("plays=%u", f.Sounds().GetPlayCount());
-    for (uint32_t i = 0; i < Audio::cSoundMap::kKept && f.Sounds().GetKept(i)[0]; ++i) out += std::string(" ") + f.Sounds().GetKept(i);
+    for (uint32_t i = 0; i < Audio::cFeSingleSoundMap::kKept && f.Sounds().GetKept(i)[0]; ++i) out += std::string(" ") + f.Sounds().GetKept(i);
     return out;
 }
 std::string Groups(Fixture& f) { return Format("groups=%u", f.simulation->GetTriggerVolumeManager()->GetTemporaryGroupCount()); }

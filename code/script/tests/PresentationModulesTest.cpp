@@ -160,7 +160,7 @@ public:
     Audio::VykSpeechSystem& Speech() { return *dizov::SingletonHolder<Audio::VykSpeechSystem>::Get(); }
     Audio::MusicSystem& Music() { return *dizov::SingletonHolder<Audio::MusicSystem>::Get(); }
     Audio::AudioSystemUtil& SoundUtil() { return *dizov::SingletonHolder<Audio::AudioSystem>::Get()->GetUtil(); }
-    Audio::cSoundMap& Sounds() { return *dizov::SingletonHolder<Audio::AudioSystem>::Get()->GetFESingleSoundMap(); }
+    Audio::cFeSingleSoundMap& Sounds() { return *dizov::SingletonHolder<Audio::AudioSystem>::Get()->GetFESingleSoundMap(); }
 
     // The last UI call: its index and texts.
     std::string LastUICall() {

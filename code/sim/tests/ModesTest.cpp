@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "code/audio/AudioSystem.h"
+#include "code/audio/tests/DemoSoundMaps.h"
 #include "code/camera/CameraManager.h"
 #include "code/camera/Scenes.h"
 #include "code/scene/sys/SceneLoader.h"
@@ -93,7 +94,9 @@ protected:
         Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
         fe = Make<Vyk::FE::FrontEndManager>();
         ovo = Make<Vyk::FE::OvoIntegration>();
-        sounds = Make<Vyk::Audio::AudioSystem>()->GetFESingleSoundMap();
+        Vyk::Audio::AudioSystem* audio = Make<Vyk::Audio::AudioSystem>();
+        corvalo::test::LoadDemoSoundMaps(audio);
+        sounds = audio->GetFESingleSoundMap();
         input = Make<Vyk::Input::InputManager>();
         dataMan = new DataSystem::DataMan(DataSystem::DataManInitialization());
         dataMan->Ready();
@@ -172,7 +175,7 @@ protected:
     MO* mode = nullptr;
     Vyk::FE::FrontEndManager* fe = nullptr;
     Vyk::FE::OvoIntegration* ovo = nullptr;
-    Vyk::Audio::cSoundMap* sounds = nullptr;
+    Vyk::Audio::cFeSingleSoundMap* sounds = nullptr;
     Vyk::Input::InputManager* input = nullptr;
 };
 
@@ -552,7 +555,7 @@ protected:
     }
     std::vector<std::string> Sounds() const {
         std::vector<std::string> out;
-        for (uint32_t i = 0; i < sounds->GetPlayCount() && i < Vyk::Audio::cSoundMap::kKept; ++i) out.push_back(sounds->GetKept(i));
+        for (uint32_t i = 0; i < sounds->GetPlayCount() && i < Vyk::Audio::cFeSingleSoundMap::kKept; ++i) out.push_back(sounds->GetKept(i));
         return out;
     }
     std::string Cursor() const {

@@ -181,7 +181,7 @@ void AudioAssetManager::ForceBanksUnload() {
         Update();
         if (mNumUnloads > 0) Qe::Thread::ThreadSleep(1);
     }
-    if (mNumUnloads > 0) OSReport("AudioAssetManager: %d bank(s) not let go\n", int(mNumUnloads));
+    if (mNumUnloads > 0) OSReport("AudioAssetManager: %d bank(s) not let go (the first in (%d, %d))\n", int(mNumUnloads), int(mUnloads[0].bankID), int(mUnloads[0].sfxID));
 }
 
 void AudioAssetManager::UpdateUnloads() {

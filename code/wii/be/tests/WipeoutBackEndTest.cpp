@@ -5,6 +5,7 @@
 
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
+#include "code/audio/tests/DemoSoundMaps.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/tests/TrickBookFixture.h"
@@ -205,7 +206,8 @@ TEST_F(WipeoutBackEndTest, DamageStringsAndTheMedicalBillSound) {
     EXPECT_STREQ(Wipeout().GetDamageString(EDamageLevel(7)), "SPRAINED (dislocated)") << "keeps the previous text";
     EXPECT_STREQ(Wipeout().GetDamageString(Vyk::Score::HoM::eDamageLevel_Invalid), "FINE");
     Vyk::Audio::AudioSystem* audio = dizov::SingletonHolder<Vyk::Audio::AudioSystem>::Instance();
-    Vyk::Audio::cSoundMap& sounds = *audio->GetFESingleSoundMap();
+    corvalo::test::LoadDemoSoundMaps(audio);
+    Vyk::Audio::cFeSingleSoundMap& sounds = *audio->GetFESingleSoundMap();
     sounds.ClearKept();
     Wipeout().mPreviousWipeoutScore = 0;
     Wipeout().PlayHoMSound(1500);

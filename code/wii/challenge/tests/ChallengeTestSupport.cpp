@@ -10,6 +10,7 @@
 #include "activity/Activity.h"
 #include "activitymanager/ActivityManager.h"
 #include "code/audio/AudioSystem.h"
+#include "code/audio/tests/DemoSoundMaps.h"
 #include "code/entity/SkaterManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/main/vykattribsys/AttribSys.h"
@@ -80,7 +81,7 @@ void ChallengeSimTest::SetUp() {
     dizov::SingletonHolder<Vyk::BE::BackEndManager>::Instance();
     Vyk::BE::BackEndManager::Initialize();
     dizov::SingletonHolder<Vyk::PauseMan>::Instance()->Clear();
-    dizov::SingletonHolder<Vyk::Audio::AudioSystem>::Instance();
+    corvalo::test::LoadDemoSoundMaps(dizov::SingletonHolder<Vyk::Audio::AudioSystem>::Instance());
     dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Instance();
     dizov::SingletonHolder<Vyk::EndgameManager>::Instance();
     Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
