@@ -1,5 +1,7 @@
 #include "code/audio/AudioNIS.h"
 
+#include "code/audio/VykSpeechSystem.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -77,8 +79,8 @@ void AudioNIS::NotifyNISPlaybackStartPlusDelay(uint32_t, bool intro) {
 }
 
 void AudioNIS::NotifyNISPlaybackFinish() {
-    // The speech director's cutscene lines come with the speech; until then the finish is counted.
     ++mSpeechFinishes;
+    if (VykSpeechSystem* speech = dizov::SingletonHolder<VykSpeechSystem>::Get()) speech->FinishNIS();
     StopNISSfx();
     StopProNISSfx();
     mCurrentSceneType = SCENE_TYPE_NONE;
@@ -89,6 +91,7 @@ void AudioNIS::PlayNISSpeech(int32_t line) {
     char text[48];
     std::snprintf(text, sizeof text, "AudioNIS::PlayNISSpeech %d", int(line));
     CallTrace(text);
+    if (VykSpeechSystem* speech = dizov::SingletonHolder<VykSpeechSystem>::Get()) speech->PlayNISSpeech(line);
 }
 
 bool AudioNIS::IsSpeechQueued(int32_t, int32_t) const { return false; }

@@ -1,8 +1,11 @@
-// The cutscenes' notices to the game's cutscene sound. The cutscene audio object hears them here
-// once it plays cutscene sound; until then each is a call point that changes nothing.
+// The cutscenes' notices to the game's cutscene sound: the cutscene audio object (and through it
+// the speech director) hears them; without one, as before the audio starts, they change nothing.
 #include "code/scene/sys/SceneAudio.h"
 
+#include "code/audio/AudioNIS.h"
+#include "code/audio/VykSpeechSystem.h"
 #include "code/scene/sys/SceneTypes.h"
+#include "dizov/SingletonHolder.h"
 
 namespace Vyk::Scene {
 
@@ -22,6 +25,8 @@ constexpr SpeechScene kSpeechScenes[] = {
 };
 static_assert(sizeof(kSpeechScenes) / sizeof(kSpeechScenes[0]) <= kMaxSpeechScenes);
 
+Audio::AudioNIS* Nis() { return dizov::SingletonHolder<Audio::AudioNIS>::Get(); }
+
 }  // namespace
 
 ISceneAudio& GetSceneAudio() { return sAudio ? *sAudio : sGameAudio; }
@@ -33,16 +38,38 @@ int32_t SceneSpeechID(uint32_t sceneHash, int32_t parameter) {
     return parameter;
 }
 
-void SceneGameAudio::NotifyNISLoadStart(uint32_t) {}
-void SceneGameAudio::NotifyNISPlaybackStart(uint32_t) {}
-void SceneGameAudio::NotifyNISPlaybackStartPlusDelay(uint32_t, bool) {}
-void SceneGameAudio::NotifyNISPlaybackFinish() {}
-void SceneGameAudio::NotifyNISPurged() {}
-void SceneGameAudio::QueueNISMusic(int32_t) {}
-void SceneGameAudio::PlayNISMusic() {}
-void SceneGameAudio::StopNISMusic() {}
-void SceneGameAudio::PlayNISSpeech(int32_t) {}
-void SceneGameAudio::QueueNISPost(int32_t) {}
-void SceneGameAudio::StopAllSpeech() {}
+void SceneGameAudio::NotifyNISLoadStart(uint32_t id) {
+    if (Audio::AudioNIS* nis = Nis()) nis->NotifyNISLoadStart(id);
+}
+void SceneGameAudio::NotifyNISPlaybackStart(uint32_t id) {
+    if (Audio::AudioNIS* nis = Nis()) nis->NotifyNISPlaybackStart(id);
+}
+void SceneGameAudio::NotifyNISPlaybackStartPlusDelay(uint32_t id, bool intro) {
+    if (Audio::AudioNIS* nis = Nis()) nis->NotifyNISPlaybackStartPlusDelay(id, intro);
+}
+void SceneGameAudio::NotifyNISPlaybackFinish() {
+    if (Audio::AudioNIS* nis = Nis()) nis->NotifyNISPlaybackFinish();
+}
+void SceneGameAudio::NotifyNISPurged() {
+    if (Audio::AudioNIS* nis = Nis()) nis->NotifyNISPurged();
+}
+void SceneGameAudio::QueueNISMusic(int32_t id) {
+    if (Audio::AudioNIS* nis = Nis()) nis->QueueNISMusic(id);
+}
+void SceneGameAudio::PlayNISMusic() {
+    if (Audio::AudioNIS* nis = Nis()) nis->PlayNISMusic();
+}
+void SceneGameAudio::StopNISMusic() {
+    if (Audio::AudioNIS* nis = Nis()) nis->StopNISMusic();
+}
+void SceneGameAudio::PlayNISSpeech(int32_t line) {
+    if (Audio::AudioNIS* nis = Nis()) nis->PlayNISSpeech(line);
+}
+void SceneGameAudio::QueueNISPost(int32_t id) {
+    if (Audio::AudioNIS* nis = Nis()) nis->QueueNISPost(id);
+}
+void SceneGameAudio::StopAllSpeech() {
+    if (Audio::VykSpeechSystem* speech = dizov::SingletonHolder<Audio::VykSpeechSystem>::Get()) speech->StopAllSpeech();
+}
 
 }  // namespace Vyk::Scene
