@@ -106,6 +106,11 @@ Bytes BuildProfiles(const ProfilesDesc& desc) {
         Put32(b, 420 + size_t(s.slot) * 4, uint32_t(s.packages));
         const size_t at = FP::BlockOffset(s.slot);
         PutBytes(b, at, s.block, FP::kBlockSize);
+        if (s.freshSettings) {
+            Vyk::BE::ProfileBackEnd fresh;
+            fresh.SetSettingsToDefaultData();
+            std::memcpy(&b[at + FP::kSettingsOffset], &fresh.mSettingsData, sizeof(fresh.mSettingsData));
+        }
         if (s.profileNumber || s.block.empty()) Put32(b, at + FP::kSettingsOffset, uint32_t(s.profileNumber.value_or(s.slot)));
         if (s.unlockCount) Put32(b, at + FP::kUnlockablesOffset, uint32_t(*s.unlockCount));
         if (s.musicVolume) {
@@ -258,6 +263,8 @@ bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
                     ++i;
                 } else if (w[i] == "unlocks" && more && Number(w[i + 1], a)) {
                     profile.unlockCount = int32_t(a), ++i;
+                } else if (w[i] == "fresh") {
+                    profile.freshSettings = true;
                 } else if (w[i] == "music" && more && Float(w[i + 1], f)) {
                     profile.musicVolume = f, ++i;
                 } else if (w[i] == "number" && more && Number(w[i + 1], a)) {

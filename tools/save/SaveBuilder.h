@@ -69,6 +69,7 @@ struct ProfilesDesc : FileDesc {
         Bytes block;                          // the whole block; its first word is the CRC
         std::optional<int32_t> profileNumber;  // mProfileNumber; the slot when the block is empty
         std::optional<int32_t> unlockCount;
+        bool freshSettings = false;        // the settings record a new profile has (before `musicVolume`)
         std::optional<float> musicVolume;  // the settings' music volume (any float, NaN too)
         std::optional<std::array<int32_t, 21>> movableCounts;
         std::optional<uint32_t> blockCRC;
@@ -112,7 +113,7 @@ Bytes BuildBanner(const BannerDesc& desc);
 // the file ("screenshots", "profiles", "replay0", "banner.bin"), then lines of
 //   version N | size N | length N | unsigned
 //   slot N name "TEXT" [fill B]                     (screenshots: thumbnail and picture of byte B)
-//   slot N name "TEXT" [unlocks N] [movables LEVEL N] [number N]                       (profiles)
+//   slot N name "TEXT" [unlocks N] [movables LEVEL N] [number N] [fresh] [music F]    (profiles)
 //     with the created skater: [cac FILE] (its packed recipe) [cacsize N] [stance N] [gestures N]
 //     [shape N] [gender N] [hat N] [part SLOT MODEL MATERIAL] [owned SLOT MODEL MATERIAL] [ownedcount N]
 //   slot N name "TEXT" [level N] [character N] [frames START END] [chunk BYTES [length N]]  (replay0)

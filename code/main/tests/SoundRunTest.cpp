@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "code/main/tests/SavedProfiles.h"
 #include "tests/support/AudioBands.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/audio/SampleWriter.h"
@@ -168,9 +169,11 @@ TEST(CorvaloSound, AStartedGameLogsTheAudioPhasesInOrder) {
 namespace {
 
 // Runs the game with `args` and an audio trace; the trace's lines.
-std::vector<std::string> RunWithAudioTrace(const fs::path& dir, const std::string& args) {
+// A run under `dir` with its audio traced; `profiles`, when given, is the flash folder's profiles file.
+std::vector<std::string> RunWithAudioTrace(const fs::path& dir, const std::string& args, const char* profiles = nullptr) {
     fs::remove_all(dir);
     fs::create_directories(dir);
+    if (profiles) corvalo::test::WriteProfilesIn(dir / "nand", profiles);
     const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
                                 " " + args + " --trace-audio " + (dir / "run.trace").string() + " >/dev/null 2>" +
                                 (dir / "err.txt").string();
@@ -296,12 +299,14 @@ TEST(CorvaloSound, TheRidesPlayerStateCarriesTheBoardSpeedIntoInputZero) {
 // The ride's board sounds in its audio dump: the rolling band (300-2000 Hz) on the ground, at
 // least 20 dB lower in the air (from 100 ms after the take-off to 100 ms before the landing); the
 // ollie's pop in the 60 ms after the take-off frame, well above the air; the rolling's centre
-// higher at speed than after the landing, when the board is slower.
+// higher at speed than after the landing, when the board is slower. The player's profile has the
+// music at 0: the song (330 Hz) would sit in the rolling band.
 TEST(CorvaloSound, TheRideRollsOnTheGroundFallsQuietInTheAirAndPopsTheOllie) {
     const fs::path dir = corvalo::test::DiscPath() / "sound-board";
     const fs::path wav = dir.string() + ".wav";
     const std::vector<std::string> lines = RunWithAudioTrace(
-        dir, std::string("--start-game --frames 1100 --input ") + CORVALO_RIDES + "/push_ollie.txt --dump-audio " + wav.string());
+        dir, std::string("--start-game --profile 0 --frames 1100 --input ") + CORVALO_RIDES + "/push_ollie.txt --dump-audio " + wav.string(),
+        corvalo::test::kMutedMusicProfile);
     ASSERT_FALSE(lines.empty());
     double speed = 0.0, wheels = -1.0, takeOff = -1.0, landing = -1.0, fast = -1.0, slow = -1.0;
     bool ollie = false;

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "code/main/tests/SavedProfiles.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/audio/SampleWriter.h"
 
@@ -22,9 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string RunCorvalo(const fs::path& dir, const std::string& arguments) {
+// A run under `dir`, its log's text; `profiles`, when given, is the flash folder's profiles file.
+std::string RunCorvalo(const fs::path& dir, const std::string& arguments, const char* profiles = nullptr) {
     fs::remove_all(dir);
     fs::create_directories(dir);
+    if (profiles) corvalo::test::WriteProfilesIn(dir / "nand", profiles);
     const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() + " " +
                                 arguments + " --log " + (dir / "run.log").string() + " >/dev/null 2>" + (dir / "err.txt").string();
     const int status = std::system(command.c_str());
@@ -56,10 +59,13 @@ TEST(CorvaloSpeech, TheBootLoadsTheVoiceProjectOfTheSpeechArchive) {
     EXPECT_EQ(log.find("speech.big is not mounted"), std::string::npos) << log;
 }
 
+// The player's profile has the music at 0, so the line is the only sound after the intro movie.
 TEST(CorvaloSpeech, AnIdlePlayerHearsTheMentorsIdleLineTwoSecondsOn) {
     const fs::path dir = corvalo::test::DiscPath() / "speech-idle";
-    const std::string log =
-        RunCorvalo(dir, "--start-game --frames 2400 --dump-audio " + (dir / "game.wav").string() + " --trace-audio " + (dir / "trace.txt").string());
+    const std::string log = RunCorvalo(dir,
+                                       "--start-game --profile 0 --frames 2400 --dump-audio " + (dir / "game.wav").string() +
+                                           " --trace-audio " + (dir / "trace.txt").string(),
+                                       corvalo::test::kMutedMusicProfile);
     const long idle = NumberAfter(log, "Speech: the idle check runs from tick ");
     const long posted = NumberAfter(log, "Speech: event 13 (2, 17) posted at tick ");
     ASSERT_GE(idle, 0) << log;

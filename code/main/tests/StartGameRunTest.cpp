@@ -26,6 +26,7 @@
 
 #include "platform/pad/ControllerScript.h"
 #include "tools/character/CharacterBuilder.h"
+#include "code/main/tests/SavedProfiles.h"
 #include "tools/save/SaveBuilder.h"
 #include "tests/support/TestPlatform.h"
 #include "tests/support/Golden.h"
@@ -81,18 +82,12 @@ std::string TraceDifference(const std::string& a, const std::string& b) {
            ": '" + (i < x.size() ? x[i] : "") + "' and '" + (i < y.size() ? y[i] : "") + "'";
 }
 
-fs::path ProfilesFile(const fs::path& dir) { return dir / "nand" / "title" / "00010000" / "434f5256" / "data" / "profiles"; }
+fs::path ProfilesFile(const fs::path& dir) { return corvalo::test::ProfilesFileIn(dir / "nand"); }
 
 // A fresh flash folder under `dir` whose profiles file is built from the save builder's text.
 void WriteProfiles(const fs::path& dir, const std::string& text, std::vector<uint8_t>* built = nullptr) {
     fs::remove_all(dir);
-    fs::create_directories(ProfilesFile(dir).parent_path());
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(corvalo::tools::save::BuildFromText(text, bytes, error)) << error;
-    std::ofstream out(ProfilesFile(dir), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (built) *built = bytes;
+    corvalo::test::WriteProfilesIn(dir / "nand", text, built);
 }
 
 TEST(CorvaloStartGame, TheStartRideStepsTheLevelBeforeFrame600AndEveryRunTracesTheSame) {

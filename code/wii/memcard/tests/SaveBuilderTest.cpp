@@ -131,6 +131,34 @@ TEST_F(Builder, ABuiltCreatedSkaterLoadsThroughTheGame) {
     std::remove(recipe.c_str());
 }
 
+// "fresh" writes the settings a new profile has, which the load takes as they are; without it the
+// record is zeros (every volume off, the physics at 0). "music" goes over either.
+TEST_F(Builder, AFreshProfileLoadsTheNewProfilesSettingsWithTheMusicGiven) {
+    const struct {
+        const char* words;
+        float sfx, music, truck;
+    } cases[] = {{"fresh music 0", 1.0f, 0.0f, 0.5f}, {"fresh", 1.0f, 1.0f, 0.5f}, {"music 0.25", 0.0f, 0.25f, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        Bytes profiles;
+        std::string error;
+        ASSERT_TRUE(BuildFromText(std::string("profiles\nslot 0 name NEW ") + c.words + "\n", profiles, error)) << error;
+        ASSERT_EQ(Boot(), 0);
+        Remount();
+        WriteFile("profiles", profiles);
+        ASSERT_EQ(Boot(), 0);
+        M<BE::ProfileBackEnd>().mSettingsData.mProfileNumber = 0;
+        ASSERT_TRUE(Cards().LoadProfiles());
+        EXPECT_EQ(WaitDone(), MCOP_COMPLETED) << "the slot loads";
+        const BE::tSettingsData& settings = M<BE::ProfileBackEnd>().mSettingsData;
+        EXPECT_EQ(float(settings.mSFXVolume), c.sfx);
+        EXPECT_EQ(float(settings.mDialogueVolume), c.sfx);
+        EXPECT_EQ(float(settings.mMusicVolume), c.music);
+        EXPECT_EQ(float(settings.mTruckTightness), c.truck);
+        EXPECT_EQ(int32_t(settings.mProfileNumber), 0);
+    }
+}
+
 TEST_F(Builder, WrongHeadersBadCountsAndUnsignedRecordsAreMadeAsDescribed) {
     ScreenshotsDesc old;
     old.header.version = 51;
