@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -88,14 +89,18 @@ TEST(CorvaloSpeech, AnIdlePlayerHearsTheMentorsIdleLineTwoSecondsOn) {
     std::vector<float> left, right;
     for (size_t i = 0; i + 1 < played.interleaved.size(); i += 2) left.push_back(played.interleaved[i]), right.push_back(played.interleaved[i + 1]);
 
-    // The sounds after the game intro's movie (its tone ends before 3 s): the first is the line.
+    // The level sounds too (the spawn's emitter, the ambience), so the line is found by its own
+    // tone: after the game intro's movie (its tone ends before 3 s), the first stretch where 880 Hz
+    // stands above 0.05 in 10 ms windows (a whole number of its cycles).
+    const size_t window = rate / 100;
+    auto amplitude = [&](const std::vector<float>& channel, size_t from, size_t n, double hz) {
+        return 2.0 * std::sqrt(std::max(0.0, Power(channel, from, n, rate, hz))) / double(n);
+    };
     size_t start = 0, end = 0;
-    for (size_t i = size_t(rate) * 3; i < left.size(); ++i) {
-        if (std::fabs(left[i]) < 0.05f && std::fabs(right[i]) < 0.05f) continue;
+    for (size_t i = size_t(rate) * 3; i + window <= left.size(); i += window) {
+        if (amplitude(left, i, window, 880.0) < 0.05) continue;
         start = i;
-        end = i;
-        for (size_t k = i; k < left.size() && k < end + rate / 50; ++k)
-            if (std::fabs(left[k]) >= 0.05f || std::fabs(right[k]) >= 0.05f) end = k;
+        for (end = i; end + window <= left.size() && amplitude(left, end, window, 880.0) >= 0.05;) end += window;
         break;
     }
     ASSERT_GT(start, 0u) << "no speech in the run's audio";
@@ -106,9 +111,8 @@ TEST(CorvaloSpeech, AnIdlePlayerHearsTheMentorsIdleLineTwoSecondsOn) {
     EXPECT_GT(at880, 10.0 * Power(left, from, n, rate, 990.0)) << "880 Hz, not the story";
     // The centred voice splits the sample's power between the two speakers: their sum is the
     // sample's (a 0.5 sine: 0.125) at the full dialogue volume.
-    double power = 0.0;
-    for (size_t i = start + rate / 20; i + rate / 20 < end; ++i) power += double(left[i]) * left[i] + double(right[i]) * right[i];
-    power /= double(end - start - rate / 10);
+    const double l = amplitude(left, from, n, 880.0), r = amplitude(right, from, n, 880.0);
+    const double power = (l * l + r * r) / 2.0;
     EXPECT_NEAR(10.0 * std::log10(power / 0.125), 0.0, 1.0);
 }
 
