@@ -81,9 +81,9 @@ bool ChallengeBlocksSlamKey(const ChallengeRuntime::cActivity* activity) {
 }
 
 // Every post on the report: "Speech: event 13 (2, 17) posted at tick 412", or "refused".
-void LogPost(EventSpec spec, const uint32_t* parms, int32_t count, int32_t queued) {
+void LogPost(EventSpec evt, const uint32_t* parms, int32_t count, int32_t queued) {
     char text[160];
-    int used = std::snprintf(text, sizeof text, "Speech: event %u (", unsigned(SPCH_SpecEventID(spec)));
+    int used = std::snprintf(text, sizeof text, "Speech: event %u (", unsigned(SPCH_SpecEventID(evt)));
     for (int32_t i = 0; i < count && used > 0 && used < int(sizeof text) - 40; ++i)
         used += std::snprintf(text + used, sizeof text - size_t(used), i ? ", %u" : "%u", unsigned(parms[i]));
     OSReport("%s) %s at tick %u\n", text, queued ? "posted" : "refused", unsigned(VykSpeechSystem::GetTick()));

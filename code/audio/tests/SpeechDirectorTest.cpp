@@ -16,6 +16,7 @@
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "spch/tests/SpchPostRecorder.h"
+#include "tests/support/TestPlatform.h"
 #include "vykscore/ScorableID.h"
 
 namespace {
@@ -60,7 +61,8 @@ std::string SchemaWithCommentaryKeys() {
     for (const auto& k : kKeys) fields += std::string("  field ") + k[0] + " Qe::Reflection::" + k[1] + "\n";
     const size_t at = schema.find("class aud_speech\n");
     if (at != std::string::npos) schema.insert(at + std::string("class aud_speech\n").size(), fields);
-    const std::string path = std::string(std::getenv("TEST_TMPDIR") ? std::getenv("TEST_TMPDIR") : "/tmp") + "/speech.schema";
+    // In this process's own disc folder: the suite's binaries run at once and must not share it.
+    const std::string path = (corvalo::test::DiscPath() / "speech.schema").string();
     std::ofstream(path) << schema;
     return path;
 }

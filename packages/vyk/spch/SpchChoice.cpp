@@ -401,9 +401,9 @@ uint32_t iSPCH_Rand(uint32_t n, int32_t key) {
 
 int32_t iSPCH_ChooseSentence(ParmBlock* block, void* callbackData) {
     if (!block) return 0;
-    const EventSpec spec = block->words[0];
-    VoxEvent* e = iSPCH_FindEvent(spec);
-    EventDatInfo* info = iSPCH_FindEventDatInfo(spec);
+    const EventSpec evt = block->words[0];
+    VoxEvent* e = iSPCH_FindEvent(evt);
+    EventDatInfo* info = iSPCH_FindEventDatInfo(evt);
     if (!e || !info) return 0;
     const int32_t channel = int32_t(info->channel);
     if (e->numSentences == 0) return -1;
@@ -425,7 +425,7 @@ int32_t iSPCH_ChooseSentence(ParmBlock* block, void* callbackData) {
         for (uint32_t j = 0; j < e->numRules && j < 32; ++j) {
             const uint8_t index = rules[3 * j + 1];
             if ((pass == 0) != (index != 0)) continue;
-            const int32_t r = gCallbacks.testRule ? gCallbacks.testRule(spec, rules[3 * j], Parm(block, index), info->eventDat->datID) : -1;
+            const int32_t r = gCallbacks.testRule ? gCallbacks.testRule(evt, rules[3 * j], Parm(block, index), info->eventDat->datID) : -1;
             if (r > 0) settings |= 1u << (31 - j);
             if (r < 0) dontCare |= 1u << (31 - j);
         }
@@ -513,7 +513,7 @@ void iSPCH_RuleSet(EventChoice* choice) {
     if (!gCallbacks.setRule || !choice->validChoice) return;
     VoxEvent* e = choice->event;
     VoxSentence* s = choice->sentence;
-    const EventSpec spec = choice->memParms->words[0];
+    const EventSpec evt = choice->memParms->words[0];
     const uint8_t* rules = Bytes(e) + AreasOf(e).rules;
     for (uint32_t j = 0; j < e->numRules; ++j) {
         const uint8_t kind = rules[3 * j + 2], index = rules[3 * j + 1];
@@ -525,7 +525,7 @@ void iSPCH_RuleSet(EventChoice* choice) {
             for (uint32_t i = 0; i < uint32_t(phrase->numFilters > 0 ? phrase->numFilters : 0) && !used; ++i)
                 used = FilterAt(phrase, i)->source == index;
         }
-        if (used) gCallbacks.setRule(spec, rules[3 * j], Parm(choice->memParms, index), SPCH_SpecDatID(spec));
+        if (used) gCallbacks.setRule(evt, rules[3 * j], Parm(choice->memParms, index), SPCH_SpecDatID(evt));
     }
 }
 
@@ -533,7 +533,7 @@ void iSPCH_ConstantRuleSet(EventChoice* choice) {
     if (!gCallbacks.setRule || !choice->validChoice) return;
     VoxEvent* e = choice->event;
     VoxSentence* s = choice->sentence;
-    const EventSpec spec = choice->memParms->words[0];
+    const EventSpec evt = choice->memParms->words[0];
     const uint8_t* rules = Bytes(e) + AreasOf(e).rules;
     for (uint32_t p = 0; p < choice->numPhrases; ++p) {
         VOXBANKHDR* h = BankAt(choice->phrases[p].bankIndex);
@@ -543,7 +543,7 @@ void iSPCH_ConstantRuleSet(EventChoice* choice) {
             const uint8_t rule = FilterAt(phrase, i)->constantRule;
             if (rule == 0xFF || rule >= e->numRules) continue;
             const uint32_t v = SampleParm(h, choice->phrases[p].sampleIndex, i);
-            gCallbacks.setRule(spec, rules[3 * rule], v < 32 ? 1u << (v & 63) : 0u, SPCH_SpecDatID(spec));
+            gCallbacks.setRule(evt, rules[3 * rule], v < 32 ? 1u << (v & 63) : 0u, SPCH_SpecDatID(evt));
         }
     }
 }

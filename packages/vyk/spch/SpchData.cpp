@@ -36,12 +36,12 @@ void iSPCH_MemFree(void* memory) {
     if (gMemFree && memory) gMemFree(memory);
 }
 
-ParmBlock* NewParmBlock(EventSpec spec, int32_t count) {
+ParmBlock* NewParmBlock(EventSpec evt, int32_t count) {
     if (count < 0) count = 0;
     auto* b = static_cast<ParmBlock*>(iSPCH_MemAlloc(uint32_t(8 + 4 * count)));
     if (!b) return nullptr;
     b->count = count;
-    b->words[0] = spec;
+    b->words[0] = evt;
     return b;
 }
 ParmBlock* CopyParmBlock(const ParmBlock* block) {
@@ -274,25 +274,25 @@ VOXBANKHDR* BankAt(int32_t index) { return index >= 0 && index < gBankCount ? gV
 
 // --- databases -------------------------------------------------------------------------------
 
-EventDatInfo* iSPCH_FindEventDatInfo(EventSpec spec) {
+EventDatInfo* iSPCH_FindEventDatInfo(EventSpec evt) {
     for (EventDatInfo& info : gEventDats)
-        if (info.eventDat && info.eventDat->datID == SPCH_SpecDatID(spec) && info.eventDat->projectID == SPCH_SpecProjectID(spec))
+        if (info.eventDat && info.eventDat->datID == SPCH_SpecDatID(evt) && info.eventDat->projectID == SPCH_SpecProjectID(evt))
             return &info;
     return nullptr;
 }
 
-VoxEvent* iSPCH_FindEvent(EventSpec spec) {
-    EventDatInfo* info = iSPCH_FindEventDatInfo(spec);
+VoxEvent* iSPCH_FindEvent(EventSpec evt) {
+    EventDatInfo* info = iSPCH_FindEventDatInfo(evt);
     if (!info) return nullptr;
     for (uint32_t j = 0; j < info->eventDat->numEvents; ++j) {
         VoxEvent* e = EventAt(info->eventDat, j);
-        if (e->ID == SPCH_SpecEventID(spec)) return e;
+        if (e->ID == SPCH_SpecEventID(evt)) return e;
     }
     return nullptr;
 }
 
-int32_t iSPCH_FindEventChannel(EventSpec spec) {
-    const EventDatInfo* info = iSPCH_FindEventDatInfo(spec);
+int32_t iSPCH_FindEventChannel(EventSpec evt) {
+    const EventDatInfo* info = iSPCH_FindEventDatInfo(evt);
     return info ? int32_t(info->channel) : -1;
 }
 
@@ -319,16 +319,16 @@ int32_t iSPCH_BindData(VoxData* db, uint32_t size, int32_t channel) {
 }
 
 // The broker's call: the client data is the event record's console address (broker words are
-// 32 bits); the spec is made from the bound database that holds it.
+// 32 bits); the evt is made from the bound database that holds it.
 void iSPCH_DulkCb(Dulk::Parameter* params, void* clientData) {
     const uint8_t* record = static_cast<const uint8_t*>(clientData);
     for (const EventDatInfo& info : gEventDats) {
         if (!info.eventDat || record < Bytes(info.eventDat) || record + sizeof(VoxEvent) > Bytes(info.eventDat) + info.size) continue;
         const auto* e = reinterpret_cast<const VoxEvent*>(record);
-        const EventSpec spec = SPCH_MakeEventSpec(info.eventDat->projectID, info.eventDat->datID, e->ID);
-        if (!iSPCH_FindEvent(spec)) return;
+        const EventSpec evt = SPCH_MakeEventSpec(info.eventDat->projectID, info.eventDat->datID, e->ID);
+        if (!iSPCH_FindEvent(evt)) return;
         const int32_t count = e->numParms > 0 ? e->numParms : 0;
-        ParmBlock* block = NewParmBlock(spec, count);
+        ParmBlock* block = NewParmBlock(evt, count);
         if (!block) return;
         // The broker gives no count: a call passes at most its function's parameters, so words
         // past a null array are zero.

@@ -141,13 +141,13 @@ VOXBANKHDR* BankAt(int32_t index);  // null outside the table
 
 // --- parameter blocks ------------------------------------------------------------------------
 
-// A posted event's parameters: the spec then the count given (words[1..count]). Indexes from
+// A posted event's parameters: the evt then the count given (words[1..count]). Indexes from
 // data past the count read 0.
 struct ParmBlock {
     int32_t count;
-    uint32_t words[1];  // words[0] is the spec
+    uint32_t words[1];  // words[0] is the evt
 };
-ParmBlock* NewParmBlock(EventSpec spec, int32_t count);
+ParmBlock* NewParmBlock(EventSpec evt, int32_t count);
 ParmBlock* CopyParmBlock(const ParmBlock* block);
 void FreeParmBlock(ParmBlock* block);
 inline uint32_t Parm(const ParmBlock* b, uint32_t i) { return b && i >= 1 && int32_t(i) <= b->count ? b->words[i] : 0u; }
@@ -186,9 +186,9 @@ extern SPCH_Callbacks gCallbacks;
 extern EventChoice gEventChoice[kSPCH_NumChannels];
 extern int32_t gFilterSetting[kSPCH_NumChannels];
 
-EventDatInfo* iSPCH_FindEventDatInfo(EventSpec spec);
-VoxEvent* iSPCH_FindEvent(EventSpec spec);
-int32_t iSPCH_FindEventChannel(EventSpec spec);  // -1 when not bound
+EventDatInfo* iSPCH_FindEventDatInfo(EventSpec evt);
+VoxEvent* iSPCH_FindEvent(EventSpec evt);
+int32_t iSPCH_FindEventChannel(EventSpec evt);  // -1 when not bound
 void iSPCH_ClearChoice(int32_t channel);
 void iSPCH_InitEventQueue();
 void iSPCH_InitInGame();

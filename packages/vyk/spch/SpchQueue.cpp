@@ -173,8 +173,8 @@ void AppendToRing(VOXBANKHDR* h, uint32_t sample) {
 }
 
 int32_t iSPCH_MakeSampleRequests(EventChoice& choice) {
-    const EventSpec spec = choice.memParms ? choice.memParms->words[0] : 0;
-    const EventDatInfo* info = iSPCH_FindEventDatInfo(spec);
+    const EventSpec evt = choice.memParms ? choice.memParms->words[0] : 0;
+    const EventDatInfo* info = iSPCH_FindEventDatInfo(evt);
     if (!gCallbacks.request || !info || !RefindBanks(choice)) return 0;
     uint32_t total = 0;
     for (uint32_t p = 0; p < choice.numPhrases; ++p) {
@@ -189,7 +189,7 @@ int32_t iSPCH_MakeSampleRequests(EventChoice& choice) {
         r.bankNum = ph.bankHandle;
         r.sampleOffset = int32_t(offset);
         r.numBytes = int32_t(size);
-        r.eventSpec = spec;
+        r.eventSpec = evt;
         r.channel = int32_t(info->channel);
         r.subID = int32_t(uint32_t(h->subID));
         r.datID = info->eventDat->datID;
@@ -210,12 +210,12 @@ int32_t iSPCH_PlayChosen(int32_t channel) {
     iSPCH_RuleSet(&choice);
     iSPCH_ConstantRuleSet(&choice);
     iSPCH_MakeSampleRequests(choice);
-    const EventSpec spec = choice.memParms ? choice.memParms->words[0] : 0;
+    const EventSpec evt = choice.memParms ? choice.memParms->words[0] : 0;
     VOXINGAME& memory = gVoxInGame[channel];
-    if (SPCH_SpecEventID(spec) == SPCH_SpecEventID(memory.lastEventSpec)) {
+    if (SPCH_SpecEventID(evt) == SPCH_SpecEventID(memory.lastEventSpec)) {
         ++memory.numEventTimes;
     } else {
-        memory.lastEventSpec = spec;
+        memory.lastEventSpec = evt;
         memory.numEventTimes = 1;
     }
     const int32_t phrases = choice.numPhrases;
@@ -224,16 +224,16 @@ int32_t iSPCH_PlayChosen(int32_t channel) {
 }
 
 // Puts a parameter block on the stack's 32-bit words into a new block.
-ParmBlock* BlockFromArgs(EventSpec spec, int32_t count, va_list args) {
+ParmBlock* BlockFromArgs(EventSpec evt, int32_t count, va_list args) {
     if (count < 0) count = 0;
-    ParmBlock* block = NewParmBlock(spec, count);
+    ParmBlock* block = NewParmBlock(evt, count);
     if (!block) return nullptr;
     for (int32_t i = 0; i < count; ++i) block->words[1 + i] = va_arg(args, uint32_t);
     return block;
 }
 
-int32_t Post(void* callbackData, EventSpec spec, int32_t count, va_list args) {
-    ParmBlock* block = BlockFromArgs(spec, count, args);
+int32_t Post(void* callbackData, EventSpec evt, int32_t count, va_list args) {
+    ParmBlock* block = BlockFromArgs(evt, count, args);
     if (!block) return 0;
     const int32_t queued = iSPCH_AddEvent(block, callbackData);
     if (!queued) FreeParmBlock(block);
@@ -317,18 +317,18 @@ int32_t iSPCH_AddEvent(ParmBlock* block, void* callbackData) {
 
 using namespace spch;
 
-int32_t SPCH_AddEventV(EventSpec spec, int32_t count, ...) {
+int32_t SPCH_AddEventV(EventSpec evt, int32_t count, ...) {
     va_list args;
     va_start(args, count);
-    const int32_t queued = Post(nullptr, spec, count, args);
+    const int32_t queued = Post(nullptr, evt, count, args);
     va_end(args);
     return queued;
 }
 
-int32_t SPCH_AddSmartEventV(void* callbackData, EventSpec spec, int32_t count, ...) {
+int32_t SPCH_AddSmartEventV(void* callbackData, EventSpec evt, int32_t count, ...) {
     va_list args;
     va_start(args, count);
-    const int32_t queued = Post(callbackData, spec, count, args);
+    const int32_t queued = Post(callbackData, evt, count, args);
     va_end(args);
     return queued;
 }

@@ -16,9 +16,9 @@ using EventSpec = uint32_t;
 inline constexpr EventSpec SPCH_MakeEventSpec(uint32_t projectID, uint32_t datID, uint32_t eventID) {
     return (eventID & 0xFFFFu) << 16 | (datID & 0xFFu) << 8 | (projectID & 0xFFu);
 }
-inline constexpr uint16_t SPCH_SpecEventID(EventSpec spec) { return uint16_t(spec >> 16); }
-inline constexpr uint8_t SPCH_SpecDatID(EventSpec spec) { return uint8_t(spec >> 8); }
-inline constexpr uint8_t SPCH_SpecProjectID(EventSpec spec) { return uint8_t(spec); }
+inline constexpr uint16_t SPCH_SpecEventID(EventSpec evt) { return uint16_t(evt >> 16); }
+inline constexpr uint8_t SPCH_SpecDatID(EventSpec evt) { return uint8_t(evt >> 8); }
+inline constexpr uint8_t SPCH_SpecProjectID(EventSpec evt) { return uint8_t(evt); }
 
 enum CompressionType : int32_t {
     COMPRESSIONTYPE_LINEAR = 0,
@@ -41,9 +41,9 @@ struct SPCHType_SampleRequestData {
 };
 
 using SPCH_RequestFn = int32_t (*)(SPCHType_SampleRequestData* request);
-using SPCH_TestRuleFn = int32_t (*)(EventSpec spec, int32_t ruleID, uint32_t value, int32_t datID);
-using SPCH_SetRuleFn = void (*)(EventSpec spec, int32_t ruleID, uint32_t value, int32_t datID);
-using SPCH_EventRuleFn = int32_t (*)(EventSpec spec, const uint32_t* parms);
+using SPCH_TestRuleFn = int32_t (*)(EventSpec evt, int32_t ruleID, uint32_t value, int32_t datID);
+using SPCH_SetRuleFn = void (*)(EventSpec evt, int32_t ruleID, uint32_t value, int32_t datID);
+using SPCH_EventRuleFn = int32_t (*)(EventSpec evt, const uint32_t* parms);
 using SPCH_ReparmFn = int32_t (*)(int32_t attempt, uint32_t* parms);
 
 struct SPCH_Callbacks {
@@ -95,16 +95,16 @@ void SPCH_ClearMatchParmSettings(int32_t channel);
 void SPCH_GetEventDatInfo(const void* database, uint8_t* projectID, uint8_t* datID);
 
 // Posting: `count` 32-bit parameters follow. Null until SPCH_Init: callers check.
-using SPCH_AddEventFn = int32_t (*)(EventSpec spec, int32_t count, ...);
-using SPCH_AddSmartEventFn = int32_t (*)(void* callbackData, EventSpec spec, int32_t count, ...);
+using SPCH_AddEventFn = int32_t (*)(EventSpec evt, int32_t count, ...);
+using SPCH_AddSmartEventFn = int32_t (*)(void* callbackData, EventSpec evt, int32_t count, ...);
 extern SPCH_AddEventFn gSPCH_AddEvent;
 extern SPCH_AddSmartEventFn gSPCH_AddSmartEvent;
-int32_t SPCH_AddEventV(EventSpec spec, int32_t count, ...);
-int32_t SPCH_AddSmartEventV(void* callbackData, EventSpec spec, int32_t count, ...);
+int32_t SPCH_AddEventV(EventSpec evt, int32_t count, ...);
+int32_t SPCH_AddSmartEventV(void* callbackData, EventSpec evt, int32_t count, ...);
 
 // Every post as it arrives (before the chance and the queue decide), for the run's log and the
-// callers' tests: the spec, the parameters given and their count, and whether it was queued.
-using SPCH_PostObserverFn = void (*)(EventSpec spec, const uint32_t* parms, int32_t count, int32_t queued);
+// callers' tests: the evt, the parameters given and their count, and whether it was queued.
+using SPCH_PostObserverFn = void (*)(EventSpec evt, const uint32_t* parms, int32_t count, int32_t queued);
 void SPCH_SetPostObserver(SPCH_PostObserverFn observer);
 
 // Playback.

@@ -23,8 +23,8 @@ public:
             mOwns = true;
         }
         Posts().clear();
-        SPCH_SetPostObserver([](EventSpec spec, const uint32_t* parms, int32_t count, int32_t) {
-            Posts().push_back({SPCH_SpecEventID(spec), std::vector<uint32_t>(parms, parms + (count > 0 ? count : 0))});
+        SPCH_SetPostObserver([](EventSpec evt, const uint32_t* parms, int32_t count, int32_t) {
+            Posts().push_back({SPCH_SpecEventID(evt), std::vector<uint32_t>(parms, parms + (count > 0 ? count : 0))});
         });
     }
     ~PostRecorder() {
