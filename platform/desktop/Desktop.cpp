@@ -136,6 +136,8 @@ void Loop(FramePresenter& p, LiveInput* live) {
             switch (e.type) {
             case SDL_QUIT: h.stopRequested.store(true); break;
             case SDL_WINDOWEVENT:
+                // SDL also quits on closing its last window, unless told not to (SDL_QUIT_ON_LAST_WINDOW_CLOSE=0).
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) h.stopRequested.store(true);
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && live) {
                     live->FocusLost();
                     Echo(o, "desktop focus lost");
@@ -208,9 +210,18 @@ void Loop(FramePresenter& p, LiveInput* live) {
                 break;
             }
             case SDL_CONTROLLERBUTTONDOWN:
-            case SDL_CONTROLLERBUTTONUP:
-                if (live) live->PadButton(slotOf(e.cbutton.which), e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+            case SDL_CONTROLLERBUTTONUP: {
+                const int slot = slotOf(e.cbutton.which);
+                if (!live || slot < 0) break;
+                const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+                live->PadButton(slot, e.cbutton.button, down);
+                // "pad a" named as in a controls file: "desktop pad 0 a down".
+                const std::string name = SourceName({SourceKind::PadButton, int32_t(e.cbutton.button), 0});
+                std::snprintf(line, sizeof line, "desktop pad %d %s %s", slot, name.c_str() + (name.rfind("pad ", 0) == 0 ? 4 : 0),
+                              down ? "down" : "up");
+                Echo(o, line);
                 break;
+            }
             case SDL_CONTROLLERAXISMOTION:
                 if (live) live->PadAxis(slotOf(e.caxis.which), e.caxis.axis, float(e.caxis.value) / 32767.0f);
                 break;

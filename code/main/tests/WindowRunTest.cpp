@@ -4,7 +4,9 @@
 // or without the window, and a run without it never needs a display.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,8 +15,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <iterator>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -24,6 +28,7 @@
 #include "platform/desktop/tests/VirtualDisplay.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/tpl/TplWriter.h"
+#include "code/main/tests/WindowClose.h"
 
 namespace {
 
@@ -88,6 +93,15 @@ public:
 private:
     fs::path mDir;
 };
+
+// Environment words that preload the probe into corvalo (platform/desktop/tests/SdlProbe.cpp): it
+// notes the first call of SDL's entry points in `log` and, given `pad`, plugs in a virtual game
+// controller that the lines added to `pad` move. A sanitizer's runtime is then not the first
+// library loaded, which it is told to accept.
+std::string Probe(const fs::path& log, const fs::path& pad = {}) {
+    return "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 LD_PRELOAD=" + std::string(CORVALO_SDL_PROBE) +
+           " CORVALO_SDL_PROBE_LOG=" + log.string() + (pad.empty() ? "" : " CORVALO_SDL_PROBE_PAD=" + pad.string());
+}
 
 bool WaitUntil(double seconds, const std::function<bool()>& done) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
@@ -569,19 +583,374 @@ TEST(CorvaloWindowScripted, ARunWithAScriptGivesTheSameFramesTraceAndSoundWithTh
     EXPECT_GT(compared, plain.size() * 3 / 4) << compared << " of " << plain.size() << " compared";
 }
 
-TEST(CorvaloWindowless, WithoutADisplayTheWindowSaysWhyAndAHeadlessRunNeedsNone) {
+TEST(CorvaloWindowless, WithoutADisplayTheWindowSaysWhyAndAHeadlessRunMakesNoSdlCallAndNeedsNoDisplay) {
     const fs::path dir = Fresh("window_none");
     const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ";
-    const int window =
-        std::system((noDisplay + Corvalo(dir) + " --window --frames 30 >/dev/null 2>" + (dir / "err.txt").string()).c_str());
+    // The probe sees the window's run bring SDL up: it stands where SDL's entry points are called.
+    const int window = std::system((noDisplay + Probe(dir / "window_probe.txt") + " " + Corvalo(dir) +
+                                    " --window --frames 30 >/dev/null 2>" + (dir / "err.txt").string())
+                                       .c_str());
     EXPECT_EQ(ExitCode(window), 1);
     EXPECT_NE(Read(dir / "err.txt").find("corvalo: cannot open the window: "), std::string::npos) << Read(dir / "err.txt");
-    const int headless = std::system(
-        (noDisplay + Corvalo(dir) + " --frames 30 --log " + (dir / "log.txt").string() + " >/dev/null 2>&1").c_str());
+    EXPECT_NE(Read(dir / "window_probe.txt").find("\nSDL_Init\n"), std::string::npos) << Read(dir / "window_probe.txt");
+    const int headless = std::system((noDisplay + Probe(dir / "probe.txt") + " " + Corvalo(dir) + " --frames 30 --log " +
+                                      (dir / "log.txt").string() + " >/dev/null 2>&1")
+                                         .c_str());
     EXPECT_EQ(ExitCode(headless), 0);
     EXPECT_EQ(Read(dir / "log.txt").find("Desktop"), std::string::npos) << "nothing of the desktop host runs";
+    EXPECT_EQ(Read(dir / "probe.txt"), "loaded\nexit SDL_WasInit 0\n") << "no SDL call, and SDL never brought up";
     EXPECT_EQ(ExitCode(std::system((Corvalo(dir) + " --controls x.txt >/dev/null 2>&1").c_str())), 2)
         << "--controls needs --window";
+}
+
+// A dumped frame's bytes by the retrace that first showed it.
+std::map<uint32_t, std::string> FrameBytesByRetrace(const fs::path& dir) {
+    std::map<uint32_t, std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        std::string bytes = Read(entry.path());
+        const size_t key = bytes.find(std::string("tEXtRetrace\0", 12));
+        if (key != std::string::npos) out[uint32_t(std::atoi(bytes.c_str() + key + 12))] = std::move(bytes);
+    }
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// `make run`'s command with everything at hand that the window would use: a display, an audio
+// driver that writes a file, a controls file with a bad line where the window looks for one, and
+// the probe in front of SDL. Its log and frames are those of the same command with none of it. Two
+// runs without are not the same byte for byte everywhere (the boot screen's fade, a few frames and
+// the music's first output sample follow host timing), so what the run with them has must be
+// what one of those two has: each log line but for its numbers, and each frame by its retrace
+// byte for byte, but for a few frames (one in twenty) that host timing gave a third way.
+TEST(CorvaloWindowless, MakeRunsFramesAndLogAreTheSameWithTheWindowsThingsAtHand) {
+    corvalo::test::VirtualDisplay display;
+    CORVALO_NEED_DISPLAY(display);
+    const fs::path dir = Fresh("window_headless_same");
+    fs::create_directories(dir / "config/corvalo");
+    std::ofstream(dir / "config/corvalo/controls.txt") << "key F remote b\nkey Nope remote a\n";
+    const std::string bare = "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME HOME=" + (dir / "home").string();
+    const std::string atHand = "XDG_CONFIG_HOME=" + (dir / "config").string() +
+                               " SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + (dir / "device.raw").string() + " " +
+                               Probe(dir / "probe.txt");
+    struct Run {
+        const char* name;
+        std::string env, display;
+    };
+    const Run runs[] = {{"bare", bare, ""}, {"again", bare, ""}, {"at_hand", atHand, display.Name()}};
+    std::vector<std::unique_ptr<Background>> started;
+    for (const Run& r : runs) {
+        const fs::path d = dir / r.name;
+        fs::create_directories(d / "frames");
+        // The frame count and outputs of the Makefile's run target.
+        started.push_back(std::make_unique<Background>(
+            d, r.display, r.env, "--frames 1800 --dump-frames " + (d / "frames").string() + " --log " + (d / "corvalo.log").string()));
+    }
+    for (size_t i = 0; i < started.size(); ++i) ASSERT_EQ(started[i]->Wait(300), 0) << runs[i].name << Read(dir / runs[i].name / "err.txt");
+
+    EXPECT_EQ(Read(dir / "probe.txt"), "loaded\nexit SDL_WasInit 0\n") << "no SDL call";
+    EXPECT_FALSE(fs::exists(dir / "device.raw")) << "no audio device opened";
+    // The log's lines, each with its numbers masked, in any order: the runs' threads report as
+    // the host runs them, and a few numbers (the music's first output sample) follow host timing.
+    // A line the window's things bring, or one they change, shows either way.
+    auto shapes = [](const fs::path& log) {
+        std::vector<std::string> out;
+        for (std::string line : Lines(Read(log))) {
+            for (char& ch : line)
+                if (ch >= '0' && ch <= '9') ch = '#';
+            out.push_back(std::move(line));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> plain = shapes(dir / "bare/corvalo.log"), again = shapes(dir / "again/corvalo.log"),
+                                   withThem = shapes(dir / "at_hand/corvalo.log");
+    ASSERT_GT(plain.size(), 10u);
+    // What either run without has may be there; what both have must be.
+    std::vector<std::string> either, both, own, missing;
+    std::set_union(plain.begin(), plain.end(), again.begin(), again.end(), std::back_inserter(either));
+    std::set_intersection(plain.begin(), plain.end(), again.begin(), again.end(), std::back_inserter(both));
+    std::set_difference(withThem.begin(), withThem.end(), either.begin(), either.end(), std::back_inserter(own));
+    std::set_difference(both.begin(), both.end(), withThem.begin(), withThem.end(), std::back_inserter(missing));
+    auto join = [](const std::vector<std::string>& lines) {
+        std::string out;
+        for (const std::string& l : lines) out += "\n  " + l;
+        return out;
+    };
+    EXPECT_TRUE(own.empty()) << "lines of its own:" << join(own);
+    EXPECT_TRUE(missing.empty()) << "lines missing:" << join(missing);
+
+    const auto a = FrameBytesByRetrace(dir / "bare/frames"), b = FrameBytesByRetrace(dir / "again/frames"),
+               c = FrameBytesByRetrace(dir / "at_hand/frames");
+    size_t compared = 0, apart = 0;
+    std::string unlike;
+    for (const auto& [retrace, bytes] : a) {
+        const auto other = b.find(retrace), mine = c.find(retrace);
+        if (other == b.end()) continue;
+        ++compared;
+        if (mine == c.end() || (mine->second != bytes && mine->second != other->second))
+            unlike += " " + std::to_string(retrace), ++apart;
+    }
+    EXPECT_GT(compared, a.size() * 9 / 10) << compared << " of " << a.size();
+    EXPECT_LE(apart, compared / 20) << "retraces whose frame neither run without the window's things has:" << unlike;
+}
+
+// Plugs the probe's virtual controller's commands in: each line reaches it as it is added.
+void PadCommand(const fs::path& pad, const std::string& line) { std::ofstream(pad, std::ios::app) << line << "\n"; }
+
+TEST_F(CorvaloWindowInput, AVirtualGameControllerReachesPlayerZerosActionsAsTheKeysDo) {
+    const fs::path dir = Fresh("window_pad");
+    const fs::path pad = dir / "pad.txt";
+    std::ofstream(pad).flush();
+    // A controller SDL makes itself (SDL_JoystickAttachVirtualEx), plugged in by the probe inside
+    // corvalo as its game controllers come up.
+    Background run(dir, display.Name(), "SDL_AUDIODRIVER=dummy " + Probe(dir / "probe.txt", pad),
+                   "--window --clock virtual --log " + (dir / "log.txt").string() + " --trace-input " +
+                       (dir / "trace.txt").string());
+    std::string id;
+    PastTheWarning(dir, run, &id);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitUntil(60, [&] {
+        const std::string trace = Read(dir / "trace.txt");
+        return (trace.find(" player 0 ") != std::string::npos && trace.find(" desktop pad 0 added\n") != std::string::npos) ||
+               run.Ended();
+    })) << Read(dir / "trace.txt") << Read(dir / "probe.txt");
+    ASSERT_FALSE(run.Ended()) << Read(dir / "err.txt");
+    struct Step {
+        const char* press;
+        const char* release;
+        const char* echo;  // the host's echo of the press; null for an axis, which has none
+        const char* action;
+    };
+    // South is Space, the left stick the arrows (a full stick reads 0.85 through the demo map).
+    const Step steps[] = {
+        {"button a 1", "button a 0", "desktop pad 0 a down", "player 0 FeetPressed 1"},
+        {"axis leftx 32767", "axis leftx 0", nullptr, "player 0 NunchuckTurn 0.85"},
+        {"axis leftx -32768", "axis leftx 0", nullptr, "player 0 NunchuckTurn -0.85"},
+    };
+    uint32_t from = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.press);
+        PadCommand(pad, s.press);
+        int64_t pressed = -1, acted = -1;
+        EXPECT_TRUE(WaitUntil(30, [&] {
+            const std::vector<TraceLine> trace = ReadTrace(dir / "trace.txt");
+            pressed = s.echo ? FrameOf(trace, s.echo, from) : int64_t(from);
+            acted = pressed < 0 ? -1 : FrameOf(trace, s.action, uint32_t(pressed));
+            return acted >= 0 || run.Ended();
+        })) << Read(dir / "trace.txt");
+        EXPECT_GE(acted, 0) << Read(dir / "trace.txt");
+        if (s.echo) {
+            EXPECT_LE(acted - pressed, 3) << "frames from the button to the action";
+        }
+        PadCommand(pad, s.release);
+        if (acted > 0) from = uint32_t(acted);
+    }
+    run.Interrupt();
+    EXPECT_EQ(run.Wait(60), 0) << Read(dir / "err.txt");
+}
+
+
+// A WAV file whose header counts what it holds: written to its end.
+bool CompleteWav(const fs::path& file) {
+    const std::string d = Read(file);
+    auto word = [&](size_t at) {
+        return uint32_t(uint8_t(d[at])) | uint32_t(uint8_t(d[at + 1])) << 8 | uint32_t(uint8_t(d[at + 2])) << 16 |
+               uint32_t(uint8_t(d[at + 3])) << 24;
+    };
+    return d.size() > 44 && d.compare(0, 4, "RIFF") == 0 && word(4) == d.size() - 8 && word(40) == d.size() - 44;
+}
+
+// Asked to stop by the window's close (as a window manager closes it, also with SDL told not to
+// quit on its last window's close) or by Ctrl+C, the run ends with 0 and every output whole: the
+// desktop host's account in the log, the WAV's header, each dumped frame and the trace's lines.
+TEST(CorvaloWindowStop, ClosingTheWindowOrCtrlCEndsTheRunCleanly) {
+    corvalo::test::VirtualDisplay display;
+    CORVALO_NEED_DISPLAY(display);
+    if (!corvalo::test::ToolOnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+    enum class How { Close, Interrupt };
+    struct Case {
+        const char* name;
+        const char* env;
+        How how;
+    };
+    // A background job of a shell ignores SIGINT, and SDL leaves an ignored signal alone: env
+    // gives corvalo the default back, as a terminal's Ctrl+C finds it.
+    const Case cases[] = {
+        {"closed", "", How::Close},
+        {"closed, SDL not quitting on its last window", "SDL_QUIT_ON_LAST_WINDOW_CLOSE=0", How::Close},
+        {"Ctrl+C", "env --default-signal=INT", How::Interrupt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.how == How::Close && !corvalo::test::CanCloseWindows()) {
+            std::printf("skipped \"%s\": built without the X11 library to send the close\n", c.name);
+            continue;
+        }
+        const fs::path dir = Fresh("window_stop");
+        fs::create_directories(dir / "frames");
+        // A past the health-and-safety screen, then the stick and B: the front end's sound and the
+        // players' trace lines are under way when the stop comes.
+        std::ofstream(dir / "press.txt") << "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n160f 0 stick 1 0\n"
+                                            "+50ms 0 stick 0 0\n+50ms 0 press b\n+50ms 0 release b\n";
+        Background run(dir, display.Name(), std::string("SDL_AUDIODRIVER=dummy ") + c.env,
+                       "--window --clock virtual --input " + (dir / "press.txt").string() + " --dump-frames " +
+                           (dir / "frames").string() + " --dump-audio " + (dir / "sound.wav").string() + " --trace-input " +
+                           (dir / "trace.txt").string() + " --log " + (dir / "log.txt").string());
+        std::string id;
+        Geometry g;
+        ASSERT_TRUE(WaitUntil(60, [&] { return FindWindow(display.Name(), &id, &g) || run.Ended(); })) << Read(dir / "err.txt");
+        ASSERT_TRUE(WaitUntil(120, [&] {
+            std::error_code ec;
+            return (fs::file_size(dir / "sound.wav", ec) > 64 * 1024 && !Read(dir / "trace.txt").empty()) || run.Ended();
+        }));
+        ASSERT_FALSE(run.Ended()) << Read(dir / "err.txt");
+        if (c.how == How::Interrupt) {
+            ASSERT_EQ(kill(run.Pid(), SIGINT), 0);
+        } else {
+            ASSERT_TRUE(corvalo::test::CloseWindow(display.Name(), id));
+        }
+        ASSERT_EQ(run.Wait(60), 0) << Read(dir / "err.txt");
+        EXPECT_NE(Read(dir / "log.txt").find("Desktop: the audio device took"), std::string::npos) << "the log is complete";
+        EXPECT_TRUE(CompleteWav(dir / "sound.wav"));
+        size_t frames = 0, whole = 0;
+        for (const auto& entry : fs::directory_iterator(dir / "frames")) {
+            corvalo::tools::tpl::Image img;
+            std::string error;
+            ++frames;
+            whole += corvalo::tools::tpl::ReadPng(entry.path().string(), img, error);
+        }
+        EXPECT_GT(frames, 100u);
+        EXPECT_EQ(whole, frames) << "every dumped frame reads";
+        const std::string trace = Read(dir / "trace.txt");
+        EXPECT_TRUE(!trace.empty() && trace.back() == '\n') << "the trace ends with a whole line";
+    }
+}
+
+// A window manager of its own on the display (evilwm: small, and it does full screen), ended with
+// the object.
+class WindowManager {
+public:
+    explicit WindowManager(const std::string& display) {
+        mPid = fork();
+        if (mPid == 0) {
+            setenv("DISPLAY", display.c_str(), 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            // Xvfb's own fonts are all there is: the window manager's default one is not among them.
+            execlp("evilwm", "evilwm", "-fn", "fixed", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~WindowManager() {
+        if (mPid > 0) {
+            kill(mPid, SIGTERM);
+            waitpid(mPid, nullptr, 0);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+private:
+    pid_t mPid = -1;
+};
+
+bool FullScreenState(const std::string& display, const std::string& id) {
+    return Shell(display, "xprop -id " + id + " _NET_WM_STATE").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+}
+
+TEST(CorvaloWindowFullScreen, AltEnterSwitchesToFullScreenAndBack) {
+    corvalo::test::VirtualDisplay display;
+    CORVALO_NEED_DISPLAY(display);
+    for (const char* tool : {"xdotool", "xprop", "evilwm"})
+        if (!corvalo::test::ToolOnPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+    WindowManager manager(display.Name());
+    // SDL looks for the window manager's full-screen support when it starts: the manager first.
+    ASSERT_TRUE(WaitUntil(30, [&] {
+        return Shell(display.Name(), "xprop -root _NET_SUPPORTED 2>/dev/null").find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+    })) << "the window manager did not start";
+    const fs::path dir = Fresh("window_fullscreen");
+    Background run(dir, display.Name(), "SDL_AUDIODRIVER=dummy",
+                   "--window --clock virtual --log " + (dir / "log.txt").string() + " --trace-input " +
+                       (dir / "trace.txt").string());
+    std::string id;
+    Geometry g;
+    ASSERT_TRUE(WaitUntil(60, [&] { return FindWindow(display.Name(), &id, &g) || run.Ended(); })) << Read(dir / "err.txt");
+    EXPECT_EQ(g.width, 640);
+    EXPECT_EQ(g.height, 480);
+    struct Step {
+        const char* name;
+        bool full;
+        int width, height;
+    };
+    const Step steps[] = {{"to full screen", true, 1280, 1024}, {"back", false, 640, 480}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        Shell(display.Name(), "xdotool windowfocus --sync " + id + " key alt+Return");
+        EXPECT_TRUE(WaitUntil(30, [&] {
+            return (FindWindow(display.Name(), &id, &g) && g.width == s.width && g.height == s.height &&
+                    FullScreenState(display.Name(), id) == s.full) ||
+                   run.Ended();
+        })) << g.width << " x " << g.height;
+        ASSERT_FALSE(run.Ended()) << Read(dir / "err.txt");
+    }
+    EXPECT_EQ(Read(dir / "trace.txt").find("desktop key enter down"), std::string::npos) << "Alt+Enter is no press of A";
+    run.Interrupt();
+    EXPECT_EQ(run.Wait(60), 0) << Read(dir / "err.txt");
+}
+
+// Without --controls the window reads $XDG_CONFIG_HOME/corvalo/controls.txt, or
+// ~/.config/corvalo/controls.txt where XDG_CONFIG_HOME is unset or empty; each bad line is
+// reported by the file's name and line. --controls reads its file instead; no file, no word.
+TEST(CorvaloWindowControls, WithoutControlsTheConfigFoldersFileIsReadAndItsBadLinesReported) {
+    corvalo::test::VirtualDisplay display;
+    CORVALO_NEED_DISPLAY(display);
+    const fs::path base = Fresh("window_controls");
+    const fs::path xdg = base / "xdg", home = base / "home";
+    fs::create_directories(xdg / "corvalo");
+    fs::create_directories(home / ".config/corvalo");
+    std::ofstream(xdg / "corvalo/controls.txt") << "key F remote b\nkey Nope remote a\n";
+    std::ofstream(home / ".config/corvalo/controls.txt") << "key G remote b\nmouse right nunchuk z\nkey H remote q\n";
+    std::ofstream(base / "given.txt") << "key J remote b\n";
+    struct Case {
+        const char* name;
+        std::string env, args;
+        std::string from;     // the file read; empty: none
+        int applied;
+        std::string problem;  // empty: none
+    };
+    const std::string xdgFile = (xdg / "corvalo/controls.txt").string(), homeFile = (home / ".config/corvalo/controls.txt").string();
+    const Case cases[] = {
+        {"XDG_CONFIG_HOME", "XDG_CONFIG_HOME=" + xdg.string() + " HOME=" + home.string(), "", xdgFile, 1,
+         "controls.txt:2: unknown key Nope"},
+        {"HOME, XDG_CONFIG_HOME unset", "env -u XDG_CONFIG_HOME HOME=" + home.string(), "", homeFile, 2,
+         "controls.txt:3: unknown target remote q"},
+        {"HOME, XDG_CONFIG_HOME empty", "XDG_CONFIG_HOME= HOME=" + home.string(), "", homeFile, 2,
+         "controls.txt:3: unknown target remote q"},
+        {"--controls", "XDG_CONFIG_HOME=" + xdg.string(), "--controls " + (base / "given.txt").string(),
+         (base / "given.txt").string(), 1, ""},
+        {"no file", "XDG_CONFIG_HOME=" + (base / "none").string() + " HOME=" + (base / "none").string(), "", "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = Fresh("window_controls_run");
+        Background run(dir, display.Name(), "SDL_AUDIODRIVER=dummy " + c.env,
+                       "--window --clock virtual --frames 10 " + c.args + " --log " + (dir / "log.txt").string());
+        ASSERT_EQ(run.Wait(120), 0) << Read(dir / "err.txt");
+        std::string said;  // the log's lines about controls files
+        for (const std::string& line : Lines(Read(dir / "log.txt")))
+            if (line.find("controls") != std::string::npos && line.rfind("Desktop: ", 0) == 0) said += line + "\n";
+        std::string expected;
+        if (!c.problem.empty()) expected += "Desktop: " + c.problem + "\n";
+        if (c.applied > 0) expected += "Desktop: " + std::to_string(c.applied) + " controls from " + c.from + "\n";
+        EXPECT_EQ(said, expected);
+    }
 }
 
 }  // namespace
