@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <iterator>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -623,11 +622,10 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // `make run`'s command with everything at hand that the window would use: a display, an audio
 // driver that writes a file, a controls file with a bad line where the window looks for one, and
-// the probe in front of SDL. Its log and frames are those of the same command with none of it. Two
-// runs without are not the same byte for byte everywhere (the boot screen's fade, a few frames and
-// the music's first output sample follow host timing), so what the run with them has must be
-// what one of those two has: each log line but for its numbers, and each frame by its retrace
-// byte for byte, but for a few frames (one in twenty) that host timing gave a third way.
+// the probe in front of SDL. Its log and frames are byte for byte those of the same command with
+// none of it, but for the boot screen's fade (retraces 7 to 37), whose frames follow host timing
+// from run to run. 300 frames (`make run RUN_FRAMES=300`) end on the health-and-safety screen,
+// before the front end, whose loading follows host timing too.
 TEST(CorvaloWindowless, MakeRunsFramesAndLogAreTheSameWithTheWindowsThingsAtHand) {
     corvalo::test::VirtualDisplay display;
     CORVALO_NEED_DISPLAY(display);
@@ -642,62 +640,38 @@ TEST(CorvaloWindowless, MakeRunsFramesAndLogAreTheSameWithTheWindowsThingsAtHand
         const char* name;
         std::string env, display;
     };
-    const Run runs[] = {{"bare", bare, ""}, {"again", bare, ""}, {"at_hand", atHand, display.Name()}};
+    const Run runs[] = {{"bare", bare, ""}, {"at_hand", atHand, display.Name()}};
     std::vector<std::unique_ptr<Background>> started;
     for (const Run& r : runs) {
         const fs::path d = dir / r.name;
         fs::create_directories(d / "frames");
-        // The frame count and outputs of the Makefile's run target.
+        // The outputs of the Makefile's run target.
         started.push_back(std::make_unique<Background>(
-            d, r.display, r.env, "--frames 1800 --dump-frames " + (d / "frames").string() + " --log " + (d / "corvalo.log").string()));
+            d, r.display, r.env, "--frames 300 --dump-frames " + (d / "frames").string() + " --log " + (d / "corvalo.log").string()));
     }
     for (size_t i = 0; i < started.size(); ++i) ASSERT_EQ(started[i]->Wait(300), 0) << runs[i].name << Read(dir / runs[i].name / "err.txt");
 
     EXPECT_EQ(Read(dir / "probe.txt"), "loaded\nexit SDL_WasInit 0\n") << "no SDL call";
     EXPECT_FALSE(fs::exists(dir / "device.raw")) << "no audio device opened";
-    // The log's lines, each with its numbers masked, in any order: the runs' threads report as
-    // the host runs them, and a few numbers (the music's first output sample) follow host timing.
-    // A line the window's things bring, or one they change, shows either way.
-    auto shapes = [](const fs::path& log) {
-        std::vector<std::string> out;
-        for (std::string line : Lines(Read(log))) {
-            for (char& ch : line)
-                if (ch >= '0' && ch <= '9') ch = '#';
-            out.push_back(std::move(line));
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    };
-    const std::vector<std::string> plain = shapes(dir / "bare/corvalo.log"), again = shapes(dir / "again/corvalo.log"),
-                                   withThem = shapes(dir / "at_hand/corvalo.log");
-    ASSERT_GT(plain.size(), 10u);
-    // What either run without has may be there; what both have must be.
-    std::vector<std::string> either, both, own, missing;
-    std::set_union(plain.begin(), plain.end(), again.begin(), again.end(), std::back_inserter(either));
-    std::set_intersection(plain.begin(), plain.end(), again.begin(), again.end(), std::back_inserter(both));
-    std::set_difference(withThem.begin(), withThem.end(), either.begin(), either.end(), std::back_inserter(own));
-    std::set_difference(both.begin(), both.end(), withThem.begin(), withThem.end(), std::back_inserter(missing));
-    auto join = [](const std::vector<std::string>& lines) {
-        std::string out;
-        for (const std::string& l : lines) out += "\n  " + l;
-        return out;
-    };
-    EXPECT_TRUE(own.empty()) << "lines of its own:" << join(own);
-    EXPECT_TRUE(missing.empty()) << "lines missing:" << join(missing);
+    const std::string log = Read(dir / "bare/corvalo.log");
+    EXPECT_NE(log.find("controllers: idle Remotes on every channel\n"), std::string::npos) << log;
+    EXPECT_EQ(Read(dir / "at_hand/corvalo.log"), log);
 
-    const auto a = FrameBytesByRetrace(dir / "bare/frames"), b = FrameBytesByRetrace(dir / "again/frames"),
-               c = FrameBytesByRetrace(dir / "at_hand/frames");
-    size_t compared = 0, apart = 0;
+    constexpr uint32_t kAfterTheFade = 40;
+    auto afterTheFade = [&](const char* name) {
+        auto frames = FrameBytesByRetrace(dir / name / "frames");
+        frames.erase(frames.begin(), frames.lower_bound(kAfterTheFade));
+        return frames;
+    };
+    const auto plain = afterTheFade("bare"), withThem = afterTheFade("at_hand");
+    EXPECT_GT(plain.size(), 250u);
     std::string unlike;
-    for (const auto& [retrace, bytes] : a) {
-        const auto other = b.find(retrace), mine = c.find(retrace);
-        if (other == b.end()) continue;
-        ++compared;
-        if (mine == c.end() || (mine->second != bytes && mine->second != other->second))
-            unlike += " " + std::to_string(retrace), ++apart;
+    for (const auto& [retrace, bytes] : plain) {
+        const auto mine = withThem.find(retrace);
+        if (mine == withThem.end() || mine->second != bytes) unlike += " " + std::to_string(retrace);
     }
-    EXPECT_GT(compared, a.size() * 9 / 10) << compared << " of " << a.size();
-    EXPECT_LE(apart, compared / 20) << "retraces whose frame neither run without the window's things has:" << unlike;
+    EXPECT_EQ(unlike, "") << "retraces whose frame is not the same";
+    EXPECT_EQ(withThem.size(), plain.size());
 }
 
 // Plugs the probe's virtual controller's commands in: each line reaches it as it is added.
