@@ -18,6 +18,7 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Handover.h"
 #include "platform/desktop/Presenter.h"
+#include "platform/desktop/tests/VirtualController.h"
 #include "platform/desktop/tests/VirtualDisplay.h"
 #include "platform/os/Host.h"
 #include "platform/pad/KPAD.h"
@@ -95,15 +96,9 @@ protected:
         return false;
     }
     static SDL_Joystick* AttachController() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "test controller";
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
-        return index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+        SDL_Joystick* j = corvalo::test::AttachVirtualController("test controller");
+        EXPECT_NE(j, nullptr) << SDL_GetError();
+        return j;
     }
     static void Detach(SDL_Joystick* j) {
         const SDL_JoystickID id = SDL_JoystickInstanceID(j);

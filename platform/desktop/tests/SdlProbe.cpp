@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/desktop/tests/VirtualController.h"
+
 namespace {
 
 bool Watched() { return std::strcmp(program_invocation_short_name, "corvalo") == 0; }
@@ -95,14 +97,7 @@ void MaybeAttach(Uint32 flags) {
     std::lock_guard<std::mutex> lk(gPadLock);
     if (gAttached) return;
     gAttached = true;
-    SDL_VirtualJoystickDesc desc{};
-    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-    desc.name = "probe controller";
-    const int index = SDL_JoystickAttachVirtualEx(&desc);
-    gPad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    gPad = corvalo::test::AttachVirtualController("probe controller");
     if (!gPad) {
         Note(std::string("pad not attached: ") + SDL_GetError());
         return;
