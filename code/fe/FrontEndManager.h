@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Zadivo/PlaybackData.h"
 #include "code/fe/hud2/HUD2.h"
 #include "dizov/SingletonHolder.h"
 
@@ -260,6 +261,7 @@ public:
     bool mHUDReady = false;
     bool mScoreboardHudVisible = false;
     bool mIntentionalWipeoutHudVisible = false;
+    Zadivo::PlaybackDataManager mPlaybackDataManager;  // the editor's playback data ("CACSkater")
 
 private:
     void UpdateGameStart();

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "vykcac/ICACAnimator.h"
+
 namespace Vyk {
 
 namespace CAC {
@@ -57,18 +59,6 @@ enum eCaCState : int32_t {
 };
 constexpr bool IsBoardState(int32_t state) { return state >= eCaCState_CAS_Deck_FS && state <= eCaCState_CAS_Tuning_WS; }
 
-enum eCaCAnimation : int32_t {
-    eCaCAnimation_None = -1,
-    eCaCAnimation_Idle = 0,
-    eCaCAnimation_HeadIdle,
-    eCaCAnimation_HatGlassesPositive,
-    eCaCAnimation_ShirtPositive,
-    eCaCAnimation_PantsPositive,
-    eCaCAnimation_ShoesPositive,
-    eCaCAnimation_GesturesRock,
-    eCaCAnimation_GesturesPunk,
-    eCaCAnimation_GesturesCool,
-};
 
 // Where the preview stands in one state: pivots of the board and of the character, three
 // offsets (the first is added to z, the third to x), and its rotations about Y and X (radians).

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,17 @@
 #include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "AttribSys/runtime/Key.h"
+#include "Zadivo/PlaybackData.h"
+#include "code/be/cac/CACAnimator.h"
+#include "code/recipes/RecipeFactory.h"
+#include "eventsys/Postrel.h"
+#include "thread/Thread.h"
+#include "vykcac/CACCharacter.h"
+#include "vykcac/CACPartDB.h"
+#include "vykcac/CACRecord.h"
+#include "vykcac/CACSelector.h"
+#include "vykrecipes/CharacterAssetManager.h"
+#include "vykrecipes/CharacterEntity.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
 #include "event/Broadcaster.h"
@@ -628,6 +640,146 @@ TEST_F(DemoDisc, ScriptedGesturesThroughThePadAndTheInputManagerPopTheirClasses)
     EXPECT_LE(pops.size(), 2 * corpus.labels.size()) << "no stray reports between the gestures";
 
     platform::pad::UseIdleControllers();
+    app.PurgeApp();
+    app.PurgeBoot();
+}
+
+// The create-a-skater editor on the demo disc, in process after the boot: the animator reads
+// data/anim/cacanim.abin, the catalogue its master and parts, the editor's figures load the demo
+// parts' record (each slot's default) and the idle plays on the skater; a deck ring of brand 7
+// loads and draws its two decks. Everything is pumped as the front end pumps the characters.
+class EditorHandler : public Vyk::CAC::ICACMessageHandler {
+public:
+    explicit EditorHandler(Vyk::PresThreadBroadcaster& fe) : mFE(fe) {}
+    void SendRenderCharacter(const assman::cAssetID& id, Vyk::CAC::eCharacterMode, const Vyk::CAC::Matrix44&,
+                             Vyk::CAC::eRenderCommand command) override {
+        const Character::CharacterEntity* recipe = SingletonHolder<CharacterAssetManager>::Get()->GetRecipe(id);
+        sends.push_back(std::string(recipe ? recipe->mRecipeName.c_str() : "?") + (command == Vyk::CAC::eRenderCommand_Recipe ? " recipe" : " transform"));
+    }
+    void SendEnterCACTimeControl() override {}
+    void SendEnterRealTimeControl() override {}
+    void LinkSnapshotCompleteMsg(Vyk::CAC::CACMessageHandlerCallback*) override {}
+    void ReleaseReceivedSnapshotCompleteMsg() override {}
+    void LinkRecipeLoadedMsg(Vyk::CAC::CACMessageHandlerCallback* callback) override {
+        mCallback = callback;
+        mHandle.Set(mFE.AddHandler<cMsgRecipeLoadedPres, EditorHandler, EditorHandler>(this, &EditorHandler::OnRecipe, 0));
+    }
+    void ReleaseRecipeLoadedMsg() override {
+        mHandle.Release();
+        mCallback = nullptr;
+    }
+    void CharacterLoaded() override {}
+    void CharacterUnloaded() override {}
+    void OnRecipe(const cMsgRecipeLoadedPres& m) {
+        if (mCallback) mCallback->MessageReceivedImpl(m.fAssetID);
+    }
+    void OnCallback(const cMsgAssetPresCallback& m) {
+        if (m.fCallback) m.fCallback->OnComplete(m.fAssetID);
+    }
+    bool Sent(const std::string& what) const { return std::find(sends.begin(), sends.end(), what) != sends.end(); }
+    std::vector<std::string> sends;
+
+private:
+    Vyk::PresThreadBroadcaster& mFE;
+    Vyk::CAC::CACMessageHandlerCallback* mCallback = nullptr;
+    Postrel::SmartHandle mHandle;
+};
+
+struct DeckRingTunables : Vyk::CAC::ICACSelectorTunables {
+    int GetNumToShow() const override { return 3; }
+    int GetNumToLoad() const override { return 5; }
+    void GetPositions(std::vector<Vyk::CAC::SelectorPosition>& out, int count) const override {
+        for (int i = 0; i < count; ++i) out.push_back({float(i) - 1.0f, 0.5f, 0.0f});
+    }
+    float GetXRotation() const override { return 30.0f; }
+    float GetYRotation() const override { return 0.0f; }
+    float GetScale() const override { return 0.5f; }
+};
+
+TEST_F(DemoDisc, TheEditorShowsTheDemoPartsWithTheIdlePlayingAndADeckRingLoadsItsItems) {
+    using namespace Vyk::CAC;
+    app.ConstructPreStubBootDependencies();
+    app.ConstructGameBootDependencies();
+    app.InitBoot();
+    if (!SingletonHolder<Vyk::FE::FrontEndManager>::Get()) {
+        ASSERT_NE(SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE), nullptr);
+    }
+    CharacterAssetManager* characters = SingletonHolder<CharacterAssetManager>::Get();
+    Vyk::PresThreadBroadcaster* pres = SingletonHolder<Vyk::PresThreadBroadcaster>::Get();
+    cGameAssetManager* assets = Vyk::GetGameAssetManager();
+    ASSERT_TRUE(characters && pres && assets);
+    EditorHandler handler(*pres);
+    Postrel::SmartHandle callbacks;
+    callbacks.Set(pres->AddHandler<cMsgAssetPresCallback, EditorHandler, EditorHandler>(&handler, &EditorHandler::OnCallback, 0));
+    std::function<void()> also = [] {};
+    const auto pump = [&] {
+        characters->Update();
+        assets->Update();
+        assets->UpdateArenaRelease();
+        pres->Dispatch();
+        also();
+        Qe::Thread::ThreadSleep(1);
+    };
+
+    {
+        CACAnimator animator;
+        animator.Init();
+        ASSERT_TRUE(corvalo::test::WaitUntil([&] { return animator.IsAnimLoaded(); }, pump));
+        ASSERT_NE(animator.GetPlaybackData(), nullptr) << "the disc's cacanim.abin";
+        CACPartDB db;
+        db.LoadDatabase(characters);
+        ASSERT_TRUE(corvalo::test::WaitUntil([&] { return db.GetStatus() == eDBStatus_Loaded; }, pump));
+        CACRecord record;
+        tPartMap parts;
+        for (int32_t s = 0; s < MAX_PARTSLOT; ++s) {
+            const _CACPartID id = db.GetDefaultPartID(PARTSLOT(s), true);
+            record.SetInstalledPartID(PARTSLOT(s), id);
+            if (IsValidPart(id)) parts[PARTSLOT(s)] = id;
+        }
+        ICACEntityLoader* loader = Character::RecipeFactory::GetCACLoaderInterface();
+
+        CaCCharacterManager figures(&animator);
+        figures.Startup(parts, &record, &handler, db.GetPartsDef(), characters, loader, &db);
+        also = [&] { figures.Update(33); };
+        ASSERT_TRUE(corvalo::test::WaitUntil([&] { return figures.GetStatus() == CACCHARACTERMANAGER_READY; }, pump));
+        EXPECT_EQ(animator.GetCurrentAnimation(), eCaCAnimation_Idle);
+        ASSERT_NE(animator.GetAnim(), nullptr);
+        EXPECT_EQ(animator.GetAnim()->GetBaseAnimName(), Util::FastString<36>("CAC_STAND_NEUTRAL_IDLE"));
+        figures.SetCharacterPosition(Vyk::CAC::Vector3(0.0f, 0.0f, 0.0f), 0.0f);
+        for (int i = 0; i < 15; ++i) figures.Update(33);  // half a second of the sway
+        const int32_t hips = animator.GetPlaybackData()->mHir->GetBone(Util::FastString<30>("Hips"));
+        EXPECT_GT(animator.GetAnim()->GetPoseBuffer().Get()[hips].wAxis.x, 0.02f) << "the hips swayed to the side";
+        figures.RotateCharacter(0.25f);
+        EXPECT_TRUE(handler.Sent("cac_board_0 recipe")) << ::testing::PrintToString(handler.sends);
+        EXPECT_TRUE(handler.Sent("cacplayer_1 transform"));
+
+        CACSelectorManager rings;
+        DeckRingTunables tunables;
+        rings.Startup(&record, &db, db.GetPartsDef(), &handler, loader);
+        rings.Show(DOZOZ_DECK, &tunables, 7, false, eCACDozozShopTypes_InitialCAC);
+        also = [&] { figures.Update(33), rings.Update(0.033f); };
+        ASSERT_TRUE(corvalo::test::WaitUntil([&] {
+            const CACSelector* ring = rings.GetCurrentRing();
+            if (!ring || ring->GetItems().size() != 2) return false;
+            for (const CACSelectorItem& item : ring->GetItems())
+                if (item.mStatus != eSelectorAssetStatus_Visible) return false;
+            return true;
+        }, pump)) << ::testing::PrintToString(handler.sends) << " ring items " << (rings.GetCurrentRing() ? rings.GetCurrentRing()->GetItems().size() : 99);
+        EXPECT_TRUE(handler.Sent("cac_ring_DozozBoard_7_1 recipe"));
+        EXPECT_TRUE(handler.Sent("cac_ring_DozozBoard_7_2 recipe"));
+        std::printf("editor on the demo disc:");
+        for (const std::string& s : handler.sends) std::printf(" %s;", s.c_str());
+        std::printf("\n");
+
+        rings.QueueUnload();
+        figures.Shutdown();
+        ASSERT_TRUE(corvalo::test::WaitUntil([&] { return rings.IsShutdown() && figures.GetStatus() == CACCHARACTERMANAGER_NONE; }, pump));
+        also = [] {};
+        db.UnloadDatabase();
+        ASSERT_TRUE(corvalo::test::WaitUntil([&] { return db.GetStatus() == eDBStatus_Unloaded && !characters->IsPendingRequests(); }, pump));
+        animator.Purge();
+    }
+    callbacks.Release();
     app.PurgeApp();
     app.PurgeBoot();
 }
