@@ -397,7 +397,7 @@ private:
     SpeechTuning mSpeechConfig, mRCSpeechConfig, mPCSpeechConfig, mRCOSpeechConfig, mRTSpeechConfig;
     // Per challenge (its unique ID), for the whole run.
     std::map<uint64_t, tChallengeRetryData> mChallengeRetries;
-    uint8_t mHasSteppedOOB = 0, mHasTalkedAboutSessionMarkers = 0;
+    uint8_t mHasSteppedOOB = 0;  // the first out-of-bounds of a gameplay load has its own line
 
     dizov::BigFile* mpMainCastBigFile = nullptr;  // data\\audio\\speech.big
     SpeechWorld mDefaultWorld;
