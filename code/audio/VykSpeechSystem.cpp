@@ -22,6 +22,7 @@
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/StatsBackEnd.h"
 #include "code/wii/be/TricksBackEnd.h"
+#include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
@@ -154,6 +155,27 @@ float SpeechWorld::DialogueVolume() const {
     const float v = p ? float(p->mSettingsData.mDialogueVolume) : 1.0f;
     return v >= 0.0f && v <= 1.0f ? v : 1.0f;
 }
+
+bool SpeechWorld::CurrentChallenge(uint64_t* uniqueID) const {
+    const Challenge::VykChallengeSystem* c = Simulation::GetChallengeSystem();
+    const ChallengeRuntime::cActivity* a = c && c->ActivityManager ? c->ActivityManager->GetMainChallenge() : nullptr;
+    if (a && uniqueID) *uniqueID = a->GetUniqueID();
+    return a != nullptr;
+}
+
+bool SpeechWorld::ChallengeRunClean() const {
+    const BE::GameBackEnd* g = BE::BackEndManager::Get<BE::GameBackEnd>();
+    return !g || (!g->mChallengeWasRestarted && !g->mBailedOrTeleportedInChallenge && !g->mFailedAChallengeObjective);
+}
+
+int32_t SpeechWorld::GameLevel() const { return BE::GameBackEnd::sGameInfo.gameLevel; }
+
+int32_t SpeechWorld::BoardSponsor() const {
+    const ::cProgressionManager* p = dizov::SingletonHolder<::cProgressionManager>::Get();
+    return p ? p->GetBoardSponsor() : -1;
+}
+
+uint32_t SpeechWorld::GeneralRandom() { return zt::math::Random(); }
 
 void SpeechWorld::EvaluateWipeoutNow() {
     if (Challenge::VykChallengeSystem* c = Simulation::GetChallengeSystem()) {
@@ -289,13 +311,13 @@ VykSpeechSystem::VykSpeechSystem() {
     sDirector = this;
     mGetTicksFunc = &GetTick;
     mpFileLoader = dizov::FileLoaderHolder::Get();
-    mRandom.state = uint32_t(OSGetTick()) | 1u;
     ResetDefaultValues();
     if (dizov::BigFile::msHandler) {
         mpMainCastBigFile = new (dizov::kMemCategory_Audio, "BigFile_Speech_MainCast", 0) dizov::BigFile();
         if (mpMainCastBigFile && !mpMainCastBigFile->Mount("data\\audio\\speech.big", 0))
             OSReport("Speech: data\\audio\\speech.big is not mounted\n");
     }
+    rg.Seed(uint32_t(OSGetTick()));
 }
 
 VykSpeechSystem::~VykSpeechSystem() {
@@ -361,6 +383,7 @@ void VykSpeechSystem::ResetDefaultValues() {
     mGameInLongPause = mPlayedIdleStoryIntroduction = mIdleStoryMustPlay = mYolnIdleSpeaking = 0;
     mTestIdleCounter = mTestIdleCounter2 = 0.0f;
     mNbRecordedTricks = 0;
+    mHasSteppedOOB = 0;
     mSlamSpeechCounterEnabled = false;
     mSlamSpeechTriggerCounter = 0.0f;
     mSlamHasFinished = false;
@@ -386,24 +409,35 @@ void VykSpeechSystem::Pause(bool pause) {
     for (VykSpeechVoice* v : mSpeechVoices) v->Pause(pause);
 }
 
-int32_t VykSpeechSystem::TuningInt(uint64_t k) const {
-    Attrib::Collection* c = Attrib::FindCollection(kTuningClass, kTuningCollection);
+int32_t SpeechTuning::Int(uint64_t k) const {
+    Attrib::Collection* c = Attrib::FindCollection(kClass, mCollection);
     if (!c) return 0;
     const Attrib::Instance instance(c, 0);
     const Attrib::Attribute a = instance.Get(k);
     return a.IsValid() ? int32_t(a.Get<zt::core::be<int32_t>>()) : 0;
 }
 
-float VykSpeechSystem::TuningFloat(uint64_t k) const {
-    Attrib::Collection* c = Attrib::FindCollection(kTuningClass, kTuningCollection);
+float SpeechTuning::Float(uint64_t k) const {
+    Attrib::Collection* c = Attrib::FindCollection(kClass, mCollection);
     if (!c) return 0.0f;
     const Attrib::Instance instance(c, 0);
     const Attrib::Attribute a = instance.Get(k);
     return a.IsValid() ? float(a.Get<zt::core::be<float>>()) : 0.0f;
 }
 
-void VykSpeechSystem::Post(uint32_t event, int32_t count, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) {
-    if (gSPCH_AddEvent) gSPCH_AddEvent(SPCH_MakeEventSpec(0, 0, event), count, a, b, c, d, e);
+void VykSpeechSystem::ScriptDraws(std::initializer_list<uint32_t> draws) {
+    mScriptedCount = mScriptedNext = 0;
+    for (uint32_t d : draws)
+        if (mScriptedCount < kScriptedDraws) mScripted[mScriptedCount++] = d;
+}
+
+uint32_t VykSpeechSystem::Draw() {
+    if (mScriptedNext < mScriptedCount) return mScripted[mScriptedNext++];
+    return rg.Random();
+}
+
+void VykSpeechSystem::Post(uint32_t event, int32_t count, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t f) {
+    if (gSPCH_AddEvent) gSPCH_AddEvent(SPCH_MakeEventSpec(0, 0, event), count, a, b, c, d, e, f);
 }
 
 void VykSpeechSystem::Update(float seconds) {

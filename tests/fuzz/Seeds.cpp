@@ -2624,6 +2624,27 @@ std::vector<Bytes> SpchBankSeeds() {
     return out;
 }
 
+// Speech line calls (tests/fuzz/SpeechLinesFuzz.cpp): every function in turn with three small
+// numbers, in and out of a challenge; then byte strings of a fixed generator.
+std::vector<Bytes> SpeechLinesSeeds() {
+    std::vector<Bytes> seeds;
+    for (uint8_t game : {uint8_t(0x00), uint8_t(0x09), uint8_t(0xA3), uint8_t(0x37)}) {
+        Bytes b = {game, uint8_t(game & 7)};
+        for (uint8_t f = 0; f < 64; ++f) {
+            const uint8_t draws[4] = {uint8_t(f * 3), uint8_t(f * 7), uint8_t(f * 11), uint8_t(f * 13)};
+            b.insert(b.end(), {f, 3, draws[0], draws[1], draws[2], draws[3], uint8_t(f * 5), 3, uint8_t(f % 12), 3, 2, 1, 1});
+        }
+        seeds.push_back(b);
+    }
+    uint32_t x = 0x5EEDu;
+    for (int s = 0; s < 4; ++s) {
+        Bytes b(700);
+        for (uint8_t& v : b) x = x * 1664525u + 1013904223u, v = uint8_t(x >> 24);
+        seeds.push_back(b);
+    }
+    return seeds;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: fuzz_seeds DIR\n", stderr);
@@ -2719,6 +2740,7 @@ int main(int argc, char** argv) {
         {"profiles_file", ProfilesFileSeeds},
         {"replay_file", ReplayFileSeeds},
         {"screenshots_file", ScreenshotsFileSeeds},
+        {"speech_lines", SpeechLinesSeeds},
     };
     for (const auto& [name, make] : targets) {
         const std::filesystem::path folder = dir / name;

@@ -536,7 +536,7 @@ bool MakeLevel(const fs::path& source, const fs::path& out, std::string& error) 
     simCollection.id = assman::cAssetID((level + "_sim_world").c_str());
     simCollection.file = level + "_sim";
     // The simulation's world: the pieces to ride, the freeskate spawn point on the ground facing
-    // the kicker and the demo score contest's sign-up spot.
+    // the kicker, the demo score contest's sign-up spot and the sign-up film's at the spawn.
     wd::LevelArenaDesc simWorld;
     simWorld.idBase = assman::cAssetID((level + "_sim_records").c_str());
     if (!lv::AddSkateDemoPieces(simWorld)) {
@@ -548,6 +548,7 @@ bool MakeLevel(const fs::path& source, const fs::path& out, std::string& error) 
     simWorld.locations.push_back({"demo_sprite_left", {4.0f, 0.0f, 4.0f}});
     simWorld.locations.push_back({"demo_sprite_right", {-4.0f, 0.0f, 6.0f}});
     wd::AddDemoSignUpRace(simWorld);
+    wd::AddDemoSignUpFilm(simWorld, lv::kSkateSpawnAt);
     simWorld.painterLayers = wd::CameraAreaLayers(32.0f);  // the 60 m plane and a margin
     const wd::LevelArena simArena = wd::BuildLevelArena(0x4C02, simWorld);
     if (simArena.file.empty()) {

@@ -225,6 +225,8 @@ void AddDemoSignUpRace(LevelArenaDesc& d) {
     }
 }
 
+void AddDemoSignUpFilm(LevelArenaDesc& d, const std::array<float, 3>& at) { d.locations.push_back({"demo_film_start", at}); }
+
 LevelArena BuildHullArena(uint32_t arenaId, const std::string& prop, const std::array<float, 3>& at, uint64_t idBase) {
     LevelArenaDesc d;
     d.idBase = idBase;

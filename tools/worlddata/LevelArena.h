@@ -118,6 +118,9 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& desc);
 // (minimum corners at x = -6, 0, 6, 12, 18): the start line 0x9101, the check points 0x9102 to
 // 0x9104 and the finish line 0x9105, by local id.
 void AddDemoSignUpRace(LevelArenaDesc& desc);
+// The demo level's sign-up film challenge: the spot "demo_film_start" at `at`, the spawn point, so
+// that a started game begins beside it.
+void AddDemoSignUpFilm(LevelArenaDesc& desc, const std::array<float, 3>& at);
 
 // The movable-object camera's area: the square of `half` metres about the origin (64, 32, 16,
 // ... : a quadtree cell of the 128-unit tiles) painted "camera_allowed" on the camera layer, the

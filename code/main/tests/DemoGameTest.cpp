@@ -317,7 +317,7 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     EXPECT_FLOAT_EQ(p.gravityY, -9.8f);
     EXPECT_EQ(p.staticAssemblies, 6u) << "the plane, kicker, ledge, wall, rail and bench";
     EXPECT_TRUE(p.skaterSpawned) << "player 0 at the freeskate spawn point";
-    EXPECT_EQ(p.careerRecords, 5) << "the disc's career table (with the sign-up race)";
+    EXPECT_EQ(p.careerRecords, 6) << "the disc's career table (with the sign-up race and film)";
     EXPECT_EQ(p.tutorialRecords, 1);
     EXPECT_EQ(p.contestType, 15) << "the vault's ChallengeType";
     EXPECT_TRUE(p.contestKeyed);

@@ -1,7 +1,8 @@
 // Headless runs on the demo disc that speak: the boot loads the voice project "Main" of the speech
-// archive, and a started game whose player does nothing hears the mentor's idle line (event 13,
-// kind 2 with progression bits 17) two seconds after the controller went idle: the tone of its
-// sample, at its length and level, in the run's audio.
+// archive; a started game begins beside the sign-up film challenge, so the mentor's near-challenge
+// line (event 37) is heard at once; and a player who then does nothing hears the mentor's idle
+// line (event 13, kind 2 with progression bits 17) two seconds after the controller went idle:
+// each line's tone, at its sample's length and level, in the run's audio.
 
 #include <gtest/gtest.h>
 
@@ -53,14 +54,81 @@ double Power(const std::vector<float>& channel, size_t from, size_t n, uint32_t 
     return s1 * s1 + s2 * s2 - c * s1 * s2;
 }
 
+// A run's WAV, its two speakers apart.
+struct RunAudio {
+    std::vector<float> left, right;
+    uint32_t rate = 0;
+    double Amplitude(const std::vector<float>& channel, size_t from, size_t n, double hz) const {
+        return 2.0 * std::sqrt(std::max(0.0, Power(channel, from, n, rate, hz))) / double(n);
+    }
+};
+
+void ReadRunAudio(const fs::path& wav, RunAudio& out) {
+    std::ifstream in(wav, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    corvalo::tools::audio::SampleSource played;
+    std::string reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(bytes, &played, &reason)) << reason;
+    ASSERT_EQ(played.channels, 2u);
+    out.rate = played.sampleRate;
+    for (size_t i = 0; i + 1 < played.interleaved.size(); i += 2)
+        out.left.push_back(played.interleaved[i]), out.right.push_back(played.interleaved[i + 1]);
+}
+
+// The level sounds too (the spawn's emitter, the ambience), so a line is found by its own tone:
+// after the game intro's movie (its tone ends before 3 s), the first stretch where `hz` stands
+// above 0.05 in 10 ms windows; [start, end) in samples, 0 and 0 without one.
+std::pair<size_t, size_t> FirstTone(const RunAudio& a, double hz) {
+    const size_t window = a.rate / 100;
+    for (size_t i = size_t(a.rate) * 3; i + window <= a.left.size(); i += window) {
+        if (a.Amplitude(a.left, i, window, hz) < 0.05) continue;
+        size_t end = i;
+        while (end + window <= a.left.size() && a.Amplitude(a.left, end, window, hz) >= 0.05) end += window;
+        return {i, end};
+    }
+    return {0, 0};
+}
+
+// The centred voice splits the sample's power between the two speakers: their sum is the
+// sample's (a 0.5 sine: 0.125) at the full dialogue volume. In dB against that, over 0.1 s.
+double ToneLevelDb(const RunAudio& a, size_t start, double hz) {
+    const size_t from = start + a.rate / 20, n = a.rate / 10;
+    const double l = a.Amplitude(a.left, from, n, hz), r = a.Amplitude(a.right, from, n, hz);
+    return 10.0 * std::log10((l * l + r * r) / 2.0 / 0.125);
+}
+
 TEST(CorvaloSpeech, TheBootLoadsTheVoiceProjectOfTheSpeechArchive) {
     // A press ends the warning screen; the application's start-up then loads the audio singletons.
     const std::string log = RunCorvalo(corvalo::test::DiscPath() / "speech-boot", std::string("--frames 400 --input ") + CORVALO_RIDES + "/start.txt");
-    EXPECT_NE(log.find("Speech: ENGLISH/Main/ loaded on channel 0: 4 event(s), 4 of 4 bank(s)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Speech: ENGLISH/Main/ loaded on channel 0: 27 event(s), 10 of 10 bank(s)"), std::string::npos) << log;
     EXPECT_EQ(log.find("speech.big is not mounted"), std::string::npos) << log;
 }
 
-// The player's profile has the music at 0, so the line is the only sound after the intro movie.
+// The player's profile has the music at 0, so the lines are the only sounds after the intro movie.
+TEST(CorvaloSpeech, AStartedGameBeginsBesideTheFilmChallengeAndHearsTheMentorsNearLine) {
+    const fs::path dir = corvalo::test::DiscPath() / "speech-near";
+    const std::string log = RunCorvalo(dir,
+                                       "--start-game --profile 0 --frames 1200 --dump-audio " + (dir / "game.wav").string() +
+                                           " --trace-audio " + (dir / "trace.txt").string(),
+                                       corvalo::test::kMutedMusicProfile);
+    // The first line of the run: the first of the near-film line's three choices.
+    const size_t posted = log.find("Speech: event ");
+    ASSERT_NE(posted, std::string::npos) << log;
+    EXPECT_EQ(log.compare(posted, 49, "Speech: event 37 (1024, 0, 4096, 0, 0) posted at "), 0) << log.substr(posted, 80);
+    const std::string trace = corvalo::test::ReadHostFile(dir / "trace.txt");
+    const size_t speaking = trace.find(" speech=37");
+    ASSERT_NE(speaking, std::string::npos) << "the trace names the event whose sample plays";
+    EXPECT_NE(trace.find(" speech=-", speaking), std::string::npos) << "and its end";
+
+    RunAudio audio;
+    ReadRunAudio(dir / "game.wav", audio);
+    if (HasFatalFailure()) return;
+    const auto [start, end] = FirstTone(audio, 300.0);
+    ASSERT_GT(start, 0u) << "no speech in the run's audio";
+    EXPECT_NEAR(double(end - start) / audio.rate, 0.5, 0.02) << "the 0.5 s sample of event 37";
+    EXPECT_NEAR(ToneLevelDb(audio, start, 300.0), 0.0, 1.0);
+}
+
 TEST(CorvaloSpeech, AnIdlePlayerHearsTheMentorsIdleLineTwoSecondsOn) {
     const fs::path dir = corvalo::test::DiscPath() / "speech-idle";
     const std::string log = RunCorvalo(dir,
@@ -74,46 +142,26 @@ TEST(CorvaloSpeech, AnIdlePlayerHearsTheMentorsIdleLineTwoSecondsOn) {
     // Idle beyond 2 s (the lowest tier, a chance of 100) and the 1 s period passed: 2.0 to 2.1 s.
     EXPECT_GE(posted - idle, 120) << log;
     EXPECT_LE(posted - idle, 126) << log;
+    // The near-challenge line at the start was over long before: the idle time counts from the
+    // idle check's start.
+    EXPECT_LT(log.find("Speech: event 37 "), log.find("Speech: the idle check runs from tick ")) << log;
     const std::string trace = corvalo::test::ReadHostFile(dir / "trace.txt");
     const size_t speaking = trace.find(" speech=13");
     ASSERT_NE(speaking, std::string::npos) << "the trace names the event whose sample plays";
     EXPECT_NE(trace.find(" speech=-", speaking), std::string::npos) << "and its end";
+    EXPECT_LT(trace.find(" speech=-", trace.find(" speech=37")), speaking) << "the near line ended first";
 
-    std::ifstream in(dir / "game.wav", std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    corvalo::tools::audio::SampleSource played;
-    std::string reason;
-    ASSERT_TRUE(corvalo::tools::audio::ReadWav(bytes, &played, &reason)) << reason;
-    ASSERT_EQ(played.channels, 2u);
-    const uint32_t rate = played.sampleRate;
-    std::vector<float> left, right;
-    for (size_t i = 0; i + 1 < played.interleaved.size(); i += 2) left.push_back(played.interleaved[i]), right.push_back(played.interleaved[i + 1]);
-
-    // The level sounds too (the spawn's emitter, the ambience), so the line is found by its own
-    // tone: after the game intro's movie (its tone ends before 3 s), the first stretch where 880 Hz
-    // stands above 0.05 in 10 ms windows (a whole number of its cycles).
-    const size_t window = rate / 100;
-    auto amplitude = [&](const std::vector<float>& channel, size_t from, size_t n, double hz) {
-        return 2.0 * std::sqrt(std::max(0.0, Power(channel, from, n, rate, hz))) / double(n);
-    };
-    size_t start = 0, end = 0;
-    for (size_t i = size_t(rate) * 3; i + window <= left.size(); i += window) {
-        if (amplitude(left, i, window, 880.0) < 0.05) continue;
-        start = i;
-        for (end = i; end + window <= left.size() && amplitude(left, end, window, 880.0) >= 0.05;) end += window;
-        break;
-    }
+    RunAudio audio;
+    ReadRunAudio(dir / "game.wav", audio);
+    if (HasFatalFailure()) return;
+    const auto [start, end] = FirstTone(audio, 880.0);
     ASSERT_GT(start, 0u) << "no speech in the run's audio";
-    EXPECT_NEAR(double(end - start) / rate, 0.8, 0.02) << "the 0.8 s sample of kind 2";
-    const size_t from = start + rate / 20, n = rate / 10;
-    const double at880 = Power(left, from, n, rate, 880.0);
-    EXPECT_GT(at880, 10.0 * Power(left, from, n, rate, 660.0)) << "880 Hz: the story's introduction, not the plain line";
-    EXPECT_GT(at880, 10.0 * Power(left, from, n, rate, 990.0)) << "880 Hz, not the story";
-    // The centred voice splits the sample's power between the two speakers: their sum is the
-    // sample's (a 0.5 sine: 0.125) at the full dialogue volume.
-    const double l = amplitude(left, from, n, 880.0), r = amplitude(right, from, n, 880.0);
-    const double power = (l * l + r * r) / 2.0;
-    EXPECT_NEAR(10.0 * std::log10(power / 0.125), 0.0, 1.0);
+    EXPECT_NEAR(double(end - start) / audio.rate, 0.8, 0.02) << "the 0.8 s sample of kind 2";
+    const size_t from = start + audio.rate / 20, n = audio.rate / 10;
+    const double at880 = Power(audio.left, from, n, audio.rate, 880.0);
+    EXPECT_GT(at880, 10.0 * Power(audio.left, from, n, audio.rate, 660.0)) << "880 Hz: the story's introduction, not the plain line";
+    EXPECT_GT(at880, 10.0 * Power(audio.left, from, n, audio.rate, 990.0)) << "880 Hz, not the story";
+    EXPECT_NEAR(ToneLevelDb(audio, start, 880.0), 0.0, 1.0);
 }
 
 }  // namespace

@@ -344,8 +344,9 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
     // The sign-up points' arrows, 2 units over their locations: the race's "arrow0" (listed first,
     // its key the lower) ahead on the right and the score contest's "arrow1" on the left. Both lie
     // in view from the start: each screen box holds the second sign-up kind's dark red (100, 0, 0
-    // at alpha 199, faded with distance, over the night sky) in every frame from retrace 600.
-    EXPECT_NE(log.find("Presentation: first indicators drawn: 2 arrows, 0 boxes, 2 meshes, the first arrow at "
+    // at alpha 199, faded with distance, over the night sky) in every frame from retrace 600. The
+    // film's "arrow2" stands over the start itself, above the camera's view.
+    EXPECT_NE(log.find("Presentation: first indicators drawn: 3 arrows, 0 boxes, 3 meshes, the first arrow at "
                        "(-10.00 2.00 16.00)"),
               std::string::npos)
         << log;
@@ -356,7 +357,7 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
         if (f.retrace < 600) continue;
         ++shown;
         for (const auto& [name, box] : f.boxes) {
-            if (name.rfind("arrow", 0) != 0) continue;
+            if (name != "arrow0" && name != "arrow1") continue;
             EXPECT_TRUE(box[0] >= 0 && box[1] >= 0 && box[2] < 640 && box[3] < 480)
                 << "retrace " << f.retrace << " " << name << " on screen";
             if (box[0] < 0 || box[1] < 0 || box[2] >= 640 || box[3] >= 480) continue;

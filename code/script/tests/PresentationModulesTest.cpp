@@ -19,6 +19,7 @@
 #include "code/audio/AudioSingletons.h"
 #include "code/script/tests/RandomModuleCalls.h"
 #include "code/audio/AudioSystem.h"
+#include "code/audio/tests/SpeechLineCollections.h"
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
 #include "code/fe/FrontEndManager.h"
@@ -33,6 +34,7 @@
 #include "code/wii/challenge/tests/ChallengeTestSupport.h"
 #include "luaState/LuaStateManager.h"
 #include "physout/PhysOut.h"
+#include "spch/tests/SpchPostRecorder.h"
 #include "scaffold/HashName.h"
 #include "vykchallenge/ChallengeHudTracker.h"
 #include "vykgenerated/eventsys/Messages.h"
@@ -41,6 +43,7 @@
 #include "tools/worlddata/LevelArena.h"
 #include "trigger/TriggerVolumeManager.h"
 #include "trigger/TriggerVolumeUtils.h"
+#include "ztmath/Random.h"
 
 extern "C" {
 #include "lauxlib.h"
@@ -79,7 +82,8 @@ constexpr Label kLabels[] = {
     {"MUL_TEAM_RED", "\xc3\x89quipe rouge"},
 };
 
-// A spot-photo challenge that selects its photo from the replay, a race and two tutorials.
+// A spot-photo challenge that selects its photo from the replay, a race, an anywhere film and two
+// tutorials.
 constexpr char kExtraChallenges[] = R"(
 collection challenge_global_data demo_spot_photo
   ChallengeType = 7
@@ -100,12 +104,12 @@ collection challenges demo_race
   ChallengeName = "demo_race"
   GlobalData = ref challenge_global_data demo_race
 end
-collection challenge_global_data demo_film
+collection challenge_global_data demo_anywhere_film
   ChallengeType = 6
 end
-collection challenges demo_film
-  ChallengeName = "demo_film"
-  GlobalData = ref challenge_global_data demo_film
+collection challenges demo_anywhere_film
+  ChallengeName = "demo_anywhere_film"
+  GlobalData = ref challenge_global_data demo_anywhere_film
 end
 collection challenges schoolyard_tutorial05
   ChallengeName = "schoolyard_tutorial05"
@@ -125,7 +129,10 @@ struct Screens {
 
 class PresentationModulesTest : public challenge_test::ChallengeSimTest {
 public:
-    std::string ExtraSources() override { return kExtraChallenges; }
+    // Every speech line speaks (its chance 101); a pro's wipeout past 2000 is the loudest.
+    std::string ExtraSources() override {
+        return kExtraChallenges + corvalo::test::SpeechLinesAtChance(101, "  ProHardFall = 2000\n  ProHardChance = 101\n");
+    }
     void SetUp() override {
         ChallengeSimTest::SetUp();
         if (HasFatalFailure()) return;
@@ -168,10 +175,19 @@ public:
         for (uint32_t i = 0; i < UI().GetLastArgumentCount(); ++i) out += std::string(" [") + UI().GetLastArgument(i) + "]";
         return out;
     }
-    // What the speech director was asked for, and the one-shot sounds played.
-    std::string Said() {
+    // The lines the speech director was asked for.
+    std::string Kept() {
         std::string out;
         for (uint32_t i = 0; Speech().GetKept(i)[0]; ++i) out += (out.empty() ? "" : ", ") + std::string(Speech().GetKept(i));
+        return out.empty() ? "(nothing)" : out;
+    }
+    // What reached the speech library ("11 4000 0 800", parameters in hex), and the one-shot sounds played.
+    std::string Said() {
+        std::string out;
+        for (size_t i = 0; i < mPosts.Count(); ++i) {
+            out += (out.empty() ? "" : ", ") + std::to_string(mPosts.Get(i).event);
+            for (uint32_t p : mPosts.Get(i).parms) out += Format(" %x", p);
+        }
         return out.empty() ? "(nothing)" : out;
     }
     std::string SaidAndSounds() {
@@ -213,6 +229,7 @@ public:
 
     Screens mScreenLog;
     Postrel::SmartHandle mScreens;
+    spchtest::PostRecorder mPosts;
     Vyk::Challenge::cChallengeObjectiveGroup* mObjectiveGroup = nullptr;
     int mStranger = 0;
 };
@@ -240,6 +257,7 @@ std::function<void(Fixture&)> Main(const char* name) {
     return [=](Fixture& f) {
         f.StartMain(name);
         f.Speech().ClearKept();
+        f.mPosts.Clear();
     };
 }
 std::function<void(Fixture&)> Labelled(const char* label, const char* text) {
@@ -468,7 +486,7 @@ const Case kFrontEndCases[] = {
      [](Fixture& f) { f.Component<HUD::TrickDisplayHUD>("TrickDisplayHUD").Show(false); }, "FrontEnd.CloseInGameFEScreen()",
      [](Fixture& f) {
          return Format("display=%d closes=%u ", int(f.Component<HUD::TrickDisplayHUD>("TrickDisplayHUD").IsVisible()),
-                       f.FrontEnd().GetScreenCloses()) + f.Said();
+                       f.FrontEnd().GetScreenCloses()) + f.Kept();
      },
      "display=1 closes=1 StopAllSpeech"},
 };
@@ -516,54 +534,57 @@ std::function<std::string(Fixture&)> Speech() { return [](Fixture& f) { return f
 
 const Case kSpeechCases[] = {
     {"MentorDoesNotWipeOut", Nothing, "ChallengeSpeech.WipeOut(10, 3)", Speech(), "(nothing) |"},
-    {"ProWipesOut", Nothing, "ChallengeSpeech.WipeOut(7, 3)", Speech(), "ProWipeOut 7 3 |"},
+    {"ProWipesOut", Nothing, "ChallengeSpeech.WipeOut(7, 3)", Speech(), "3 40 1 0 |"},
     {"AnnouncerWipesOutMildly", Nothing, "ChallengeSpeech.WipeOut(ChallengeSpeech.eCharacter.Announcer)", Speech(),
-     "ProWipeOut 9 0 |"},
-    {"SpeakersPastTheEnumerationArePros", Nothing, "ChallengeSpeech.ObjectiveFailed(11)", Speech(), "ProObjectiveFailed 11 |"},
+     "3 100 1 0 |"},
+    {"SpeakersPastTheEnumerationArePros", Nothing, "ChallengeSpeech.ObjectiveFailed(11)", Speech(),
+     "6 4000 1000 2000 0 8000 1000 |"},  // a pro whose bit the table has not: 0
     {"MentorObjectiveFailed", Nothing, "ChallengeSpeech.ObjectiveFailed(10) ChallengeSpeech.ObjectiveFailed(0)", Speech(),
-     "PlayYolnObjectiveFailedSpeech |"},
+     "11 4000 0 2000 |"},
     {"NoSpeakerSaysNothing", Nothing,
      "ChallengeSpeech.WipeOut() ChallengeSpeech.WinChallenge(0, true) ChallengeSpeech.AcceptChallenge(0) "
      "ChallengeSpeech.TimeWarning('x')",
      Speech(), "(nothing) |"},
     {"MazzoLineForAReplayPhoto", Main("demo_spot_photo"), "ChallengeSpeech.WinChallenge(10, true)", Speech(),
-     "YolnWinPhotoChallengeMazzoKilled |"},
-    {"PlainPhotoLineOtherwise", Main("demo_spot_photo_plain"), "ChallengeSpeech.WinChallenge(10, false)", Speech(),
-     "YolnWinPhotoChallengeOwned |"},
-    {"ProWinsKilled", Main("demo_spot_photo"), "ChallengeSpeech.WinChallenge(2, true)", Speech(), "ProWinChallengeKilled 2 |"},
+     "11 8000000 0 0 |"},
+    {"PlainPhotoLineOtherwise", Main("demo_spot_photo_plain"), "ChallengeSpeech.WinChallenge(10, false)", Speech(), "12 1 |"},
+    {"ProWinsKilled", Main("demo_spot_photo"), "ChallengeSpeech.WinChallenge(2, true)", Speech(), "6 8000 1000 2000 2 8000 1000 |"},
     {"NoMainChallengeNoMentorLine", Nothing,
      "ChallengeSpeech.WinChallenge(10, true) ChallengeSpeech.ObjectiveComplete(10, true) ChallengeSpeech.KeepFilm(10) "
      "ChallengeSpeech.LoseRaceOther(10)",
      Speech(), "(nothing) |"},
+    // The win, then a loss counted against the race: the lose-race line's draw gives "out of time".
     {"RaceLines", Main("demo_race"),
      "ChallengeSpeech.WinChallenge(10, false) ChallengeSpeech.LoseRaceOther(10) ChallengeSpeech.LoseChallengeOOT(10)", Speech(),
-     "YolnWinTimeTrialOwned, YolnLoseTimeTrialOther, YolnLoseTimeTrialOOT | ui_time_up"},
-    {"FilmLines", Main("demo_film"),
+     "11 10000000 400000 0, 11 4000 400000 0, 11 2000 0 0 | ui_time_up"},
+    {"FilmLines", Main("demo_anywhere_film"),
      "ChallengeSpeech.ObjectiveComplete(10, true) ChallengeSpeech.KeepFilm(10) ChallengeSpeech.TossFilm(3) "
      "ChallengeSpeech.ObjectiveGroupComplete(10, true, 2) ChallengeSpeech.WinChallenge(10, true)",
-     Speech(), "YolnAnywhereFilmObjectiveKilled, YolnKeepFilm, YolnWinFilmChallengeKilled |"},
+     Speech(), "10 40 2000 2 10 1000, 12 2, 12 20 |"},
     {"CountdownStartsTheMusicThenThePro", Nothing, "ChallengeSpeech.Countdown(3)",
      [](Fixture& f) { return Format("music=%u ", f.Music().GetChallengeEntries()) + f.SaidAndSounds(); },
-     "music=1 ProAcceptChallenge 3 |"},
+     "music=1 6 20 1000 2000 4 8000 1000 |"},
     {"AcceptingWithoutASpeakerStillStartsTheMusic", Nothing, "ChallengeSpeech.AcceptChallenge(0) ChallengeSpeech.AcceptChallenge(10)",
      [](Fixture& f) { return Format("music=%u ", f.Music().GetChallengeEntries()) + f.SaidAndSounds(); },
-     "music=2 YolnAcceptChallenge |"},
+     "music=2 11 20 0 0 |"},
     {"OutOfBoundsWithoutASpeakerOnlyTheSound", Nothing, "ChallengeSpeech.LoseChallengeOOB(0)", Speech(), "(nothing) | ui_time_up"},
+    // No current challenge: no retry context; the bail is the mentor's slam line.
     {"LosingLines", Nothing,
      "ChallengeSpeech.LoseChallengeOOB(4) ChallengeSpeech.LoseChallengeBail(10) ChallengeSpeech.LoseChallengeOOT(10) "
      "ChallengeSpeech.DeclineChallenge(5)",
-     Speech(), "ProLoseChallenge 4, YolnLoseChallengeBail, YolnLoseChallengeOOT, ProDeclineChallenge 5 | ui_time_up ui_time_up"},
+     Speech(),
+     "6 4000 1000 2000 8 8000 1000, 10 1 2000 2 11 1000, 11 2000 0 0, 6 40 1000 2000 10 8000 1000 | ui_time_up ui_time_up"},
     {"MentorOnlyLines", Nothing,
      "ChallengeSpeech.TimeWarning(10) ChallengeSpeech.OutOfBounds(10) ChallengeSpeech.PickPhoto(10) ChallengeSpeech.PickPhoto(1)",
-     Speech(), "YolnTimeWarning, YolnOutOfBounds, YolnPickPhoto |"},
+     Speech(), "11 1000 0 0, 11 4000000 0 1, 12 8 |"},
     {"TutorialLessonByName", Nothing,
      "ChallengeSpeech.TutorialOneOnOne(tutorial05) ChallengeSpeech.TutorialOneOnOne(act) ChallengeSpeech.TutorialOneOnOne(orphan) "
      "ChallengeSpeech.TutorialWipeOut()",
-     Speech(), "YolnOneOnOne5, YolnTutorialWipeOut |"},
+     Speech(), "17 800 1, 18 1 |"},
     {"TutorialSuccessByName", Nothing,
      "ChallengeSpeech.PlayTutorialSucess(tutorial05) ChallengeSpeech.PlayTutorialSucess(tutorial20) "
      "ChallengeSpeech.PlayTutorialSucess()",
-     Speech(), "PlayTutorialSucess 0, PlayTutorialSucess 1, PlayTutorialSucess 0 |"},
+     Speech(), "18 40, 19, 18 40 |"},
     {"ContestScore", Nothing, "ChallengeSpeech.UpdateContestScore(1234.5)",
      [](Fixture& f) { return Format("score=%d", f.SoundUtil().mContestScore); }, "score=1234"},
 };
@@ -583,7 +604,7 @@ TEST_F(PresentationModulesTest, EarlyWipeOutTakesTheRunningScore) {
     ASSERT_NE(actor->GetPhysOut()->mScoring2, nullptr);
     const_cast<Physics::PhysOut*>(actor->GetPhysOut())->mScoring2->mHoM_IncrementingScore = 2500;
     EXPECT_EQ(Run("ChallengeSpeech.EarlyWipeOutSpeech(4) ChallengeSpeech.EarlyWipeOutSpeech(10)"), "nil");
-    EXPECT_EQ(Said(), "ProWipeOut 4 2500");
+    EXPECT_EQ(Said(), "3 8 1 4") << "past 2000: the loudest";
 }
 
 // ---- "Contest" and "Race"
@@ -593,21 +614,26 @@ std::string ContestState(Fixture& f) { return Format("state=%d/%d", int(f.SoundU
 const Case kContestCases[] = {
     {"FirstPlaceOfWhoTwoIsNothing", Nothing, "Contest.Play1stPlaceSpeech(2, 'Pro1')", Speech(), "(nothing) |"},
     {"FirstPlaceOfThePlayer", Nothing, "Contest.Play1stPlaceSpeech(1, 'Pro1') Contest.PlayPlayerWonRoundSpeech()", Speech(),
-     "PlayContestLeaderBoard_1stPlaceSpeech 1024, PlayContestLeaderBoard_1stPlaceSpeech 1024 |"},
+     "25 400, 25 400 |"},
     {"FirstPlaceOfAMarqueeCharacter", Nothing, "Contest.Play1stPlaceSpeech(0, 'Pro3') Contest.PlayProWonRoundSpeech('Pro8')", Speech(),
-     "PlayContestLeaderBoard_1stPlaceSpeech 4, PlayContestLeaderBoard_1stPlaceSpeech 128 |"},
+     "25 4, 25 80 |"},
+    // The leader lines name nobody, whoever leads.
     {"AnUnknownNameSpeaksAsNone", Nothing, "Contest.PlayNewLeaderSpeech(false, 'pro3') Contest.PlayNoNewLeaderSpeech(false)", Speech(),
-     "PlayContestLeaderBoard_NewLeaderSpeech 0, PlayContestLeaderBoard_NoNewLeaderSpeech 0 |"},
-    {"LeaderLinesOfThePlayer", Nothing, "Contest.PlayNewLeaderSpeech(true, 'Pro2') Contest.PlayNoNewLeaderSpeech(true)", Speech(),
-     "PlayContestLeaderBoard_NewLeaderSpeech 1024, PlayContestLeaderBoard_NoNewLeaderSpeech 1024 |"},
-    {"FinalScoreByMode", Nothing, "Contest.PlayFinalScoreSpeech(1, 'Pro2') Contest.PlayFinalScoreSpeech(2, 'Pro2')", Speech(),
-     "PlayContestLeaderBoard_FinalScoreSpeech 1 1024, PlayContestLeaderBoard_FinalScoreSpeech 2 2 |"},
-    {"SlamsInterrupt", Nothing, "Contest.PlayJumpGapSpeech() Contest.PlayMegaRampSlamSpeech() Contest.PlayLandGapSpeech()", Speech(),
-     "PlayContestJumpGapSpeech, StopAllSpeech, PlayContestMegaRampSlamSpeech, StopAllSpeech, PlayContestLandGapSpeech |"},
-    {"LinesWithArguments", Nothing,
+     "32, 33 |"},
+    {"LeaderLinesOfThePlayer", Nothing, "Contest.PlayNewLeaderSpeech(true, 'Pro2') Contest.PlayNoNewLeaderSpeech(true)",
+     [](Fixture& f) { return f.Kept() + " / " + f.Said(); },
+     "PlayContestLeaderBoard_NewLeaderSpeech 1024, StopAllSpeech, PlayContestLeaderBoard_NoNewLeaderSpeech 1024, StopAllSpeech / 32, 33"},
+    {"FinalScoreByMode", Nothing, "Contest.PlayFinalScoreSpeech(1, 'Pro2') Contest.PlayFinalScoreSpeech(3, 'Pro2')", Speech(),
+     "26 0, 24 2 |"},
+    {"SlamsInterrupt", Nothing, "Contest.PlayJumpGapSpeech() Contest.PlayMegaRampSlamSpeech() Contest.PlayLandGapSpeech()",
+     [](Fixture& f) { return f.Kept() + " / " + f.Said(); },
+     "PlayContestJumpGapSpeech, StopAllSpeech, PlayContestMegaRampSlamSpeech, StopAllSpeech, PlayContestLandGapSpeech / 21 1, 21 20, 21 2"},
+    // The shared generator seeded with 1: its first number mod 100 (83) picks the third times-up line.
+    {"LinesWithArguments", [](Fixture&) { zt::math::SeedRandom(1); },
      "Contest.PlayRoundIntroSpeech(2, true, false) Contest.PlayTimesUpSpeech(3, true) Contest.PlayPerformanceSpeech() "
      "Contest.PlayMidTimeSpeech() Contest.ResetTrickMarker()",
-     Speech(), "PlayContestRoundIntroSpeech 2 1 0, PlayContestTimesUpSpeech 3 1, PlayContestPerformanceSpeech 0, ResetTrickMarker |"},
+     [](Fixture& f) { return f.Kept() + " / " + f.Said(); },
+     "PlayContestRoundIntroSpeech 2 1 0, PlayContestTimesUpSpeech 3 1, PlayContestPerformanceSpeech 0, ResetTrickMarker / 34 2 0 2, 31 4 1"},
     {"RampTrigger", Nothing, "Contest.OnJumpLedgeEndTrigger()", ContestState, "state=3/4"},
     {"SideBoxes", Nothing, "Contest.OnSideBoxesTrigger()", ContestState, "state=5/-1"},
     {"RoundStart", Nothing, "Contest.OnRoundStart()", ContestState, "state=1/-1"},

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "AttribSys/runtime/Key.h"
+#include "code/audio/VykSpeechSystem.h"
 #include "code/sim/Simulation.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/StatsBackEnd.h"
@@ -149,6 +150,7 @@ void UnlockablesBackEnd::ShowFEUnlockScreen() {
         challenges->EventBroadcaster.Post(open);
     }
     CallTrace("SpeechSystem::PlayMentorNewUnlock");
+    if (Audio::VykSpeechSystem* speech = dizov::SingletonHolder<Audio::VykSpeechSystem>::Get()) speech->YolnNewUnlock();
 }
 
 void UnlockablesBackEnd::GetUnlockableName(eUNLOCK_CATEGORY category, uint64_t id, char* text) const {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AttribSys/runtime/Key.h"
+#include "code/audio/VykSpeechSystem.h"
 #include "code/fe/IncomingCallManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
@@ -74,7 +75,8 @@ int32_t BoardSponsor() {
 
 // A sponsor batch: each label as a sponsorship, then the central HUD's batch and the speech line.
 template <size_t N>
-void SponsorBatch(const char* kind, const std::array<const char*, N>& brands, const char* speech, UnlockablesBackEnd& unlocks) {
+void SponsorBatch(const char* kind, const std::array<const char*, N>& brands, const char* speech,
+                  void (Audio::VykSpeechSystem::*line)(), UnlockablesBackEnd& unlocks) {
     unlocks.Unlock(BE::eUNLOCK_SPONSORSHIP, BE::UnlockablesBackEndCore::GetStringHash(kind));
     for (const char* brand : brands) {
         char label[48];
@@ -83,6 +85,7 @@ void SponsorBatch(const char* kind, const std::array<const char*, N>& brands, co
     }
     CallTrace("CentralHUD::ShowNewSponsorBatch");
     CallTrace(speech);
+    if (Audio::VykSpeechSystem* director = dizov::SingletonHolder<Audio::VykSpeechSystem>::Get()) (director->*line)();
 }
 
 }  // namespace
@@ -114,11 +117,11 @@ bool PackageUnlockManager::SpecialUnlockPackage(const char* packageName, Unlocka
         return true;
     }
     if (std::strcmp(packageName, "reward_wheels_sponsors") == 0) {
-        SponsorBatch("Wheel", SponsorBrands::kWheel, "SpeechSystem::PlayWheelSponsorPicked", unlocks);
+        SponsorBatch("Wheel", SponsorBrands::kWheel, "SpeechSystem::PlayWheelSponsorPicked", &Audio::VykSpeechSystem::PlayWheelSponsorPicked, unlocks);
         return true;
     }
     if (std::strcmp(packageName, "reward_trucks_sponsors") == 0) {
-        SponsorBatch("Truck", SponsorBrands::kTruck, "SpeechSystem::PlayTruckSponsorPicked", unlocks);
+        SponsorBatch("Truck", SponsorBrands::kTruck, "SpeechSystem::PlayTruckSponsorPicked", &Audio::VykSpeechSystem::PlayTruckSponsorPicked, unlocks);
         return true;
     }
     return false;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include "Localizer/LocalizerManager.h"
 #include "activity/Activity.h"
 #include "challenge/ChallengeSystem.h"
+#include "code/audio/VykSpeechSystem.h"
+#include "code/audio/tests/SpeechLineCollections.h"
 #include "code/fe/IncomingCallManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
@@ -34,6 +37,7 @@
 #include "platform/nand/NANDHost.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
+#include "spch/tests/SpchPostRecorder.h"
 #include "tools/progression/ProgressionTool.h"
 #include "vykgenerated/eventsys/Messages.h"
 
@@ -96,7 +100,8 @@ public:
                "  PackageName = \"reward_board_alder_extra\"\n  GenericUnlockItem = [unlock 1 \"alder_wheels\", unlock 11 \"London\", "
                "unlock 8 \"-3\", unlock 12 \"7\"]\nend\n"
                "collection unlock_packages reward_multiplayer02 parent generic_package\n  PackageName = \"reward_multiplayer02\"\n"
-               "  GenericUnlockItem = [unlock 0 \"mp_two\"]\nend\n";
+               "  GenericUnlockItem = [unlock 0 \"mp_two\"]\nend\n" +
+               corvalo::test::SpeechLinesAtChance();
     }
     void SetUp() override {
         ChallengeSimTest::SetUp();
@@ -655,6 +660,27 @@ TEST_F(CareerTest, PackagesGrantTheirItemsOnceAndRulePackagesByRule) {
     packages.Unlock("reward_wheels_sponsors");
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_SPONSORSHIP, "Wheel"));
     for (const char* brand : SponsorBrands::kWheel) EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_SPONSORSHIP, (std::string("CAS_") + brand).c_str()));
+}
+
+// The sponsor batches and the unlock screen speak through the speech director when there is one.
+TEST_F(CareerTest, SponsorBatchesAndTheUnlockScreenSpeak) {
+    Load(Rec("career_a"));
+    PackageUnlockManager& packages = progression->GetPointsUnlockManager().GetPackageUnlockManager();
+    packages.Unlock("reward_wheels_sponsors");  // no director yet: the batch alone
+    dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Instance();
+    spchtest::PostRecorder posts;
+    packages.Unlock("reward_trucks_sponsors");
+    Unlocks().AddNewItem(Vyk::BE::tGenericUnlockItem{});
+    Unlocks().ShowFEUnlockScreen();
+    std::string said;
+    for (size_t i = 0; i < posts.Count(); ++i) {
+        said += (said.empty() ? "" : "; ") + std::to_string(posts.Get(i).event);
+        for (uint32_t p : posts.Get(i).parms) said += " " + std::to_string(p);
+    }
+    EXPECT_EQ(said, "37 2048 0 4096 0 32768; 37 4096 0 4096 0 0") << "the truck sponsor, then the mentor's new unlock";
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "SpeechSystem::PlayTruckSponsorPicked"), trace.end());
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "SpeechSystem::PlayMentorNewUnlock"), trace.end());
+    dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Destroy();
 }
 
 TEST_F(CareerTest, PointsMultiplayerAndHallOfMeatRewards) {

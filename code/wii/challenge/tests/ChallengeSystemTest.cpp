@@ -97,12 +97,12 @@ TEST_F(ChallengeSystemTest, RidingIntoTheContestStartAndSigningUpRunsItToTheEnd)
     EXPECT_EQ(Contest()->GetChallengeType(), 15);
     Challenges().GameLoad();
     Vyk::Challenge::cChallengeSignUpManager& signUp = *Challenges().SignUpManager;
-    ASSERT_EQ(signUp.GetAllSignUpActivities().size(), 2u) << "the contest and the race";
-    EXPECT_EQ(signUp.GetMissingGlobalLocators().size(), 2u) << "no level yet";
+    ASSERT_EQ(signUp.GetAllSignUpActivities().size(), 3u) << "the contest, the race and the film";
+    EXPECT_EQ(signUp.GetMissingGlobalLocators().size(), 3u) << "no level yet";
 
     LoadLevel();
     ASSERT_EQ(signUp.GetSignUpOctTree().GetEntryFillIndex(), 2u) << "the locations are known now";
-    EXPECT_TRUE(signUp.GetMissingGlobalLocators().empty());
+    EXPECT_EQ(signUp.GetMissingGlobalLocators().size(), 1u) << "the film's spot is not in this test level";
 
     // The box is the location's cube of half-size the radius (3), or 40 without one.
     zt::collision::AABBox box;
