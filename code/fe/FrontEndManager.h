@@ -260,6 +260,7 @@ public:
     bool mHUDReady = false;
     bool mScoreboardHudVisible = false;
     bool mIntentionalWipeoutHudVisible = false;
+    int32_t mInitialScreen = 29, m101Type = -1, m101ID = -1;  // first screen (eVykFEScreenState); last 101 asked for
 
 private:
     void UpdateGameStart();
