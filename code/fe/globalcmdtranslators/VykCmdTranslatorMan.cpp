@@ -2,6 +2,7 @@
 
 #include "code/fe/globalcmdtranslators/FlowCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/PendingCmdTranslators.h"
+#include "code/fe/globalcmdtranslators/SignUpPosterCmdTranslator.h"
 #include "platform/os/OSReport.h"
 
 namespace Vyk::FE {
