@@ -44,6 +44,7 @@ VykCmdTranslatorMan::VykCmdTranslatorMan() {
             delete translator;
         }
     }
+    OSReport("VykCmdTranslatorMan: %u of %u script globals registered\n", mRegistered, kNumTranslators);
 }
 
 }  // namespace Vyk::FE
