@@ -659,6 +659,7 @@ TEST_F(OvoBinding, ScriptsReadTheGamesExternsSendCommandsAndCallTranslators) {
     corvalo::test::WriteDiscFile(dir + "mainoverlay.ovo", scripts.ovo);
     corvalo::test::WriteDiscFile(dir + "mainoverlay.const", scripts.constants);
     corvalo::test::WriteDiscFile(dir + "mainoverlay.geo", scripts.geo);
+    platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "uidisc").string());  // the disc sees the new files
     FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Create(dizov::kMemCategory_FE);
     ASSERT_NE(fe, nullptr);
     fe->mInitialScreen = 30;
