@@ -262,6 +262,7 @@ public:
     bool mScoreboardHudVisible = false;
     bool mIntentionalWipeoutHudVisible = false;
     Zadivo::PlaybackDataManager mPlaybackDataManager;  // the editor's playback data ("CACSkater")
+    int32_t mInitialScreen = 29, m101Type = -1, m101ID = -1;  // first screen (eVykFEScreenState); last 101 asked for
 
 private:
     void UpdateGameStart();

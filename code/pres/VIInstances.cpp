@@ -24,6 +24,7 @@
 #include "platform/os/OSReport.h"
 #include "platform/os/OSTime.h"
 #include "trigger/TriggerVolumeUtils.h"
+#include "vykrender/GraphicsMan.h"
 #include "vykchallenge/VisualIndicatorManager.h"
 #include "vykrender/RenderUtil.h"
 #include "ztcore/ZtHash.h"

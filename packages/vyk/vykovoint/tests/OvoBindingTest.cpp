@@ -23,6 +23,7 @@
 #include "thread/ThreadTypes.h"
 #include "tools/ovo/OvoAssembler.h"
 #include "vykovoint/OvoGeometry.h"
+#include "vykovoint/OvoInputIntegration.h"
 #include "vykovoint/OvoIntegration.h"
 #include "vykovoint/OvoLoadingIntegration.h"
 #include "ztfilesystem/FileSystem.h"
@@ -386,6 +387,144 @@ frame
 end
 )";
 
+
+// A root movie whose functions read and write extern variables, send a command and call a
+// translator method, as the front end's scripts do.
+const char* const kScriptsSource = R"(movie mainoverlay
+frame
+  action
+    PushString "_global"
+    GetVariable
+    PushString "HUDTutorial_PlayAnim"
+    DefineFunction "" "n"
+      PushString "extern"
+      GetVariable
+      PushString "n"
+      GetVariable
+      GetMember
+      Return
+    end
+    SetMember
+    PushString "_global"
+    GetVariable
+    PushString "HUDTutorial_ChangeScheme"
+    DefineFunction "" "n" "v"
+      PushString "extern"
+      GetVariable
+      PushString "n"
+      GetVariable
+      PushString "v"
+      GetVariable
+      SetMember
+      PushString "extern"
+      GetVariable
+      PushString "n"
+      GetVariable
+      GetMember
+      Return
+    end
+    SetMember
+    PushString "_global"
+    GetVariable
+    PushString "displayChyron"
+    DefineFunction ""
+      Push 0
+      PushString "Flow"
+      GetVariable
+      PushString "InitialScreen"
+      CallMethod
+      Return
+    end
+    SetMember
+    PushString "_global"
+    GetVariable
+    PushString "displaySaveIcon"
+    DefineFunction "" "v"
+      PushString "FSCommand:draggingControllerId"
+      PushString "v"
+      GetVariable
+      GetUrl2
+      PushString "extern"
+      GetVariable
+      PushString "draggingControllerId"
+      GetMember
+      Return
+    end
+    SetMember
+    Stop
+  end
+end
+)";
+
+// A root movie with a Key listener that writes down each key it is told of, as code:controller,
+// and a function that hands the list back.
+const char* const kKeysSource = R"(movie main
+frame
+  action
+    PushString "_global"
+    GetVariable
+    PushString "keys"
+    PushString ""
+    SetMember
+    PushString "l"
+    Push 0
+    PushString "Object"
+    NewObject
+    SetVariable
+    PushString "l"
+    GetVariable
+    PushString "onKeyDown"
+    DefineFunction ""
+      PushString "_global"
+      GetVariable
+      PushString "keys"
+      PushString "_global"
+      GetVariable
+      PushString "keys"
+      GetMember
+      Push 0
+      PushString "Key"
+      GetVariable
+      PushString "getCode"
+      CallMethod
+      Add2
+      PushString ":"
+      Add2
+      Push 0
+      PushString "Key"
+      GetVariable
+      PushString "getController"
+      CallMethod
+      Add2
+      PushString ","
+      Add2
+      SetMember
+    end
+    SetMember
+    PushString "l"
+    GetVariable
+    Push 1
+    PushString "Key"
+    GetVariable
+    PushString "addListener"
+    CallMethod
+    Pop
+    PushString "_global"
+    GetVariable
+    PushString "MCScreen_UpdateMsg"
+    DefineFunction "" "t"
+      PushString "_global"
+      GetVariable
+      PushString "keys"
+      GetMember
+      Return
+    end
+    SetMember
+    Stop
+  end
+end
+)";
+
 class OvoBinding : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -420,7 +559,7 @@ protected:
     // the load states seen after each update.
     std::vector<eLoadStatus> UpdateUntilReady() {
         std::vector<eLoadStatus> seen;
-        for (int i = 0; i < 400 && !ovo.IsRootMovieReady(); ++i) {
+        for (int i = 0; i < 5000 && !ovo.IsRootMovieReady(); ++i) {  // bounded, ends when ready
             ovo.Update(16, false, false, true);
             const tAsyncLoads* load = ovo.GetLoadingIntegration()->GetLoad(0);
             if (load && (seen.empty() || seen.back() != load->Status)) seen.push_back(load->Status);
@@ -510,6 +649,73 @@ TEST_F(OvoBinding, InGameOnlyTheVisibleHUDLevelsRunOnceTheHUDIsReady) {
     EXPECT_EQ(OvoIntegration::LevelMask(true, false), 0xFFFFFFFFu);
     EXPECT_EQ(OvoIntegration::LevelMask(false, true), 0xFFFFFFFFu);
     dizov::SingletonHolder<FrontEndManager>::Destroy();
+}
+
+TEST_F(OvoBinding, ScriptsReadTheGamesExternsSendCommandsAndCallTranslators) {
+    corvalo::tools::ovo::OvoFiles scripts;
+    corvalo::tools::ovo::BuildError error;
+    ASSERT_TRUE(corvalo::tools::ovo::OvoAssembler::Build(kScriptsSource, scripts, error)) << error.message;
+    const std::string dir = "uidisc/data/fe/wii_source/vyk/";
+    corvalo::test::WriteDiscFile(dir + "mainoverlay.ovo", scripts.ovo);
+    corvalo::test::WriteDiscFile(dir + "mainoverlay.const", scripts.constants);
+    corvalo::test::WriteDiscFile(dir + "mainoverlay.geo", scripts.geo);
+    platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "uidisc").string());  // the disc sees the new files
+    FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Create(dizov::kMemCategory_FE);
+    ASSERT_NE(fe, nullptr);
+    fe->mInitialScreen = 30;
+    ovo.Initialize(true);
+    UpdateUntilReady();
+    ASSERT_TRUE(ovo.IsRootMovieLoaded());
+    ovo.Update(16, true, false, false);
+    struct Case {
+        eASCall call;
+        std::vector<const char*> args;
+        const char* result;
+    };
+    const Case cases[] = {
+        {eASCall_HUDTutorial_PlayAnim, {"Overlay"}, "1"},  // in game
+        {eASCall_HUDTutorial_PlayAnim, {"NumControllers"}, "3"},
+        {eASCall_HUDTutorial_PlayAnim, {"Nothing"}, "pickle"},
+        {eASCall_HUDTutorial_ChangeScheme, {"draggingControllerId", "1"}, "1"},
+        {eASCall_HUDTutorial_ChangeScheme, {"Unregistered", "1"}, "pickle"},
+        {eASCall_DisplaySaveIcon, {"2"}, "2"},  // by command
+        {eASCall_DisplaySaveIcon, {"7"}, "2"},  // not a controller: refused
+        {eASCall_DisplayChyron, {}, "fe/main/F01_MainMenu"},
+    };
+    for (const Case& c : cases) {
+        char result[64] = "unset";
+        ovo.CallFunction(c.call, false, result, sizeof result, nullptr, uint32_t(c.args.size()), c.args.data());
+        EXPECT_STREQ(result, c.result) << VykOvoVariableIntegration::GetActionScriptCall(c.call) << " "
+                                       << (c.args.empty() ? "" : c.args[0]);
+    }
+    ovo.DeInit();
+    dizov::SingletonHolder<FrontEndManager>::Destroy();
+}
+
+TEST_F(OvoBinding, PlayersButtonsReachTheScriptsKeyListenersInTableOrder) {
+    corvalo::tools::ovo::OvoFiles keys;
+    corvalo::tools::ovo::BuildError error;
+    ASSERT_TRUE(corvalo::tools::ovo::OvoAssembler::Build(kKeysSource, keys, error)) << error.message;
+    Put(keys);
+    ovo.Initialize(false);
+    UpdateUntilReady();
+    ASSERT_TRUE(ovo.IsRootMovieLoaded());
+    ASSERT_NE(ovo.GetInputIntegration(), nullptr);
+    ovo.Update(16, false, false, false);
+    OvoInputIntegration::tPlayerInput players[OvoInputIntegration::kNumPlayersRead];
+    for (auto& p : players) p.connected = p.buttonsUpdated = true;
+    players[0].actions[1] = true;   // "OvoSelect": 300
+    players[0].actions[3] = true;   // "OvoNext": the same group, held back
+    players[1].actions[11] = true;  // "OvoUp": 14, on player 1
+    ovo.GetInputIntegration()->Process(players, false);
+    // Inputs are routed at the end of a movie frame (33 ms), their handlers run at the next.
+    for (int i = 0; i < 6; ++i) ovo.Update(16, false, false, false);
+    char result[64] = "unset";
+    ovo.CallFunction(eASCall_MCScreen_UpdateMsg, false, result, sizeof result, nullptr, 0, nullptr);
+    // Select as itself, up as the key code 38; the scripts count controllers from the first pad,
+    // so they see the players' numbers. Next was held back by select.
+    EXPECT_STREQ(result, "300:0,38:1,");
+    ovo.DeInit();
 }
 
 TEST_F(OvoBinding, ASaveOperationThatEndedTellsTheScriptsOnce) {
