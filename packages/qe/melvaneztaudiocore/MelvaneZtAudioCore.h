@@ -84,6 +84,7 @@ public:
     bool FileExists(const char* name) override;
     int32_t FileSize(const char* name) override;
     void* LoadFileSync(const char* name, int32_t size);
+    void WaitLoadFile(uint32_t fileop, void*& buffer) override;
     // The service thread's loop (a static entry for the thread).
     static int32_t ServiceTaskThreadFunc(void* context);
 
@@ -111,6 +112,7 @@ public:
     explicit MelvaneToDERuvavEdid(MelvaneVoiceFactory* factory) : mpVoiceFactory(factory) {}
     int32_t CreateStreamTrack(IMelvaneTrack*& out, int32_t maxRequests, float bufferSeconds, uint32_t bytesPerMs,
                               void* pool) override;
+    int32_t CreateBankTrack(IMelvaneTrack*& out, int32_t subBanks, void*) override;
     // The pool size of a stream track: bufferSeconds of the data rate (48 bytes/ms when unknown),
     // at least 6144, a multiple of 16.
     static uint32_t PoolBytes(float bufferSeconds, uint32_t bytesPerMs);
@@ -128,6 +130,7 @@ struct MELVANEQUEUEINFO {
     int32_t node = -1;
     int32_t beat = 0;
     uint32_t beats = 0, bars = 0;  // of the node, for the status's bar and beat lengths
+    int32_t subbank = -1;          // a bank track's sub-bank the request plays from
 };
 
 class MelvaneTrackDERuvavEdid : public IMelvaneTrack {
@@ -155,7 +158,7 @@ protected:
     void ReleaseExpelledVoices();
     void ReleaseVoices();
     MelvaneVoice* Newest() const { return mNumVoices ? mVoiceData[0] : nullptr; }
-    void PushRequest(uint32_t duration, float handle, int32_t node, int32_t beat);
+    void PushRequest(uint32_t duration, float handle, int32_t node, int32_t beat, int32_t subbank = -1);
 
     char mName[16] = {};
     int32_t mPitchMult = 4096, mStretchMult = 4096;
@@ -194,6 +197,29 @@ private:
     uint32_t mFileOp = kNoFileOp;
     bool mOwnCacheMem = false;
     bool mCacheFailed = false;
+};
+
+// A bank track: plays each node beat by beat from sub-banks held in memory (memory samples whose
+// data follows their header), one voice queueing up to a request per sub-bank slot.
+class MelvaneTrackDERuvavEdidBank : public MelvaneTrackDERuvavEdid {
+public:
+    MelvaneTrackDERuvavEdidBank(MelvaneVoiceFactory* factory, int32_t subBanks);
+    ~MelvaneTrackDERuvavEdidBank() override;
+    int32_t Play(int32_t node, uint32_t sampleOffset, int32_t beat, int32_t unused, uint32_t duration) override;
+    int32_t TimeRemaining(int32_t index) override;
+    int32_t StopPlaying() override;
+    void SetFilePath(const char*) override {}
+    int32_t StreamCache(void*, int32_t) override { return MELVANE_NOTPROVIDED; }
+    int32_t AddSubBank(int32_t n, void* data, uint32_t bytes) override;
+    int32_t AddSubBankDone(int32_t n) override;
+    int32_t RemoveSubBank(int32_t n) override;
+    // Caller-owned data as sub-bank n (priority 100, ready at once); DetachSubBank gives it back.
+    int32_t AttachSubBank(int32_t n, void* data, uint32_t bytes);
+    void* DetachSubBank(int32_t n);
+    int32_t mPatchNum = -1;
+
+private:
+    void ReleaseVoicesPlaying(int32_t n);
 };
 
 }  // namespace Melvane
