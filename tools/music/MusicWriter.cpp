@@ -188,11 +188,12 @@ bool BuildMusicBank(const std::string& text, const FileLoader& load, std::vector
     struct Sample {
         audio::SampleSource source;
         uint32_t beats = 0;
+        double decay = 0.0;
     };
     std::vector<Sample> samples;
     bool subbank = false;
     uint32_t beats = 0;
-    double rate = 32000.0;
+    double rate = 32000.0, decay = 0.0;
     std::istringstream in(text);
     int lineNo = 0;
     for (std::string line; std::getline(in, line);) {
@@ -203,6 +204,11 @@ bool BuildMusicBank(const std::string& text, const FileLoader& load, std::vector
         int64_t v = 0;
         if (t[0] == "beats" && t.size() == 2 && ParseInt(t[1], &v) && v >= 0 && v <= 64) {
             beats = uint32_t(v), subbank = true;
+            continue;
+        }
+        double d = 0.0;
+        if (t[0] == "decay" && t.size() == 2 && ParseDouble(t[1], &d) && d >= 0.0 && d <= 60.0) {
+            decay = d;
             continue;
         }
         if (t[0] == "rate" && t.size() == 2 && ParseInt(t[1], &v) && v >= 1000 && v <= 48000) {
@@ -239,7 +245,7 @@ bool BuildMusicBank(const std::string& text, const FileLoader& load, std::vector
             error = "line " + std::to_string(lineNo) + ": fewer samples than beats";
             return false;
         }
-        samples.push_back({source, beats});
+        samples.push_back({source, beats, decay});
     }
     if (samples.empty()) {
         error = "a bank needs a sample";
@@ -260,6 +266,10 @@ bool BuildMusicBank(const std::string& text, const FileLoader& load, std::vector
             audio::SampleSource part = src;
             const size_t from = total * b / parts, to = total * (b + 1) / parts;
             part.interleaved.assign(src.interleaved.begin() + std::ptrdiff_t(from), src.interleaved.begin() + std::ptrdiff_t(to));
+            // Each beat (or sample) struck anew: an exponential fall from its start.
+            if (samples[i].decay > 0.0)
+                for (size_t k = 0; k < part.interleaved.size(); ++k)
+                    part.interleaved[k] *= float(std::exp(-double(k) / (samples[i].decay * double(src.sampleRate))));
             audio::SampleHeaderDesc header;
             header.formatVersion = 1, header.codec = audio::kCodecP6B0, header.channels = 1, header.sampleRate = src.sampleRate;
             header.playType = subbank ? 0 : 1;

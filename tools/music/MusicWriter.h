@@ -23,7 +23,8 @@
 //     fade|dryfade|sfxfade|pitchfade|stretchfade TO MS [curve C] | loadbank N | unloadbank N
 //   Operands: a number, $N (named variable N) or @N (special value N).
 // Bank text: `tone HZ SECONDS [AMPLITUDE]` (a sine) or `wav FILE`, one sample a line, mono at
-// `rate HZ` (32000 unless set; tones only). A bank with `beats N` lines is a sub-bank of a bank
+// `rate HZ` (32000 unless set; tones only); `decay SECONDS` makes each later beat (or sample)
+// fall exponentially from its start with that time constant (0: none). A bank with `beats N` lines is a sub-bank of a bank
 // track: every sample a memory sample cut into the beats last set (one record a beat, `subindex`
 // the beat - 1, data after each header); without, a stream bank of streamed samples.
 

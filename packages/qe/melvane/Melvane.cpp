@@ -1034,8 +1034,9 @@ int32_t StartLoad(MELVANETRACK* t, int32_t n, uint32_t bytes, const MELVANESUBBA
     const int32_t ask = int32_t(std::min<uint32_t>(bytes, 0x7FFFFFFF));
     uint32_t fileop = kNoFileOp;
     void* data = fileSize > 0 ? g.toReal->LoadFile(file, fileop, ask) : nullptr;
-    // A start that fails leaves no slot marked and charges nothing.
-    if (!data) return MELVANE_NOFILE;
+    // A start that fails leaves no slot marked and charges nothing; a file that is there waits for
+    // the load running now (one at a time).
+    if (!data) return fileSize > 0 && g.toReal->FileExists(file) ? MELVANE_NOTNOW : MELVANE_NOFILE;
     ClearSlot(slot);
     slot->subbanknum = n, slot->ready = 0, slot->filedata = data;
     slot->filebytes = uint32_t(ask < 1 || ask > fileSize ? fileSize : ask);
@@ -1298,11 +1299,11 @@ int32_t RunAction(MELVANEEVENT* e, uint32_t index, MELVANETRACK* t, uint32_t tra
         return 1;
     }
     case 16: {
-        // The result is the track's business: a refused load or unload completes the action.
+        // "Not now" (another load reading) is tried again on a later pass; any other refusal
+        // completes the action.
         const int32_t n = GetValue(int32_t(Field(w, 0, 8)), act.rightvaluetype(), t, e);
-        if (Field(w, 8, 8)) MELVANEI_unloadbank(t, n);
-        else MELVANEI_loadbank(t, n);
-        return 1;
+        const int32_t r = Field(w, 8, 8) ? MELVANEI_unloadbank(t, n) : MELVANEI_loadbank(t, n);
+        return r == MELVANE_NOTNOW ? 0 : 1;
     }
     default: return 1;
     }
@@ -1880,7 +1881,7 @@ const MELVANENODEOFFSETS* FindBankRecord(const uint8_t* file, uint32_t size, uin
         if (uint16_t(r->index) != uint16_t(index) || uint32_t(uint16_t(r->subindex)) != beat - 1) continue;
         const uint64_t header = 16ull * uint32_t(r->snroffset);
         const uint64_t data = uint32_t(r->snsoffset) ? 128ull * uint32_t(r->snsoffset) : header + uint32_t(r->snrbytes);
-        if (header + uint32_t(r->snrbytes) > size || uint32_t(r->snrbytes) < 16) return nullptr;
+        if (header + uint32_t(r->snrbytes) > size || uint32_t(r->snrbytes) < 8) return nullptr;
         if (data + uint32_t(r->snsbytes) > size) return nullptr;
         return r;
     }

@@ -80,9 +80,11 @@ void ZTCoreAsyncOp::Clear() {
     busy = 0, fileop = 0, filesize = -1, filehandle = nullptr, opening = reading = closing = failed = 0;
 }
 
-MelvaneToZTFileSystem::MelvaneToZTFileSystem(const Qe::Thread::ThreadParameters* params) {
+MelvaneToZTFileSystem::MelvaneToZTFileSystem(const Qe::Thread::ThreadParameters* params, bool serviceThread) {
     mStart = Qe::Thread::GetThreadTime();
     keepRunning = 1;
+    if (!serviceThread) return;
+    mThreadStarted = true;
     Qe::Thread::ThreadParameters p;
     if (params) p = *params;
     p.mpName = params && params->mpName && params->mpName[0] ? params->mpName : "melvane service";
@@ -91,7 +93,7 @@ MelvaneToZTFileSystem::MelvaneToZTFileSystem(const Qe::Thread::ThreadParameters*
 
 MelvaneToZTFileSystem::~MelvaneToZTFileSystem() {
     keepRunning = 0;
-    syncTaskThread.WaitForEnd();
+    if (mThreadStarted) syncTaskThread.WaitForEnd();
     // A load still running finishes before its buffer goes.
     if (asyncOp.busy) {
         asyncOp.op.GetStatus(Qe::Thread::kTimeoutNone);
@@ -493,6 +495,8 @@ int32_t MelvaneTrackDERuvavEdidStream::StreamCache(void* memory, int32_t size) {
     uint32_t op = kNoFileOp;
     void* buffer = real->LoadFile(mPath, op, size);
     if (!buffer) {
+        // One load runs at a time: a file that is there is loaded on a later pass.
+        if (real->FileExists(mPath)) return MELVANE_NOTNOW;
         mCacheFailed = true;
         return MELVANE_NOFILE;
     }

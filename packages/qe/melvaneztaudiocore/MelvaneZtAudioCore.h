@@ -75,7 +75,8 @@ public:
 
 class MelvaneToZTFileSystem : public IMelvaneToReal {
 public:
-    explicit MelvaneToZTFileSystem(const Qe::Thread::ThreadParameters* params);
+    // Without `serviceThread` the owner runs the task passes itself (tests that step the clock).
+    explicit MelvaneToZTFileSystem(const Qe::Thread::ThreadParameters* params, bool serviceThread = true);
     ~MelvaneToZTFileSystem() override;
     uint32_t GetMilliseconds() override;
     void* LoadFile(const char* name, uint32_t& fileop, int32_t size) override;
@@ -92,6 +93,7 @@ private:
     Qe::Thread::Thread syncTaskThread;
     uint64_t mStart = 0;
     std::atomic<int32_t> keepRunning{0};
+    bool mThreadStarted = false;
     ZTCoreAsyncOp asyncOp;
     void* mBuffer = nullptr;
 };
