@@ -56,6 +56,31 @@ struct Snd : IMelvaneToSnd {
 };
 Clock* gClock = nullptr;
 
+void Link() {
+    SetMemoryHooks([](uint32_t size) { return std::calloc(1, size); }, [](void* p) { std::free(p); });
+    SetImplementationMakers([](MelvaneVoiceFactory*) -> IMelvaneToSnd* { return new Snd(); },
+                            [](void*) -> IMelvaneMutex* { return new EngineLock(); },
+                            [](void*) -> IMelvaneToReal* { return gClock = new Clock(); });
+    MELVANE_linktothreadsys(nullptr);
+    MELVANE_linktoaudiosys(nullptr);
+    MELVANE_linktofilesys(nullptr);
+}
+
+void Unlink() {
+    MELVANE_destroy(0xFFFFFFFF);
+    MELVANE_unlinkfromaudiosys();
+    MELVANE_unlinkfromfilesys();
+    MELVANE_unlinkfromthreadsys();
+}
+
+// The pass in microseconds and its share of the time between passes.
+void Report(benchmark::State& state, std::chrono::steady_clock::time_point start, double periodUs, const char* share) {
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+                      double(state.iterations() ? state.iterations() : 1);
+    state.counters["us_per_pass"] = us;
+    state.counters[share] = us / periodUs;
+}
+
 // 24 tracks, each an entry node and a looping playable node; one event that starts every track
 // and one that waits a long time.
 std::string BigMap() {
@@ -72,13 +97,7 @@ std::string BigMap() {
 }
 
 void BM_MusicTaskPass(benchmark::State& state) {
-    SetMemoryHooks([](uint32_t size) { return std::calloc(1, size); }, [](void* p) { std::free(p); });
-    SetImplementationMakers([](MelvaneVoiceFactory*) -> IMelvaneToSnd* { return new Snd(); },
-                            [](void*) -> IMelvaneMutex* { return new EngineLock(); },
-                            [](void*) -> IMelvaneToReal* { return gClock = new Clock(); });
-    MELVANE_linktothreadsys(nullptr);
-    MELVANE_linktoaudiosys(nullptr);
-    MELVANE_linktofilesys(nullptr);
+    Link();
     std::vector<uint8_t> map;
     std::string error;
     if (!corvalo::tools::music::BuildMusicMap(BigMap(), {}, map, error)) {
@@ -121,14 +140,8 @@ void BM_MusicTaskPass(benchmark::State& state) {
         MELVANEI_servicetask();
         benchmark::ClobberMemory();
     }
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-                      double(state.iterations() ? state.iterations() : 1);
-    state.counters["us_per_pass"] = us;
-    state.counters["share_of_50ms"] = us / 50000.0;
-    MELVANE_destroy(0xFFFFFFFF);
-    MELVANE_unlinkfromaudiosys();
-    MELVANE_unlinkfromfilesys();
-    MELVANE_unlinkfromthreadsys();
+    Report(state, start, 50000.0, "share_of_50ms");
+    Unlink();
 }
 BENCHMARK(BM_MusicTaskPass)->Unit(benchmark::kMicrosecond);
 
@@ -136,13 +149,7 @@ BENCHMARK(BM_MusicTaskPass)->Unit(benchmark::kMicrosecond);
 // channel sets), stepped by timer passes whose clock goes back and forth between two times of the
 // fades so that every step computes a new value and sends it.
 void BM_MusicTimerPassFades(benchmark::State& state) {
-    SetMemoryHooks([](uint32_t size) { return std::calloc(1, size); }, [](void* p) { std::free(p); });
-    SetImplementationMakers([](MelvaneVoiceFactory*) -> IMelvaneToSnd* { return new Snd(); },
-                            [](void*) -> IMelvaneMutex* { return new EngineLock(); },
-                            [](void*) -> IMelvaneToReal* { return gClock = new Clock(); });
-    MELVANE_linktothreadsys(nullptr);
-    MELVANE_linktoaudiosys(nullptr);
-    MELVANE_linktofilesys(nullptr);
+    Link();
     std::vector<uint8_t> map;
     std::string error;
     if (!corvalo::tools::music::BuildMusicMap(BigMap(), {}, map, error) || MELVANE_addmapfile(map.data(), uint32_t(map.size())) < 0) {
@@ -181,14 +188,8 @@ void BM_MusicTimerPassFades(benchmark::State& state) {
         MELVANEI_servzezezaro();
         benchmark::ClobberMemory();
     }
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count() /
-                      double(state.iterations() ? state.iterations() : 1);
-    state.counters["us_per_pass"] = us;
-    state.counters["share_of_10ms"] = us / 10000.0;
-    MELVANE_destroy(0xFFFFFFFF);
-    MELVANE_unlinkfromaudiosys();
-    MELVANE_unlinkfromfilesys();
-    MELVANE_unlinkfromthreadsys();
+    Report(state, begin, 10000.0, "share_of_10ms");
+    Unlink();
 }
 BENCHMARK(BM_MusicTimerPassFades)->Unit(benchmark::kMicrosecond);
 

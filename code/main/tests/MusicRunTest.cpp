@@ -39,31 +39,43 @@ double Amplitude(const std::vector<float>& x, size_t from, size_t n, double hz) 
     return 2.0 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(n);
 }
 
-TEST(CorvaloMusic, TheFrontEndSongPlaysAThenBSixteenBeatsLaterAtItsVolume) {
-    const fs::path dir = corvalo::test::DiscPath() / "music-run";
+// Runs the front end for `frames` with A pressed at frame 100 (whatever menu it opens); the run's
+// log and the left speaker of its audio dump.
+struct FrontEndRun {
+    std::string log;
+    std::vector<float> left;
+};
+void RunFrontEnd(const char* name, int frames, FrontEndRun* run) {
+    const fs::path dir = corvalo::test::DiscPath() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path script = dir / "fe.txt", wav = dir / "fe.wav", log = dir / "fe.log";
     std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
     const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                                " --frames 900 --input " + script.string() + " --dump-audio " + wav.string() + " --log " +
-                                log.string() + " >/dev/null 2>" + (dir / "err.txt").string();
+                                " --frames " + std::to_string(frames) + " --input " + script.string() + " --dump-audio " + wav.string() +
+                                " --log " + log.string() + " >/dev/null 2>" + (dir / "err.txt").string();
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
-    const std::string text = corvalo::test::ReadHostFile(log);
+    run->log = corvalo::test::ReadHostFile(log);
+    corvalo::tools::audio::SampleSource played;
+    std::string reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(ReadBytes(wav), &played, &reason)) << reason;
+    ASSERT_EQ(played.channels, 2u);
+    for (size_t i = 0; i < played.interleaved.size(); i += 2) run->left.push_back(played.interleaved[i]);
+}
+
+TEST(CorvaloMusic, TheFrontEndSongPlaysAThenBSixteenBeatsLaterAtItsVolume) {
+    FrontEndRun run;
+    ASSERT_NO_FATAL_FAILURE(RunFrontEnd("music-run", 900, &run));
+    const std::string& text = run.log;
     for (const char* line : {"MusicSystem: 1 licensed and 1 composed songs in the playlists", "SFXObj_DynMusic: music mode 4 -> 0 (FeMusicLogic)",
                              "Music: event 0x184f5c1 to track 0x11000001: 0", "MusicSystem: song 1 \"Front End Demo\" in play mode 1 at output sample ",
                              "MusicSystem: music volume 0.4989 (level 0.9977, song scale 0.50)", "MusicSystem: the song's call-back 0"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 
-    corvalo::tools::audio::SampleSource played;
-    std::string reason;
-    ASSERT_TRUE(corvalo::tools::audio::ReadWav(ReadBytes(wav), &played, &reason)) << reason;
-    ASSERT_EQ(played.channels, 2u);
     // The song is the left speaker's alone (the front end's chime is on the right).
-    std::vector<float> left;
-    for (size_t i = 0; i < played.interleaved.size(); i += 2) left.push_back(played.interleaved[i]);
+    const std::vector<float>& left = run.left;
     size_t s0 = 0;
     while (s0 < left.size() && std::fabs(left[s0]) < 0.002f) ++s0;
     ASSERT_LT(s0 + 300000, left.size()) << "the song starts early enough to be heard switching";
@@ -91,28 +103,14 @@ TEST(CorvaloMusic, TheFrontEndSongPlaysAThenBSixteenBeatsLaterAtItsVolume) {
 // by its own frequencies (B at 660 Hz while it fades, A at 440 Hz when it returns), in whatever
 // else the front end plays.
 TEST(CorvaloMusic, TheFrontEndSongFadesOutFromSixteenSecondsAndTheNextSongFollows) {
-    const fs::path dir = corvalo::test::DiscPath() / "music-fade-run";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    const fs::path script = dir / "fe.txt", wav = dir / "fe.wav", log = dir / "fe.log";
-    std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                                " --frames 1800 --input " + script.string() + " --dump-audio " + wav.string() + " --log " +
-                                log.string() + " >/dev/null 2>" + (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
-    const std::string text = corvalo::test::ReadHostFile(log);
+    FrontEndRun run;
+    ASSERT_NO_FATAL_FAILURE(RunFrontEnd("music-fade-run", 1800, &run));
+    const std::string& text = run.log;
     const size_t ended = text.find("MusicSystem: the song's call-back 2");
     ASSERT_NE(ended, std::string::npos) << "the song said it ended\n" << text;
     EXPECT_NE(text.find("Music: event 0x184f5c1 to track 0x11000001: 0", ended), std::string::npos) << "the next song starts\n" << text;
 
-    corvalo::tools::audio::SampleSource played;
-    std::string reason;
-    ASSERT_TRUE(corvalo::tools::audio::ReadWav(ReadBytes(wav), &played, &reason)) << reason;
-    ASSERT_EQ(played.channels, 2u);
-    std::vector<float> left;
-    for (size_t i = 0; i < played.interleaved.size(); i += 2) left.push_back(played.interleaved[i]);
+    const std::vector<float>& left = run.left;
     // The first 10 ms window (moved 1 ms at a time) from `from` whose level at `hz` passes `test`.
     auto find = [&](size_t from, double hz, auto test) -> size_t {
         for (size_t a = from; a + 320 < left.size(); a += 32)
