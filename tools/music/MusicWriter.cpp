@@ -363,6 +363,13 @@ std::string DumpMusicBank(const std::vector<uint8_t>& bytes) {
     BankLayout layout;
     std::string error;
     if (!ReadMusicBank(bytes, &layout, &error)) return "music bank: " + error + "\n";
+    if (layout.subbank) {
+        std::string out = "music sub-bank: " + std::to_string(layout.indices.size()) + " samples, " + std::to_string(Get32(bytes, 4)) +
+                          " beat records, " + std::to_string(bytes.size()) + " bytes\n";
+        for (size_t i = 0; i < layout.indices.size(); ++i)
+            out += "  sample " + std::to_string(layout.indices[i]) + ": " + std::to_string(layout.milliseconds[i]) + " ms\n";
+        return out;
+    }
     std::string out = "music bank: " + std::to_string(layout.blocks.size()) + " samples, header cache " +
                       std::to_string(layout.cacheBytes) + " bytes\n";
     for (size_t i = 0; i < layout.blocks.size(); ++i)
@@ -648,7 +655,7 @@ std::string DumpMusicMap(const std::vector<uint8_t>& b) {
 int RunMusic(int argc, const char* const* argv) {
     constexpr const char* kUsage =
         "usage: corvalo-tool music map IN.txt OUT.mpf   (stream banks named in the text are read beside it)\n"
-        "       corvalo-tool music bank IN.txt OUT.mus\n"
+        "       corvalo-tool music bank IN.txt OUT.mus   (a stream bank, or a sub-bank when the text has beats)\n"
         "       corvalo-tool music dump FILE\n";
     if (argc < 3) return std::fputs(kUsage, stderr), 2;
     const std::string command = argv[1];
