@@ -1,7 +1,8 @@
 #pragma once
 // The interactive music engine: maps of bar-aligned nodes linked into a graph, events whose
 // actions branch, wait and call back, per-track control values, and two service passes (a task
-// pass every 50 ms, a timer pass every 10 ms) that pick the next node by themselves. Everything
+// pass every 50 ms, a timer pass every 10 ms) that pick the next node and step the tracks' fades
+// by themselves; bank tracks load sub-banks within a budget. Everything
 // outside (memory, the lock, the clock and files, the audio tracks) comes through the replaceable
 // implementation objects below; packages/qe/melvaneztaudiocore provides the game's.
 //

@@ -2,8 +2,9 @@
 // The music engine's binding to the audio engine and the file system: memory from an allocator
 // interface, the engine lock over a recursive mutex, the clock and asynchronous file loads over
 // the file-system layer with a service thread that runs the task pass every 50 ms, an
-// audio-engine timer "melvane timer" that runs the timer pass every 10 ms, and the stream track
-// implementation that plays nodes through music voices and the audio engine's stream pools.
+// audio-engine timer "melvane timer" that runs the timer pass every 10 ms, the stream track
+// implementation that plays nodes through music voices and the audio engine's stream pools, and
+// the bank track implementation that plays them beat by beat from sub-banks in memory.
 
 #include <atomic>
 #include <cstdint>
