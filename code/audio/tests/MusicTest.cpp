@@ -314,14 +314,34 @@ TEST_F(MusicVoicesTest, ABankTracksBeatsFollowItsStreamMasterInTheOutput) {
         const Melvane::MELVANESUBBANKSTATUS* slot = bank->trackimp->GetSubBankPtr(0);
         Melvane::MELVANESTATUS master{};
         Melvane::Project(0)->track[0]->trackimp->GetMelvaneStatus(&master);
-        const bool ok = slot && slot->ready && master.playingnode == 1;
+        // The master's stream is read by the file system at the host's pace: it must be heard
+        // moving (100 ms played) before the bank follows it.
+        const bool ok = slot && slot->ready && master.playingnode == 1 && master.nodeduration == 2000 && master.timeleftinnode + 100 < 2000;
         MELVANE_unlock();
         return ok;
     };
-    ASSERT_TRUE(corvalo::test::WaitUntil(ready, step)) << "the sub-bank is in memory and the master plays";
+    ASSERT_TRUE(corvalo::test::WaitUntil(ready, step)) << "the sub-bank is in memory and the master is heard";
     EXPECT_EQ(bank->subbankaramuse, 50u);
     EXPECT_EQ(MELVANE_event(0x11000002, 0x1000014), 0) << "start the bank track";
-    for (int32_t i = 0; i < 80; ++i) step();
+    // Each beat falls due five timer intervals before the master's next beat (by the master's own
+    // status), and waits for it.
+    int32_t due = 0;
+    for (int32_t i = 0; i < 80; ++i) {
+        step();
+        ASSERT_EQ(MELVANE_lock("test", 0x7FFFFFFF), 1);
+        Melvane::MELVANESTATUS master{};
+        Melvane::Project(0)->track[0]->trackimp->UpdateStatus();
+        Melvane::Project(0)->track[0]->trackimp->GetMelvaneStatus(&master);
+        const uint32_t now = MELVANE_milliseconds();
+        if (bank->nextbeattime != 0 && master.beatduration == 500) {
+            const int64_t toBeat = int64_t(bank->nextbeattime) + 50 - int64_t(now) - int64_t(master.timeleftinbeat);
+            // Within a timer interval and a mixer frame (the master's status moves by whole frames).
+            EXPECT_LE(std::abs((toBeat % 500 + 750) % 500 - 250), 15) << "step " << i;
+            ++due;
+        }
+        MELVANE_unlock();
+    }
+    EXPECT_GT(due, 40);
     platform::ax::SetOutputSink(&Discard, nullptr);
     EXPECT_EQ(MELVANE_destroy(0xFFFFFFFF), 2);
     MELVANE_unlinkfromaudiosys();
