@@ -1,7 +1,8 @@
 // One task pass of the music engine at its fullest: 4 loaded maps of 24 stream tracks each, every
 // track playing a node, 16 events queued on each project whose actions wait, over recording
 // track implementations (no audio engine). The counters give the pass in microseconds and its
-// share of the 50 ms between passes.
+// share of the 50 ms between passes. And one timer pass over a map of 24 playing tracks with 16
+// fades running on each: the pass in microseconds and its share of the 10 ms between passes.
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +56,31 @@ struct Snd : IMelvaneToSnd {
 };
 Clock* gClock = nullptr;
 
+void Link() {
+    SetMemoryHooks([](uint32_t size) { return std::calloc(1, size); }, [](void* p) { std::free(p); });
+    SetImplementationMakers([](MelvaneVoiceFactory*) -> IMelvaneToSnd* { return new Snd(); },
+                            [](void*) -> IMelvaneMutex* { return new EngineLock(); },
+                            [](void*) -> IMelvaneToReal* { return gClock = new Clock(); });
+    MELVANE_linktothreadsys(nullptr);
+    MELVANE_linktoaudiosys(nullptr);
+    MELVANE_linktofilesys(nullptr);
+}
+
+void Unlink() {
+    MELVANE_destroy(0xFFFFFFFF);
+    MELVANE_unlinkfromaudiosys();
+    MELVANE_unlinkfromfilesys();
+    MELVANE_unlinkfromthreadsys();
+}
+
+// The pass in microseconds and its share of the time between passes.
+void Report(benchmark::State& state, std::chrono::steady_clock::time_point start, double periodUs, const char* share) {
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+                      double(state.iterations() ? state.iterations() : 1);
+    state.counters["us_per_pass"] = us;
+    state.counters[share] = us / periodUs;
+}
+
 // 24 tracks, each an entry node and a looping playable node; one event that starts every track
 // and one that waits a long time.
 std::string BigMap() {
@@ -71,13 +97,7 @@ std::string BigMap() {
 }
 
 void BM_MusicTaskPass(benchmark::State& state) {
-    SetMemoryHooks([](uint32_t size) { return std::calloc(1, size); }, [](void* p) { std::free(p); });
-    SetImplementationMakers([](MelvaneVoiceFactory*) -> IMelvaneToSnd* { return new Snd(); },
-                            [](void*) -> IMelvaneMutex* { return new EngineLock(); },
-                            [](void*) -> IMelvaneToReal* { return gClock = new Clock(); });
-    MELVANE_linktothreadsys(nullptr);
-    MELVANE_linktoaudiosys(nullptr);
-    MELVANE_linktofilesys(nullptr);
+    Link();
     std::vector<uint8_t> map;
     std::string error;
     if (!corvalo::tools::music::BuildMusicMap(BigMap(), {}, map, error)) {
@@ -120,15 +140,57 @@ void BM_MusicTaskPass(benchmark::State& state) {
         MELVANEI_servicetask();
         benchmark::ClobberMemory();
     }
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-                      double(state.iterations() ? state.iterations() : 1);
-    state.counters["us_per_pass"] = us;
-    state.counters["share_of_50ms"] = us / 50000.0;
-    MELVANE_destroy(0xFFFFFFFF);
-    MELVANE_unlinkfromaudiosys();
-    MELVANE_unlinkfromfilesys();
-    MELVANE_unlinkfromthreadsys();
+    Report(state, start, 50000.0, "share_of_50ms");
+    Unlink();
 }
 BENCHMARK(BM_MusicTaskPass)->Unit(benchmark::kMicrosecond);
+
+// 24 playing tracks, each with all 16 fade slots taken (volume, sends, pitch, stretch and eleven
+// channel sets), stepped by timer passes whose clock goes back and forth between two times of the
+// fades so that every step computes a new value and sends it.
+void BM_MusicTimerPassFades(benchmark::State& state) {
+    Link();
+    std::vector<uint8_t> map;
+    std::string error;
+    if (!corvalo::tools::music::BuildMusicMap(BigMap(), {}, map, error) || MELVANE_addmapfile(map.data(), uint32_t(map.size())) < 0) {
+        state.SkipWithError("the map was refused");
+        return;
+    }
+    for (uint32_t t = 0; t < 24; ++t) {
+        const uint32_t id = 0x11000000u | (1u << t);
+        MELVANE_createstreamtrack(id, "track.mus", 500);
+        MELVANE_createstreamimp(id, 3, 3.5f);
+        MELVANE_jump(id, int32_t(2 * t));
+        if (t == 11 || t == 23) gClock->ms += 50, MELVANEI_servicetask();
+    }
+    MELVANE_lock("bench", 0x7FFFFFFF);
+    SelectProject(0);
+    int32_t fades = 0;
+    const uint32_t start = gClock->ms;
+    SetServiceClock(start);
+    for (MELVANETRACK* t : Project(0)->track) {
+        if (!t || t->node < 0) continue;
+        const int32_t kinds[5][2] = {{MELVANE_FADE_VOLUME, 0}, {MELVANE_FADE_SFXSENDLEVEL, 127}, {MELVANE_FADE_DRYLEVEL, 0},
+                                     {MELVANE_FADE_PITCHMULT, 0x4000}, {MELVANE_FADE_STRETCHMULT, 0x2000}};
+        for (const auto& k : kinds) MELVANEI_startfade(t, k[0], -1, k[1], 100000, 1);
+        for (int32_t bus = 0; bus < 11; ++bus) MELVANEI_startfade(t, MELVANE_FADE_CHANNELVOL, bus, 0, 100000, 2);
+        for (const MELVANEFADESTATS& f : t->fades) fades += f.fadewhat != MELVANE_FADE_INVALID;
+    }
+    MELVANE_unlock();
+    if (fades != 24 * 16) {
+        state.SkipWithError("not every fade runs");
+        return;
+    }
+    uint32_t flip = 0;
+    const auto begin = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        gClock->ms = start + 5000 + 10 * (flip ^= 1);
+        MELVANEI_servzezezaro();
+        benchmark::ClobberMemory();
+    }
+    Report(state, begin, 10000.0, "share_of_10ms");
+    Unlink();
+}
+BENCHMARK(BM_MusicTimerPassFades)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

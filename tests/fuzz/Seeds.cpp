@@ -2192,6 +2192,21 @@ std::vector<Bytes> CsiSeeds() {
 // Voice patches: the demo disc's thirteen, one with snapshots of every type and curve, and cut ones.
 // The demo disc's two songs: their banks and maps from our writers, and a map of every node kind
 // and action.
+// The bank test's sub-banks, and one cut inside its records.
+std::vector<Bytes> SubBankSeeds() {
+    std::vector<Bytes> out;
+    for (const char* bank : {"track0.mus", "track1.mus", "track2.mus"}) {
+        std::ifstream in(std::filesystem::path(CORVALO_DEMO_DISC) / "audio" / "music" / "bank_test" / (std::string(bank) + ".txt"), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        Bytes bytes;
+        Require(corvalo::tools::music::BuildMusicBank(text, {}, bytes, error), "sub-bank", error);
+        out.push_back(bytes);
+    }
+    out.push_back(Bytes(out[0].begin(), out[0].begin() + 40 + 28 + 10));
+    return out;
+}
+
 std::vector<Bytes> MusicSeeds(bool maps) {
     namespace music = corvalo::tools::music;
     std::vector<Bytes> out;
@@ -2757,6 +2772,7 @@ int main(int argc, char** argv) {
         {"patch", PatchSeeds},
         {"melvane_map", [] { return MusicSeeds(true); }},
         {"melvane_mus", [] { return MusicSeeds(false); }},
+        {"melvane_subbank", SubBankSeeds},
         {"movie_audio", MovieAudioSeeds},
         {"movie_chunk", MovieChunkSeeds},
         {"avi", AviSeeds},

@@ -64,7 +64,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"lua", "lua run [--disc DIR] FILE: run a script in a state set up as the game's", lua::RunLua},
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},
     {"mkdisc", "mkdisc SOURCE OUT [--eu] [--schema FILE]: build the demo disc from tools/disc", mkdisc::RunMkDisc},
-    {"music", "music map IN.txt OUT.mpf, music bank IN.txt OUT.mus, or music dump FILE: music maps and stream banks", music::RunMusic},
+    {"music", "music map IN.txt OUT.mpf, music bank IN.txt OUT.mus, or music dump FILE: music maps, stream banks and sub-banks", music::RunMusic},
     {"mxb", "mxb build SOURCE.txt OUT.mxb, or mxb dump FILE.mxb: the dynamic mixer's mix maps from and to text", audio::RunMxb},
     {"ovo", "ovo build SOURCE OUTDIR, ovo dump FILE.ovo|FILE.geo, or ovo play DIR NAME --frames N: UI movies from and to source, and their host-call trace", ovo::RunOvo},
     {"progression", "progression build SRC OUT, or progression dump FILE [--table KIND]: the career's progression tables from and to source",

@@ -89,8 +89,13 @@ struct Event {
     std::vector<uint32_t> actions;  // three words each
 };
 
+struct SubBank {
+    uint32_t priority = 0, aram = 0, mram = 0;
+};
+
 struct Track {
-    uint32_t startingsample = 0, subbanks = 0, maxaram = 0;
+    uint32_t startingsample = 0, subbanks = 0, maxaram = 0, maxmram = 0, purgemode = 0;
+    std::vector<SubBank> records;
 };
 
 bool ParseAction(const std::vector<std::string>& t, uint32_t track, std::vector<uint32_t>& out, std::string& error) {
@@ -146,6 +151,22 @@ bool ParseAction(const std::vector<std::string>& t, uint32_t track, std::vector<
         act = Bits(Bits(0, 0, 16, l.value), 16, 16, r.value);
     } else if (a == "else" || a == "end") {
         type = 1, assess = a == "else" ? 3 : 4;
+    } else if (a == "fade" || a == "dryfade" || a == "sfxfade" || a == "pitchfade" || a == "stretchfade") {
+        // TO MS [curve C]: TO as stored, MS an operand, curve 1 linear (the default), 2 square, 3 hyperbolic.
+        int64_t to = 0, curve = 1;
+        if (!need(3) || !ParseInt(t[1], &to) || !ParseOperand(t[2], &r)) return error.empty() ? (error = "bad " + a, false) : false;
+        if (t.size() == 5 && t[3] == "curve" && ParseInt(t[4], &curve)) {
+        } else if (t.size() != 3) {
+            return error = "bad " + a + " options", false;
+        }
+        const bool wide = a == "pitchfade" || a == "stretchfade";
+        if (to < 0 || to > (wide ? 0x3FFF : 0xFF) || curve < (wide ? -4 : -64) || curve > (wide ? 3 : 63)) return error = a + " value out of range", false;
+        type = a == "fade" ? 5 : a == "dryfade" ? 6 : a == "sfxfade" ? 7 : a == "pitchfade" ? 17 : 18;
+        rk = r.kind;
+        act = wide ? Bits(Bits(Bits(0, 0, 14, to), 14, 3, curve), 18, 14, r.value) : Bits(Bits(Bits(0, 0, 8, to), 8, 7, curve), 16, 16, r.value);
+    } else if (a == "loadbank" || a == "unloadbank") {
+        if (!need(2) || !ParseOperand(t[1], &r)) return error.empty() ? (error = "bad " + a, false) : false;
+        type = 16, rk = r.kind, act = Bits(Bits(0, 0, 8, r.value), 8, 8, a == "unloadbank");
     } else if (a == "raw") {
         int64_t ty, w;
         if (!need(3) || !ParseInt(t[1], &ty) || !ParseInt(t[2], &w) || ty < 0 || ty > 127) return error.empty() ? (error = "bad raw", false) : false;
@@ -164,7 +185,15 @@ bool ParseAction(const std::vector<std::string>& t, uint32_t track, std::vector<
 // ---- banks ----
 
 bool BuildMusicBank(const std::string& text, const FileLoader& load, std::vector<uint8_t>& out, std::string& error) {
-    std::vector<audio::SampleFile> samples;
+    struct Sample {
+        audio::SampleSource source;
+        uint32_t beats = 0;
+        double decay = 0.0;
+    };
+    std::vector<Sample> samples;
+    bool subbank = false;
+    uint32_t beats = 0;
+    double rate = 32000.0, decay = 0.0;
     std::istringstream in(text);
     int lineNo = 0;
     for (std::string line; std::getline(in, line);) {
@@ -172,6 +201,20 @@ bool BuildMusicBank(const std::string& text, const FileLoader& load, std::vector
         const std::vector<std::string> t = Tokens(line);
         if (t.empty()) continue;
         audio::SampleSource source;
+        int64_t v = 0;
+        if (t[0] == "beats" && t.size() == 2 && ParseInt(t[1], &v) && v >= 0 && v <= 64) {
+            beats = uint32_t(v), subbank = true;
+            continue;
+        }
+        double d = 0.0;
+        if (t[0] == "decay" && t.size() == 2 && ParseDouble(t[1], &d) && d >= 0.0 && d <= 60.0) {
+            decay = d;
+            continue;
+        }
+        if (t[0] == "rate" && t.size() == 2 && ParseInt(t[1], &v) && v >= 1000 && v <= 48000) {
+            rate = double(v);
+            continue;
+        }
         if (t[0] == "tone" && (t.size() == 3 || t.size() == 4)) {
             double hz, seconds, amplitude = 0.5;
             if (!ParseDouble(t[1], &hz) || !ParseDouble(t[2], &seconds) || (t.size() == 4 && !ParseDouble(t[3], &amplitude)) || hz < 0 ||
@@ -179,9 +222,10 @@ bool BuildMusicBank(const std::string& text, const FileLoader& load, std::vector
                 error = "line " + std::to_string(lineNo) + ": bad tone";
                 return false;
             }
-            const size_t n = size_t(std::llround(seconds * 32000.0));
+            const size_t n = size_t(std::llround(seconds * rate));
+            source.sampleRate = uint32_t(rate);
             source.interleaved.resize(n);
-            for (size_t i = 0; i < n; ++i) source.interleaved[i] = float(amplitude * std::sin(2.0 * M_PI * hz * double(i) / 32000.0));
+            for (size_t i = 0; i < n; ++i) source.interleaved[i] = float(amplitude * std::sin(2.0 * M_PI * hz * double(i) / rate));
         } else if (t[0] == "wav" && t.size() == 2) {
             std::vector<uint8_t> bytes;
             std::string reason;
@@ -194,45 +238,82 @@ bool BuildMusicBank(const std::string& text, const FileLoader& load, std::vector
                 return false;
             }
         } else {
-            error = "line " + std::to_string(lineNo) + ": expected tone HZ SECONDS [AMPLITUDE] or wav FILE";
+            error = "line " + std::to_string(lineNo) + ": expected tone HZ SECONDS [AMPLITUDE], wav FILE, beats N or rate HZ";
             return false;
         }
-        audio::SampleHeaderDesc header;
-        header.formatVersion = 1, header.codec = audio::kCodecP6B0, header.channels = 1, header.sampleRate = 32000, header.playType = 1;
-        header.numSamples = uint32_t(source.interleaved.size());
-        samples.push_back(audio::WriteSample(header, source, 4096));
-        if (samples.back().memory.empty()) {
-            error = "line " + std::to_string(lineNo) + ": the sample could not be written";
+        if (beats > 1 && source.interleaved.size() < beats) {
+            error = "line " + std::to_string(lineNo) + ": fewer samples than beats";
             return false;
         }
+        samples.push_back({source, beats, decay});
     }
     if (samples.empty()) {
         error = "a bank needs a sample";
         return false;
     }
-    // Head, records, headers, then the data.
-    const size_t n = samples.size();
+    // The pieces: a stream bank's samples whole, a sub-bank's one a beat (memory samples).
+    struct Piece {
+        uint32_t index, beat;
+        audio::SampleFile file;
+        uint32_t headerBytes;
+    };
+    std::vector<Piece> pieces;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const audio::SampleSource& src = samples[i].source;
+        const uint32_t parts = subbank ? std::max<uint32_t>(1, samples[i].beats) : 1;
+        const size_t total = src.interleaved.size();
+        for (uint32_t b = 0; b < parts; ++b) {
+            audio::SampleSource part = src;
+            const size_t from = total * b / parts, to = total * (b + 1) / parts;
+            part.interleaved.assign(src.interleaved.begin() + std::ptrdiff_t(from), src.interleaved.begin() + std::ptrdiff_t(to));
+            // Each beat (or sample) struck anew: an exponential fall from its start.
+            if (samples[i].decay > 0.0)
+                for (size_t k = 0; k < part.interleaved.size(); ++k)
+                    part.interleaved[k] *= float(std::exp(-double(k) / (samples[i].decay * double(src.sampleRate))));
+            audio::SampleHeaderDesc header;
+            header.formatVersion = 1, header.codec = audio::kCodecP6B0, header.channels = 1, header.sampleRate = src.sampleRate;
+            header.playType = subbank ? 0 : 1;
+            header.numSamples = uint32_t(part.interleaved.size());
+            audio::SampleFile file = audio::WriteSample(header, part, 4096);
+            if (file.memory.empty()) {
+                error = "sample " + std::to_string(i) + " could not be written";
+                return false;
+            }
+            const uint32_t headerBytes = uint32_t(audio::WriteSampleHeader(header).size());
+            pieces.push_back({uint32_t(i), b, std::move(file), headerBytes});
+        }
+    }
+    // Head, records, headers (with a sub-bank's data after each), then a stream bank's data.
+    const size_t n = pieces.size();
     out.assign(40 + 28 * n, 0);
     std::memcpy(out.data(), "MUSx", 4);
     Put32(out, 4, uint32_t(n));
-    std::vector<uint32_t> headerAt(n), dataAt(n);
+    std::vector<uint32_t> headerAt(n), dataAt(n, 0);
     for (size_t i = 0; i < n; ++i) {
         Align(out, 16);
         headerAt[i] = uint32_t(out.size());
-        out.insert(out.end(), samples[i].memory.begin(), samples[i].memory.end());
+        out.insert(out.end(), pieces[i].file.memory.begin(), pieces[i].file.memory.end());
     }
-    for (size_t i = 0; i < n; ++i) {
-        Align(out, 128);
-        dataAt[i] = uint32_t(out.size());
-        out.insert(out.end(), samples[i].stream.begin(), samples[i].stream.end());
-    }
+    if (!subbank)
+        for (size_t i = 0; i < n; ++i) {
+            Align(out, 128);
+            dataAt[i] = uint32_t(out.size());
+            out.insert(out.end(), pieces[i].file.stream.begin(), pieces[i].file.stream.end());
+        }
     for (size_t i = 0; i < n; ++i) {
         const size_t r = 40 + 28 * i;
-        Put16(out, r + 4, uint32_t(i));
+        const Piece& p = pieces[i];
+        Put16(out, r + 4, p.index);
+        Put16(out, r + 6, p.beat);
         Put32(out, r + 8, headerAt[i] / 16);
         Put32(out, r + 12, dataAt[i] / 128);
-        Put32(out, r + 16, uint32_t(samples[i].memory.size()));
-        Put32(out, r + 20, uint32_t(samples[i].stream.size()));
+        if (subbank) {
+            Put32(out, r + 16, p.headerBytes);
+            Put32(out, r + 20, uint32_t(p.file.memory.size()) - p.headerBytes);
+        } else {
+            Put32(out, r + 16, uint32_t(p.file.memory.size()));
+            Put32(out, r + 20, uint32_t(p.file.stream.size()));
+        }
     }
     return true;
 }
@@ -255,8 +336,24 @@ bool ReadMusicBank(const std::vector<uint8_t>& b, BankLayout* layout, std::strin
         const uint32_t w0 = Get32(b, size_t(header)), w1 = Get32(b, size_t(header) + 4);
         const uint32_t rate = w0 & 0x3FFFF;
         const uint32_t samples = w1 & 0x1FFFFFFF;
+        const uint32_t ms = rate ? uint32_t(uint64_t(samples) * 1000 / rate) : 0;
+        // Memory samples (play type 0) make a sub-bank: a record a beat, grouped by index.
+        const bool memory = (w1 >> 30) == 0;
+        if (i == 0) layout->subbank = memory;
+        if (memory != layout->subbank) return fail("streamed and memory samples are mixed");
+        if (memory) {
+            const uint32_t index = Get16(b, r + 4);
+            if (!layout->indices.empty() && layout->indices.back() == index) {
+                layout->milliseconds.back() += ms;
+            } else {
+                layout->indices.push_back(index);
+                layout->milliseconds.push_back(ms);
+                layout->blocks.push_back(0);
+            }
+            continue;
+        }
         layout->blocks.push_back(uint32_t(data / 128));
-        layout->milliseconds.push_back(rate ? uint32_t(uint64_t(samples) * 1000 / rate) : 0);
+        layout->milliseconds.push_back(ms);
         layout->cacheBytes = std::min<uint32_t>(layout->cacheBytes, uint32_t(data));
     }
     return true;
@@ -266,6 +363,13 @@ std::string DumpMusicBank(const std::vector<uint8_t>& bytes) {
     BankLayout layout;
     std::string error;
     if (!ReadMusicBank(bytes, &layout, &error)) return "music bank: " + error + "\n";
+    if (layout.subbank) {
+        std::string out = "music sub-bank: " + std::to_string(layout.indices.size()) + " samples, " + std::to_string(Get32(bytes, 4)) +
+                          " beat records, " + std::to_string(bytes.size()) + " bytes\n";
+        for (size_t i = 0; i < layout.indices.size(); ++i)
+            out += "  sample " + std::to_string(layout.indices[i]) + ": " + std::to_string(layout.milliseconds[i]) + " ms\n";
+        return out;
+    }
     std::string out = "music bank: " + std::to_string(layout.blocks.size()) + " samples, header cache " +
                       std::to_string(layout.cacheBytes) + " bytes\n";
     for (size_t i = 0; i < layout.blocks.size(); ++i)
@@ -321,6 +425,31 @@ bool BuildMusicMap(const std::string& text, const FileLoader& load, std::vector<
                     tr.maxaram = uint32_t(v), haveAram = true;
                 } else if (t[i] == "subbanks" && i + 1 < t.size() && ParseInt(t[++i], &v)) {
                     tr.subbanks = uint32_t(v);
+                } else if (t[i] == "maxmram" && i + 1 < t.size() && ParseInt(t[++i], &v)) {
+                    tr.maxmram = uint32_t(v);
+                } else if (t[i] == "purge" && i + 1 < t.size() && ParseInt(t[++i], &v) && v >= 0 && v <= 2) {
+                    tr.purgemode = uint32_t(v);
+                } else if (t[i] == "subbank" && i + 2 < t.size()) {
+                    // subbank FILE PRIORITY [KB [MRAMKB]]: its samples join the table, the sub-bank in the offset's high half.
+                    std::vector<uint8_t> bytes;
+                    BankLayout layout;
+                    std::string why;
+                    const std::string file = t[++i];
+                    if (!load(file, &bytes)) return fail("cannot read " + file);
+                    if (!ReadMusicBank(bytes, &layout, &why)) return fail(file + ": " + why);
+                    if (!layout.subbank) return fail(file + " is not a sub-bank");
+                    SubBank sb;
+                    if (!ParseInt(t[++i], &v) || v < 0) return fail("bad sub-bank priority");
+                    sb.priority = uint32_t(v);
+                    sb.aram = uint32_t((bytes.size() + 1023) / 1024);
+                    if (i + 1 < t.size() && ParseInt(t[i + 1], &v) && v >= 0) sb.aram = uint32_t(v), ++i;
+                    if (i + 1 < t.size() && ParseInt(t[i + 1], &v) && v >= 0) sb.mram = uint32_t(v), ++i;
+                    const uint32_t n = uint32_t(tr.records.size());
+                    if (n > 0xFFFF) return fail("too many sub-banks");
+                    for (size_t k = 0; k < layout.indices.size(); ++k)
+                        samples.emplace_back(n << 16 | layout.indices[k], layout.milliseconds[k]);
+                    tr.records.push_back(sb);
+                    tr.subbanks = std::max<uint32_t>(tr.subbanks, uint32_t(tr.records.size()));
                 } else {
                     return fail("bad track option " + t[i]);
                 }
@@ -476,9 +605,12 @@ bool BuildMusicMap(const std::string& text, const FileLoader& load, std::vector<
         Put32(b, trackTable + 4 * i, uint32_t(b.size() / 4));
         const Track& tr = tracks[i];
         Append32(b, tr.startingsample);
-        Append32(b, tr.subbanks << 16);
-        Append32(b, 0), Append32(b, tr.maxaram), Append32(b, 0);
-        b.resize(b.size() + 16 * tr.subbanks, 0);
+        Append32(b, tr.subbanks << 16 | tr.purgemode);
+        Append32(b, 0), Append32(b, tr.maxaram), Append32(b, tr.maxmram);
+        for (uint32_t k = 0; k < tr.subbanks; ++k) {
+            const SubBank sb = k < tr.records.size() ? tr.records[k] : SubBank{};
+            Append32(b, 0), Append32(b, sb.priority), Append32(b, sb.aram), Append32(b, sb.mram);
+        }
     }
     // Samples to the end.
     mark(52);
@@ -523,7 +655,7 @@ std::string DumpMusicMap(const std::vector<uint8_t>& b) {
 int RunMusic(int argc, const char* const* argv) {
     constexpr const char* kUsage =
         "usage: corvalo-tool music map IN.txt OUT.mpf   (stream banks named in the text are read beside it)\n"
-        "       corvalo-tool music bank IN.txt OUT.mus\n"
+        "       corvalo-tool music bank IN.txt OUT.mus   (a stream bank, or a sub-bank when the text has beats)\n"
         "       corvalo-tool music dump FILE\n";
     if (argc < 3) return std::fputs(kUsage, stderr), 2;
     const std::string command = argv[1];

@@ -7,6 +7,8 @@
 // Map text, one item a line ('#' starts a comment; nodes are numbered in order from 0):
 //   project P | generate G | version MAJOR MINOR
 //   track [stream FILE] [maxaram BYTES] [subbanks N]    the bank's samples join the sample table
+//         [subbank FILE PRIORITY [KB [MRAMKB]]]...      a bank track's sub-banks, numbered in order
+//         [purge 0|1|2] [maxmram KB]                    (a bank track's maxaram is its budget in KB)
 //   sample OFFSET DURATION                              a sample entry of its own
 //   node entry|play SAMPLE|repeat N|random|event ID [track T] [part P] [section S] [beats B]
 //        [bars N] [notes K] [router R] [controller] [forcesynch] [playbeats] [synch M]
@@ -18,8 +20,13 @@
 //     branch NODE [section S] [immediate] | wait MS | waitbeat EVERY NOTE OFFSET | callback ID VALUE
 //     setval TARGET VALUE | calc TARGET add|sub|mul|div|mod VALUE | post ID | pause WHEN on|off
 //     if|while|elseif L always|==|!=|>|<|>=|<= R | else | end | raw TYPE ACT
+//     fade|dryfade|sfxfade|pitchfade|stretchfade TO MS [curve C] | loadbank N | unloadbank N
 //   Operands: a number, $N (named variable N) or @N (special value N).
-// Bank text: `tone HZ SECONDS [AMPLITUDE]` (a sine) or `wav FILE`, one sample a line, 32 kHz mono.
+// Bank text: `tone HZ SECONDS [AMPLITUDE]` (a sine) or `wav FILE`, one sample a line, mono at
+// `rate HZ` (32000 unless set; tones only); `decay SECONDS` makes each later beat (or sample)
+// fall exponentially from its start with that time constant (0: none). A bank with `beats N` lines is a sub-bank of a bank
+// track: every sample a memory sample cut into the beats last set (one record a beat, `subindex`
+// the beat - 1, data after each header); without, a stream bank of streamed samples.
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +42,8 @@ using FileLoader = std::function<bool(const std::string& name, std::vector<uint8
 struct BankLayout {
     std::vector<uint32_t> blocks, milliseconds;
     uint32_t cacheBytes = 0;
+    bool subbank = false;            // memory samples, a record per beat
+    std::vector<uint32_t> indices;   // sub-banks: each sample's index (milliseconds: all its beats)
 };
 
 bool BuildMusicBank(const std::string& text, const FileLoader& load, std::vector<uint8_t>& out, std::string& error);

@@ -141,6 +141,21 @@ void MusicMelvaneVoice::StopPlaying() {
 
 // ---- the factory ----
 
+namespace {
+// The music engine's lock around a change of every voice: the timer pass steps the tracks' fades
+// into the same voices from the mixing thread, under that lock. Taken before the audio lock (the
+// voices take it) and never with the voice list's futex held.
+struct VoicesLock {
+    explicit VoicesLock(const char* name) : held(MELVANE_lock(name, 0x7FFFFFFF) == 1) {}
+    ~VoicesLock() {
+        if (held) MELVANE_unlock();
+    }
+    VoicesLock(const VoicesLock&) = delete;
+    VoicesLock& operator=(const VoicesLock&) = delete;
+    bool held;
+};
+}  // namespace
+
 VykMelvaneVoiceFactory& VykMelvaneVoiceFactory::Instance() {
     static VykMelvaneVoiceFactory gMelvaneVoiceFactory;
     return gMelvaneVoiceFactory;
@@ -216,6 +231,7 @@ int32_t VykMelvaneVoiceFactory::GetVoiceCount() {
 }
 
 void VykMelvaneVoiceFactory::SetVolume(float volume) {
+    VoicesLock lock("VykMelvaneVoiceFactory::SetVolume");
     mVolume = volume;
     int32_t count = 0;
     MusicMelvaneVoice** list = GetVoicesList(count);
@@ -224,6 +240,7 @@ void VykMelvaneVoiceFactory::SetVolume(float volume) {
 }
 
 void VykMelvaneVoiceFactory::SetDryWetVolumes(float dry, float wet) {
+    VoicesLock lock("VykMelvaneVoiceFactory::SetDryWetVolumes");
     mDryVolume = dry, mWetVolume = wet;
     int32_t count = 0;
     MusicMelvaneVoice** list = GetVoicesList(count);
@@ -232,6 +249,7 @@ void VykMelvaneVoiceFactory::SetDryWetVolumes(float dry, float wet) {
 }
 
 void VykMelvaneVoiceFactory::Pause() {
+    VoicesLock lock("VykMelvaneVoiceFactory::Pause");
     mbPaused = 1;
     int32_t count = 0;
     MusicMelvaneVoice** list = GetVoicesList(count);
@@ -240,6 +258,7 @@ void VykMelvaneVoiceFactory::Pause() {
 }
 
 void VykMelvaneVoiceFactory::Resume() {
+    VoicesLock lock("VykMelvaneVoiceFactory::Resume");
     int32_t count = 0;
     MusicMelvaneVoice** list = GetVoicesList(count);
     for (int32_t i = 0; i < count; ++i) list[i]->Resume();

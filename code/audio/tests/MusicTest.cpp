@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,10 @@
 #include "code/audio/Music/MusicSystem.h"
 #include "code/audio/Music/MusicVoices.h"
 #include "dizov/SingletonHolder.h"
+#include "melvane/MelvaneInternal.h"
 #include "melvaneztaudiocore/MelvaneZtAudioCore.h"
+#include "platform/dvd/DiscHost.h"
+#include "platform/os/Host.h"
 #include "platform/ax/AXHost.h"
 #include "tests/support/TestDisc.h"
 #include "tools/music/MusicWriter.h"
@@ -239,6 +244,134 @@ TEST_F(MusicVoicesTest, AStreamTracksPoolIsItsBufferOfDataAtLeast6144BytesInSixt
     EXPECT_EQ(Melvane::MelvaneToDERuvavEdid::PoolBytes(3.0f, 1), 6144u);
     EXPECT_EQ(Melvane::MelvaneToDERuvavEdid::PoolBytes(0.1f, 0), 6144u) << "48 bytes/ms when unknown";
     EXPECT_EQ(Melvane::MelvaneToDERuvavEdid::PoolBytes(3.5f, 65) % 16, 0u);
+}
+
+// Records the left speaker of every block played.
+void CaptureLeft(const int16_t* samples, uint32_t frames, void* context) {
+    auto* out = static_cast<std::vector<float>*>(context);
+    for (uint32_t i = 0; i < frames; ++i) out->push_back(float(samples[2 * i]) / 32768.0f);
+}
+
+double Level(const std::vector<float>& x, size_t from, size_t n, double hz) {
+    const double c = 2.0 * std::cos(2.0 * std::numbers::pi * hz / 32000.0);
+    double s1 = 0.0, s2 = 0.0;
+    for (size_t i = from; i < from + n && i < x.size(); ++i) {
+        const double v = x[i] + c * s1 - s2;
+        s2 = s1, s1 = v;
+    }
+    return 2.0 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(n);
+}
+
+// The bank test through the engine, its binding, the music voices and the mixer: a stream master
+// (220 Hz, 4/4 at 120 BPM) and a bank track whose forced, beat-wise node (330 Hz, each beat struck
+// anew) is played beat by beat from a sub-bank in memory. The test's thread runs the task passes
+// between steps of the virtual clock (no service thread), the mixer the timer passes.
+TEST_F(MusicVoicesTest, ABankTracksBeatsFollowItsStreamMasterInTheOutput) {
+    namespace music = corvalo::tools::music;
+    const std::string folder = corvalo::test::SourcePath("tools/disc/audio/music/bank_test");
+    std::map<std::string, std::vector<uint8_t>> built;
+    std::string error;
+    for (const char* name : {"master.mus", "track0.mus", "track1.mus", "track2.mus"}) {
+        ASSERT_TRUE(music::BuildMusicBank(corvalo::test::ReadSource(folder + "/" + name + ".txt"), {}, built[name], error)) << error;
+        corvalo::test::WriteDiscFile(std::string("core/data/audio/music/bank_test/") + name, built[name]);
+    }
+    platform::dvd::SetDiscRoot(platform::dvd::DiscRoot());  // the drive's file table takes the new files
+    std::vector<uint8_t> map;
+    ASSERT_TRUE(music::BuildMusicMap(corvalo::test::ReadSource(folder + "/FreDozoz.mpf.txt"), [&](const std::string& n, std::vector<uint8_t>* b) {
+        return built.count(n) ? (*b = built[n], true) : false;
+    }, map, error)) << error;
+
+    Melvane::SetImplementationMakers([](Melvane::MelvaneVoiceFactory* f) -> Melvane::IMelvaneToSnd* { return new Melvane::MelvaneToDERuvavEdid(f); },
+                                     [](void*) -> Melvane::IMelvaneMutex* { return new Melvane::MelvaneToQeThread(); },
+                                     [](void*) -> Melvane::IMelvaneToReal* { return new Melvane::MelvaneToZTFileSystem(nullptr, false); });
+    VykMelvaneVoiceFactory factory;
+    factory.SetVolume(1.0f);
+    ASSERT_EQ(MELVANE_linktothreadsys(nullptr), 0);
+    ASSERT_EQ(MELVANE_linktoaudiosys(&factory), 0);
+    ASSERT_EQ(MELVANE_linktofilesys(nullptr), 0);
+    ASSERT_EQ(MELVANE_lock("test", 0x7FFFFFFF), 1);
+    ASSERT_EQ(MELVANE_addmapfile(map.data(), uint32_t(map.size())), 0);
+    EXPECT_EQ(MELVANE_createstreamtrack(0x11000001, "data\\audio\\music\\bank_test\\master.mus", 500), 0);
+    EXPECT_NE(MELVANE_createstreamimp(0x11000001, 3, 3.5f), nullptr);
+    EXPECT_EQ(MELVANE_createbanktrack(0x11000002, "data\\audio\\music\\bank_test\\track.mus", 3), 0);
+    MELVANE_unlock();
+
+    std::vector<float> left;
+    left.reserve(32000 * 8);
+    platform::ax::SetOutputSink(&CaptureLeft, &left);
+    const uint64_t heard = platform::ax::SamplesPlayed();
+    auto step = [] {
+        platform::os::AdvanceClock(50 * 60750);  // 50 ms
+        MELVANEI_servicetask();
+    };
+    EXPECT_EQ(MELVANE_event(0x11000002, 0x1000011), 0) << "load sub-bank 0";
+    EXPECT_EQ(MELVANE_event(0x11000001, 0x1000010), 0) << "start the master";
+    Melvane::MELVANETRACK* bank = nullptr;
+    auto ready = [&] {
+        if (!MELVANE_lock("test", 0x7FFFFFFF)) return false;
+        Melvane::SelectProject(0);
+        bank = Melvane::Project(0)->track[1];
+        const Melvane::MELVANESUBBANKSTATUS* slot = bank->trackimp->GetSubBankPtr(0);
+        Melvane::MELVANESTATUS master{};
+        Melvane::Project(0)->track[0]->trackimp->GetMelvaneStatus(&master);
+        // The master's stream is read by the file system at the host's pace: it must be heard
+        // moving (100 ms played) before the bank follows it.
+        const bool ok = slot && slot->ready && master.playingnode == 1 && master.nodeduration == 2000 && master.timeleftinnode + 100 < 2000;
+        MELVANE_unlock();
+        return ok;
+    };
+    ASSERT_TRUE(corvalo::test::WaitUntil(ready, step)) << "the sub-bank is in memory and the master is heard";
+    EXPECT_EQ(bank->subbankaramuse, 50u);
+    EXPECT_EQ(MELVANE_event(0x11000002, 0x1000014), 0) << "start the bank track";
+    // Each beat falls due five timer intervals before the master's next beat (by the master's own
+    // status), and waits for it.
+    int32_t due = 0;
+    for (int32_t i = 0; i < 80; ++i) {
+        step();
+        ASSERT_EQ(MELVANE_lock("test", 0x7FFFFFFF), 1);
+        Melvane::MELVANESTATUS master{};
+        Melvane::Project(0)->track[0]->trackimp->UpdateStatus();
+        Melvane::Project(0)->track[0]->trackimp->GetMelvaneStatus(&master);
+        const uint32_t now = MELVANE_milliseconds();
+        if (bank->nextbeattime != 0 && master.beatduration == 500) {
+            const int64_t toBeat = int64_t(bank->nextbeattime) + 50 - int64_t(now) - int64_t(master.timeleftinbeat);
+            // Within a timer interval and a mixer frame (the master's status moves by whole frames).
+            EXPECT_LE(std::abs((toBeat % 500 + 750) % 500 - 250), 15) << "step " << i;
+            ++due;
+        }
+        MELVANE_unlock();
+    }
+    EXPECT_GT(due, 40);
+    platform::ax::SetOutputSink(&Discard, nullptr);
+    EXPECT_EQ(MELVANE_destroy(0xFFFFFFFF), 2);
+    MELVANE_unlinkfromaudiosys();
+    MELVANE_unlinkfromfilesys();
+    MELVANE_unlinkfromthreadsys();
+    ASSERT_GT(platform::ax::SamplesPlayed(), heard);
+
+    // The bank's strikes at 330 Hz: where its level in 20 ms windows (moved 1 ms) first passes
+    // half its peak after falling below a fifth of it.
+    double peak = 0.0;
+    for (size_t a = 0; a + 640 < left.size(); a += 320) peak = std::max(peak, Level(left, a, 640, 330.0));
+    ASSERT_GT(peak, 0.01) << "the bank track is heard";
+    std::vector<size_t> strikes;
+    bool low = true;
+    for (size_t a = 0; a + 640 < left.size(); a += 32) {
+        const double v = Level(left, a, 640, 330.0);
+        if (low && v > 0.5 * peak) strikes.push_back(a), low = false;
+        if (v < 0.2 * peak) low = true;
+    }
+    ASSERT_GE(strikes.size(), 6u) << "beats struck";
+    // The branch asks for the first beat at once; the others follow the master's beats.
+    for (size_t i = 2; i < strikes.size(); ++i)
+        EXPECT_NEAR(double(strikes[i] - strikes[i - 1]), 16000.0, 320.0) << "beat " << i;
+    // Locked to the master: each beat at the same place of the master's beat grid (its onset and
+    // 500 ms beats), within a timer interval. (Where on the grid follows the two voices' start-up.)
+    size_t master = 0;
+    while (master + 640 < left.size() && Level(left, master, 640, 220.0) < 0.1) master += 32;
+    ASSERT_LT(master + 640, left.size()) << "the master is heard";
+    auto offset = [&](size_t at) { return std::fmod(double(at) - double(master) + 16000.0 * 64.0, 16000.0); };
+    for (size_t i = 2; i < strikes.size(); ++i) EXPECT_NEAR(offset(strikes[i]), offset(strikes[1]), 320.0) << "beat " << i;
 }
 
 TEST(MusicBankTest, TheStreamRecordSearchStaysInTheCache) {

@@ -90,6 +90,15 @@ const MELVANETRACKINFO* TrackInfo(const MELVANESTATE* s, uint32_t t, MELVANETRAC
 
 }  // namespace
 
+bool SubBankInfo(const MELVANESTATE* s, uint32_t t, int32_t n, MELVANESUBBANKINFO* out) {
+    MELVANETRACKINFO info{};
+    if (!TrackInfo(s, t, &info) || n < 0 || n >= int32_t(info.numsubbanks)) return false;
+    const auto* table = At<be<int32_t>>(s, s->header->trackoffsets);
+    const auto* rec = reinterpret_cast<const be<uint32_t>*>(s->pmap + 4ull * uint32_t(int32_t(table[t])) + 20ull + 16ull * uint32_t(n));
+    *out = MELVANESUBBANKINFO{rec[0], rec[1], rec[2], rec[3]};
+    return true;
+}
+
 void* MemAlloc(uint32_t size) { return g.memalloc ? g.memalloc(size) : nullptr; }
 void MemFree(void* p) {
     if (p && g.memfree) g.memfree(p);
@@ -376,7 +385,9 @@ int32_t TimeRemaining(MELVANETRACK* t) {
     return sum;
 }
 
-bool ReadyForNewRequest(MELVANETRACK* t) { return t && t->trackimp && t->trackimp->ReadyForNewRequest() != 0; }
+bool ReadyForNewRequest(MELVANETRACK* t) {
+    return t && t->trackimp && t->loadingsubbank < 0 && t->trackimp->ReadyForNewRequest() != 0;
+}
 
 MELVANETRACK* MasterTrack() {
     MELVANESTATE* s = g.melvanestate;
@@ -417,6 +428,8 @@ int32_t QueueNode(MELVANETRACK* t) {
         const bool force = entry && entry->forcesynch() && other;
         const bool beatwise = entry && entry->playbeats();
         BeatInfo mi{};
+        // A stream master's status is the task pass's; a bank track on the timer pass reads it fresh.
+        if (other && master->trackimp && !master->ramtrack && g.bankservice == 'B') master->trackimp->UpdateStatus();
         if (other) BeatInfoOf(master, &mi);
         if (t->nodebeat < 0 && entry && entry->synch() != 0 && other) {
             t->nodebeat = int8_t(MELVANEI_choosesynchtime(t->node, entry, mi, t->nextbeattime));
@@ -488,6 +501,8 @@ int32_t TrackState(MELVANETRACK* t) {
             s = t->trackimp && t->trackimp->TimeRemaining(-1) > t->trackimp->TimeBuffered() ? MELVANETRACK_QUEUEING : MELVANETRACK_PLAYING;
         else
             s = MELVANETRACK_READYFORNEXT;
+        for (const MELVANEFADESTATS& f : t->fades)
+            if (f.fadewhat == MELVANE_FADE_VOLUME && f.fadebus == -1) s = MELVANETRACK_FADING;
     }
     t->status = s;
     return s;
@@ -663,7 +678,12 @@ int32_t GetSpecial(int32_t n, MELVANETRACK* t, MELVANEEVENT* e) {
     case 20: return int32_t(status().timeleftinbeat);
     case 21: return int32_t(status().timeleftinbar);
     case 22: return int32_t(status().timeleftinnode);
-    case 23: return t ? (t->trackimp ? t->trackimp->GetVolume() : t->volume) : 0;
+    case 23: {
+        if (!t) return 0;
+        for (const MELVANEFADESTATS& f : t->fades)
+            if (f.fadewhat == MELVANE_FADE_VOLUME && t->trackimp) return t->trackimp->GetVolume();
+        return t->volume;
+    }
     case 24: return t && t->trackimp ? t->trackimp->GetStretchMult() : 1;
     case 25: return int32_t(status().barduration);
     case 26: return int32_t(status().beatduration);
@@ -674,11 +694,6 @@ int32_t GetSpecial(int32_t n, MELVANETRACK* t, MELVANEEVENT* e) {
     }
     default: return n;
     }
-}
-
-void SetVolume(MELVANETRACK* t, int32_t v) {
-    t->volume = int8_t(v & 0x7F);
-    if (t->trackimp) t->trackimp->SetVolume(t->volume);
 }
 
 void SetSpecial(int32_t n, int32_t v, MELVANETRACK* t, MELVANEEVENT* e) {
@@ -720,7 +735,7 @@ void SetSpecial(int32_t n, int32_t v, MELVANETRACK* t, MELVANEEVENT* e) {
         if (t && t->trackimp) t->trackimp->SetPitchMult(v);
         break;
     case 23:
-        if (t) SetVolume(t, std::clamp(v, 0, 127));
+        if (t) MELVANEI_volume(t, std::clamp(v, 0, 127));
         break;
     case 24:
         if (t && t->trackimp) t->trackimp->SetStretchMult(v);
@@ -833,6 +848,301 @@ int32_t ServiceAction(MELVANEEVENT* e, uint32_t index);
 
 }  // namespace
 
+// ---- fades ----
+
+void FadeRange(int32_t what, int32_t& lo, int32_t& hi) {
+    lo = 0;
+    switch (what) {
+    case MELVANE_FADE_PITCHMULT: hi = 0x4000; break;
+    case MELVANE_FADE_STRETCHMULT: lo = 0x800, hi = 0x2000; break;
+    case MELVANE_FADE_PANANGLE: hi = 0x7FFF; break;
+    case MELVANE_FADE_PANDISTANCE:
+    case MELVANE_FADE_PANSIZE:
+    case MELVANE_FADE_PANTWIST: hi = 0x4000; break;
+    default: hi = 127; break;
+    }
+}
+
+namespace {
+
+void ResetFade(MELVANEFADESTATS& f) {
+    const uint32_t time = f.fadetime;
+    f = MELVANEFADESTATS{};
+    f.fadetime = time;
+}
+
+// The implementation's value of the parameter a fade changes.
+int32_t FadeValue(IMelvaneTrack* imp, int32_t what, int32_t bus) {
+    int32_t four[4] = {};
+    switch (what) {
+    case MELVANE_FADE_VOLUME: return imp->GetVolume();
+    case MELVANE_FADE_SFXSENDLEVEL: return imp->GetFXSendLevel(0);
+    case MELVANE_FADE_DRYLEVEL: return imp->GetDryLevel();
+    case MELVANE_FADE_PITCHMULT: return imp->GetPitchMult();
+    case MELVANE_FADE_STRETCHMULT: return imp->GetStretchMult();
+    case MELVANE_FADE_CHANNELVOL: imp->GetChannelsVolume(bus, four); return four[0];
+    case MELVANE_FADE_PANANGLE:
+    case MELVANE_FADE_PANDISTANCE:
+    case MELVANE_FADE_PANSIZE:
+    case MELVANE_FADE_PANTWIST: imp->GetChannelsPosition(bus, four); return four[what - MELVANE_FADE_PANANGLE];
+    default: return -1;
+    }
+}
+
+void SetFadeValue(MELVANETRACK* t, int32_t what, int32_t bus, int32_t v) {
+    IMelvaneTrack* imp = t->trackimp;
+    switch (what) {
+    case MELVANE_FADE_VOLUME: imp->SetVolume(v); break;
+    case MELVANE_FADE_SFXSENDLEVEL: imp->SetFXSendLevel(t->sfxbus, v); break;
+    case MELVANE_FADE_DRYLEVEL: imp->SetDryLevel(v); break;
+    case MELVANE_FADE_PITCHMULT: imp->SetPitchMult(v); break;
+    case MELVANE_FADE_STRETCHMULT: imp->SetStretchMult(v); break;
+    case MELVANE_FADE_CHANNELVOL: imp->SetChannelsVolume(bus, v, -1, -1, -1); break;
+    case MELVANE_FADE_PANANGLE: imp->SetChannelsPosition(bus, v, -1, -1, -1); break;
+    case MELVANE_FADE_PANDISTANCE: imp->SetChannelsPosition(bus, -1, v, -1, -1); break;
+    case MELVANE_FADE_PANSIZE: imp->SetChannelsPosition(bus, -1, -1, v, -1); break;
+    case MELVANE_FADE_PANTWIST: imp->SetChannelsPosition(bus, -1, -1, -1, v); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+MELVANEFADESTATS* MELVANEI_getfadestats(MELVANETRACK* t, int32_t what, int32_t bus) {
+    if (!t) return nullptr;
+    MELVANEFADESTATS* free = nullptr;
+    for (MELVANEFADESTATS& f : t->fades) {
+        if (f.fadewhat == what && f.fadebus == bus) return &f;
+        if (!free && f.fadewhat == MELVANE_FADE_INVALID) free = &f;
+    }
+    return free;
+}
+
+void MELVANEI_startfade(MELVANETRACK* t, int32_t what, int32_t bus, int32_t to, uint32_t ms, int32_t curve) {
+    if (!t || !t->trackimp || what <= MELVANE_FADE_INVALID || what >= MELVANE_FADE_MAXTYPES) return;
+    MELVANEFADESTATS* f = MELVANEI_getfadestats(t, what, bus);
+    if (!f) return;
+    int32_t lo = 0, hi = 0;
+    FadeRange(what, lo, hi);
+    const int32_t target = std::clamp(to, lo, hi);
+    f->fadewhat = what;
+    f->fadebus = int16_t(bus);
+    f->fadestart = g.milliseconds;
+    f->fadetime = ms;
+    if (curve >= 0) f->fadenum = int16_t(curve);
+    f->fadefrom = int16_t(std::clamp(FadeValue(t->trackimp, what, bus), -0x8000, 0x7FFF));
+    f->fadeto = int16_t(target);
+    if (what == MELVANE_FADE_VOLUME) t->volume = int8_t(target);
+}
+
+int32_t MELVANEI_calcfade(MELVANEFADESTATS* f) {
+    if (!f) return -1;
+    const int32_t from = f->fadefrom, to = f->fadeto;
+    const int32_t range = to - from;
+    // A fade of no length reaches its target at once (even before any time has passed).
+    float t = f->fadetime == 0 ? 1.0f : float(g.milliseconds - f->fadestart) / float(f->fadetime);
+    if (t >= 1.0f) {
+        ResetFade(*f);
+        return to;
+    }
+    if (range >= 0) t = 1.0f - t;
+    float v;
+    switch (f->fadenum) {
+    case 1: v = 1.0f - t; break;
+    case 2: v = 1.0f - t * t; break;
+    case 3: v = t > 0.0f ? (1.0f / t) / 25.0f : -1.0f; break;
+    default: v = -1.0f; break;
+    }
+    if (!(v >= 0.0f && v <= 1.0f)) return -1;
+    return int32_t(float(std::abs(range)) * v + float(std::min(from, to)));
+}
+
+void MELVANEI_updatefade(MELVANETRACK* t, int32_t index) {
+    if (!t || !t->trackimp || index < 0 || index >= kMaxFades) return;
+    // The copy keeps the parameter known when the last step resets the slot.
+    const MELVANEFADESTATS copy = t->fades[index];
+    const int32_t v = MELVANEI_calcfade(&t->fades[index]);
+    if (v < 0) return;
+    if (FadeValue(t->trackimp, copy.fadewhat, copy.fadebus) != v) SetFadeValue(t, copy.fadewhat, copy.fadebus, v);
+}
+
+void MELVANEI_volume(MELVANETRACK* t, int32_t volume) {
+    if (!t) return;
+    t->volume = int8_t(uint8_t(volume));
+    if (t->trackimp) t->trackimp->SetVolume(t->volume);
+    for (MELVANEFADESTATS& f : t->fades)
+        if (f.fadewhat == MELVANE_FADE_VOLUME && f.fadebus == -1) ResetFade(f);
+}
+
+// ---- sub-banks ----
+
+namespace {
+
+void Uncharge(MELVANETRACK* t, const MELVANESUBBANKINFO& info) {
+    t->subbankaramuse = info.aramsize < t->subbankaramuse ? t->subbankaramuse - info.aramsize : 0;
+    t->subbankmramuse = info.mramsize < t->subbankmramuse ? t->subbankmramuse - info.mramsize : 0;
+}
+
+void ClearSlot(MELVANESUBBANKSTATUS* slot) {
+    *slot = MELVANESUBBANKSTATUS{};
+    slot->subbanknum = -1, slot->bankhandle = -1;
+}
+
+// A load whose file could not be read: its data, its slot and its budget go.
+int32_t FailLoad(MELVANETRACK* t, MELVANESUBBANKSTATUS* slot) {
+    if (slot->filedata && g.toReal) g.toReal->FreeFile(slot->filedata);
+    Uncharge(t, slot->info);
+    ClearSlot(slot);
+    t->loadingsubbank = -1, t->loadingfile = 0, t->fileop = kNoFileOp, t->freeable = 0;
+    return MELVANE_NOFILE;
+}
+
+// The present sub-bank played least recently (the first on equal times); -1 when none.
+int32_t MostNeglected(IMelvaneTrack* imp) {
+    int32_t pick = -1, best = 0;
+    for (int32_t i = 0; i < imp->GetMaxSubBanks(); ++i) {
+        const MELVANESUBBANKSTATUS& b = imp->mSubBanks[i];
+        if (b.subbanknum < 0 || !b.ready || b.lastplaytime < 0 || b.lastplaytime >= 0x7FFFFFF) continue;
+        if (pick < 0 || b.lastplaytime < best) pick = b.subbanknum, best = b.lastplaytime;
+    }
+    return pick;
+}
+
+bool BadSubBank(MELVANETRACK* t, int32_t n) { return n < 0 || n >= t->trackimp->GetNumSubBanks(); }
+
+// Starts reading sub-bank n; `info` (may be null) goes into the slot and is charged to the budget.
+int32_t StartLoad(MELVANETRACK* t, int32_t n, uint32_t bytes, const MELVANESUBBANKINFO* info) {
+    IMelvaneTrack* imp = t->trackimp;
+    if (!imp) return MELVANE_NOIMP;
+    if (BadSubBank(t, n)) return MELVANE_BADARG;
+    if (t->loadingsubbank >= 0) return MELVANE_NOTNOW;
+    if (imp->GetSubBankPtr(n)) return MELVANE_PRESENT;
+    MELVANESUBBANKSTATUS* slot = imp->GetAvailSubBankPtr();
+    if (!slot) return MELVANE_FULL;
+    // "track.mus" and sub-bank 2 give "track2.mus": the four characters dropped must be the
+    // base name's, so the sub-bank stays in the track's folder.
+    const char* name = t->musicfilename;
+    const size_t length = std::strlen(name);
+    size_t base = 0;
+    for (size_t i = 0; i < length; ++i)
+        if (name[i] == '\\' || name[i] == '/' || name[i] == ':') base = i + 1;
+    if (length - base < 4) return MELVANE_BADARG;
+    char file[512] = {};
+    std::snprintf(file, sizeof file, "%.*s%d.mus", int(length - 4), name, n);
+    if (!g.toReal) return MELVANE_NOFILE;
+    const int32_t fileSize = g.toReal->FileSize(file);
+    const int32_t ask = int32_t(std::min<uint32_t>(bytes, 0x7FFFFFFF));
+    uint32_t fileop = kNoFileOp;
+    void* data = fileSize > 0 ? g.toReal->LoadFile(file, fileop, ask) : nullptr;
+    // A start that fails leaves no slot marked and charges nothing; a file that is there waits for
+    // the load running now (one at a time).
+    if (!data) return fileSize > 0 && g.toReal->FileExists(file) ? MELVANE_NOTNOW : MELVANE_NOFILE;
+    ClearSlot(slot);
+    slot->subbanknum = n, slot->ready = 0, slot->filedata = data;
+    slot->filebytes = uint32_t(ask < 1 || ask > fileSize ? fileSize : ask);
+    if (info) {
+        slot->info = *info;
+        t->subbankaramuse += info->aramsize, t->subbankmramuse += info->mramsize;
+    }
+    t->loadingsubbank = n, t->loadingfile = 1, t->fileop = fileop;
+    MELVANEI_subbankready(t, n);
+    return 0;
+}
+
+}  // namespace
+
+int32_t MELVANEI_loadbankdata(MELVANETRACK* t, int32_t n, uint32_t bytes) {
+    if (!t) return MELVANE_BADARG;
+    return StartLoad(t, n, bytes, nullptr);
+}
+
+int32_t MELVANEI_subbankready(MELVANETRACK* t, int32_t n) {
+    if (!t || !t->trackimp) return MELVANE_NOIMP;
+    IMelvaneTrack* imp = t->trackimp;
+    if (BadSubBank(t, n)) return MELVANE_BADARG;
+    MELVANESUBBANKSTATUS* slot = imp->GetSubBankPtr(n);
+    if (!slot || !slot->filedata) return MELVANE_BADARG;
+    if (t->loadingfile) {
+        if (!g.toReal) return MELVANE_NOTNOW;
+        void* data = slot->filedata;
+        const int32_t r = g.toReal->LoadFileDone(t->fileop, data);
+        if (r == 0) return MELVANE_NOTNOW;
+        if (r < 0) return FailLoad(t, slot);
+        t->fileop = kNoFileOp;
+        t->freeable = imp->AddSubBank(n, slot->filedata, slot->filebytes);
+        t->loadingfile = 0;
+    }
+    if (t->loadingsubbank >= 0) {
+        if (imp->AddSubBankDone(n) <= 0) return MELVANE_NOTNOW;
+        imp->DetachSubBankHeader(n, t->freeable);
+        t->freeable = 0;
+        t->loadingsubbank = -1;
+    }
+    slot->ready = 1;
+    slot->subbanknum = n;
+    return 0;
+}
+
+int32_t MELVANEI_loadbank(MELVANETRACK* t, int32_t n) {
+    if (!t || !t->trackimp) return MELVANE_NOIMP;
+    IMelvaneTrack* imp = t->trackimp;
+    if (BadSubBank(t, n)) return MELVANE_BADARG;
+    if (imp->GetSubBankPtr(n)) return MELVANE_PRESENT;
+    // One load at a time: a second one evicts nothing.
+    if (t->loadingsubbank >= 0) return MELVANE_NOTNOW;
+    MELVANETRACKINFO info{};
+    MELVANESUBBANKINFO sub{};
+    if (!TrackInfo(g.melvanestate, t->trackID, &info) || !SubBankInfo(g.melvanestate, t->trackID, n, &sub)) return MELVANE_BADARG;
+    auto needed = [&] {
+        const bool over = (info.maxaram != 0 && uint64_t(t->subbankaramuse) + sub.aramsize > info.maxaram) ||
+                          (info.maxmram != 0 && uint64_t(t->subbankmramuse) + sub.mramsize > info.maxmram);
+        return over || !imp->GetAvailSubBankPtr();
+    };
+    // Evict until the sub-bank fits or nothing is left to evict.
+    for (int32_t guard = 0; info.purgemode != 0 && needed() && guard <= imp->GetMaxSubBanks(); ++guard) {
+        if (info.purgemode == 2) {
+            const MELVANESUBBANKSTATUS* pick = nullptr;
+            for (int32_t i = 0; i < imp->GetMaxSubBanks(); ++i) {
+                const MELVANESUBBANKSTATUS& b = imp->mSubBanks[i];
+                if (b.subbanknum < 0 || !b.ready) continue;
+                if (!pick || b.info.priority < pick->info.priority ||
+                    (b.info.priority == pick->info.priority && b.lastplaytime < pick->lastplaytime))
+                    pick = &b;
+            }
+            if (!pick) break;
+            // The sub-bank asked for is itself the lowest: nothing is evicted for it.
+            if (sub.priority < pick->info.priority) return MELVANE_FULL;
+            if (MELVANEI_unloadbank(t, pick->subbanknum) < 0) break;
+        } else {
+            if (MostNeglected(imp) < 0 || MELVANEI_unloadmostneglectedsubbank(t) < 0) break;
+        }
+    }
+    const uint64_t bytes = (uint64_t(sub.aramsize) + sub.mramsize) * 1024u;
+    return StartLoad(t, n, uint32_t(std::min<uint64_t>(bytes, 0x7FFFFFFF)), &sub);
+}
+
+int32_t MELVANEI_unloadbank(MELVANETRACK* t, int32_t n) {
+    if (!t || !t->trackimp) return MELVANE_NOIMP;
+    IMelvaneTrack* imp = t->trackimp;
+    if (BadSubBank(t, n)) return MELVANE_BADARG;
+    MELVANESUBBANKSTATUS* slot = imp->GetSubBankPtr(n);
+    if (!slot) return MELVANE_BADARG;
+    // Its file is still being read into the buffer: it goes once the read is over.
+    if (t->loadingsubbank == n && t->loadingfile) return MELVANE_NOTNOW;
+    if (t->node >= 0 && int32_t(MELVANEI_sampleoffset(t->node) >> 16) == n) Stop(t);
+    const MELVANESUBBANKINFO info = slot->info;
+    const int32_t r = imp->RemoveSubBank(n);
+    Uncharge(t, info);
+    if (t->loadingsubbank == n) t->loadingsubbank = -1, t->freeable = 0;
+    return r;
+}
+
+int32_t MELVANEI_unloadmostneglectedsubbank(MELVANETRACK* t) {
+    if (!t || !t->trackimp) return MELVANE_NOIMP;
+    const int32_t n = MostNeglected(t->trackimp);
+    return n < 0 ? 0 : MELVANEI_unloadbank(t, n);
+}
+
 int32_t MELVANEI_calc(int32_t a, int32_t op, int32_t b) {
     switch (op) {
     case 1: return int32_t(int64_t(a) + b);
@@ -943,11 +1253,19 @@ int32_t RunAction(MELVANEEVENT* e, uint32_t index, MELVANETRACK* t, uint32_t tra
     }
     case 5:
     case 6:
-    case 7:
-    case 17:
-    case 18:
-        // Fades of the track's parameters: their runtime is not built; the action completes.
+    case 7: {
+        const int32_t what = act.type() == 5 ? MELVANE_FADE_VOLUME : act.type() == 6 ? MELVANE_FADE_DRYLEVEL : MELVANE_FADE_SFXSENDLEVEL;
+        const int32_t ms = GetValue(int32_t(Field(w, 16, 16)), act.rightvaluetype(), t, e);
+        MELVANEI_startfade(t, what, -1, int32_t(Field(w, 0, 8)), uint32_t(std::max(ms, 0)), SignedField(w, 8, 7));
         return 1;
+    }
+    case 17:
+    case 18: {
+        const int32_t ms = GetValue(int32_t(Field(w, 18, 14)), act.rightvaluetype(), t, e);
+        MELVANEI_startfade(t, act.type() == 17 ? MELVANE_FADE_PITCHMULT : MELVANE_FADE_STRETCHMULT, -1, int32_t(Field(w, 0, 14)),
+                           uint32_t(std::max(ms, 0)), SignedField(w, 14, 3));
+        return 1;
+    }
     case 8: SetValue(int32_t(Field(w, 16, 8)), act.leftvaluetype(), GetValue(SignedField(w, 0, 16), act.rightvaluetype(), t, e), t, e); return 1;
     case 9: {
         const int32_t v = GetValue(int32_t(Field(w, 0, 24)), act.leftvaluetype(), t, e);
@@ -980,9 +1298,13 @@ int32_t RunAction(MELVANEEVENT* e, uint32_t index, MELVANETRACK* t, uint32_t tra
         }
         return 1;
     }
-    case 16:
-        // Sub-bank loads belong to bank tracks, which the game does not create.
-        return 1;
+    case 16: {
+        // "Not now" (another load reading) is tried again on a later pass; any other refusal
+        // completes the action.
+        const int32_t n = GetValue(int32_t(Field(w, 0, 8)), act.rightvaluetype(), t, e);
+        const int32_t r = Field(w, 8, 8) ? MELVANEI_unloadbank(t, n) : MELVANEI_loadbank(t, n);
+        return r == MELVANE_NOTNOW ? 0 : 1;
+    }
     default: return 1;
     }
 }
@@ -1094,6 +1416,9 @@ void ServiceProject() {
     for (MELVANETRACK* t : s->track) {
         if (!t || !t->trackimp) continue;
         const bool active = t->node >= 0 && t->entryinfo;
+        if (active)
+            for (int32_t i = 0; i < kMaxFades; ++i)
+                if (t->fades[i].fadenum >= 0) MELVANEI_updatefade(t, i);
         if (t->pauseat && t->pauseat <= g.milliseconds + interval / 2) {
             t->trackimp->Pause(true);
             t->paused = 1, t->pauseat = 0;
@@ -1101,6 +1426,10 @@ void ServiceProject() {
         if (t->resumeat && t->resumeat <= g.milliseconds + interval / 2) {
             t->trackimp->Pause(false);
             t->paused = 0, t->resumeat = 0;
+        }
+        if (!timer && t->loadingsubbank >= 0) {
+            const int32_t r = MELVANEI_subbankready(t, t->loadingsubbank);
+            if (r != 0 && r != MELVANE_NOTNOW) t->loadingsubbank = -1;  // a load that cannot complete is given up
         }
         if (bool(t->ramtrack) == timer && active && !t->paused && ReadyForNewRequest(t)) {
             if (t->nextbeattime == 0) {
@@ -1281,10 +1610,9 @@ int32_t MELVANE_addmapfile(const void* image, uint32_t size) {
     return h->projectID;
 }
 
-int32_t MELVANE_createstreamtrack(uint32_t id, const char* fileName, int32_t latency) {
-    Held lock("MELVANE_createstreamtrack");
-    if (!lock.ok) return MELVANE_NOLOCK;
-    if (!SwitchVoice(id)) return MELVANE_BADARG;
+namespace {
+// The track record for the id word in the current project; its number, or an error.
+int32_t InitTrack(uint32_t id, const char* fileName, MELVANETRACK** out) {
     if (!(id & 0x00FFFFFFu) || !(id & 0x0F000000u) || !(id & 0xF0000000u)) return MELVANE_BADARG;
     MELVANESTATE* s = g.melvanestate;
     const int32_t t = __builtin_ctz(id & 0x00FFFFFFu);
@@ -1298,8 +1626,59 @@ int32_t MELVANE_createstreamtrack(uint32_t id, const char* fileName, int32_t lat
     track->mainvoice = (id & 0xF0000000u) == 0x10000000u;
     std::snprintf(track->musicfilename, sizeof track->musicfilename, "%s", fileName ? fileName : "");
     BuildTrackName(track, id & 0xF0000000u, track->musicfilename);
-    track->latency = uint16_t(std::clamp(latency, 0, 0xFFFF));
     s->track[t] = track;
+    *out = track;
+    return t;
+}
+
+// A track's file read that is still running ends before its buffer goes.
+void FinishFileRead(MELVANETRACK* t) {
+    if (!t->loadingfile || !g.toReal || !t->trackimp) return;
+    MELVANESUBBANKSTATUS* slot = t->trackimp->GetSubBankPtr(t->loadingsubbank);
+    void* data = slot ? slot->filedata : nullptr;
+    g.toReal->WaitLoadFile(t->fileop, data);
+    t->loadingfile = 0, t->fileop = kNoFileOp;
+}
+}  // namespace
+
+int32_t MELVANE_createstreamtrack(uint32_t id, const char* fileName, int32_t latency) {
+    Held lock("MELVANE_createstreamtrack");
+    if (!lock.ok) return MELVANE_NOLOCK;
+    if (!SwitchVoice(id)) return MELVANE_BADARG;
+    MELVANETRACK* track = nullptr;
+    const int32_t r = InitTrack(id, fileName, &track);
+    if (r < 0) return r;
+    track->latency = uint16_t(std::clamp(latency, 0, 0xFFFF));
+    return 0;
+}
+
+int32_t MELVANE_createbanktrack(uint32_t id, const char* fileName, int32_t subBanks) {
+    Held lock("MELVANE_createbanktrack");
+    if (!lock.ok) return MELVANE_NOLOCK;
+    if (!SwitchVoice(id)) return MELVANE_BADARG;
+    if (!g.toSnd) return MELVANE_NOIMP;
+    if (subBanks < 1 || subBanks > 0xFFFF) return MELVANE_BADARG;
+    MELVANETRACK* track = nullptr;
+    const int32_t t = InitTrack(id, fileName, &track);
+    if (t < 0) return t;
+    track->ramtrack = 1;
+    track->maxsubbanks = uint16_t(subBanks);
+    IMelvaneTrack* imp = nullptr;
+    const int32_t r = g.toSnd->CreateBankTrack(imp, subBanks, nullptr);
+    if (r != 0 || !imp) {
+        delete imp;
+        track->~MELVANETRACK();
+        MemFree(track);
+        g.melvanestate->track[t] = nullptr;
+        return r != 0 ? r : MELVANE_NOMEM;
+    }
+    track->trackimp = imp;
+    MELVANETRACKINFO info{};
+    imp->SetName(track->trackname);
+    imp->SetFilePath(track->musicfilename);
+    if (TrackInfo(g.melvanestate, track->trackID, &info)) imp->SetTrackInfo(&info);
+    imp->SetGain(track->gain);
+    imp->SetVolume(track->volume);
     return 0;
 }
 
@@ -1443,6 +1822,7 @@ int32_t MELVANE_destroy(uint32_t id) {
         for (int32_t t = 0; t < kMaxTracks; ++t) {
             MELVANETRACK* tr = s->track[t];
             if (!tr || !(id & (1u << t))) continue;
+            FinishFileRead(tr);
             delete tr->trackimp;
             tr->~MELVANETRACK();
             MemFree(tr);
@@ -1490,3 +1870,22 @@ void MELVANEI_servzezezaro() {
     Service('B');
     MELVANE_unlock();
 }
+
+namespace Melvane {
+
+const MELVANENODEOFFSETS* FindBankRecord(const uint8_t* file, uint32_t size, uint32_t index, uint32_t beat) {
+    if (!file || beat < 1) return nullptr;
+    // Whole records below the file's end; the header and its data must lie inside too.
+    for (uint64_t at = kMusHeaderBytes; at + kMusRecordBytes <= size; at += kMusRecordBytes) {
+        const auto* r = reinterpret_cast<const MELVANENODEOFFSETS*>(file + at);
+        if (uint16_t(r->index) != uint16_t(index) || uint32_t(uint16_t(r->subindex)) != beat - 1) continue;
+        const uint64_t header = 16ull * uint32_t(r->snroffset);
+        const uint64_t data = uint32_t(r->snsoffset) ? 128ull * uint32_t(r->snsoffset) : header + uint32_t(r->snrbytes);
+        if (header + uint32_t(r->snrbytes) > size || uint32_t(r->snrbytes) < 8) return nullptr;
+        if (data + uint32_t(r->snsbytes) > size) return nullptr;
+        return r;
+    }
+    return nullptr;
+}
+
+}  // namespace Melvane

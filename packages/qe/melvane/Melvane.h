@@ -1,7 +1,8 @@
 #pragma once
 // The interactive music engine: maps of bar-aligned nodes linked into a graph, events whose
 // actions branch, wait and call back, per-track control values, and two service passes (a task
-// pass every 50 ms, a timer pass every 10 ms) that pick the next node by themselves. Everything
+// pass every 50 ms, a timer pass every 10 ms) that pick the next node and step the tracks' fades
+// by themselves; bank tracks load sub-banks within a budget. Everything
 // outside (memory, the lock, the clock and files, the audio tracks) comes through the replaceable
 // implementation objects below; packages/qe/melvaneztaudiocore provides the game's.
 //
@@ -65,10 +66,46 @@ enum MELVANETRACKPLAYSTATUS : int32_t {
 };
 
 // The map's track information record (big-endian in the map; read out into host order).
+// Stream tracks: maxaram is the stream header cache, in bytes. Bank tracks: maxaram and maxmram
+// are the sub-banks' budgets in KB (0 = none), purgemode 0 none, 1 least recently played, 2
+// lowest priority.
 struct MELVANETRACKINFO {
     uint32_t startingsample;
     uint16_t numsubbanks, purgemode;
-    uint32_t muschecksum, maxaram, maxmram;  // maxaram: the stream header cache, in bytes
+    uint32_t muschecksum, maxaram, maxmram;
+};
+
+// One sub-bank of a bank track, as the map describes it (sizes in KB).
+struct MELVANESUBBANKINFO {
+    uint32_t muschecksum, priority, aramsize, mramsize;
+};
+
+// One sub-bank slot of a bank track's implementation.
+struct MELVANESUBBANKSTATUS {
+    MELVANESUBBANKINFO info;
+    int32_t subbanknum;   // -1 = free
+    int32_t ready;        // 1 when the data is usable
+    int32_t external;     // 1 when the data is the caller's (not freed on removal)
+    int32_t bankhandle;   // -1 until the data was accepted, then the sub-bank number
+    void* filedata;
+    uint32_t filebytes;   // bytes of filedata (the file may be shorter than asked)
+    int32_t lastplaytime; // age key for purge mode 1 (nothing advances it)
+};
+
+// What a fade changes.
+enum MELVANEFADEWHAT : int32_t {
+    MELVANE_FADE_INVALID = 0,
+    MELVANE_FADE_VOLUME = 1,
+    MELVANE_FADE_SFXSENDLEVEL = 2,
+    MELVANE_FADE_DRYLEVEL = 3,
+    MELVANE_FADE_PITCHMULT = 4,
+    MELVANE_FADE_STRETCHMULT = 5,
+    MELVANE_FADE_CHANNELVOL = 6,
+    MELVANE_FADE_PANANGLE = 7,
+    MELVANE_FADE_PANDISTANCE = 8,
+    MELVANE_FADE_PANSIZE = 9,
+    MELVANE_FADE_PANTWIST = 10,
+    MELVANE_FADE_MAXTYPES = 11,
 };
 
 // A music voice: one engine voice that queues the track's requests (the game's are patches).
@@ -115,7 +152,12 @@ public:
     virtual int32_t SetGain(float gain) = 0;
     virtual int32_t GetVolume() const { return mVolume; }
     virtual int32_t SetVolume(int32_t volume) = 0;
+    // Channel sets: four values each (volume, or pan angle, distance, size, twist); -1 leaves one
+    // unchanged. Implementations without channel sets answer fixed values.
+    virtual void GetChannelsVolume(int32_t, int32_t out[4]) const { out[0] = mVolume, out[1] = out[2] = out[3] = -1; }
+    virtual void GetChannelsPosition(int32_t, int32_t out[4]) const { out[0] = out[1] = out[2] = out[3] = 0; }
     virtual int32_t SetChannelsVolume(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+    virtual int32_t SetChannelsPosition(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
     virtual int32_t GetDryLevel() const { return mDryLevel; }
     virtual int32_t SetDryLevel(int32_t level) = 0;
     virtual int32_t GetFXSendLevel(int32_t) const { return mFXSendLevel; }
@@ -131,6 +173,23 @@ public:
     virtual int32_t AttachInstance(int32_t, const char*) { return MELVANE_NOTPROVIDED; }
     virtual int32_t DetachInstance() { return MELVANE_NOTPROVIDED; }
     virtual int32_t GetNumSubBanks() const { return mTrackInfo.numsubbanks; }
+    // Sub-bank slots (bank tracks; the others have none).
+    virtual int32_t GetMaxSubBanks() const { return mMaxSubBanks; }
+    virtual MELVANESUBBANKSTATUS* GetSubBankPtr(int32_t n) {
+        for (int32_t i = 0; i < mMaxSubBanks && n >= 0; ++i)
+            if (mSubBanks[i].subbanknum == n) return &mSubBanks[i];
+        return nullptr;
+    }
+    virtual MELVANESUBBANKSTATUS* GetAvailSubBankPtr() {
+        for (int32_t i = 0; i < mMaxSubBanks; ++i)
+            if (mSubBanks[i].subbanknum < 0) return &mSubBanks[i];
+        return nullptr;
+    }
+    // The loaded file of sub-bank n (bytes of it); the value DetachSubBankHeader gets back.
+    virtual int32_t AddSubBank(int32_t, void*, uint32_t) { return MELVANE_BADARG; }
+    virtual int32_t AddSubBankDone(int32_t) { return MELVANE_BADARG; }
+    virtual int32_t DetachSubBankHeader(int32_t, int32_t) { return MELVANE_BADARG; }
+    virtual int32_t RemoveSubBank(int32_t) { return MELVANE_BADARG; }
 
     int32_t mHandle = -1;
     int32_t mStatusCode = 0;
@@ -143,6 +202,8 @@ public:
     int32_t mUpdateStatus = 1;
     MELVANESTATUS mStatus{-1, 0, 0, -1, -1, 1, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0};
     MELVANETRACKINFO mTrackInfo{};
+    int32_t mMaxSubBanks = 0;
+    MELVANESUBBANKSTATUS* mSubBanks = nullptr;
 };
 
 // Clock and files.
@@ -157,6 +218,11 @@ public:
     // 1 done, 0 still running, -1 failed (the buffer is then the caller's to free).
     virtual int32_t LoadFileDone(uint32_t fileop, void*& buffer) = 0;
     virtual void FreeFile(void* buffer) = 0;
+    // Waits for a load to end (its buffer is then the caller's); the binding waits in the platform.
+    virtual void WaitLoadFile(uint32_t fileop, void*& buffer) {
+        while (LoadFileDone(fileop, buffer) == 0) {
+        }
+    }
     virtual bool FileExists(const char* name) = 0;
     virtual int32_t FileSize(const char* name) = 0;
     void SetSynchMode(SynchMode mode) { synchmode = mode; }
@@ -179,6 +245,7 @@ public:
     virtual ~IMelvaneToSnd() = default;
     virtual int32_t CreateStreamTrack(IMelvaneTrack*& out, int32_t maxRequests, float bufferSeconds, uint32_t bytesPerMs,
                                       void* pool) = 0;
+    virtual int32_t CreateBankTrack(IMelvaneTrack*&, int32_t /*subBanks*/, void*) { return MELVANE_NOTPROVIDED; }
 };
 
 using SongProgressCallback = void (*)(uint32_t idflags, int32_t section, int32_t part, int32_t node);
@@ -226,6 +293,10 @@ int32_t MELVANE_addmapfile(const void* image, uint32_t size);
 int32_t MELVANE_createstreamtrack(uint32_t id, const char* fileName, int32_t latency);
 Melvane::IMelvaneTrack* MELVANE_createstreamimp(uint32_t id, int32_t maxRequests, float bufferSeconds);
 Melvane::IMelvaneTrack* MELVANE_createstreamimplementation(uint32_t id, int32_t maxRequests, float bufferSeconds, void* pool);
+// A bank track (serviced on the timer pass) with its implementation holding `subBanks` sub-bank
+// slots; its sub-banks are fileName without its last four characters, the number and ".mus".
+// The game makes only stream tracks; tests and tools make bank tracks.
+int32_t MELVANE_createbanktrack(uint32_t id, const char* fileName, int32_t subBanks);
 int32_t MELVANE_event(uint32_t id, uint32_t eventNumber);
 int32_t MELVANE_control(uint32_t id, int32_t value);
 int32_t MELVANE_jump(uint32_t id, int32_t node);

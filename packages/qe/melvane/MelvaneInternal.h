@@ -114,6 +114,16 @@ struct MELVANENODEOFFSETS {
 };
 static_assert(sizeof(MELVANENODEOFFSETS) == kMusRecordBytes);
 
+// One running fade of a track's parameter.
+struct MELVANEFADESTATS {
+    int32_t fadewhat = MELVANE_FADE_INVALID;  // 0 = free
+    int16_t fadebus = -1;                      // channel set or bus; -1 = the whole track
+    int16_t fadefrom = -1, fadeto = -1;
+    int16_t fadenum = -1;                      // curve; a slot with fadenum >= 0 is stepped
+    uint32_t fadestart = 0, fadetime = 0;      // ms of the engine clock
+};
+constexpr int32_t kMaxFades = 16;
+
 struct MELVANETRACK {
     uint8_t trackID = 0;
     int8_t volume = 127;
@@ -127,12 +137,19 @@ struct MELVANETRACK {
     int8_t repeat = 0;        // signed 5 bits
     uint8_t paused = 0, ramtrack = 0, mainvoice = 0;
     float gain = 1.0f;
+    MELVANEFADESTATS fades[kMaxFades] = {};
     const MELVANENODE* entryinfo = nullptr;
     uint32_t beattime = 0, bartime = 0, nextbeattime = 0, pauseat = 0, resumeat = 0;
     int32_t newestrequesthandle = -1;
     char musicfilename[128] = {};
     char trackname[32] = {};
+    int32_t loadingsubbank = -1;   // the sub-bank loading, -1 none
+    uint32_t fileop = kNoFileOp;   // its file operation
+    int32_t loadingfile = 0;       // 1 while the file read is outstanding
+    int32_t freeable = 0;          // what AddSubBank answered
     IMelvaneTrack* trackimp = nullptr;
+    uint16_t maxsubbanks = 0;
+    uint32_t subbankaramuse = 0, subbankmramuse = 0;  // KB in use
     int32_t status = MELVANETRACK_STOPPED;
 };
 
@@ -169,6 +186,28 @@ int32_t MELVANEI_calc(int32_t a, int32_t op, int32_t b);
 uint32_t MELVANEI_random();
 void MELVANEI_resetrandom();
 void SetServiceClock(uint32_t ms);  // tests: the clock of the routines called outside a pass
+
+// Fades (on the current project's tracks).
+MELVANEFADESTATS* MELVANEI_getfadestats(MELVANETRACK* t, int32_t what, int32_t bus);
+void MELVANEI_startfade(MELVANETRACK* t, int32_t what, int32_t bus, int32_t to, uint32_t ms, int32_t curve);
+int32_t MELVANEI_calcfade(MELVANEFADESTATS* slot);
+void MELVANEI_updatefade(MELVANETRACK* t, int32_t index);
+void MELVANEI_volume(MELVANETRACK* t, int32_t volume);
+// The range a fade of `what` is clamped to.
+void FadeRange(int32_t what, int32_t& lo, int32_t& hi);
+
+// Sub-banks of a bank track (of the current project).
+int32_t MELVANEI_loadbank(MELVANETRACK* t, int32_t n);
+int32_t MELVANEI_loadbankdata(MELVANETRACK* t, int32_t n, uint32_t bytes);
+int32_t MELVANEI_subbankready(MELVANETRACK* t, int32_t n);
+int32_t MELVANEI_unloadbank(MELVANETRACK* t, int32_t n);
+int32_t MELVANEI_unloadmostneglectedsubbank(MELVANETRACK* t);
+// Sub-bank record n of track t of project s (false when the map has none).
+bool SubBankInfo(const MELVANESTATE* s, uint32_t t, int32_t n, MELVANESUBBANKINFO* out);
+
+// The node offset record a bank track plays for (sample, beat) inside a sub-bank file of `size`
+// bytes: the record, its header and its data must lie in the file; null otherwise.
+const MELVANENODEOFFSETS* FindBankRecord(const uint8_t* file, uint32_t size, uint32_t index, uint32_t beat);
 
 struct BeatInfo {
     uint32_t beats = 0, notes = 0, playingbeat = 0;

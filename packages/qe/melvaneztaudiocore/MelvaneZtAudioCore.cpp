@@ -80,9 +80,11 @@ void ZTCoreAsyncOp::Clear() {
     busy = 0, fileop = 0, filesize = -1, filehandle = nullptr, opening = reading = closing = failed = 0;
 }
 
-MelvaneToZTFileSystem::MelvaneToZTFileSystem(const Qe::Thread::ThreadParameters* params) {
+MelvaneToZTFileSystem::MelvaneToZTFileSystem(const Qe::Thread::ThreadParameters* params, bool serviceThread) {
     mStart = Qe::Thread::GetThreadTime();
     keepRunning = 1;
+    if (!serviceThread) return;
+    mThreadStarted = true;
     Qe::Thread::ThreadParameters p;
     if (params) p = *params;
     p.mpName = params && params->mpName && params->mpName[0] ? params->mpName : "melvane service";
@@ -91,7 +93,7 @@ MelvaneToZTFileSystem::MelvaneToZTFileSystem(const Qe::Thread::ThreadParameters*
 
 MelvaneToZTFileSystem::~MelvaneToZTFileSystem() {
     keepRunning = 0;
-    syncTaskThread.WaitForEnd();
+    if (mThreadStarted) syncTaskThread.WaitForEnd();
     // A load still running finishes before its buffer goes.
     if (asyncOp.busy) {
         asyncOp.op.GetStatus(Qe::Thread::kTimeoutNone);
@@ -178,6 +180,10 @@ int32_t MelvaneToZTFileSystem::LoadFileDone(uint32_t fileop, void*& buffer) {
 
 void MelvaneToZTFileSystem::FreeFile(void* buffer) { MemFree(buffer); }
 
+void MelvaneToZTFileSystem::WaitLoadFile(uint32_t fileop, void*& buffer) {
+    while (LoadFileDone(fileop, buffer) == 0) Qe::Thread::ThreadSleep(1);
+}
+
 void* MelvaneToZTFileSystem::LoadFileSync(const char* name, int32_t size) {
     const SynchMode mode = synchmode;
     synchmode = FILELOAD_SYNC;
@@ -219,6 +225,18 @@ uint32_t MelvaneToDERuvavEdid::PoolBytes(float bufferSeconds, uint32_t bytesPerM
     uint32_t size = bytes >= 4294967295.0 ? 0xFFFFFFF0u : uint32_t(bytes);
     size = std::max<uint32_t>(size, 6144);
     return std::min<uint32_t>((size + 15u) & ~15u, 0xFFFFFFF0u);
+}
+
+int32_t MelvaneToDERuvavEdid::CreateBankTrack(IMelvaneTrack*& out, int32_t subBanks, void*) {
+    AudioCoreLock lock;
+    auto* track = new MelvaneTrackDERuvavEdidBank(mpVoiceFactory, subBanks);
+    if (!track) return MELVANE_NOMEM;
+    if (track->GetMaxSubBanks() < 1) {
+        delete track;
+        return MELVANE_NOMEM;
+    }
+    out = track;
+    return 0;
 }
 
 int32_t MelvaneToDERuvavEdid::CreateStreamTrack(IMelvaneTrack*& out, int32_t maxRequests, float bufferSeconds, uint32_t bytesPerMs,
@@ -291,11 +309,11 @@ void MelvaneTrackDERuvavEdid::ReleaseVoices() {
     mNumVoices = 0;
 }
 
-void MelvaneTrackDERuvavEdid::PushRequest(uint32_t duration, float handle, int32_t node, int32_t beat) {
+void MelvaneTrackDERuvavEdid::PushRequest(uint32_t duration, float handle, int32_t node, int32_t beat, int32_t subbank) {
     if (mMaxRequests <= 0) return;
     for (int32_t i = mMaxRequests - 1; i > 0; --i) mRequests[i] = mRequests[i - 1];
     MELVANEQUEUEINFO e;
-    e.duration = duration, e.requesthandle = handle, e.timeremaining = duration, e.node = node, e.beat = beat;
+    e.duration = duration, e.requesthandle = handle, e.timeremaining = duration, e.node = node, e.beat = beat, e.subbank = subbank;
     NodeBeats(node, e.beats, e.bars);
     mRequests[0] = e;
 }
@@ -477,6 +495,8 @@ int32_t MelvaneTrackDERuvavEdidStream::StreamCache(void* memory, int32_t size) {
     uint32_t op = kNoFileOp;
     void* buffer = real->LoadFile(mPath, op, size);
     if (!buffer) {
+        // One load runs at a time: a file that is there is loaded on a later pass.
+        if (real->FileExists(mPath)) return MELVANE_NOTNOW;
         mCacheFailed = true;
         return MELVANE_NOFILE;
     }
@@ -563,6 +583,124 @@ int32_t MelvaneTrackDERuvavEdidStream::DetachInstance() {
     const int32_t id = mHandle;
     mHandle = -1;
     return id;
+}
+
+// ---- the bank track ----
+
+MelvaneTrackDERuvavEdidBank::MelvaneTrackDERuvavEdidBank(MelvaneVoiceFactory* factory, int32_t subBanks)
+    : MelvaneTrackDERuvavEdid(factory, subBanks, subBanks) {
+    const int32_t n = std::max(1, subBanks);
+    void* memory = MemAlloc(uint32_t(sizeof(MELVANESUBBANKSTATUS) * uint32_t(n)));
+    if (!memory) return;
+    mSubBanks = static_cast<MELVANESUBBANKSTATUS*>(memory);
+    mMaxSubBanks = n;
+    for (int32_t i = 0; i < n; ++i) {
+        mSubBanks[i] = MELVANESUBBANKSTATUS{};
+        mSubBanks[i].subbanknum = -1, mSubBanks[i].bankhandle = -1;
+    }
+}
+
+MelvaneTrackDERuvavEdidBank::~MelvaneTrackDERuvavEdidBank() {
+    AudioCoreLock lock;
+    // The voices go before the data they play.
+    ReleaseVoices();
+    for (int32_t i = 0; i < mMaxSubBanks; ++i)
+        if (mSubBanks[i].subbanknum >= 0) RemoveSubBank(mSubBanks[i].subbanknum);
+    MemFree(mSubBanks);
+    mSubBanks = nullptr, mMaxSubBanks = 0;
+}
+
+int32_t MelvaneTrackDERuvavEdidBank::Play(int32_t node, uint32_t sampleOffset, int32_t beat, int32_t, uint32_t duration) {
+    AudioCoreLock lock;
+    const int32_t sub = int32_t(sampleOffset >> 16);
+    MELVANESUBBANKSTATUS* slot = GetSubBankPtr(sub);
+    if (!slot || slot->bankhandle < 0 || !slot->filedata) return MELVANE_REFUSED;
+    const auto* file = static_cast<const uint8_t*>(slot->filedata);
+    const MELVANENODEOFFSETS* r = FindBankRecord(file, slot->filebytes, sampleOffset & 0xFFFF, uint32_t(std::max(beat, 0)));
+    if (!r) return MELVANE_BADARG;
+    ReleaseExpelledVoices();
+    const uint8_t* header = file + 16ull * uint32_t(r->snroffset);
+    MelvaneVoice* v = Newest();
+    if (!v) v = CreateVoice(header);
+    if (!v) return MELVANE_FULL;
+    mPatchNum = beat + int32_t(uint16_t(r->index)) - 1;
+    const float handle = v->Play(0.001, double(uint32_t(r->snsoffset)), header, nullptr, 0, 1.0f);
+    if (handle >= 0.0f) {
+        PushRequest(duration, handle, node, beat, sub);
+        mStatus.readyforrequest = 0;
+    }
+    mUpdateStatus = 1;
+    UpdateSendGain();
+    return int32_t(handle);
+}
+
+int32_t MelvaneTrackDERuvavEdidBank::TimeRemaining(int32_t i) {
+    if (mUpdateStatus) CheckStatus();
+    return i == 0 ? mStatus.timeremaining : MELVANE_REFUSED;
+}
+
+int32_t MelvaneTrackDERuvavEdidBank::StopPlaying() {
+    const int32_t r = MelvaneTrackDERuvavEdid::StopPlaying();
+    mHandle = -1;
+    return r;
+}
+
+int32_t MelvaneTrackDERuvavEdidBank::AddSubBank(int32_t n, void* data, uint32_t bytes) {
+    MELVANESUBBANKSTATUS* slot = GetSubBankPtr(n);
+    if (!slot) return MELVANE_BADARG;
+    slot->filedata = data, slot->filebytes = bytes;
+    return 0;
+}
+
+int32_t MelvaneTrackDERuvavEdidBank::AddSubBankDone(int32_t n) {
+    MELVANESUBBANKSTATUS* slot = GetSubBankPtr(n);
+    if (!slot) return MELVANE_BADARG;
+    slot->bankhandle = n;
+    return 1;
+}
+
+void MelvaneTrackDERuvavEdidBank::ReleaseVoicesPlaying(int32_t n) {
+    bool playing = false;
+    for (int32_t i = 0; i < mMaxRequests; ++i) playing = playing || (mRequests[i].requesthandle != -1.0f && mRequests[i].subbank == n);
+    if (!playing) return;
+    // Released under the audio lock, the voices are gone before the mixer reads again.
+    ReleaseVoices();
+    for (int32_t i = 0; i < mMaxRequests; ++i) mRequests[i] = MELVANEQUEUEINFO{};
+    mStatus.readyforrequest = 1;
+    mUpdateStatus = 1;
+}
+
+int32_t MelvaneTrackDERuvavEdidBank::RemoveSubBank(int32_t n) {
+    AudioCoreLock lock;
+    MELVANESUBBANKSTATUS* slot = GetSubBankPtr(n);
+    if (!slot) return MELVANE_BADARG;
+    ReleaseVoicesPlaying(n);
+    if (!slot->external) MemFree(slot->filedata);
+    *slot = MELVANESUBBANKSTATUS{};
+    slot->subbanknum = -1, slot->bankhandle = -1;
+    return 0;
+}
+
+int32_t MelvaneTrackDERuvavEdidBank::AttachSubBank(int32_t n, void* data, uint32_t bytes) {
+    if (n < 0 || !data || GetSubBankPtr(n)) return MELVANE_BADARG;
+    MELVANESUBBANKSTATUS* slot = GetAvailSubBankPtr();
+    if (!slot) return MELVANE_FULL;
+    *slot = MELVANESUBBANKSTATUS{};
+    slot->info.priority = 100;
+    slot->subbanknum = n, slot->ready = 1, slot->external = 1, slot->bankhandle = n;
+    slot->filedata = data, slot->filebytes = bytes;
+    return 0;
+}
+
+void* MelvaneTrackDERuvavEdidBank::DetachSubBank(int32_t n) {
+    AudioCoreLock lock;
+    MELVANESUBBANKSTATUS* slot = GetSubBankPtr(n);
+    if (!slot) return nullptr;
+    ReleaseVoicesPlaying(n);
+    void* data = slot->filedata;
+    *slot = MELVANESUBBANKSTATUS{};
+    slot->subbanknum = -1, slot->bankhandle = -1;
+    return data;
 }
 
 }  // namespace Melvane

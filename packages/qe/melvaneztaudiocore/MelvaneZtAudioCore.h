@@ -2,8 +2,9 @@
 // The music engine's binding to the audio engine and the file system: memory from an allocator
 // interface, the engine lock over a recursive mutex, the clock and asynchronous file loads over
 // the file-system layer with a service thread that runs the task pass every 50 ms, an
-// audio-engine timer "melvane timer" that runs the timer pass every 10 ms, and the stream track
-// implementation that plays nodes through music voices and the audio engine's stream pools.
+// audio-engine timer "melvane timer" that runs the timer pass every 10 ms, the stream track
+// implementation that plays nodes through music voices and the audio engine's stream pools, and
+// the bank track implementation that plays them beat by beat from sub-banks in memory.
 
 #include <atomic>
 #include <cstdint>
@@ -75,7 +76,8 @@ public:
 
 class MelvaneToZTFileSystem : public IMelvaneToReal {
 public:
-    explicit MelvaneToZTFileSystem(const Qe::Thread::ThreadParameters* params);
+    // Without `serviceThread` the owner runs the task passes itself (tests that step the clock).
+    explicit MelvaneToZTFileSystem(const Qe::Thread::ThreadParameters* params, bool serviceThread = true);
     ~MelvaneToZTFileSystem() override;
     uint32_t GetMilliseconds() override;
     void* LoadFile(const char* name, uint32_t& fileop, int32_t size) override;
@@ -84,6 +86,7 @@ public:
     bool FileExists(const char* name) override;
     int32_t FileSize(const char* name) override;
     void* LoadFileSync(const char* name, int32_t size);
+    void WaitLoadFile(uint32_t fileop, void*& buffer) override;
     // The service thread's loop (a static entry for the thread).
     static int32_t ServiceTaskThreadFunc(void* context);
 
@@ -91,6 +94,7 @@ private:
     Qe::Thread::Thread syncTaskThread;
     uint64_t mStart = 0;
     std::atomic<int32_t> keepRunning{0};
+    bool mThreadStarted = false;
     ZTCoreAsyncOp asyncOp;
     void* mBuffer = nullptr;
 };
@@ -111,6 +115,7 @@ public:
     explicit MelvaneToDERuvavEdid(MelvaneVoiceFactory* factory) : mpVoiceFactory(factory) {}
     int32_t CreateStreamTrack(IMelvaneTrack*& out, int32_t maxRequests, float bufferSeconds, uint32_t bytesPerMs,
                               void* pool) override;
+    int32_t CreateBankTrack(IMelvaneTrack*& out, int32_t subBanks, void*) override;
     // The pool size of a stream track: bufferSeconds of the data rate (48 bytes/ms when unknown),
     // at least 6144, a multiple of 16.
     static uint32_t PoolBytes(float bufferSeconds, uint32_t bytesPerMs);
@@ -128,6 +133,7 @@ struct MELVANEQUEUEINFO {
     int32_t node = -1;
     int32_t beat = 0;
     uint32_t beats = 0, bars = 0;  // of the node, for the status's bar and beat lengths
+    int32_t subbank = -1;          // a bank track's sub-bank the request plays from
 };
 
 class MelvaneTrackDERuvavEdid : public IMelvaneTrack {
@@ -155,7 +161,7 @@ protected:
     void ReleaseExpelledVoices();
     void ReleaseVoices();
     MelvaneVoice* Newest() const { return mNumVoices ? mVoiceData[0] : nullptr; }
-    void PushRequest(uint32_t duration, float handle, int32_t node, int32_t beat);
+    void PushRequest(uint32_t duration, float handle, int32_t node, int32_t beat, int32_t subbank = -1);
 
     char mName[16] = {};
     int32_t mPitchMult = 4096, mStretchMult = 4096;
@@ -194,6 +200,29 @@ private:
     uint32_t mFileOp = kNoFileOp;
     bool mOwnCacheMem = false;
     bool mCacheFailed = false;
+};
+
+// A bank track: plays each node beat by beat from sub-banks held in memory (memory samples whose
+// data follows their header), one voice queueing up to a request per sub-bank slot.
+class MelvaneTrackDERuvavEdidBank : public MelvaneTrackDERuvavEdid {
+public:
+    MelvaneTrackDERuvavEdidBank(MelvaneVoiceFactory* factory, int32_t subBanks);
+    ~MelvaneTrackDERuvavEdidBank() override;
+    int32_t Play(int32_t node, uint32_t sampleOffset, int32_t beat, int32_t unused, uint32_t duration) override;
+    int32_t TimeRemaining(int32_t index) override;
+    int32_t StopPlaying() override;
+    void SetFilePath(const char*) override {}
+    int32_t StreamCache(void*, int32_t) override { return MELVANE_NOTPROVIDED; }
+    int32_t AddSubBank(int32_t n, void* data, uint32_t bytes) override;
+    int32_t AddSubBankDone(int32_t n) override;
+    int32_t RemoveSubBank(int32_t n) override;
+    // Caller-owned data as sub-bank n (priority 100, ready at once); DetachSubBank gives it back.
+    int32_t AttachSubBank(int32_t n, void* data, uint32_t bytes);
+    void* DetachSubBank(int32_t n);
+    int32_t mPatchNum = -1;
+
+private:
+    void ReleaseVoicesPlaying(int32_t n);
 };
 
 }  // namespace Melvane
