@@ -54,16 +54,17 @@ void SFXObj_Cracks::PlaySeam(int32_t wheel, bool transition) {
 
 bool SFXObj_Cracks::CheckForSurfaceChanges() {
     const SFXCTL_PlayerPhysics* p = mpPhysicsCtrl;
-    // In the air the wheels' last materials say nothing about where they land.
+    // In the air the wheels' last materials say nothing about where they land: each wheel starts
+    // afresh with the first material it touches.
     if (p->mInAir) {
         mbValidPreviousData = 0;
+        for (int32_t& m : mPreviousWheelMaterial) m = kMaterialNone;
         return false;
     }
     bool played = false;
     for (int32_t w = 0; w < 4; ++w) {
+        // A wheel on no material keeps the one it last rolled on.
         const int32_t m = p->mWheelMaterial[w];
-        // A wheel touching nothing has no material: it keeps the last one it rolled on, so
-        // rolling back onto that one is no edge and onto another one is.
         if (m < 0 || m >= kMaterialNone) continue;
         if (mbValidPreviousData && mPreviousWheelMaterial[w] != kMaterialNone && m != mPreviousWheelMaterial[w]) {
             PlaySeam(w, true);
