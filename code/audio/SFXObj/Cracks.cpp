@@ -145,18 +145,24 @@ void SFXObj_Cracks::ProcessWheels(int32_t direction) {
         const float gameSpeed = p->mGameSpeed < 2.0f ? p->mGameSpeed : 2.0f;
         const float distance = p->mBoardSpeed * 100.0f * gameSpeed * FrameSeconds();
         if (!(distance == distance)) return;
+        // The front counter is the distance since the front pair's last slat; the back one counts
+        // down to the back pair's next slat. The back pair follows the front by the wheelbase's
+        // 50 cm and then by the spacing: restarted on every front click it would never reach 0
+        // on slats closer than 50 cm.
+        const float spacing = mCracksAttrib.Slat_Spacing();
         float& front = mDistanceSinceLastSlat[0];
         float& back = mDistanceSinceLastSlat[1];
         front += distance;
-        if (back <= kBackWheelLag) back -= distance;
-        if (front > float(mCracksAttrib.Slat_Spacing())) {
+        if (back < kBackIdle) back -= distance;
+        if (front > spacing) {
             PlaySeam(0, false), PlaySeam(1, false);
             front = 0.0f;
-            back = kBackWheelLag;
+            if (back >= kBackIdle) back = kBackWheelLag;
         }
         if (back <= 0.0f) {
             PlaySeam(2, false), PlaySeam(3, false);
-            back = kBackIdle;
+            back = spacing > 0.0f ? back + spacing : kBackIdle;
+            if (back <= 0.0f) back = kBackIdle;  // a spacing shorter than a frame's roll
         }
     }
 }

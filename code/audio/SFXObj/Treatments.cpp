@@ -31,6 +31,8 @@ template <typename S> void Commit(S* sound) {
 const SndBase::TypeInfo SFXObj_Treatments::s_TypeInfo = {SoundTypeId::Make(8, eMM_PLAYER), "SFXObj_Treatments", &SndBase::s_TypeInfo,
                                                          &MakeTreatments};
 
+SFXObj_Treatments::SFXObj_Treatments() : mpAudioUtil(dizov::SingletonHolder<AudioSystem>::Get()) {}
+
 SFXObj_Treatments::~SFXObj_Treatments() {
     mOutOfBoundsListener.Release();
     Destroy();
@@ -67,10 +69,7 @@ void SFXObj_Treatments::Destroy() {
 
 void SFXObj_Treatments::OnOutOfBounds(const cMsgOutOfBounds& message) { mbIsOutOfBounds = message.fOutOfBounds ? 1 : 0; }
 
-float SFXObj_Treatments::GetCountdownTime() {
-    const AudioSystem* audio = dizov::SingletonHolder<AudioSystem>::Get();
-    return audio ? audio->mOobCountdownTime : 0.0f;
-}
+float SFXObj_Treatments::GetCountdownTime() const { return mpAudioUtil ? mpAudioUtil->mOobCountdownTime : 0.0f; }
 
 int32_t SFXObj_Treatments::Proximity(float countdown, float start) {
     if (!(start > 0.0f)) return 0;

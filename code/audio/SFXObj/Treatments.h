@@ -23,10 +23,13 @@ class cChallengeEventBroadcaster;
 
 namespace Vyk::Audio {
 
+class AudioSystemUtil;
+
 class SFXObj_Treatments : public SFXObj_SkaterBase {
 public:
     static const TypeInfo s_TypeInfo;
 
+    SFXObj_Treatments();
     ~SFXObj_Treatments() override;
     const TypeInfo* GetTypeInfo() const override { return &s_TypeInfo; }
     int32_t GetController(int32_t index) const override { return index == 0 ? 0 : -1; }
@@ -43,7 +46,7 @@ public:
     // The subscription to a port's cMsgOutOfBounds; a previous one is released first.
     void Subscribe(Challenge::cChallengeEventBroadcaster* port);
     void OnOutOfBounds(const cMsgOutOfBounds& message);
-    static float GetCountdownTime();
+    float GetCountdownTime() const;  // the audio system's out-of-bounds countdown (0 without one)
     // trunc(10000 × (1 − countdown / start)); 0 for a start of 0 or less.
     static int32_t Proximity(float countdown, float start);
 
@@ -57,6 +60,7 @@ public:
     Postrel::SmartHandle mOutOfBoundsListener;
     std::atomic<uint8_t> mbIsOutOfBounds{0};  // written by the handler, on whichever thread delivers
     float mCountDownStartTime = 0.0f;
+    const AudioSystemUtil* mpAudioUtil = nullptr;  // where the HUD's timer leaves the countdown
 };
 
 }  // namespace Vyk::Audio
