@@ -1,6 +1,7 @@
 // The skater's sound objects against a scripted physics controller and mixer block, over a vault
 // our writer builds: the board's rolling slots, skids and squeaks, the contacts' hits, ollies and
-// landings, the wheels' spin-down and the grind. The sound interface's objects are made in console
+// landings, the wheels' spin-down and the grind, the seams, clothing, body slides, board flips and
+// treatments. The sound interface's objects are made in console
 // memory without a module bank, so their members show what would sound.
 
 #include <gtest/gtest.h>
