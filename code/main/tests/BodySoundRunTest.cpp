@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,19 +104,19 @@ double WindowedBand(const std::vector<float>& x, size_t from, size_t n, double l
     return 10.0 * std::log10(sum / double(n) + 1e-30);
 }
 
-// The wheels whose material changed from one real material to another on frame i, where the
-// trace's last frame on the ground is i - 1 (a landing compares nothing).
-int ExpectedClicks(const std::vector<TraceFrame>& frames, size_t i, std::vector<bool>& known) {
-    if (frames[i].inAir) {
-        known.assign(4, false);
-        return 0;
-    }
+// The wheels whose material changed on frame i from the last real material each rolled on (a wheel
+// on no material keeps its last), counted only once it touched one since the last flight.
+int ExpectedClicks(const TraceFrame& f, int32_t (&last)[4]) {
     int clicks = 0;
     for (int w = 0; w < 4; ++w) {
-        const int32_t now = frames[i].material[w], before = i ? frames[i - 1].material[w] : 83;
+        if (f.inAir) {
+            last[w] = 83;
+            continue;
+        }
+        const int32_t now = f.material[w];
         if (now >= 83 || now < 0) continue;
-        if (known[w] && before != now) ++clicks;
-        known[w] = true;
+        if (last[w] != 83 && last[w] != now) ++clicks;
+        last[w] = now;
     }
     return clicks;
 }
@@ -124,10 +125,10 @@ int ExpectedClicks(const std::vector<TraceFrame>& frames, size_t i, std::vector<
 // wheels changed material the click band's loudest 5 ms stand 12 dB above the band's median over
 // the 300 ms before (the windows near earlier clicks left out). Returns the number of such frames.
 int CheckSeams(const HeardRide& ride) {
-    std::vector<bool> known(4, false);
+    int32_t last[4] = {83, 83, 83, 83};
     std::vector<double> clicksAt;
     for (size_t i = 0; i < ride.frames.size(); ++i) {
-        const int expected = ExpectedClicks(ride.frames, i, known);
+        const int expected = ExpectedClicks(ride.frames[i], last);
         EXPECT_EQ(ride.frames[i].Count("+Class_Seams"), expected) << ride.frames[i].line;
         if (expected) clicksAt.push_back(ride.frames[i].sample);
     }
@@ -145,6 +146,7 @@ int CheckSeams(const HeardRide& ride) {
         double peak = -1e9;
         for (size_t s = size_t(at); s + window <= size_t(at) + 90 * kMs; s += window) peak = std::max(peak, band(s));
         EXPECT_GE(peak - median, 12.0) << "a click after sample " << at << ": " << peak << " dB, before " << median << " dB";
+        std::printf("click after sample %.0f: %.1f dB over %.1f\n", at, peak, median);
     }
     return int(clicksAt.size());
 }
@@ -206,15 +208,19 @@ TEST(CorvaloBodySounds, TheWhooshFillsTheFlightAndTheWindComesWithSpeed) {
     EXPECT_GE(air - rest, 6.0) << "in the flight " << air << " dB, at rest " << rest << " dB";
 }
 
-// The grind ride: its seams (the back wheel that comes down on the rail a frame after the front
-// one clicks) against the trace, and the whoosh of each flight made and ended with it.
-TEST(CorvaloBodySounds, TheGrindRidesSeamsAndWhooshesFollowItsTrace) {
-    const HeardRide ride = RideHeard("body-grind", "grind_bail.txt", 1800);
+// The grind ride and its bail on the kicker: its seams (the back wheel that comes down on the rail
+// a frame after the front one clicks, the wheels onto the kicker and off it in the bail) against
+// the trace, the whoosh of each flight made and ended with it, and the body's slide in the bail,
+// made only above Slide_Start_Speed (100 of 10 m/s).
+TEST(CorvaloBodySounds, TheGrindRidesSeamsWhooshesAndBodySlideFollowItsTrace) {
+    const HeardRide ride = RideHeard("body-grind", "grind_bail.txt", 2300);
     ASSERT_FALSE(ride.frames.empty());
     CheckSeams(ride);
     bool wasInAir = false;
-    int flights = 0;
+    int flights = 0, slides = 0;
     for (const TraceFrame& f : ride.frames) {
+        if (f.Count("+c_body_slide")) EXPECT_GT(f.playerSpeed, 1.0) << f.line;
+        slides += f.Count("+c_body_slide");
         if (f.inAir != wasInAir && f.boardSpeed > 0.1) {
             EXPECT_EQ(f.Count(f.inAir ? "+Class_Pre_landing" : "-Class_Pre_landing"), 1) << f.line;
             flights += f.inAir;
@@ -222,4 +228,5 @@ TEST(CorvaloBodySounds, TheGrindRidesSeamsAndWhooshesFollowItsTrace) {
         wasInAir = f.inAir;
     }
     EXPECT_GE(flights, 1) << "the ollie onto the rail";
+    EXPECT_GE(slides, 1) << "the body slides in the bail";
 }

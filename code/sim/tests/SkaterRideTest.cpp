@@ -633,14 +633,14 @@ TEST_F(SkaterRide, TheRideIsHeardRollingOnTheGroundQuietInTheAirWithTheOlliesPop
 
 
 // Pushed up the kicker and rolled on: every sound frame whose wheels roll from one material onto
-// another (not the first on the ground after a flight) makes a Class_Seams per such wheel and no
+// another (not the first each wheel touches after a flight) makes a Class_Seams per such wheel and no
 // other frame does, as the sound objects' journal tells; in what played, the click's band
 // (14-15.5 kHz) peaks within 90 ms after each, 12 dB above its median over the 300 ms before.
 TEST_F(SkaterRide, EachWheelRollingOntoTheKickerClicks) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(HearTheRide());
     size_t seen = 0;
-    bool known[4] = {};
+    int32_t last[4] = {83, 83, 83, 83};  // the last real material of each wheel since the last flight
     std::vector<size_t> clicks;
     const auto take = [&] {
         const std::vector<RideSound::Frame>& heard = sound->frames;
@@ -648,11 +648,11 @@ TEST_F(SkaterRide, EachWheelRollingOntoTheKickerClicks) {
             const RideSound::Frame& f = heard[seen];
             int expected = 0;
             for (int w = 0; w < 4; ++w) {
-                if (f.InAir()) known[w] = false;
                 const int32_t m = f.materials[w];
+                if (f.InAir()) last[w] = 83;
                 if (f.InAir() || m < 0 || m >= 83) continue;
-                if (known[w] && seen > 0 && heard[seen - 1].materials[w] != m) ++expected;
-                known[w] = true;
+                if (last[w] != 83 && last[w] != m) ++expected;
+                last[w] = m;
             }
             int made = 0;
             for (uint32_t k = seen ? heard[seen - 1].sounds : 0; k < f.sounds; ++k)
