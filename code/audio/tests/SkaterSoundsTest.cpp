@@ -605,8 +605,11 @@ TEST_F(SkaterSoundsTest, AnEdgeBetweenMaterialsClicksEachWheelOnceButNotWhereALa
         {"past the materials is no material either", {200, -1, 1, 1}, false, {}, 0},
         {"in the air", {1, 1, 1, 1}, true, {}, 0},
         {"landing on material 3", {3, 3, 3, 3}, false, {}, 0},
-        {"a wheel the record still had on 1 comes down a frame later", {3, 3, 3, 3}, false, {}, 0},
-        {"rolling back onto 0", {0, 0, 3, 3}, false, {0, 1}, 32767},
+        {"rolling on", {3, 3, 3, 3}, false, {}, 0},
+        {"in the air again", {3, 3, 3, 3}, true, {}, 0},
+        {"the front pair comes down on 1, the record still naming 3 for the back pair", {1, 1, 3, 3}, false, {}, 0},
+        {"the back pair comes down on 1 a frame later: an edge from 3", {1, 1, 1, 1}, false, {2, 3}, 32767},
+        {"rolling back onto 0", {0, 0, 1, 1}, false, {0, 1}, 32767},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
