@@ -1,6 +1,9 @@
 #include "code/audio/AudioSystem.h"
 
 #include "code/audio/SFXCTL/SoundControllers.h"
+#include "code/audio/SFXObj/ClothingTricks.h"
+#include "code/audio/SFXObj/Cracks.h"
+#include "code/audio/SFXObj/Treatments.h"
 #include "code/audio/SFXObj/Contacts.h"
 #include "code/audio/SFXObj/DozozBoard.h"
 #include "code/audio/Emitters/VykEmitterSystem.h"
@@ -183,6 +186,10 @@ void AudioSystem::RegisterSFX() {
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Contacts::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Wheels::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Rail::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Cracks::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Clothing::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Treatments::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Tricks::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_DynMusic::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Music::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_DynMusic::s_TypeInfo);

@@ -31,6 +31,7 @@ constexpr TraceField kTraceFields[] = {
     {104, "turn", 'f'},      {108, "boardSpeed", 'f'},    {112, "playerSpeed", 'f'},    {124, "timeInAir", 'f'},
     {132, "jumpHeight", 'f'}, {148, "flags148", 'w'},     {152, "flags152", 'w'},       {156, "flags156", 'w'},
     {344, "trickType", 'i'},
+    {348, "wheelMaterial0", 'i'}, {352, "wheelMaterial1", 'i'}, {356, "wheelMaterial2", 'i'}, {360, "wheelMaterial3", 'i'},
 };
 
 struct AudioTraceState {

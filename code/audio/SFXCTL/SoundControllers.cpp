@@ -219,6 +219,7 @@ void SFXCTL_PlayerPhysics::Reset() {
     for (uint8_t& l : mLanded) l = 1;
     for (int32_t& m : mWheelMaterial) m = kMaterialNone;
     mFrontTruckMaterial = mBackTruckMaterial = mDeckMaterial = mGrindMaterial = kMaterialNone;
+    mSkeletonCollisionInfo.ResetAudio();
 }
 
 void SFXCTL_PlayerPhysics::AttachController(SndBase* controller) {
@@ -343,6 +344,16 @@ void SFXCTL_PlayerPhysics::UpdateParams(float) {
     mDeckSlideSpeed = F32(r, 392);
     mDeckContactForce = F32(r, 396);
     mbIsWipingOut = RecordBit(r, 156, 28);
+    Physics::SkeletonCollisionInfoAudio& body = mSkeletonCollisionInfo;
+    for (uint32_t i = 0; i < uint32_t(Physics::SkeletonCollisionInfoAudio::kNumCollisionParts); ++i) {
+        body.mContactForce[i] = F32(r, 236 + 4 * i);
+        body.mSlideSpeed[i] = F32(r, 268 + 4 * i);
+        body.mAudioSurfaceType[i] = Physics::tAudioSurfaceType(I32(r, 300 + 4 * i));
+    }
+    body.mIsGroinContact = r[332] != 0;
+    body.mIsFaceContact = r[333] != 0;
+    body.mVehicleImpact = F32(r, 336);
+    body.mSkaterImpact = F32(r, 340);
     mbIsWipeOutOver = RecordBit(r, 156, 27);
 
     // The wheels are heard fully with the deck's underside to the camera, most muffled with its top.

@@ -7,6 +7,7 @@
 
 #include "code/audio/SoundObjects.h"
 #include "code/audio/States/SoundStates.h"
+#include "physout/PhysOutTypes.h"
 
 namespace Vyk::Audio {
 
@@ -132,6 +133,7 @@ public:
     int32_t mGrindMaterial = kMaterialNone;
     int32_t mScore = 0, mLineScore = 0;
     float mCompression = 0;
+    Physics::SkeletonCollisionInfoAudio mSkeletonCollisionInfo;  // the body's contacts, averaged over four steps
 
 private:
     void CopyRecord(const uint8_t* record);

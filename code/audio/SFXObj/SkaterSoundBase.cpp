@@ -45,6 +45,11 @@ float SFXObj_SkaterBase::SpeedFraction(float metresPerSecond, float maxKmh) {
     return Utils::SafeFraction(3.6f * metresPerSecond, maxKmh);
 }
 
+int32_t SFXObj_SkaterBase::PerMille(float value, float max) {
+    if (max == 0.0f) return 0;
+    return Utils::SaturatingInt(1000.0f * value / max);
+}
+
 float SFXObj_SkaterBase::BoardSpeed() const { return mpPhysicsCtrl ? mpPhysicsCtrl->mBoardSpeed : 0.0f; }
 
 float SFXObj_SkaterBase::FrameSeconds() const { return m_pStateBase ? m_pStateBase->t_DeltaTime : 0.0f; }

@@ -45,6 +45,9 @@ public:
     static int32_t SfxMap(int32_t material, eSfxMapField field);
     // clamp(3.6 × speed / maxKmh, 0, 1); 0 for a maximum of 0 or a speed that is not a number.
     static float SpeedFraction(float metresPerSecond, float maxKmh);
+    // trunc(1000 × value / max), not clamped but saturating; 0 for a maximum of 0 or a result
+    // that is not a number (a tuning value that reads 0).
+    static int32_t PerMille(float value, float max);
     float BoardSpeed() const;
     float FrameSeconds() const;  // the state's frame time
 

@@ -1,24 +1,36 @@
 // The skater's sound objects against a scripted physics controller and mixer block, over a vault
 // our writer builds: the board's rolling slots, skids and squeaks, the contacts' hits, ollies and
-// landings, the wheels' spin-down and the grind. The sound interface's objects are made in console
+// landings, the wheels' spin-down and the grind, the seams, clothing, body slides, board flips and
+// treatments. The sound interface's objects are made in console
 // memory without a module bank, so their members show what would sound.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 #include <cstring>
 #include <string>
 
 #include "AttribSys/runtime/Vault.h"
 #include "tests/support/ConsoleHeap.h"
 #include "audiocore/SoundInterfaces.h"
+#include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
+#include "code/audio/SFXObj/ClothingTricks.h"
 #include "code/audio/SFXObj/Contacts.h"
+#include "code/audio/SFXObj/Cracks.h"
+#include "code/audio/SFXObj/Treatments.h"
+#include "code/audio/AudioSystemUtil.h"
 #include "code/audio/SFXObj/DozozBoard.h"
 #include "code/audio/SFXObj/WheelsRail.h"
 #include "code/audio/States/SoundStates.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "dizov/SingletonHolder.h"
 #include "dulk/System.h"
+#include "event/EventManager.h"
+#include "eventsys/EventSys.h"
+#include "vykgenerated/eventsys/Messages.h"
 #include "physout/PhysOutTypes.h"
 #include "phystypes/PhysicsStates.h"
 #include "scaffold/GlobalAttributeCollection.h"
@@ -29,7 +41,32 @@ using namespace Vyk::Audio;
 
 // sfx_map rows (ten words): material, rolling, ollie/land, skid, grind, foot, body, hardness, seams.
 constexpr const char* kTuning = R"(collection aud_general mapping
-  sfx_map = [words 0 3 0 0 4 0 0 1 0 0, words 1 4 0 1 4 0 0 1 0 0, words 2 7 0 2 14 2 0 0 0 0, words 3 9 0 0 2 0 0 2 0 0, words 4 5 1 3 3 1 0 1 0 0]
+  sfx_map = [words 0 3 0 0 4 0 0 1 1 0, words 1 4 0 1 4 0 3 1 2 1, words 2 7 0 2 14 2 0 0 0 0, words 3 9 0 0 2 0 1 2 3 2, words 4 5 1 3 3 1 0 1 0 0]
+end
+collection aud_general clothing
+  Flap_Min_Speed = 200
+  Flap_Max_Speed = 10.0
+  Wind_Volume = 0.5
+  Flap_Volume = 1.0
+  Cloth_Flap_Volume = 0.25
+  Flapping_Enabled = 1
+end
+collection aud_general tricks
+  Trick_Volume = 30000
+  Flips_Enabled = 1
+  Z_Threshold = 50
+  Y_Threshold = 50
+  X_Threshold = 50
+  Z_Max_Speed = 20.0
+  Y_Max_Speed = 0.0
+  X_Max_Speed = 20.0
+  Z_Axis_Volume = 100
+  Y_Axis_Volume = 200
+  X_Axis_Volume = 300
+end
+collection aud_general treatments
+  Pre_Land_Whoosh_Volume = 20000
+  Out_Of_Bounds_Volume = 25000
 end
 collection aud_general wheels
   Wheels_Max_Speed = 30.0
@@ -67,9 +104,44 @@ collection aud_contacts default
 end
 collection aud_collisions default
   Play_Board = 1
+  Slide_Duration_Step = 33
+  Slide_Stop_Speed = 50
+  Slide_Start_Speed = 100
+  Slide_Max_Speed = 10.0
+  Body_Slides_Enabled = 1
 end
 collection aud_cracks default
   Pattern_Override = -1
+  Slat_Scale = 2.0
+  Transition_Volume = 0.5
+  Min_Speed = 0.5
+end
+collection aud_cracks square_2_x_2
+  Duck_Min = 1.0
+  Duck_Max = 1.0
+  Min_Speed = 0.5
+  Seam_Mode = 1
+  Seam_Min_Ticks = 4
+  Grid_Size_X = 1.0
+  Grid_Size_Z = 1.0
+  Pattern_Id = 2
+end
+collection aud_cracks square_4_x_4
+  Duck_Min = 1.0
+  Duck_Max = 1.0
+  Min_Speed = 0.5
+  Seam_Mode = 1
+  Pattern_Id = 3
+end
+collection aud_cracks square_8_x_8
+  Duck_Min = 1.0
+  Duck_Max = 1.0
+  Min_Speed = 0.5
+  Seam_Mode = 1
+  Grid_Angle = 90
+  Grid_Size_X = 1.0
+  Grid_Size_Z = 1.0
+  Pattern_Id = 10
 end
 collection aud_cracks spidercrack
   Duck_Min = 1.0
@@ -82,6 +154,10 @@ collection aud_cracks slats
   Duck_Max = 0.8
   Duck_Min_Time = 100
   Duck_Max_Time = 200
+  Min_Speed = 0.5
+  Seam_Mode = 2
+  Slat_Spacing = 10.0
+  Pattern_Id = 10
 end
 collection aud_rails default
   Slide_Grind_Type = -1
@@ -487,6 +563,473 @@ TEST_F(SkaterSoundsTest, AGrindOnASilentSurfaceMakesNoSoundAndItsPartsFollowTheG
     physics.mbIsRailGrind = 0;
     Frame(rail);
     EXPECT_EQ(rail.mpRailSound, nullptr);
+}
+
+// Seams: wheels of the scripted physics at positions (metres, the grid's units), the frame's seams
+// the Class_Seams made since the last count.
+struct SeamWheels {
+    SFXCTL_PlayerPhysics& physics;
+    void At(int wheel, float x, float z) { physics.mWheelPos[wheel] = {x, 0.0f, z}; }
+    void Pattern(Vyk::Physics::tSurfacePatternType p) {
+        for (int32_t& w : physics.mSurfacePattern) w = p;
+    }
+};
+
+std::vector<int32_t> SeamWheelsPlayed(uint32_t from) {
+    std::vector<int32_t> wheels;
+    for (uint32_t i = from; i < GetSkaterSoundCount(); ++i)
+        if (const SkaterSoundPlay* p = GetSkaterSound(i); p && std::string(p->name) == "Class_Seams") wheels.push_back(p->values[0]);
+    return wheels;
+}
+
+TEST_F(SkaterSoundsTest, AnEdgeBetweenMaterialsClicksEachWheelOnceButNotWhereALandingComesDown) {
+    SFXObj_Cracks cracks;
+    Attach(cracks);
+    cracks.InitSFX();
+    physics.mBoardSpeed = 3.0f;
+    Wheels(0);
+    Frame(cracks);  // the first materials seen: nothing to compare
+    EXPECT_TRUE(SeamWheelsPlayed(0).empty());
+    struct Step {
+        const char* what;
+        int32_t materials[4];
+        bool inAir;
+        std::vector<int32_t> clicks;
+        int32_t input0;
+    } steps[] = {
+        {"the front pair rolls onto material 1", {1, 1, 0, 0}, false, {0, 1}, 32767},
+        {"nothing changes", {1, 1, 0, 0}, false, {}, 0},
+        {"the back pair follows", {1, 1, 1, 1}, false, {2, 3}, 32767},
+        {"a wheel on no material keeps its last", {83, 1, 1, 1}, false, {}, 0},
+        {"and back on it is no edge", {1, 1, 1, 1}, false, {}, 0},
+        {"past the materials is no material either", {200, -1, 1, 1}, false, {}, 0},
+        {"in the air", {1, 1, 1, 1}, true, {}, 0},
+        {"landing on material 3", {3, 3, 3, 3}, false, {}, 0},
+        {"rolling on", {3, 3, 3, 3}, false, {}, 0},
+        {"in the air again", {3, 3, 3, 3}, true, {}, 0},
+        {"the front pair comes down on 1, the record still naming 3 for the back pair", {1, 1, 3, 3}, false, {}, 0},
+        {"the back pair comes down on 1 a frame later: an edge from 3", {1, 1, 1, 1}, false, {2, 3}, 32767},
+        {"rolling back onto 0", {0, 0, 1, 1}, false, {0, 1}, 32767},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (int w = 0; w < 4; ++w) physics.mWheelMaterial[w] = step.materials[w];
+        physics.mInAir = step.inAir ? 1 : 0;
+        const uint32_t before = GetSkaterSoundCount();
+        Frame(cracks);
+        EXPECT_EQ(SeamWheelsPlayed(before), step.clicks);
+        EXPECT_EQ(in[0], step.input0);
+    }
+    // An edge's seam is the material's slat seam plus 4; a pattern seam its own.
+    physics.mWheelMaterial[0] = 1;
+    EXPECT_EQ(cracks.GetCrackSurface(0, true), 5);
+    EXPECT_EQ(cracks.GetCrackSurface(0, false), 2);
+    for (int32_t unmapped : {83, 84, 500, -1}) {
+        physics.mWheelMaterial[0] = unmapped;
+        EXPECT_EQ(cracks.GetCrackSurface(0, true), 0) << unmapped;
+    }
+}
+
+TEST_F(SkaterSoundsTest, TheFrontPairOnOneGridJointClicksOnceAndTheSecondWheelWaitsItsTicks) {
+    SFXObj_Cracks cracks;
+    Attach(cracks);
+    cracks.InitSFX();
+    Wheels(0);
+    physics.mBoardSpeed = 3.0f;
+    SeamWheels wheels{physics};
+    wheels.Pattern(Vyk::Physics::eSurfacePatternType_Square2x2);  // 1 m cells, not turned, 4 ticks apart
+    for (int w = 0; w < 4; ++w) wheels.At(w, 0.5f, w < 2 ? 0.5f : -0.5f);
+    Frame(cracks);  // every wheel enters its first cells
+    Frame(cracks);
+    ASSERT_EQ(cracks.mCracksAttrib.Seam_Mode(), 1);
+    EXPECT_EQ(cracks.mCurrentTick, 4) << "a tick per direction and frame";
+    struct Step {
+        const char* what;
+        float x0, x1;
+        std::vector<int32_t> clicks;
+    } steps[] = {
+        {"both front wheels over x = 1 in one frame", 1.1f, 1.1f, {0}},
+        {"wheel 1 alone, two ticks later: held off", 1.1f, 2.1f, {}},
+        {"wheel 1 again, four ticks after wheel 0: still held off", 1.1f, 3.1f, {}},
+        {"wheel 1, six ticks after wheel 0", 1.1f, 4.1f, {1}},
+        {"wheel 0 back over x = 1, two ticks after wheel 1: held off", 0.9f, 4.1f, {}},
+        {"nothing moves", 0.9f, 4.1f, {}},
+        {"rolling back over x = 0 counts the same", -0.1f, 4.1f, {0}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        wheels.At(0, step.x0, 0.5f), wheels.At(1, step.x1, 0.5f);
+        const uint32_t before = GetSkaterSoundCount();
+        Frame(cracks);
+        EXPECT_EQ(SeamWheelsPlayed(before), step.clicks);
+    }
+    // In a manual the back pair is not looked at.
+    physics.mbIsManual = 1;
+    wheels.At(2, 5.5f, -0.5f);
+    uint32_t before = GetSkaterSoundCount();
+    Frame(cracks);
+    EXPECT_TRUE(SeamWheelsPlayed(before).empty());
+    physics.mbIsManual = 0;
+    before = GetSkaterSoundCount();
+    Frame(cracks);
+    EXPECT_EQ(SeamWheelsPlayed(before), std::vector<int32_t>{2});
+    // Below the collection's minimum speed nothing is looked at.
+    physics.mBoardSpeed = 0.4f;
+    wheels.At(3, 9.5f, -0.5f);
+    before = GetSkaterSoundCount();
+    Frame(cracks);
+    EXPECT_TRUE(SeamWheelsPlayed(before).empty());
+}
+
+TEST_F(SkaterSoundsTest, TheTickWrapsAt32768AndResetsEverySeamTickKeepingTheSpacing) {
+    SFXObj_Cracks cracks;
+    Attach(cracks);
+    cracks.InitSFX();
+    Wheels(0);
+    physics.mBoardSpeed = 3.0f;
+    SeamWheels wheels{physics};
+    wheels.Pattern(Vyk::Physics::eSurfacePatternType_Square2x2);
+    for (int w = 0; w < 4; ++w) wheels.At(w, 0.5f, 0.5f);
+    Frame(cracks);
+    cracks.mCurrentTick = 32766;
+    for (int32_t& t : cracks.mSeamTick) t = 32700;
+    wheels.At(0, 1.5f, 0.5f);
+    uint32_t before = GetSkaterSoundCount();
+    Frame(cracks);  // ticks 32767, then 32768: wrapped to 0
+    EXPECT_EQ(cracks.mCurrentTick, 0);
+    for (int32_t t : cracks.mSeamTick) EXPECT_EQ(t, 0);
+    EXPECT_EQ(SeamWheelsPlayed(before), std::vector<int32_t>{0}) << "played in direction 0, before the wrap";
+    wheels.At(1, 1.5f, 0.5f);
+    before = GetSkaterSoundCount();
+    Frame(cracks);
+    EXPECT_TRUE(SeamWheelsPlayed(before).empty()) << "two ticks after the wrap: the spacing holds";
+    for (int i = 0; i < 2; ++i) Frame(cracks);
+    wheels.At(1, 2.5f, 0.5f);
+    before = GetSkaterSoundCount();
+    Frame(cracks);
+    EXPECT_EQ(SeamWheelsPlayed(before), std::vector<int32_t>{1});
+}
+
+TEST_F(SkaterSoundsTest, GridCellsTurnWithTheGridScaleOnSlatSurfacesAndNeverComeFromAZeroSize) {
+    SFXObj_Cracks cracks;
+    Attach(cracks);
+    cracks.InitSFX();
+    Wheels(0);
+    physics.mBoardSpeed = 3.0f;
+    SeamWheels wheels{physics};
+    struct Case {
+        const char* what;
+        Vyk::Physics::tSurfacePatternType pattern;
+        int32_t material;
+        float x, z;
+        int32_t cell0, cell1;
+    } cases[] = {
+        {"not turned", Vyk::Physics::eSurfacePatternType_Square2x2, 0, 2.5f, -0.5f, 2, -1},
+        {"turned 90 degrees: x' = -z, z' = x", Vyk::Physics::eSurfacePatternType_Square8x8, 0, 2.5f, -0.5f, 0, 2},
+        {"a slat surface of the slats' pattern id: cells twice as large", Vyk::Physics::eSurfacePatternType_Square8x8, 3, 2.5f, -2.5f,
+         1, 1},
+        {"a cell size of 0", Vyk::Physics::eSurfacePatternType_Square4x4, 0, 2.5f, -0.5f, SFXObj_Cracks::kNoCell,
+         SFXObj_Cracks::kNoCell},
+        {"a position that is not a number", Vyk::Physics::eSurfacePatternType_Square2x2, 0, std::nanf(""), 1e30f,
+         SFXObj_Cracks::kNoCell, SFXObj_Cracks::kNoCell},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wheels.Pattern(c.pattern);
+        physics.mWheelMaterial[0] = c.material;
+        wheels.At(0, c.x, c.z);
+        Frame(cracks);  // a new material is an edge: that frame looks at no pattern
+        Frame(cracks);  // points the collection at the pattern's
+        EXPECT_EQ(cracks.CellOf(0, 0), c.cell0);
+        EXPECT_EQ(cracks.CellOf(0, 1), c.cell1);
+    }
+}
+
+TEST_F(SkaterSoundsTest, OnSlatsTheBackPairClicksFiftyCentimetresAfterTheFrontAndThenAtEverySlat) {
+    SFXObj_Cracks cracks;
+    Attach(cracks);
+    cracks.InitSFX();
+    Wheels(0);
+    SeamWheels{physics}.Pattern(Vyk::Physics::eSurfacePatternType_Slats);
+    physics.mBoardSpeed = 1.35f;  // 4.5 cm a frame at 1/30 s; slats 10 cm apart
+    std::vector<int32_t> frontAt, backAt;
+    for (int frame = 1; frame <= 40; ++frame) {
+        const uint32_t before = GetSkaterSoundCount();
+        Frame(cracks);
+        for (int32_t w : SeamWheelsPlayed(before)) (w < 2 ? frontAt : backAt).push_back(frame);
+    }
+    // The front pair clicks when its distance passes 10 cm: every third frame (13.5 cm).
+    ASSERT_GE(frontAt.size(), 4u);
+    EXPECT_EQ(frontAt[0], 3);
+    EXPECT_EQ(frontAt[1], 3) << "both front wheels";
+    EXPECT_EQ(frontAt[2], 6);
+    ASSERT_GE(backAt.size(), 4u);
+    EXPECT_EQ(backAt[0], 15) << "the first frame 50 cm (54) after the front pair's first click";
+    EXPECT_EQ(backAt[1], 15);
+    EXPECT_EQ(backAt[2], 17) << "then the next slat, 10 cm on";
+    EXPECT_GE(backAt.size(), frontAt.size() - 8) << "the back pair clicks at every slat too";
+    physics.mInAir = 1;
+    const uint32_t before = GetSkaterSoundCount();
+    for (int i = 0; i < 5; ++i) Frame(cracks);
+    EXPECT_TRUE(SeamWheelsPlayed(before).empty()) << "no slats in the air";
+}
+
+TEST_F(SkaterSoundsTest, ASeamCarriesTheMixersLevelsTheSpeedAndATurnThatMovesAHundredAWheel) {
+    SFXObj_Cracks cracks;
+    Attach(cracks);
+    cracks.InitSFX();
+    Wheels(0);
+    Frame(cracks);
+    Level(1, 20000);
+    Level(6, 9000);
+    physics.mBoardSpeed = 5.0f;
+    physics.mTurn = -0.9f;
+    physics.mWheelMaterial[0] = 1;
+    cracks.UpdateParams(state.t_DeltaTime);
+    ASSERT_EQ(cracks.mSeams[0].triggerSound, 1);
+    cracks.ProcessUpdate();
+    const SeamData& s = cracks.mSeams[0];
+    EXPECT_EQ(s.triggerSound, 0) << "played";
+    EXPECT_EQ(s.dry_Level, 20000);
+    EXPECT_NEAR(s.speed, 3600, 1) << "3.6 × 4.5 m/s of 45 km/h";
+    EXPECT_EQ(s.transitionVol, 16383);
+    EXPECT_EQ(s.surface, 5);
+    EXPECT_EQ(cracks.mLastTurn, -400) << "towards -900 by 100 a wheel";
+    EXPECT_EQ(cracks.mSeams[3].turning, 400);
+    physics.mWheelHardness = eWheelType_Soft;
+    cracks.ProcessUpdate();
+    EXPECT_EQ(cracks.mSeams[0].dry_Level, 9000) << "soft wheels read output 6";
+    EXPECT_EQ(cracks.mLastTurn, -800);
+    cracks.ProcessUpdate();
+    EXPECT_EQ(cracks.mLastTurn, -900) << "and stops at the target";
+}
+
+// Clothing and body slides.
+TEST_F(SkaterSoundsTest, FlappingStartsAtFlapMinSpeedAndStopsBelowIt) {
+    SFXObj_Clothing clothing;
+    Attach(clothing);
+    clothing.InitSFX();
+    Level(3, 20000);
+    Level(4, 30000);
+    struct Step {
+        float playerSpeed;  // of Flap_Max_Speed 10 m/s, on the 0..1000 scale
+        bool flapping;
+    } steps[] = {{1.99f, false}, {2.0f, true}, {9.0f, true}, {50.0f, true}, {1.98f, false}, {0.0f, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.playerSpeed);
+        physics.mPlayerSpeed = step.playerSpeed;
+        Frame(clothing);
+        ASSERT_EQ(clothing.mpFlapping != nullptr, step.flapping);
+        if (!clothing.mpFlapping) continue;
+        EXPECT_EQ(int32_t(clothing.mpFlapping->mData.wind_volume), 15000) << "half the mixer's wind";
+        EXPECT_EQ(int32_t(clothing.mpFlapping->mData.cloth_flap_volume), 5000);
+        EXPECT_EQ(int32_t(clothing.mpFlapping->mData.common_parms_Volume), 32767);
+    }
+    EXPECT_EQ(Played("C_cloth_flapping"), 1u) << "made once while it lasted";
+}
+
+TEST_F(SkaterSoundsTest, ABodySlideStartsAboveItsStartSpeedAndGoesOnDownToItsStopSpeed) {
+    SFXObj_Clothing clothing;
+    Attach(clothing);
+    clothing.InitSFX();
+    physics.mSkeletonCollisionInfo.mSlideSpeed[4] = 1.0f;
+    struct Step {
+        float playerSpeed;  // of Slide_Max_Speed 10 m/s: 1.0 is 100
+        bool sliding;
+    } steps[] = {{1.0f, false}, {1.01f, true}, {0.6f, true}, {0.51f, true}, {0.5f, false}, {0.9f, false}, {1.2f, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.playerSpeed);
+        physics.mPlayerSpeed = step.playerSpeed;
+        Frame(clothing);
+        EXPECT_EQ(clothing.mTheBodySlide.mpBodySlide != nullptr, step.sliding);
+    }
+    EXPECT_EQ(clothing.mTheBodySlide.duration, 33) << "one frame of the last slide";
+    physics.mSkeletonCollisionInfo.mSlideSpeed[4] = 0.0f;
+    Frame(clothing);
+    EXPECT_EQ(clothing.mTheBodySlide.mpBodySlide, nullptr) << "the body stopped sliding";
+    EXPECT_EQ(clothing.mTheBodySlide.duration, 0);
+}
+
+TEST_F(SkaterSoundsTest, TheTorsosSlideSurfaceWinsAndAnUndefinedOneSlidesOnRoughConcrete) {
+    SFXObj_Clothing clothing;
+    Attach(clothing);
+    using namespace Vyk::Physics;
+    struct Case {
+        const char* what;
+        tAudioSurfaceType surfaces[8];
+        float slides[8];
+        int32_t surface;
+        bool sliding;
+    } cases[] = {
+        {"the torso's surface (material 3: 1) before the head's", {tAudioSurfaceType(2), tAudioSurfaceType(4)}, {1, 1}, 1, true},
+        {"an undefined torso: the first defined part (material 1: 3)", {eAudioSurfaceType_Undefined, eAudioSurfaceType_Undefined,
+         tAudioSurfaceType(2), tAudioSurfaceType(4)}, {0, 1, 1, 1}, 3, true},
+        {"a part that does not slide does not count", {tAudioSurfaceType(2), eAudioSurfaceType_Undefined, tAudioSurfaceType(4)},
+         {0, 1, 1}, 1, true},
+        {"no defined surface", {}, {0, 0, 0, 1}, eFootStepSurface_RoughConcrete, true},
+        {"a surface past the materials", {tAudioSurfaceType(0), tAudioSurfaceType(100)}, {1, 1}, eFootStepSurface_RoughConcrete, true},
+        {"nothing slides", {tAudioSurfaceType(2)}, {}, eFootStepSurface_Dirt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 8; ++i)
+            physics.mSkeletonCollisionInfo.mAudioSurfaceType[i] = c.surfaces[i], physics.mSkeletonCollisionInfo.mSlideSpeed[i] = c.slides[i];
+        int32_t surface = eFootStepSurface_Dirt, speed = -1;
+        bool sliding = !c.sliding;
+        clothing.GetBodySlideInfo(&surface, &speed, &sliding);
+        EXPECT_EQ(sliding, c.sliding);
+        if (c.sliding) EXPECT_EQ(surface, c.surface);
+    }
+}
+
+TEST(SkaterSoundArithmetic, PerMilleOfATuningMaximumThatReadsZeroIsZero) {
+    struct Case {
+        float value, max;
+        int32_t perMille;
+    } cases[] = {{5.0f, 10.0f, 500}, {25.0f, 10.0f, 2500}, {-3.0f, 10.0f, -300}, {5.0f, 0.0f, 0}, {std::nanf(""), 10.0f, 0},
+                 {1e30f, 1e-30f, INT32_MAX}, {5.0f, std::numeric_limits<float>::infinity(), 0}};
+    for (const Case& c : cases) EXPECT_EQ(SFXObj_SkaterBase::PerMille(c.value, c.max), c.perMille) << c.value << " of " << c.max;
+}
+
+// Board flips.
+TEST(BoardFlips, AnAxisBelowItsThresholdSendsZeroAndAboveItsMaximumAThousand) {
+    struct Case {
+        int32_t threshold;
+        float value, max;
+        int32_t sent;
+    } cases[] = {{50, 0.9f, 20.0f, 0},   {50, 1.0f, 20.0f, 50},  {50, -10.0f, 20.0f, 500}, {50, 25.0f, 20.0f, 1000},
+                 {50, 5.0f, 0.0f, 0},    {0, 5.0f, 0.0f, 0},     {50, std::nanf(""), 20.0f, 0}, {2000, 30.0f, 20.0f, 0}};
+    for (const Case& c : cases) EXPECT_EQ(SFXObj_Tricks::GetAngularValue(c.threshold, c.value, c.max), c.sent) << c.value;
+}
+
+TEST_F(SkaterSoundsTest, AChainedTrickEndsTheFirstFlipInItsFrameAndStartsTheNextInTheFollowingPass) {
+    SFXObj_Tricks tricks;
+    Attach(tricks);
+    tricks.InitSFX();
+    physics.mInAir = 1;
+    physics.mbIsPerformingTrick = 1;
+    physics.mTrickType = -1;
+    Frame(tricks);
+    EXPECT_EQ(tricks.mpBoardFlip, nullptr) << "a trick of type -1 has no flip";
+    physics.mTrickType = 0;
+    physics.mDeckLocalXYZAngularSpeed = {10.0f, 10.0f, -30.0f};
+    Level(1, 12000);
+    Frame(tricks);
+    ASSERT_NE(tricks.mpBoardFlip, nullptr);
+    const Dulk::Class_FlipsStruct& d = tricks.mpBoardFlip->mData;
+    EXPECT_EQ(int32_t(d.x_axis_speed), 500);
+    EXPECT_EQ(int32_t(d.y_axis_speed), 0) << "Y_Max_Speed reads 0";
+    EXPECT_EQ(int32_t(d.z_axis_speed), 1000);
+    EXPECT_EQ(int32_t(d.volume), 12000);
+    EXPECT_EQ(int32_t(d.pB), 1) << "no personal best without a statistics back end";
+    EXPECT_EQ(int32_t(d.trick_Volume), 30000);
+    EXPECT_EQ(int32_t(d.x_Axis_Volume), 300);
+    physics.mTrickType = 1;  // the second trick of the jump
+    tricks.UpdateParams(state.t_DeltaTime);
+    EXPECT_EQ(tricks.mCurTrick, 0) << "the analysis pass keeps the running sound";
+    tricks.ProcessUpdate();
+    EXPECT_EQ(tricks.mpBoardFlip, nullptr) << "ended in the frame the type changed";
+    tricks.UpdateParams(state.t_DeltaTime);
+    ASSERT_NE(tricks.mpBoardFlip, nullptr) << "the next one in the following pass";
+    EXPECT_EQ(int32_t(tricks.mpBoardFlip->mData.trick), 1);
+    physics.mInAir = 0;
+    Frame(tricks);
+    EXPECT_EQ(tricks.mpBoardFlip, nullptr) << "deleted on landing";
+    EXPECT_EQ(Played("Class_Flips"), 2u);
+}
+
+// Treatments.
+TEST(SoundTreatments, ProximityGrowsAsTheCountdownRunsOutAndNeverFallsBelowZero) {
+    struct Case {
+        float countdown, start;
+        int32_t proximity;
+    } cases[] = {{10.0f, 10.0f, 0}, {5.0f, 10.0f, 5000}, {0.0f, 10.0f, 10000}, {12.0f, 10.0f, 0},
+                 {0.0f, 0.0f, 0},   {3.0f, -1.0f, 0},    {std::nanf(""), 10.0f, 0}, {1.0f, std::nanf(""), 0}};
+    for (const Case& c : cases) EXPECT_EQ(SFXObj_Treatments::Proximity(c.countdown, c.start), c.proximity) << c.countdown << " of " << c.start;
+}
+
+TEST_F(SkaterSoundsTest, ThePreLandingWhooshLastsFromTheFirstPassInTheAirToTheFirstOnTheGround) {
+    SFXObj_Treatments treatments;
+    Attach(treatments);
+    treatments.InitSFX();
+    Level(2, 18000);
+    Frame(treatments);
+    EXPECT_EQ(treatments.mpPreLandWhoosh, nullptr);
+    physics.mInAir = 1;
+    physics.mTimeInAir = 0.25f;
+    physics.mTimeToLand = 0.4f;
+    treatments.UpdateParams(state.t_DeltaTime);
+    ASSERT_NE(treatments.mpPreLandWhoosh, nullptr) << "the first analysis pass in the air";
+    treatments.ProcessUpdate();
+    const Dulk::Class_Pre_landingStruct& d = treatments.mpPreLandWhoosh->mData;
+    EXPECT_EQ(int32_t(d.volume), 18000);
+    EXPECT_EQ(int32_t(d.time_In_Air), 250);
+    EXPECT_EQ(int32_t(d.time_in_Air_Remaining), 400);
+    EXPECT_EQ(int32_t(d.volume_Pre_Land_Whsh), 20000);
+    EXPECT_EQ(int32_t(d.replay_Forward), 1);
+    physics.mInAir = 0;
+    treatments.UpdateParams(state.t_DeltaTime);
+    EXPECT_EQ(treatments.mpPreLandWhoosh, nullptr) << "the first analysis pass on the ground";
+}
+
+TEST_F(SkaterSoundsTest, TheChallengePortsOutOfBoundsStartsAndEndsTheWarningUntilTheSubscriptionIsReleased) {
+    static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
+    static const bool started = events.InitEventSystem();
+    ASSERT_TRUE(started);
+    EventSys::ClearQueues(-1);
+    Vyk::Challenge::cChallengeEventBroadcaster port;
+    auto post = [&port](bool out) {
+        cMsgOutOfBounds message(out);
+        port.Post(message);
+        port.Dispatch();
+    };
+    {
+        SFXObj_Treatments treatments;
+        Attach(treatments);
+        treatments.InitSFX();  // no challenge system here: no subscription
+        treatments.Subscribe(&port);
+        post(true);
+        Frame(treatments);
+        ASSERT_NE(treatments.mpOutOfBounds, nullptr);
+        EXPECT_EQ(int32_t(treatments.mpOutOfBounds->mData.volume), 25000);
+        EXPECT_EQ(int32_t(treatments.mpOutOfBounds->mData.out_Of_Bound_Proximity), 0) << "a countdown of 0";
+        post(false);
+        Frame(treatments);
+        EXPECT_EQ(treatments.mpOutOfBounds, nullptr);
+        post(true);
+        Frame(treatments);
+        ASSERT_NE(treatments.mpOutOfBounds, nullptr);
+        treatments.Detach();
+        EXPECT_EQ(treatments.mpOutOfBounds, nullptr);
+        EXPECT_EQ(treatments.mbIsOutOfBounds.load(), 0);
+        post(true);  // after the release nothing reaches it
+        Frame(treatments);
+        EXPECT_EQ(treatments.mpOutOfBounds, nullptr);
+        treatments.Subscribe(&port);
+    }
+    post(true);  // delivered after the object's end: the destructor released its subscription
+    EventSys::ClearQueues(-1);
+}
+
+TEST_F(SkaterSoundsTest, ARestartedLongerCountdownRaisesTheStartSoTheProximityStaysAtOrAboveZero) {
+    SFXObj_Treatments treatments;
+    Attach(treatments);
+    AudioSystemUtil util;  // where the HUD's timer leaves the countdown
+    treatments.mpAudioUtil = &util;
+    cMsgOutOfBounds out(true);
+    treatments.OnOutOfBounds(out);
+    struct Step {
+        float countdown;
+        int32_t proximity;
+    } steps[] = {{10.0f, 0}, {7.5f, 2500}, {2.5f, 7500}, {20.0f, 0}, {10.0f, 5000}, {0.0f, 10000}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.countdown);
+        util.mOobCountdownTime = step.countdown;
+        Frame(treatments);
+        ASSERT_NE(treatments.mpOutOfBounds, nullptr);
+        EXPECT_EQ(int32_t(treatments.mpOutOfBounds->mData.out_Of_Bound_Proximity), step.proximity);
+    }
+    EXPECT_FLOAT_EQ(treatments.mCountDownStartTime, 20.0f);
 }
 
 TEST_F(SkaterSoundsTest, RailTuningPastItsArraysUsesTheLastEntryAndAMissingArrayReadsZero) {

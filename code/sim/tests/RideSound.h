@@ -121,6 +121,7 @@ public:
         float speed;      // the board's speed (108)
         int32_t wheels;   // wheels on the ground (100)
         uint32_t sounds;  // the skater sounds made by the end of this frame (the sound objects' journal)
+        int32_t materials[4];  // the wheels' sound materials (348)
         bool InAir() const { return (flags >> 31) != 0; }
         bool Grinding() const { return (flags & 0x02000000u) != 0; }
     };
@@ -142,7 +143,8 @@ public:
             const uint32_t speed = word(108);
             float v;
             std::memcpy(&v, &speed, 4);
-            frames.push_back({step, sample, word(148), v, int32_t(word(100)), Vyk::Audio::GetSkaterSoundCount()});
+            frames.push_back({step, sample, word(148), v, int32_t(word(100)), Vyk::Audio::GetSkaterSoundCount(), {}});
+            for (uint32_t w = 0; w < 4; ++w) frames.back().materials[w] = int32_t(word(348 + 4 * w));
         }
         return sample;
     }

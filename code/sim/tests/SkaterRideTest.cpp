@@ -631,5 +631,55 @@ TEST_F(SkaterRide, TheRideIsHeardRollingOnTheGroundQuietInTheAirWithTheOlliesPop
     EXPECT_GT(fastCentre, slowCentre + 150.0) << "the grain window moves up the recording with the speed";
 }
 
+
+// Pushed up the kicker and rolled on: every sound frame whose wheels roll from one material onto
+// another (not the first each wheel touches after a flight) makes a Class_Seams per such wheel and no
+// other frame does, as the sound objects' journal tells; in what played, the click's band
+// (14-15.5 kHz) peaks within 90 ms after each, 12 dB above its median over the 300 ms before.
+TEST_F(SkaterRide, EachWheelRollingOntoTheKickerClicks) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(HearTheRide());
+    size_t seen = 0;
+    int32_t last[4] = {83, 83, 83, 83};  // the last real material of each wheel since the last flight
+    std::vector<size_t> clicks;
+    const auto take = [&] {
+        const std::vector<RideSound::Frame>& heard = sound->frames;
+        for (; seen < heard.size(); ++seen) {
+            const RideSound::Frame& f = heard[seen];
+            int expected = 0;
+            for (int w = 0; w < 4; ++w) {
+                const int32_t m = f.materials[w];
+                if (f.InAir()) last[w] = 83;
+                if (f.InAir() || m < 0 || m >= 83) continue;
+                if (last[w] != 83 && last[w] != m) ++expected;
+                last[w] = m;
+            }
+            int made = 0;
+            for (uint32_t k = seen ? heard[seen - 1].sounds : 0; k < f.sounds; ++k)
+                if (const Vyk::Audio::SkaterSoundPlay* p = Vyk::Audio::GetSkaterSound(k)) made += std::string(p->name) == "Class_Seams";
+            EXPECT_EQ(made, expected) << "sound frame of step " << f.step;
+            if (expected) clicks.push_back(f.sample);
+        }
+    };
+    for (int i = 0; i < 400 && Deck().wAxis.z < 6.6f; ++i) Step({kPush}), take();
+    for (int i = 0; i < 90; ++i) Step({kRoll}), take();
+    ASSERT_GE(clicks.size(), 2u) << "the front and back pairs onto the kicker";
+    const std::vector<float> mono = sound->Mono();
+    const uint32_t rate = RideSound::kRate, ms = rate / 1000, window = 5 * ms;
+    const auto band = [&](size_t at) { return BandPower(mono, at, window, rate, 14000, 15500); };
+    for (size_t at : clicks) {
+        ASSERT_GE(at, 300 * ms);
+        ASSERT_LE(at + 90 * ms, mono.size());
+        std::vector<double> before;
+        for (size_t s = at - 300 * ms; s + window <= at - 10 * ms; s += window)
+            if (std::none_of(clicks.begin(), clicks.end(), [&](size_t c) { return s + window > c && s < c + 100 * ms; })) before.push_back(band(s));
+        if (before.size() < 10) continue;  // right after another click
+        std::nth_element(before.begin(), before.begin() + before.size() / 2, before.end());
+        double peak = -1e9;
+        for (size_t s = at; s + window <= at + 90 * ms; s += window) peak = std::max(peak, band(s));
+        EXPECT_GE(peak - before[before.size() / 2], 12.0) << "the click after sample " << at;
+    }
+}
+
 }  // namespace
 }  // namespace simride
