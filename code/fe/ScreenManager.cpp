@@ -47,6 +47,10 @@ const sScreenTemplates gScreenTemplate[eVykFEScreenState_Max] = {
     {"MyReplays", "fe/media/F41_MyReplays.swf", eTransitionType_None, 0},
 };
 
+const sScreenTemplates* GetScreenTemplate(int32_t state) {
+    return state >= 0 && state < eVykFEScreenState_Max ? &gScreenTemplate[state] : nullptr;
+}
+
 ScreenManagerBase::~ScreenManagerBase() {
     for (RecordMap* map : {&mPendingLoadedCallback, &mIntroDoneCallback, &mOutroDoneCallback}) {
         for (auto& [id, record] : *map) Release(record);

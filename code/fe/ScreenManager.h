@@ -66,6 +66,8 @@ struct sScreenTemplates {
     uint8_t mIs3D;
 };
 extern const sScreenTemplates gScreenTemplate[eVykFEScreenState_Max];
+// The row of a screen state; null outside 0 to 34.
+const sScreenTemplates* GetScreenTemplate(int32_t state);
 
 inline constexpr const char* DEFAULT_SCREEN_LAYER = "screen";
 inline constexpr const char* HUD_SCREEN_LAYER = "hud";

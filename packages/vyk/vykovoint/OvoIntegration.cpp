@@ -5,6 +5,7 @@
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/OvoRenderingIntegration.h"
 #include "code/fe/VykOvoString.h"
+#include "code/fe/globalcmdtranslators/VykCmdTranslatorMan.h"
 #include "code/util/ExceptionManager.h"
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "dizov/MemCategoryMap.h"

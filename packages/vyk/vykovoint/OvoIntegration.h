@@ -9,7 +9,7 @@
 // Initialize and DeInit run on the load thread (the modules' Load), Update and Render on the
 // main thread; a set-up lock keeps them apart, and the flags the save and load threads read are
 // atomic. Extern variables and controller input to the runtime are not bound yet (their members
-// stay null), and the translator manager registers no translators yet.
+// stay null). The translator manager publishes the scripts' twenty command globals.
 
 #include <atomic>
 #include <cstdarg>
@@ -51,13 +51,7 @@ enum eASCall : int32_t {
 class OvoLoadingIntegration;
 class VykOvoRenderingIntegration;
 class OvoStringIntegration;
-
-// Registers the script command translators; none are registered yet.
-class VykCmdTranslatorMan {
-public:
-    virtual ~VykCmdTranslatorMan() = default;
-    uint32_t GetTranslatorCount() const { return 0; }
-};
+class VykCmdTranslatorMan;
 
 class VykOvoVariableIntegration {
 public:
@@ -143,6 +137,7 @@ public:
 
     OvoLoadingIntegration* GetLoadingIntegration() { return m_ovoLoadingInt; }
     VykOvoRenderingIntegration* GetRenderingIntegration() { return m_ovoRenderingInt; }
+    VykCmdTranslatorMan* GetCmdTranslatorMan() { return m_ovoCmdTranslatorMan; }
 
     static void SetupCustomCallbacks(OvoIntegration& self);
 
