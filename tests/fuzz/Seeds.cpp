@@ -1841,6 +1841,38 @@ std::vector<Bytes> OvoPlaySeeds() {
 
 // The menu and button fixtures with pointer and key words over their buttons and a recorded
 // stream of the same; then copies with the movie, the words and the stream damaged.
+// Calls of "Flow" and "SignUpPoster": [translator][method][passed][given] then the arguments.
+std::vector<Bytes> TranslatorSeeds() {
+    auto word = [](Bytes& out, uint32_t v) {
+        for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto call = [](Bytes& out, uint8_t translator, uint8_t method, uint8_t passed, uint8_t given) {
+        out.insert(out.end(), {translator, method, passed, given});
+    };
+    Bytes flow;
+    for (uint8_t m = 0; m < 8; ++m) call(flow, 0, m, 0, 0);
+    call(flow, 0, 6, 2, 2);  // Set101TypeAndID (5, 0)
+    flow.push_back(0), word(flow, 5), flow.push_back(0), word(flow, 0);
+    call(flow, 0, 6, 2, 2);  // and past the profile's flags
+    flow.push_back(0), word(flow, 64), flow.push_back(0), word(flow, 1);
+    call(flow, 0, 6, 1, 1);  // a text type
+    flow.insert(flow.end(), {3, 3, '6', '3', 'x'});
+    Bytes poster;
+    for (uint8_t m = 0; m < 17; ++m) call(poster, 1, m, 0, 0);
+    call(poster, 1, 12, 1, 1);  // SetSignupSelection (3)
+    poster.push_back(0), word(poster, 3);
+    call(poster, 1, 15, 2, 2);  // GetObjectiveState (-1, 99)
+    poster.push_back(0), word(poster, 0xFFFFFFFFu), poster.push_back(0), word(poster, 99);
+    call(poster, 1, 14, 3, 3);  // GetSignUpObjectives with a float, an object and an array
+    poster.push_back(1), word(poster, 0x7FC00000u), poster.push_back(5), poster.push_back(6);
+    Bytes mixed;
+    call(mixed, 0, 200, 4, 4);  // no such method
+    mixed.insert(mixed.end(), {4, 2, 1, 3, 0, 6});
+    call(mixed, 1, 6, 0, 12);  // twelve arguments given, none passed
+    for (int i = 0; i < 12; ++i) mixed.push_back(4);
+    return {flow, poster, mixed};
+}
+
 std::vector<Bytes> OvoInputSeeds() {
     auto le = [](Bytes& out, uint32_t v) {
         for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -2691,6 +2723,7 @@ int main(int argc, char** argv) {
         {"ovo_interp", OvoInterpSeeds},
         {"ovo_play", OvoPlaySeeds},
         {"ovo_input", OvoInputSeeds},
+        {"translator", TranslatorSeeds},
         {"stategraph_twin", StateGraphTwinSeeds},
         {"stategraph_xml", StateGraphXmlSeeds},
         {"sample_file", SampleFileSeeds},

@@ -7,6 +7,8 @@
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "ovo/OvoGC.h"
+#include "ovo/OvoRecycledValues.h"
+#include "ovo/StringPool.h"
 #include "ztcore/Stdc.h"
 
 namespace Vyk::FE {

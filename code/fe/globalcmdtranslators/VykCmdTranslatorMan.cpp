@@ -2,6 +2,7 @@
 
 #include "code/fe/globalcmdtranslators/FlowCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/PendingCmdTranslators.h"
+#include "code/fe/globalcmdtranslators/SignUpPosterCmdTranslator.h"
 #include "platform/os/OSReport.h"
 
 namespace Vyk::FE {
@@ -43,6 +44,7 @@ VykCmdTranslatorMan::VykCmdTranslatorMan() {
             delete translator;
         }
     }
+    OSReport("VykCmdTranslatorMan: %u of %u script globals registered\n", mRegistered, kNumTranslators);
 }
 
 }  // namespace Vyk::FE

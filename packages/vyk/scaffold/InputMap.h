@@ -271,8 +271,10 @@ public:
     }
     bool IsActive() const { return mPad && mPad->NumButtons() > 0; }
 
-    uint8_t mIsDPDPositionUpdated = 0;
-    uint8_t mIsOvoButtonUpdated = 0;
+    // Whether this player's pointer and its buttons reach the UI: on until a script switches
+    // them off.
+    uint8_t mIsDPDPositionUpdated = 1;
+    uint8_t mIsOvoButtonUpdated = 1;
 
 private:
     const cInputPad* mPad;

@@ -17,6 +17,7 @@
 #include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 #include "thread/ThreadTypes.h"
+#include "vykovoint/OvoInputIntegration.h"
 #include "vykovoint/OvoLoadingIntegration.h"
 #include "vykrender/GraphicsMan.h"
 #include "ztcore/Stdc.h"
@@ -24,42 +25,6 @@
 template <> const char* dizov::SingletonHolder<Vyk::FE::OvoIntegration>::sName = "Vyk::FE::TheOvoIntegration";
 
 namespace Vyk::FE {
-
-const char* const VykOvoVariableIntegration::gActionScriptCalls[eASCall_Count] = {
-    "_global.showPopup", "_global.hidePopup", "_global.openInGameFEScreen", "_global.closeInGameFEScreen",
-    "_global.ScreenManager_OpenScreen", "_global.ScreenManager_CloseScreen",
-    "_global.ScreenTransitionManager_TransitionToScreen", "_global.ScreenTransitionManager_MultiTransitionToScreen",
-    "_global.ScreenManager_DestroyScreen", "_global.ScreenManager_SetScreenState", "_global.ScreenManager_UpdateInput",
-    "_global.ScreenManager_ShowScreen", "_global.ScreenManager_SwapDepths", "_global.HUDHooks.ShowCentralMessage",
-    "_global.ScreenManager_RegisterTemplate", "_global.TrickDisplay_UpdatePersonalBests",
-    "_global.TrickDisplay_SetTrickDisplayMode", "_global.TrickDisplay_RefreshTrickDisplay",
-    "_global.TrickDisplay_CloseTrickDisplay", "_global.TrickDisplay_ResetTrickDisplay",
-    "_global.TrickDisplay_UpdateStance", "_global.TrickDisplay_ActivateTrickScoring",
-    "_global.TrickDisplay_SetMultiplierActive", "_global.Scoreboard_SetNumPlayers", "_global.Scoreboard_SetEventType",
-    "_global.Scoreboard_SetPlayerResult", "_global.Scoreboard_SetChallengeInfo", "_global.PlayerReady_SetReadyScreenRound",
-    "_global.PlayerReady_SetReadyScreenPlayer", "_global.GatesHUD_SetMissedGatesData",
-    "_global.GatesHUD_SetPassedGatesData", "_global.GatesHUD_ResetMissedGates",
-    "_global.GatePassedHUD_DisplayCheckpointMsg", "_global.GatePassedHUD_DisplayGatePassedBonus",
-    "_global.ScoreboardHUD_SetRoundInfo", "_global.ScoreboardHUD_SetPlayerResult", "_global.ScoreboardHUD_SetUpdateTimer",
-    "_global.SubtitleHUD_ShowSubtitle", "_global.WipeoutHUD_PlayAnimation", "_global.OutOfBoundTimerHUD_SetOutOfBoundText",
-    "_global.OutOfBoundTimerHUD_DisplayNewOOBTime", "_global.ObjectiveHUD_DisplayObjectiveHUD",
-    "_global.AnywhereToggleHUD_DisplayPhotoToggle", "_global.AnywhereToggleHUD_DisplayFilmToggle",
-    "_global.AnywhereToggleHUD_DisplayPhotoAndFilmToggle", "_global.CentralHUD_ShowMapOwnedMessage",
-    "_global.CentralHUD_ShowUpMessage", "_global.CentralHUD_ShowRightMessage", "_global.CentralHUD_ShowCenteredMessage",
-    "_global.CentralHUD_ShowKilledMessage", "_global.CentralHUD_ShowOwnedMessage", "_global.CentralHUD_ShowFailedMessage",
-    "_global.CentralHUD_ShowBailedMessage", "_global.CentralHUD_ShowCompleteMessage", "_global.CentralHUD_ShowMilestone",
-    "_global.CentralHUD_ShowHOMMilestone", "_global.CentralHUD_ShowNewSponsor", "_global.PartyPlayHUD_PlayCelebration",
-    "_global.AnywhereBrowser_DisplayAnywhereBrowser", "_global.AnywhereBrowser_PlayDisabledArrowsAnimation",
-    "_global.AnywhereBrowser_HideAnywhereBrowser", "_global.gblMCOpenDialog", "_global.gblMCCloseDialog",
-    "_global.gblMCOPComplete", "_global.gblMCOPCancel", "_global.gblLoadGame", "_global.gblCharacterLoaded",
-    "_global.gblCharacterUnloaded", "_global.setMoveableObjectActive", "_global.setMoveableObjectCursor",
-    "_global.displayChyron", "_global.displaySaveIcon", "_global.MCScreen_UpdateMsg", "_global.HUDTutorial_PlayAnim",
-    "_global.HUDTutorial_ChangeScheme",
-};
-
-const char* VykOvoVariableIntegration::GetActionScriptCall(int32_t index) {
-    return index >= 0 && index < eASCall_Count ? gActionScriptCalls[index] : nullptr;
-}
 
 const char* const OvoIntegration::kHUDLevelNames[kHUDLevels] = {"AnywhereToggleHUD", "AnywhereBrowserHUD", "SignUpHUD",
                                                                 "MOIconHUD",         "CentralHUD",         "WipeoutHUD"};
@@ -95,6 +60,7 @@ void OvoIntegration::SetupCustomCallbacks(OvoIntegration& self) {
     gOvoFuncs.pfnDebugAddSavedInput = DebugAddSavedInput;
     gOvoFuncs.pfnGetRealTimeClock = GetRealTimeClock;
     gOvoFuncs.pfnUninitializedVarAccess = UninitializedVarAccess;
+    if (self.m_ovoVariableInt) OvoVariableIntegration::ApplyCallbacks(gOvoFuncs);
     if (self.m_ovoLoadingInt) self.m_ovoLoadingInt->ApplyLoadingCallbacks(gOvoFuncs);
     if (self.m_ovoRenderingInt) self.m_ovoRenderingInt->ApplyRenderingCallbacks(gOvoFuncs);
     else OvoRenderingIntegration::ApplyRenderingCallbacks(gOvoFuncs);
@@ -112,8 +78,11 @@ void OvoIntegration::Initialize(bool overlay) {
     mRootEnded = mRootLoaded = false;
     // 2. The integrations (null where memory ran out). The drawing needs the render device.
     gOvoFuncs = OvoUserFunctions{};
+    const bool widescreen = Render::GfxMan && Render::GfxMan->IsWideScreen();
+    m_ovoVariableInt = Make<VykOvoVariableIntegration>(category, "VykOvoVariableIntegration", overlay, widescreen);
     m_ovoLoadingInt = Make<OvoLoadingIntegration>(category, "OvoLoadingIntegration");
     if (Render::GfxMan) m_ovoRenderingInt = Make<VykOvoRenderingIntegration>(category, "VykOvoRenderingIntegration");
+    m_ovoInputInt = Make<OvoInputIntegration>(category, "OvoInputIntegration");
     m_ovoStringInt = Make<OvoStringIntegration>(category, "OvoStringIntegration");
     // 3-5. The host table, the pools and both sides of the runtime.
     SetupCustomCallbacks(*this);
@@ -122,7 +91,9 @@ void OvoIntegration::Initialize(bool overlay) {
     const OvoInitParmsT parms = OvoGameInitParms();
     if (!OvoUpdateInitialize(&parms, true) || !OvoRenderInitialize())
         OSReport("OvoIntegration: the UI runtime could not be started\n");
-    // 6-7. Extern variables are not bound yet; the loading integration needs nothing more.
+    // 6-7. The extern variables; the loading integration's own set-up.
+    if (m_ovoVariableInt && !m_ovoVariableInt->Initialize())
+        OSReport("OvoIntegration: the extern variables could not be registered\n");
     if (m_ovoLoadingInt) m_ovoLoadingInt->Initialize();
     // 8. The optimised instance-drawing path.
     gOvoOptFlags |= 0x4;
@@ -148,10 +119,14 @@ void OvoIntegration::DeInitLocked() {
     OvoUpdateShutdown(1);
     OvoRenderShutdown();
     OvoAllocatorShutdown();
+    dizov::Delete(m_ovoVariableInt);
+    m_ovoVariableInt = nullptr;
     dizov::Delete(m_ovoLoadingInt);
     m_ovoLoadingInt = nullptr;
     dizov::Delete(m_ovoRenderingInt);
     m_ovoRenderingInt = nullptr;
+    dizov::Delete(m_ovoInputInt);
+    m_ovoInputInt = nullptr;
     dizov::Delete(m_ovoStringInt);
     m_ovoStringInt = nullptr;
     dizov::Delete(m_ovoCmdTranslatorMan);
@@ -169,10 +144,11 @@ uint32_t OvoIntegration::LevelMask(bool overlay, bool hudReady) {
     return mask;
 }
 
-void OvoIntegration::Update(uint32_t milliseconds, bool overlay, bool hudReady, bool) {
+void OvoIntegration::Update(uint32_t milliseconds, bool overlay, bool hudReady, bool updateInput) {
     std::lock_guard<std::recursive_mutex> lock(mSetUpLock);
     if (!m_initialized) return;
-    // 1. Controller input to the runtime is not bound yet.
+    // 1. The players' controllers.
+    if (updateInput && m_ovoInputInt) m_ovoInputInt->Update();
     // 2. A save-data operation that ended since the last update tells the scripts once.
     if (GameMemCardMan* saves = dizov::SingletonHolder<GameMemCardMan>::Get()) {
         const eMCOPStatus status = saves->GetAndResetOPStatus();

@@ -8,8 +8,9 @@
 //
 // Initialize and DeInit run on the load thread (the modules' Load), Update and Render on the
 // main thread; a set-up lock keeps them apart, and the flags the save and load threads read are
-// atomic. Extern variables and controller input to the runtime are not bound yet (their members
-// stay null). The translator manager publishes the scripts' twenty command globals.
+// atomic. The variable integration answers the scripts' extern variables, the input integration
+// feeds players 0 and 1 to the runtime, and the translator manager publishes the scripts'
+// twenty command globals.
 
 #include <atomic>
 #include <cstdarg>
@@ -17,48 +18,17 @@
 #include <mutex>
 
 #include "dizov/SingletonHolder.h"
+#include "vykovoint/OvoScriptCalls.h"
+#include "vykovoint/OvoVariableIntegration.h"
 
 namespace Vyk::FE {
 
-// The UI scripts' functions the game calls by index (0 to 74).
-enum eASCall : int32_t {
-    eASCall_OpenInGameFEScreen = 2,                 // "_global.openInGameFEScreen"
-    eASCall_TrickDisplay_UpdatePersonalBests = 15,  // "_global.TrickDisplay_UpdatePersonalBests"
-    eASCall_Scoreboard_SetNumPlayers = 23,          // "_global.Scoreboard_SetNumPlayers"
-    eASCall_Scoreboard_SetEventType = 24,           // "_global.Scoreboard_SetEventType"
-    eASCall_Scoreboard_SetPlayerResult = 25,        // "_global.Scoreboard_SetPlayerResult"
-    eASCall_Scoreboard_SetChallengeInfo = 26,       // "_global.Scoreboard_SetChallengeInfo"
-    eASCall_PlayerReady_SetReadyScreenRound = 27,   // "_global.PlayerReady_SetReadyScreenRound"
-    eASCall_PlayerReady_SetReadyScreenPlayer = 28,  // "_global.PlayerReady_SetReadyScreenPlayer"
-    eASCall_GatesHUD_SetMissedGatesData = 29,       // "_global.GatesHUD_SetMissedGatesData"
-    eASCall_GatesHUD_ResetMissedGates = 31,         // "_global.GatesHUD_ResetMissedGates"
-    eASCall_ScoreboardHUD_SetRoundInfo = 34,        // "_global.ScoreboardHUD_SetRoundInfo"
-    eASCall_ScoreboardHUD_SetPlayerResult = 35,     // "_global.ScoreboardHUD_SetPlayerResult"
-    eASCall_ScoreboardHUD_SetUpdateTimer = 36,      // "_global.ScoreboardHUD_SetUpdateTimer"
-    eASCall_gblMCOPComplete = 63,                   // "_global.gblMCOPComplete"
-    eASCall_gblMCOPCancel = 64,                     // "_global.gblMCOPCancel"
-    eASCall_gblCharacterLoaded = 66,                // "_global.gblCharacterLoaded"
-    eASCall_SetMoveableObjectActive = 68,           // "_global.setMoveableObjectActive"
-    eASCall_SetMoveableObjectCursor = 69,           // "_global.setMoveableObjectCursor"
-    eASCall_DisplayChyron = 70,                     // "_global.displayChyron"
-    eASCall_DisplaySaveIcon = 71,                   // "_global.displaySaveIcon"
-    eASCall_MCScreen_UpdateMsg = 72,                // "_global.MCScreen_UpdateMsg"
-    eASCall_HUDTutorial_PlayAnim = 73,              // "_global.HUDTutorial_PlayAnim"
-    eASCall_HUDTutorial_ChangeScheme = 74,          // "_global.HUDTutorial_ChangeScheme"
-    eASCall_Count = 75,
-};
 
 class OvoLoadingIntegration;
 class VykOvoRenderingIntegration;
 class OvoStringIntegration;
 class VykCmdTranslatorMan;
-
-class VykOvoVariableIntegration {
-public:
-    static const char* const gActionScriptCalls[eASCall_Count];
-    // The dotted name of a call; null outside 0 to 74.
-    static const char* GetActionScriptCall(int32_t index);
-};
+class OvoInputIntegration;
 
 class OvoIntegration {
 public:
@@ -90,8 +60,8 @@ public:
     void DeInit();  // only when initialised
     bool IsInitialized() const { return m_initialized.load(); }
 
-    // One runtime update of `milliseconds` (overlay and HUD-ready choose the level mask; input
-    // is not bound yet) and then one step of movie loading.
+    // One runtime update of `milliseconds` (overlay and HUD-ready choose the level mask), with
+    // the players' input first when `updateInput`, and then one step of movie loading.
     void Update(uint32_t milliseconds, bool overlay, bool hudReady, bool updateInput);
     void Render(uint32_t milliseconds);
     // The levels an update runs: level 0 and the visible HUD levels in game once the HUD is
@@ -138,6 +108,8 @@ public:
     OvoLoadingIntegration* GetLoadingIntegration() { return m_ovoLoadingInt; }
     VykOvoRenderingIntegration* GetRenderingIntegration() { return m_ovoRenderingInt; }
     VykCmdTranslatorMan* GetCmdTranslatorMan() { return m_ovoCmdTranslatorMan; }
+    OvoInputIntegration* GetInputIntegration() { return m_ovoInputInt; }
+    OvoVariableIntegration* GetVariableIntegration() { return m_ovoVariableInt; }
 
     static void SetupCustomCallbacks(OvoIntegration& self);
 
@@ -147,10 +119,10 @@ private:
     void NoteRootMovie();
 
     std::atomic<bool> m_initialized{false};
-    void* m_ovoVariableInt = nullptr;  // extern variables: not bound yet
+    OvoVariableIntegration* m_ovoVariableInt = nullptr;
     OvoLoadingIntegration* m_ovoLoadingInt = nullptr;
     VykOvoRenderingIntegration* m_ovoRenderingInt = nullptr;
-    void* m_ovoInputInt = nullptr;  // controller input: not bound yet
+    OvoInputIntegration* m_ovoInputInt = nullptr;
     OvoStringIntegration* m_ovoStringInt = nullptr;
     VykCmdTranslatorMan* m_ovoCmdTranslatorMan = nullptr;
     std::recursive_mutex mSetUpLock;  // Initialize/DeInit against Update/Render

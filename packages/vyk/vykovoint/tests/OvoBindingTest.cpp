@@ -386,6 +386,75 @@ frame
 end
 )";
 
+
+// A root movie whose functions read and write extern variables, send a command and call a
+// translator method, as the front end's scripts do.
+const char* const kScriptsSource = R"(movie mainoverlay
+frame
+  action
+    PushString "_global"
+    GetVariable
+    PushString "HUDTutorial_PlayAnim"
+    DefineFunction "" "n"
+      PushString "extern"
+      GetVariable
+      PushString "n"
+      GetVariable
+      GetMember
+      Return
+    end
+    SetMember
+    PushString "_global"
+    GetVariable
+    PushString "HUDTutorial_ChangeScheme"
+    DefineFunction "" "n" "v"
+      PushString "extern"
+      GetVariable
+      PushString "n"
+      GetVariable
+      PushString "v"
+      GetVariable
+      SetMember
+      PushString "extern"
+      GetVariable
+      PushString "n"
+      GetVariable
+      GetMember
+      Return
+    end
+    SetMember
+    PushString "_global"
+    GetVariable
+    PushString "displayChyron"
+    DefineFunction ""
+      Push 0
+      PushString "Flow"
+      GetVariable
+      PushString "InitialScreen"
+      CallMethod
+      Return
+    end
+    SetMember
+    PushString "_global"
+    GetVariable
+    PushString "displaySaveIcon"
+    DefineFunction "" "v"
+      PushString "FSCommand:draggingControllerId"
+      PushString "v"
+      GetVariable
+      GetUrl2
+      PushString "extern"
+      GetVariable
+      PushString "draggingControllerId"
+      GetMember
+      Return
+    end
+    SetMember
+    Stop
+  end
+end
+)";
+
 class OvoBinding : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -509,6 +578,46 @@ TEST_F(OvoBinding, InGameOnlyTheVisibleHUDLevelsRunOnceTheHUDIsReady) {
     EXPECT_EQ(OvoIntegration::LevelMask(true, true), 0x41u);
     EXPECT_EQ(OvoIntegration::LevelMask(true, false), 0xFFFFFFFFu);
     EXPECT_EQ(OvoIntegration::LevelMask(false, true), 0xFFFFFFFFu);
+    dizov::SingletonHolder<FrontEndManager>::Destroy();
+}
+
+TEST_F(OvoBinding, ScriptsReadTheGamesExternsSendCommandsAndCallTranslators) {
+    corvalo::tools::ovo::OvoFiles scripts;
+    corvalo::tools::ovo::BuildError error;
+    ASSERT_TRUE(corvalo::tools::ovo::OvoAssembler::Build(kScriptsSource, scripts, error)) << error.message;
+    const std::string dir = "uidisc/data/fe/wii_source/vyk/";
+    corvalo::test::WriteDiscFile(dir + "mainoverlay.ovo", scripts.ovo);
+    corvalo::test::WriteDiscFile(dir + "mainoverlay.const", scripts.constants);
+    corvalo::test::WriteDiscFile(dir + "mainoverlay.geo", scripts.geo);
+    FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Create(dizov::kMemCategory_FE);
+    ASSERT_NE(fe, nullptr);
+    fe->mInitialScreen = 30;
+    ovo.Initialize(true);
+    UpdateUntilReady();
+    ASSERT_TRUE(ovo.IsRootMovieLoaded());
+    ovo.Update(16, true, false, false);
+    struct Case {
+        eASCall call;
+        std::vector<const char*> args;
+        const char* result;
+    };
+    const Case cases[] = {
+        {eASCall_HUDTutorial_PlayAnim, {"Overlay"}, "1"},  // in game
+        {eASCall_HUDTutorial_PlayAnim, {"NumControllers"}, "3"},
+        {eASCall_HUDTutorial_PlayAnim, {"Nothing"}, "pickle"},
+        {eASCall_HUDTutorial_ChangeScheme, {"draggingControllerId", "1"}, "1"},
+        {eASCall_HUDTutorial_ChangeScheme, {"Unregistered", "1"}, "pickle"},
+        {eASCall_DisplaySaveIcon, {"2"}, "2"},  // by command
+        {eASCall_DisplaySaveIcon, {"7"}, "2"},  // not a controller: refused
+        {eASCall_DisplayChyron, {}, "fe/main/F01_MainMenu"},
+    };
+    for (const Case& c : cases) {
+        char result[64] = "unset";
+        ovo.CallFunction(c.call, false, result, sizeof result, nullptr, uint32_t(c.args.size()), c.args.data());
+        EXPECT_STREQ(result, c.result) << VykOvoVariableIntegration::GetActionScriptCall(c.call) << " "
+                                       << (c.args.empty() ? "" : c.args[0]);
+    }
+    ovo.DeInit();
     dizov::SingletonHolder<FrontEndManager>::Destroy();
 }
 

@@ -1,0 +1,139 @@
+// The "Flow" and "SignUpPoster" script globals called as a script could call them: the input is
+// a list of calls, each naming a translator, a method by index (any index past the methods names
+// none) and up to 12 arguments of any kind, the count passed being any value from 0 to the
+// arguments given. Every call must return a value, leave the interpreter's stack as it was and
+// never mark a tutorial type the profile has no flag for.
+//
+// Call: [translator byte][method byte][passed count byte][argument count byte] then per argument
+// [kind byte] and its payload: 0 integer (4 bytes), 1 float (4 bytes), 2 boolean (1 byte),
+// 3 text (length byte and that many bytes), 4 undefined, 5 an empty object, 6 an empty array.
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "code/fe/FrontEndManager.h"
+#include "code/fe/globalcmdtranslators/VykCmdTranslatorMan.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "ovo/OvoArray.h"
+#include "ovo/OvoGC.h"
+#include "ovo/OvoHost.h"
+#include "ovo/OvoObjects.h"
+#include "ovo/OvoRecycledValues.h"
+#include "ovo/OvoRuntime.h"
+#include "ovo/OvoValueVector.h"
+#include "ovo/StringPool.h"
+#include "ovo/ZADUD_PoolManager.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "vykovoint/OvoLoadingIntegration.h"
+
+namespace {
+
+const char* const kTranslators[] = {"Flow", "SignUpPoster"};
+const char* const kFlowMethods[] = {"InitialScreen",  "GetScreenBuffer", "RegisterTemplates", "LogCurrentScreen",
+                                    "LogCurrentPopup", "Get101TypeAndID", "Set101TypeAndID",   "GetAvailable101List"};
+const char* const kPosterMethods[] = {
+    "GetTitle",           "GetSubTitle",          "GetBody",
+    "GetTime",            "GetSignUpMissionType", "GetSignUpChallengeTypeName",
+    "GetSignUpTitle",     "GetSignUpDescription", "GetSignUpHasStats",
+    "GetSignUpOption",    "GetNumSignUpOptions",  "GetSignUpTargetScore",
+    "SetSignupSelection", "GetSignUpSkippable",   "GetSignUpObjectives",
+    "GetObjectiveState",  "IsChallengeTeleporterType"};
+
+struct Reader {
+    std::span<const uint8_t> data;
+    size_t at = 0;
+    bool More() const { return at < data.size(); }
+    uint8_t Byte() { return at < data.size() ? data[at++] : 0; }
+    uint32_t Word() {
+        uint32_t w = 0;
+        for (int i = 0; i < 4; ++i) w = w << 8 | Byte();
+        return w;
+    }
+};
+
+OvoValue* Member(OvoValue* object, const char* name) {
+    const QeStringC key(name);
+    return object ? object->objectMemberLookup(object, &key) : nullptr;
+}
+
+OvoValue* Argument(Reader& in) {
+    switch (in.Byte() % 7) {
+        case 0: return OvoValueFactory::CreateInteger(int32_t(in.Word()));
+        case 1: {
+            const uint32_t bits = in.Word();
+            float f;
+            std::memcpy(&f, &bits, 4);
+            return OvoValueFactory::CreateFloat(f);
+        }
+        case 2: return OvoValueFactory::CreateBoolean(in.Byte() & 1);
+        case 3: {
+            std::string text;
+            for (uint8_t n = in.Byte(); n > 0 && in.More(); --n) text.push_back(char(in.Byte()));
+            return OvoValueFactory::CreateString(text.c_str());
+        }
+        case 4: return OvoValueFactory::CreateUndefined();
+        case 5: return OvoObject::Create();
+        default: return OvoArray::Create();
+    }
+}
+
+void Up() {
+    static const bool up = [] {
+        corvalo::fuzz::Platform();
+        dizov::XAllocator::Instance();
+        Vyk::BE::BackEndManager::Initialize();
+        if (!dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE)) std::abort();
+        gOvoFuncs.pfnMemAlloc = Vyk::FE::OvoLoadingIntegration::AllocateMemory;
+        gOvoFuncs.pfnMemAllocPerm = Vyk::FE::OvoLoadingIntegration::AllocateMemoryPerm;
+        gOvoFuncs.pfnMemFree = Vyk::FE::OvoLoadingIntegration::FreeMemory;
+        if (!OvoAllocatorInitialize(0x20000, 0x8000, 0x40000, 0x10000)) std::abort();
+        const OvoInitParmsT parms = OvoGameInitParms();
+        if (!OvoUpdateInitialize(&parms, true) || !OvoRenderInitialize()) std::abort();
+        static Vyk::FE::VykCmdTranslatorMan manager;  // the globals live as long as the runtime
+        if (manager.GetTranslatorCount() != Vyk::FE::VykCmdTranslatorMan::kNumTranslators) std::abort();
+        return true;
+    }();
+    if (!up) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Up();
+    Vyk::BE::ProfileBackEnd* profile = Vyk::BE::BackEndManager::Get<Vyk::BE::ProfileBackEnd>();
+    if (!profile) std::abort();
+    auto& progression = profile->mProgressionData;
+    std::memset(progression.mChallenge101Done, 0, sizeof progression.mChallenge101Done);
+    const auto before = progression;  // the bytes after the flags must never change
+    Reader in{std::span<const uint8_t>(data, size)};
+    for (int calls = 0; calls < 64 && in.More(); ++calls) {
+        const uint8_t which = in.Byte() % 2;
+        const uint8_t method = in.Byte();
+        const uint8_t passed = in.Byte();
+        const uint8_t given = in.Byte() % 13;
+        OvoValue* self = Member(gpGlobalGlobalObject, kTranslators[which]);
+        if (!self) std::abort();
+        const uint32_t methods = which == 0 ? std::size(kFlowMethods) : std::size(kPosterMethods);
+        // Indices past the table ask for a name the translator does not have.
+        const char* name = method < methods ? (which == 0 ? kFlowMethods : kPosterMethods)[method] : "NoSuchMethod";
+        OvoValue* args[12] = {};
+        for (uint8_t i = 0; i < given; ++i) args[i] = Argument(in);
+        OvoValue* fn = Member(self, name);
+        if (method < methods && (!fn || !fn->isNativeFunction())) std::abort();
+        if (!fn) continue;
+        const int depth = OvoInterp::Depth();
+        OvoValue* result = OvoInterp::CallNative(static_cast<OvoNativeFunction*>(fn), self, passed % (given + 1), args);
+        if (!result) std::abort();
+        if (OvoInterp::Depth() != depth) std::abort();
+    }
+    if (std::memcmp(&progression.mFirstTimeAtParis, &before.mFirstTimeAtParis,
+                    sizeof progression - offsetof(Vyk::BE::tProgressionData, mFirstTimeAtParis)) != 0)
+        std::abort();
+    OvoReleaseDeferredValues();
+    return 0;
+}
