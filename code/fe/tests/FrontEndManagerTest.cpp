@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Localizer/LocalizerManager.h"
 #include "activitymanager/ActivityManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/wii/be/BackEndManager.h"
@@ -19,6 +20,7 @@
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
 #include "vykgenerated/eventsys/Messages.h"
+#include "tools/lang/LangTool.h"
 #include "vykovoint/OvoIntegration.h"
 
 namespace {
@@ -301,6 +303,43 @@ TEST_F(FrontEndManagerTest, UCS2ToUTF8CountsStopsAtZeroAndKeepsCharactersWhole) 
         FE::FrontEndManager::UCS2ToUTF8(text, c.maximum, out, c.size);
         EXPECT_STREQ(out, c.utf8);
     }
+}
+
+// Subtitles from a language pack of the test's own: a text is shown, "DEFAULT_STRING" hides a
+// shown one and changes nothing when none is shown, and a text longer than the field is cut
+// between characters.
+TEST_F(FrontEndManagerTest, SubtitlesShowHideOnTheDefaultTextAndAreCutBetweenCharacters) {
+    std::string longText;
+    for (int i = 0; i < 120; ++i) longText += "\xC3\xA9";  // 120 two-byte characters: 240 bytes
+    for (int i = 0; i < 10; ++i) longText += "\xE2\x82\xAC";  // and 10 of three: 270 in all
+    corvalo::tools::lang::Pack pack;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::lang::Build({"SUB_HELLO Hello there\nSUB_DEFAULT DEFAULT_STRING\nSUB_LONG " + longText + "\n", "", ""},
+                                           pack, error))
+        << error;
+    using Qe::Localizer::LocalizerManager;
+    ASSERT_TRUE(LocalizerManager::Initialize(4));
+    const long db = LocalizerManager::AddDatabase(0, 4);
+    ASSERT_GE(db, 0);
+    ASSERT_TRUE(LocalizerManager::SetHistogram(pack.histogram.data(), uint32_t(pack.histogram.size()), db));
+    ASSERT_TRUE(LocalizerManager::AddCategory(pack.categories[0].data(), uint32_t(pack.categories[0].size()), db));
+    auto say = [&](const char* label) {
+        cMsgSetSubtitle message(int32_t(LocalizerManager::StringHash(label)));
+        fe->ReceiveSubtitleMsg(message);
+    };
+    const uint32_t calls = ovo->GetCallCount();
+    say("SUB_DEFAULT");
+    EXPECT_FALSE(fe->IsSubtitleOn());
+    EXPECT_EQ(ovo->GetCallCount(), calls) << "nothing shown, nothing to hide";
+    say("SUB_HELLO");
+    EXPECT_TRUE(fe->IsSubtitleOn());
+    EXPECT_EQ(LastCall(), "_global.SubtitleHUD_ShowSubtitle|Hello there|1");
+    say("SUB_DEFAULT");
+    EXPECT_FALSE(fe->IsSubtitleOn());
+    EXPECT_EQ(LastCall(), "_global.SubtitleHUD_ShowSubtitle||0");
+    say("SUB_LONG");
+    EXPECT_EQ(std::string(fe->GetSubtitle()), longText.substr(0, 240 + 3 * 5)) << "whole characters within 255 bytes";
+    LocalizerManager::Shutdown();
 }
 
 }  // namespace
