@@ -15,9 +15,12 @@
 #include "code/fe/globalcmdtranslators/SignUpPosterCmdTranslator.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/challenge/tests/ChallengeTestSupport.h"
 #include "eventsys/Postrel.h"
+#include "scaffold/GameModule.h"
+#include "tools/progression/ProgressionTool.h"
 #include "ovo/OvoGC.h"
 #include "ovo/OvoObjects.h"
 #include "vykchallenge/ChallengeSignUpManager.h"
@@ -52,6 +55,9 @@ public:
                "collection challenge_global_data poster_test\n"
                "  ChallengeType = 44\n  Title = \"Poster title\"\n  Description = \"Poster text\"\n"
                "end\n"
+               "collection challenge_global_data poster_row\n  Title = \"Row title\"\n  ChallengeType = 3\nend\n"
+               "collection challenges poster_row\n  ChallengeName = \"poster_row\"\n"
+               "  GlobalData = ref challenge_global_data poster_row\nend\n"
                "collection challenges poster_test\n"
                "  ChallengeName = \"poster_test\"\n  GlobalData = ref challenge_global_data poster_test\n"
                "  Objectives = [ref challenge_objective poster_first, ref challenge_objective poster_second]\n"
@@ -164,6 +170,44 @@ TEST_F(SignUpPoster, ObjectivesListTheirTextsAndGroups) {
         {"own2", "(null)"},
     };
     for (const Member_& m : members) EXPECT_EQ(Text(Member(list, m.name)), m.value) << m.name;
+}
+
+TEST_F(SignUpPoster, WithTheMapUpThePosterDescribesTheMapsRow) {
+    cProgressionManager* progression = dizov::SingletonHolder<cProgressionManager>::Create(dizov::kMemCategory_System);
+    ASSERT_NE(progression, nullptr);
+    std::vector<uint8_t> career, tutorials;
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::progression::Build(
+        "table career\n"
+        "record\n  name = \"demo_score_contest\"\nend\nrecord\n  name = \"poster_test\"\nend\n"
+        "record\n  name = \"demo_score_contest\"\nend\nrecord\n  name = \"poster_row\"\nend\n",
+        career, warnings, error))
+        << error;
+    ASSERT_TRUE(corvalo::tools::progression::Build("table tutorial\n", tutorials, warnings, error)) << error;
+    progression->LoadFromBytes(career, tutorials);
+    ASSERT_GE(progression->GetChallengeInfos().size(), 4u);
+    Challenges().SignUpManager->ShowSignUpScreen(Poster(), false);  // what the sign-up manager holds
+    {
+        Vyk::GameModule game;
+        game.mMapActive = true;
+        struct Case {
+            int32_t row;
+            const char* title;
+            const char* type;
+        };
+        const Case cases[] = {
+            {3, "Row title", "3"}, {1, "Poster title", "44"},
+            {4, "#Missing Title...", "0"}, {-1, "#Missing Title...", "0"},  // rows the table does not have
+        };
+        for (const Case& c : cases) {
+            EXPECT_EQ(Text(Call("SignUpPoster", "GetSignUpTitle", {Int(c.row)})), c.title) << c.row;
+            EXPECT_EQ(Text(Call("SignUpPoster", "GetSignUpMissionType", {Int(c.row)})), c.type) << c.row;
+        }
+        game.mMapActive = false;
+        EXPECT_EQ(Text(Call("SignUpPoster", "GetSignUpTitle", {Int(3)})), "Poster title") << "the map is down: the offered one";
+    }
+    dizov::SingletonHolder<cProgressionManager>::Destroy();
 }
 
 TEST(SignUpPosterDistance, AKillDistanceIsRaisedPastTheBestScore) {
