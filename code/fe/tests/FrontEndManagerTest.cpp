@@ -201,6 +201,29 @@ TEST_F(FrontEndManagerTest, TheUnpluggedPopupOpensAndClosesOnce) {
     EXPECT_EQ(Depth(), 0u);
 }
 
+// The templates go to the script in table order, name and movie (row 0 with an empty movie); the
+// front end makes no HUD groups, the overlay makes the three standing ones once.
+TEST_F(FrontEndManagerTest, RegisteringTheTemplatesNamesAll35AndInGameMakesTheStandingGroupsOnce) {
+    const uint32_t before = ovo->GetCallCount();
+    fe->RegisterScreenTemplates();
+    EXPECT_EQ(ovo->GetCallCount(), before + FE::eVykFEScreenState_Max);
+    EXPECT_EQ(LastCall(), "_global.ScreenManager_RegisterTemplate|MyReplays|fe/media/F41_MyReplays.swf");
+    EXPECT_EQ(fe->GetHUDGroupsToLoad(), 0);
+    EXPECT_EQ(fe->GetHUDManager()->GetCreatedGroup("MainHUDs"), nullptr);
+    fe->mIsFEOverlay = true;
+    fe->RegisterScreenTemplates();
+    fe->RegisterScreenTemplates();
+    EXPECT_EQ(fe->GetHUDGroupsToLoad(), 3) << "made once";
+    EXPECT_TRUE(fe->mHUDReady);
+    const HUD::HUDGroup* main = fe->GetHUDManager()->GetCreatedGroup("MainHUDs");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->GetHUDCount(), 12u) << "its own two and the ten standing HUDs it lacked";
+    EXPECT_STREQ(main->GetHUDName(0), "TrickDisplayHUDData") << "its own record's HUD first";
+    fe->Shutdown();
+    EXPECT_EQ(fe->GetHUDManager()->GetCreatedGroup("MainHUDs"), nullptr);
+    EXPECT_NE(fe->GetHUDManager()->GetGroup("MainHUDs"), nullptr);
+}
+
 // A scoreboard or skeleton screen opened during a street or vert contest pauses the contest way,
 // and its close resumes the same way; anything else pauses and resumes the plain way.
 TEST_F(FrontEndManagerTest, InGameScreensPauseTheContestWayOnlyInAContest) {
