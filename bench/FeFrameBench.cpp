@@ -42,7 +42,9 @@ bool PutMain(const fs::path& disc) {
     const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     corvalo::tools::ovo::OvoFiles files;
     corvalo::tools::ovo::BuildError error;
-    if (!corvalo::tools::ovo::OvoAssembler::Build(source, files, error)) return false;
+    if (!corvalo::tools::ovo::OvoAssembler::Build(source, files, error,
+                                                  corvalo::tools::ovo::HostIncludeReader(CORVALO_FE_MAIN_SOURCE)))
+        return false;
     const fs::path dir = disc / "data/fe/wii_source/vyk";
     fs::create_directories(dir);
     for (auto [ext, bytes] : {std::pair{".ovo", &files.ovo}, {".const", &files.constants}, {".geo", &files.geo}})

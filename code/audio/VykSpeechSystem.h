@@ -233,10 +233,12 @@ public:
     void YolnOneOnOne5() { Say("YolnOneOnOne5"); }
     void YolnOneOnOne7() { Say("YolnOneOnOne7"); }
     void YolnOneOnOne9() { Say("YolnOneOnOne9"); }
+    void YolnOneOnOne10() { Say("YolnOneOnOne10"); }
     void YolnOneOnOne13() { Say("YolnOneOnOne13"); }
     void YolnOneOnOne14() { Say("YolnOneOnOne14"); }
     void YolnOneOnOne19() { Say("YolnOneOnOne19"); }
     void YolnOneOnOne20() { Say("YolnOneOnOne20"); }
+    void YolnOneOnOne20_101() { Say("YolnOneOnOne20_101"); }
     void PlayTutorialSucess(bool flag) { Say("PlayTutorialSucess", flag); }
 
     // The pros (and the announcer), each with the speaking character (still kept as texts).

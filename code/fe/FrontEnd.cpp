@@ -1,155 +1,47 @@
+#include "code/fe/FrontEndManager.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "code/fe/FrontEndManager.h"
-#include "code/audio/Music/MusicSystem.h"
 #include "Localizer/LocalizerManager.h"
-#include "platform/os/OSReport.h"
+#include "activitymanager/ActivityManager.h"
+#include "code/audio/AudioSingletons.h"
+#include "code/audio/Music/MusicSystem.h"
 #include "code/fe/LanguageManager.h"
 #include "code/fe/OvoRenderingIntegration.h"
-#include "code/fe/SubtitleManager.h"
+#include "code/input/InputManager.h"
+#include "code/main/VykAppMan.h"
+#include "code/movieplayer/GameMoviePlayer.h"
+#include "code/sim/NISManager.h"
+#include "code/sim/Simulation.h"
+#include "code/util/ExceptionManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
-#include "code/wii/memcard/GameMemCardMan.h"
 #include "code/wii/be/TricksBackEnd.h"
-#include "code/sim/Simulation.h"
+#include "code/wii/challenge/PointsUnlockManager.h"
+#include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
-#include "vykgenerated/eventsys/Messages.h"
+#include "code/wii/challenge/pause/ChallengePauseManager.h"
+#include "code/wii/memcard/GameMemCardMan.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "event/Broadcaster.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/AppMan.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/GameModule.h"
-#include "scaffold/PauseMan.h"
 #include "scaffold/LoadModule.h"
-#include "vykrender/GraphicsMan.h"
+#include "scaffold/PauseMan.h"
+#include "ovo/OvoGC.h"
+#include "thread/ThreadTypes.h"
+#include "vykgenerated/eventsys/Messages.h"
 #include "vykovoint/OvoIntegration.h"
+#include "vykovoint/OvoLoadingIntegration.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::FE::FrontEndManager>::sName = "Vyk::FE::TheFrontEndManager";
 
-namespace Vyk::HUD {
-
-HUDManager2::HUDManager2() {
-    std::snprintf(mMovableObjectsGroup.mName, HUDGroup::kMaxName, "MoveableObjects");
-    std::snprintf(mMainGroup.mName, HUDGroup::kMaxName, "MainHUDs");
-    mMainGroup.Add("SignUpHUD");  // the sign-up overlay the challenges' sign-up spots show
-}
-
-HUDComponent* HUDManager2::GetComponent(const char* name) {
-    if (!name) return nullptr;
-    if (std::strcmp(name, "SignUpHUD") == 0) {
-        const HUDInstance* shown = mMainGroup.GetHUD("SignUpHUD");
-        mSignUp.SetVisible(shown && shown->IsShown());
-        return &mSignUp;
-    }
-    struct Named {
-        const char* name;
-        HUDComponent* component;
-    };
-    const Named components[] = {{"BalanceBoardTricksHUD", &mBalanceBoardTricks},
-                                {"MOIconHUD", &mMOIcon},
-                                {"WipeoutHUD", &mWipeout},
-                                {"TrickDisplayHUD", &mTrickDisplay},
-                                {"CentralHUD", &mCentral},
-                                {"OutOfBoundTimerHUD", &mOutOfBoundTimer},
-                                {"ObjectiveHUD", &mObjective},
-                                {"GatePassedHUD", &mGatePassed},
-                                {"PartyPlayCelebrationHUD", &mPartyPlayCelebration}};
-    for (const Named& c : components)
-        if (std::strcmp(c.name, name) == 0) return c.component;
-    return nullptr;
-}
-
-void HUDManager2::ForgetObjectiveGroup(const void* group, Challenge::cChallengeObjective* const* objectives,
-                                       uint32_t count) {
-    auto forget = [&](HUDGroup& g) {
-        ObjectiveHUDData* record = g.GetHUDData<ObjectiveHUDData>();
-        if (record->mObjectiveGroup == group) record->mObjectiveGroup = nullptr;
-        bool listed = false;
-        for (Challenge::cChallengeObjective*& shown : record->mObjectives)
-            for (uint32_t i = 0; shown && i < count; ++i)
-                if (shown == objectives[i]) listed = true;
-        if (!listed) return;
-        for (Challenge::cChallengeObjective*& shown : record->mObjectives) shown = nullptr;
-        record->mNumObjectives = 0;
-        record->MakeDirty();
-    };
-    forget(mMovableObjectsGroup);
-    forget(mMainGroup);
-    for (HUDGroup& g : mGroups) forget(g);
-}
-
-HUDGroup* HUDManager2::GetGroup(const char* name) {
-    if (!name || !name[0]) return nullptr;
-    if (std::strcmp(name, mMovableObjectsGroup.mName) == 0) return &mMovableObjectsGroup;
-    if (std::strcmp(name, mMainGroup.mName) == 0) return &mMainGroup;
-    for (HUDGroup& g : mGroups)
-        if (g.mInUse && std::strncmp(g.mName, name, HUDGroup::kMaxName) == 0) return &g;
-    return nullptr;
-}
-
-bool HUDManager2::CreateGroup(const char* name, const char* const* hudNames, uint32_t count) {
-    if (!name || !name[0] || std::strlen(name) >= HUDGroup::kMaxName || GetGroup(name)) return false;
-    for (HUDGroup& g : mGroups) {
-        if (g.mInUse) continue;
-        g.Reset(name);
-        g.mInUse = true;
-        for (uint32_t i = 0; i < count && hudNames; ++i) {
-            if (!g.Add(hudNames[i])) {
-                OSReport("HUDManager2: group \"%s\" holds %u HUDs; the rest are left out\n", name, HUDGroup::kMaxHUDs);
-                break;
-            }
-        }
-        // Every component it holds is loaded (none has a screen to load yet): the group is.
-        if (mListener) mListener->OnHUDEvent(eHUDEvent_GroupLoaded, g.mName);
-        return true;
-    }
-    OSReport("HUDManager2: no room for group \"%s\" (%u groups)\n", name, kMaxGroups);
-    return false;
-}
-
-void HUDManager2::DeleteGroup(const char* name) {
-    HUDGroup* g = GetGroup(name);
-    if (g && !g->mFixed) g->Reset("");
-}
-
-void HUDManager2::DeleteAllGroups() {
-    for (HUDGroup& g : mGroups)
-        if (g.mInUse && !g.mFixed) g.Reset("");
-}
-
-void HUDManager2::AddGroupToActive(const char* name) {
-    if (HUDGroup* g = GetGroup(name)) g->mActive = true;
-}
-
-void HUDManager2::RemoveGroupFromActive(const char* name) {
-    if (HUDGroup* g = GetGroup(name)) g->mActive = false;
-}
-
-uint32_t HUDManager2::GetGroupCount() const {
-    uint32_t n = 0;
-    for (const HUDGroup& g : mGroups) n += g.mInUse ? 1 : 0;
-    return n;
-}
-
-}  // namespace Vyk::HUD
-
 namespace Vyk::FE {
-
-void FrontEndManager::Initialize(bool, bool) {
-    CallTrace("FrontEndManager::Initialize");
-    dizov::SingletonHolder<OvoIntegration>::Create(dizov::kMemCategory_FE);
-}
-
-void FrontEndManager::Shutdown() {
-    CallTrace("FrontEndManager::Shutdown");
-    mHUDManager.DeleteAllGroups();
-    mHUDReady = false;
-    mNbHUDGroupsToLoad = 0;
-    mHUDGroupLoaded = 0;
-    dizov::SingletonHolder<OvoIntegration>::Destroy();
-}
 
 namespace {
 
@@ -170,33 +62,390 @@ constexpr StandingHUDGroup kStandingHUDGroups[] = {
     {"MoveableObjects", kMoveableObjectHUDs, 2},
 };
 
-Challenge::VykChallengeSystem* FrontEndChallenges() { return Simulation::GetChallengeSystem(); }
+constexpr const char* k101Screen = "fe/career/G25_Generic101";
+constexpr uint32_t kMaxUCS2 = 250;
+
+Challenge::VykChallengeSystem* Challenges() { return Simulation::GetChallengeSystem(); }
+PauseMan* Pause() { return dizov::SingletonHolder<PauseMan>::Get(); }
+Input::InputManager* Inputs() { return dizov::SingletonHolder<Input::InputManager>::Get(); }
+
+void StopRumble() {
+    if (Input::InputManager* input = Inputs()) input->ResetAllPhysicalVibrations();
+}
+
+void PushPause(ePauseState state) {
+    if (PauseMan* pause = Pause()) pause->Push(state);
+}
+
+void PullPause(ePauseState state) {
+    if (PauseMan* pause = Pause()) pause->Pull(state);
+}
+
+void CallScript(eASCall index, uint32_t count, const char* const* arguments) {
+    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get()) ovo->CallFunction(index, false, count, arguments);
+}
+
+// Copies text into a buffer of `size` bytes, cut before a UTF-8 character that does not fit.
+void CopyText(char* out, uint32_t size, const char* text) {
+    if (!size) return;
+    uint32_t n = 0;
+    if (text) {
+        n = uint32_t(std::strlen(text));
+        if (n >= size) {
+            n = size - 1;
+            while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80) --n;  // the start of the cut character
+        }
+        std::memcpy(out, text, n);
+    }
+    out[n] = '\0';
+}
+
+// The localised text of a label as UTF-8 into `out` (`size` bytes): unpacked to at most 250
+// UCS-2 characters, then converted, cut between characters.
+void LocalisedText(uint32_t hash, char* out, uint32_t size) {
+    uint16_t ucs2[kMaxUCS2 + 1] = {};
+    Qe::Localizer::LocalizerManager::PackedToUCS2(ucs2, int(kMaxUCS2), Qe::Localizer::LocalizerManager::GetPackedString(hash, true));
+    ucs2[kMaxUCS2] = 0;
+    FrontEndManager::UCS2ToUTF8(ucs2, -1, out, size);
+}
+
+bool IsContest() {
+    if (!ActivityManager::GetMainChallenge()) return false;
+    const int32_t type = ActivityManager::GetMainChallengeType();
+    return type == 11 || type == 12;  // street and vert contests
+}
 
 }  // namespace
 
-void FrontEndManager::RegisterScreenTemplates() {
-    CallTrace("FrontEndManager::RegisterScreenTemplates");
-    if (!mIsFEOverlay) return;
-    for (const StandingHUDGroup& group : kStandingHUDGroups) {
-        if (mHUDManager.GetGroup(group.name)) continue;
-        // Counted before it is made: a group of loaded components reports its load as it is made.
-        ++mNbHUDGroupsToLoad;
-        if (!mHUDManager.CreateGroup(group.name, group.huds, group.count)) {
-            --mNbHUDGroupsToLoad;
+FrontEndManager::FrontEndManager() {
+    mHUDManager2.AttachListener(this);
+    mOvoInt = dizov::SingletonHolder<OvoIntegration>::Get();
+    if (!mOvoInt) {
+        mOvoInt = dizov::SingletonHolder<OvoIntegration>::Create(dizov::kMemCategory_FE);
+        mOwnsOvoInt = mOvoInt != nullptr;
+    }
+    mSubtitleHALString[0] = '\0';
+    mInitialScreen = eVykFEScreenState_BootScreen;
+}
+
+FrontEndManager::~FrontEndManager() {
+    mHUDManager2.AttachListener(nullptr);
+    if (mOwnsOvoInt && dizov::SingletonHolder<OvoIntegration>::Get() == mOvoInt) dizov::SingletonHolder<OvoIntegration>::Destroy();
+    mOvoInt = nullptr;
+}
+
+void FrontEndManager::Initialize(bool isOverlay, bool showBootScreen) {
+    CallTrace("FrontEndManager::Initialize");
+    if (showBootScreen) {
+        mInitialScreen = eVykFEScreenState_BootScreen;
+        if (Input::InputManager* input = Inputs()) input->mIsControlerUnpluggedPopupAllowed = 0;
+    }
+    if (VYKApp && VYKApp->IsDemoBuild()) mInitialScreen = eVykFEScreenState_DemoMainMenu;
+    mIsFEOverlay = isOverlay;
+    mIsFEEnabled = true;
+    if (isOverlay)
+        if (cProgressionManager* progression = dizov::SingletonHolder<cProgressionManager>::Get())
+            progression->GetPointsUnlockManager().GetPackageUnlockManager().Init();
+}
+
+void FrontEndManager::InitHandlers() {
+    CallTrace("FrontEndManager::InitHandlers");
+    mReceiveSubtitleMsgListener.Release();
+    mReceiveOpenScreenInGameMsgListener.Release();
+    if (PresThreadBroadcaster* pres = dizov::SingletonHolder<PresThreadBroadcaster>::Get())
+        mReceiveSubtitleMsgListener.Set(pres->AddHandler<cMsgSetSubtitle, FrontEndManager, FrontEndManager>(
+            this, &FrontEndManager::ReceiveSubtitleMsg, 0));
+    if (Challenge::VykChallengeSystem* challenges = Challenges())
+        mReceiveOpenScreenInGameMsgListener.Set(
+            challenges->EventBroadcaster.AddHandler<cMsgOpenInGameScreen, FrontEndManager, FrontEndManager>(
+                this, &FrontEndManager::ReceiveOpenScreenInGameMsg, 0));
+    mNbHUDGroupsToLoad = 0;
+    mHUDGroupLoaded = 0;
+}
+
+void FrontEndManager::LoadOvo() {
+    CallTrace("FrontEndManager::LoadOvo");
+    OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get();
+    if (!ovo) return;
+    if (!ovo->IsInitialized()) ovo->Initialize(mIsFEOverlay);
+    if (mIsFEOverlay) WaitForHUD(*ovo);
+}
+
+void FrontEndManager::WaitForHUD(OvoIntegration& ovo) {
+    uint32_t updates = 0;
+    while (!mHUDReady) {
+        ExceptionManager::NGCSpecialChecks();
+        if (PauseMan* pause = Pause(); pause && pause->IsPaused(kPAUSE_FLAG_OVO)) {
+            Qe::Thread::ThreadSleep(1);  // the console checks go on; the UI stays as it is
             continue;
         }
-        mHUDManager.AddGroupToActive(group.name);
+        if (OvoLoadingIntegration* loading = ovo.GetLoadingIntegration()) loading->CheckAndCompleteAsyncLoad();
+        Qe::Thread::ThreadSleep(10);
+        ovo.Update(16, true, mHUDReady, false);
+        if (mHUDReady) break;
+        // A movie that cannot be loaded never registers its templates: nothing is left to wait for.
+        if (ovo.IsRootMovieReady() && !ovo.IsRootMovieLoaded()) {
+            ReportGroupsNotLoaded("the overlay movie did not load");
+            break;
+        }
+        if (++updates >= mLoadOvoTimeoutUpdates) {
+            ReportGroupsNotLoaded("the wait timed out");
+            break;
+        }
     }
 }
 
+void FrontEndManager::ReportGroupsNotLoaded(const char* why) {
+    char names[160] = {};
+    for (const StandingHUDGroup& group : kStandingHUDGroups) {
+        if (mHUDManager2.GetCreatedGroup(group.name)) continue;
+        const size_t used = std::strlen(names);
+        std::snprintf(names + used, sizeof names - used, "%s\"%s\"", used ? ", " : "", group.name);
+    }
+    OSReport("FrontEnd: %s; HUD groups not loaded: %s (%d of %d reported); the game goes on without them\n", why,
+             names[0] ? names : "none missing", int(mHUDGroupLoaded), int(mNbHUDGroupsToLoad));
+}
+
+void FrontEndManager::RegisterScreenTemplates() {
+    CallTrace("FrontEndManager::RegisterScreenTemplates");
+    for (const sScreenTemplates& row : gScreenTemplate) {
+        char url[256];
+        std::snprintf(url, sizeof url, "%s", row.mScreenUrl ? row.mScreenUrl : "");
+        const char* const arguments[2] = {row.mScreenTemplate, url};
+        if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get())
+            ovo->CallFunction(eASCall(14), false, nullptr, 0, nullptr, 2, arguments);  // ScreenManager_RegisterTemplate
+    }
+    if (!mIsFEOverlay) return;
+    for (const StandingHUDGroup& group : kStandingHUDGroups) {
+        if (mHUDManager2.GetCreatedGroup(group.name)) continue;
+        // Counted before it is made: a group of loaded components reports its load as it is made.
+        ++mNbHUDGroupsToLoad;
+        if (!mHUDManager2.CreateGroup(group.name, group.huds, group.count)) {
+            --mNbHUDGroupsToLoad;
+            continue;
+        }
+        mHUDManager2.AddGroupToActive(group.name);
+    }
+}
+
+void FrontEndManager::Shutdown() {
+    CallTrace("FrontEndManager::Shutdown");
+    mHUDManager2.DeleteAllGroups();
+    mHUDReady = false;
+    UnloadOvo();
+}
+
+void FrontEndManager::UnloadOvo() {
+    CallTrace("FrontEndManager::UnloadOvo");
+    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get(); ovo && ovo->IsInitialized()) ovo->DeInit();
+}
+
+void FrontEndManager::Update(uint32_t milliseconds) {
+    CallTrace("FrontEndManager::Update");
+    ++mUpdates;
+    mIsFEEnabled = true;
+    UpdateGameStart();
+    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get(); ovo && ovo->IsInitialized())
+        ovo->Update(milliseconds, mIsFEOverlay, mHUDReady, true);
+    if (mIsFEOverlay) {
+        const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
+        if (!(game && game->IsQuitting())) {
+            // The trick display's back end runs while its HUD shows.
+            if (HUD::HUDComponent* display = mHUDManager2.GetComponent("TrickDisplayHUD"); display && display->IsVisible())
+                if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) tricks->Update(float(milliseconds));
+        }
+    }
+    if (Audio::MusicSystem* music = dizov::SingletonHolder<Audio::MusicSystem>::Get()) music->Update();
+    if (mLoadRequestIn < 0) return;
+    if (mLoadRequestIn > 0) {
+        --mLoadRequestIn;
+        return;
+    }
+    mLoadRequestIn = -1;
+    AppMan* app = AppMan::sTheAppMan;
+    if (!app || app->mLoadingModule) return;  // a switch is already under way
+    app->mLoadingModule = new (dizov::kMemCategory_System, "LoadModule") LoadModule(mLoadGame);
+}
+
+void FrontEndManager::Render(uint32_t milliseconds) {
+    CallTrace("FrontEndManager::Render");
+    if (!mIsFEEnabled || !mIsVisible) return;
+    OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get();
+    if (!ovo || !ovo->IsInitialized()) return;
+    ovo->Render(milliseconds);
+}
+
+VykOvoRenderingIntegration* FrontEndManager::GetRenderingIntegration() {
+    OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get();
+    return ovo ? ovo->GetRenderingIntegration() : nullptr;
+}
+
+// ---- in-game screens ----
+
+void FrontEndManager::ReceiveOpenScreenInGameMsg(const cMsgOpenInGameScreen& message) {
+    CallTrace("FrontEndManager::ReceiveOpenScreenInGameMsg");
+    const char* screen = message.fScreenName ? message.fScreenName : "";
+    const bool contestScreen = std::strcmp(screen, "fe/challenges/Scoreboard") == 0 || std::strcmp(screen, "fe/common/G15_Skeleton") == 0;
+    if (contestScreen && IsContest()) {
+        Challenge::cChallengePauseManager::PauseSimulationForContest();
+        mContestPauseActive = true;
+    } else {
+        Challenge::cChallengePauseManager::PauseSimulation();
+    }
+    StopRumble();
+    const char* const arguments[2] = {screen, message.fShowCursor ? "1" : "0"};
+    CallScript(eASCall_OpenInGameFEScreen, 2, arguments);
+    mScreenActive = true;
+}
+
+void FrontEndManager::CloseScreenInGame() {
+    CallTrace("FrontEndManager::CloseScreenInGame");
+    if (mContestPauseActive) {
+        mContestPauseActive = false;
+        Challenge::cChallengePauseManager::UnpauseSimulationForContest();
+    } else {
+        Challenge::cChallengePauseManager::UnpauseSimulation();
+    }
+    CallScript(eASCall(3), 0, nullptr);  // closeInGameFEScreen
+    mScreenActive = false;
+    ++mScreenCloses;
+    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get(); ovo && ovo->IsInitialized())
+        OvoPartialGarbageCollection();
+}
+
+// ---- popups ----
+
+void FrontEndManager::SetPopupCallbacks(PopupCallback b0, PopupCallback b1, PopupCallback b2, PopupCallback b3) {
+    mCallbackFunctions[0] = b0;
+    mCallbackFunctions[1] = b1;
+    mCallbackFunctions[2] = b2;
+    mCallbackFunctions[3] = b3;
+}
+
+void FrontEndManager::OpenPopup(int32_t count, const char* const* texts) {
+    CallTrace("FrontEndManager::OpenPopup");
+    if (count < 0 || !texts) count = 0;
+    if (count > kMaxPopupStrings) count = kMaxPopupStrings;
+    PushPause(kPAUSE_STATE_FRONTEND);
+    StopRumble();
+    const char* arguments[kMaxPopupStrings];
+    for (int32_t i = 0; i < count; ++i) {
+        CopyText(mPopupStrings[i], kPopupStringBytes, texts[i]);
+        arguments[i] = mPopupStrings[i];
+    }
+    mPopupCount = count;
+    CallScript(eASCall(0), uint32_t(count), arguments);  // showPopup
+    ++mPopupsOpened;
+    SetPopUpActive(true);
+}
+
+void FrontEndManager::PopupClosed(int32_t button) {
+    CallTrace("FrontEndManager::PopupClosed");
+    if (button >= 0 && button < 4 && mCallbackFunctions[button]) {
+        const PopupCallback callback = mCallbackFunctions[button];
+        mCallbackFunctions[button] = nullptr;  // at most once, even if the callback opens another popup
+        callback();
+    }
+    mPopupActive = false;
+}
+
+void FrontEndManager::SpecialPopupClosed(int32_t value) {
+    if (const SpecialPopupCallback callback = mSpecialCallbackFunction) {
+        mSpecialCallbackFunction = nullptr;
+        callback(value);
+    }
+    mPopupActive = false;
+}
+
+void FrontEndManager::CloseCurrentPopup(bool withCallbacks) {
+    CallTrace("FrontEndManager::CloseCurrentPopup");
+    mLastCloseWithCallbacks = withCallbacks;
+    const char* const arguments[1] = {withCallbacks ? "1" : "0"};
+    CallScript(eASCall(1), 1, arguments);  // hidePopup
+    PullPause(kPAUSE_STATE_FRONTEND);
+    mPopupCount = 0;
+    mPopupActive = false;
+}
+
+void FrontEndManager::OpenControllerUnpluggedPopup(int32_t channel) {
+    if (mControllerUnpluggedPopupActive) return;
+    CallTrace("FrontEndManager::OpenControllerUnpluggedPopup");
+    mUnpluggedPopupChannel = channel < 0 ? 0 : channel;
+    LocalisedText(kControllerUnpluggedLabel, mUnpluggedText, sizeof mUnpluggedText);
+    PushPause(kPAUSE_STATE_CONTROLLERPULLED);
+    StopRumble();
+    const char* const arguments[6] = {"", mUnpluggedText, "0", "0", "1", "0"};
+    CallScript(eASCall(0), 6, arguments);  // showPopup
+    mControllerUnpluggedPopupActive = true;
+}
+
+void FrontEndManager::CloseControllerUnpluggedPopup() {
+    if (!mControllerUnpluggedPopupActive) return;
+    CallTrace("FrontEndManager::CloseControllerUnpluggedPopup");
+    const char* const arguments[1] = {"0"};
+    CallScript(eASCall(1), 1, arguments);  // hidePopup
+    PullPause(kPAUSE_STATE_CONTROLLERPULLED);
+    mControllerUnpluggedPopupActive = false;
+}
+
+// ---- tutorial screens ----
+
+bool FrontEndManager::Show101(int32_t type, int32_t id, bool force, bool viaMessage) {
+    CallTrace("FrontEndManager::Show101");
+    m101Type = type;
+    m101ID = id;
+    BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>();
+    // The profile keeps one seen flag per type: a type outside them is never shown.
+    char* seen = profile && type >= 0 && type < e101Type_Count ? &profile->mProgressionData.mChallenge101Done[type] : nullptr;
+    bool show;
+    if (type == e101Type_ContestStreet || type == e101Type_ContestVert || type == e101Type_Tutorial) {
+        show = true;
+        if (type == e101Type_Tutorial && (id == 2 || id == 3)) {
+            const Input::InputManager* input = Inputs();
+            const Input::eControlScheme scheme = input ? input->GetActiveControlScheme(0) : Input::eControlScheme_WiiRemote;
+            show = id == 2 ? scheme == Input::eControlScheme_WiiRemote : scheme != Input::eControlScheme_BalanceBoard;
+        }
+    } else {
+        show = seen && (force || *seen == 0);
+    }
+    const BE::GameMode mode = BE::GameBackEnd::sGameInfo.gameMode;
+    if (show && mode != BE::GM_Career && mode != BE::GM_Tutorial && mode != BE::GM_CareerTutorial) show = false;
+    if (!show) return false;
+    if (seen) *seen = 1;
+    if (viaMessage) {
+        if (Challenge::VykChallengeSystem* challenges = Challenges()) {
+            cMsgOpenInGameScreen message(k101Screen, false);
+            challenges->EventBroadcaster.Post(message);  // under the broadcaster's mutex, into queue 4
+        }
+    } else {
+        const char* const arguments[2] = {k101Screen, "0"};
+        CallScript(eASCall_OpenInGameFEScreen, 2, arguments);
+    }
+    ++m101Shown;
+    if (type == e101Type_Tutorial) {
+        if (Audio::VykSpeechSystem* speech = dizov::SingletonHolder<Audio::VykSpeechSystem>::Get()) {
+            if (id == 10) speech->YolnOneOnOne10();
+            else if (id == 19) speech->YolnOneOnOne20_101();
+        }
+    }
+    return true;
+}
+
+// ---- HUD ----
+
 void FrontEndManager::OnHUDEvent(HUD::eHUDEvent event, const char* name) {
-    if (event != HUD::eHUDEvent_GroupLoaded || !name) return;  // the components' own loads come with their screens
+    if (!name) return;
+    switch (event) {
+    case HUD::eHUDEvent_Loaded:
+    case HUD::eHUDEvent_Unloaded: return;  // the components' own loads come with their screens
+    case HUD::eHUDEvent_GroupLoaded: break;
+    }
     for (const StandingHUDGroup& group : kStandingHUDGroups) {
         if (std::strcmp(group.name, name) != 0) continue;
         IncLoadedHUDGroup();
         return;
     }
-    if (Challenge::VykChallengeSystem* challenges = FrontEndChallenges()) {
+    if (Challenge::VykChallengeSystem* challenges = Challenges()) {
         cMsgHUDLoaded loaded;
         challenges->EventBroadcaster.Post(loaded);  // under the broadcaster's mutex, into queue 4
     }
@@ -207,28 +456,78 @@ void FrontEndManager::IncLoadedHUDGroup() {
     if (mHUDReady || mHUDGroupLoaded < mNbHUDGroupsToLoad) return;
     mHUDReady = true;
     OSReport("FrontEnd: HUD ready, %d group(s) loaded\n", int(mHUDGroupLoaded));
-    if (Challenge::VykChallengeSystem* challenges = FrontEndChallenges()) {
+    if (Challenge::VykChallengeSystem* challenges = Challenges()) {
         cMsgHUDReady ready;
         challenges->EventBroadcaster.Post(ready);  // under the broadcaster's mutex, into queue 4
     }
 }
 
-void FrontEndManager::LoadOvo() {
-    CallTrace("FrontEndManager::LoadOvo");
-    mOvoLoaded = true;
-    // The root movie: "main" for the front end, "mainoverlay" when the front end runs in game.
-    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get()) ovo->Initialize(mIsFEOverlay);
+bool FrontEndManager::CanShowHUDComponent(const char* name) {
+    enum : uint32_t {
+        kBrowser = 1u << 0, kScreen = 1u << 1, kDebug = 1u << 2, kMover = 1u << 3, kWipeout = 1u << 4, kPopup = 1u << 5,
+        kCutscene = 1u << 6, kMovie = 1u << 7,
+        kAll = 0xFF,
+    };
+    struct Rule {
+        const char* name;
+        const bool FrontEndManager::*required;  // null: none
+        uint32_t blockedBy;
+    };
+    static const Rule kRules[] = {
+        {"AnywhereToggleHUD", nullptr, kAll & ~kBrowser},
+        {"AnywhereBrowserHUD", nullptr, kAll & ~(kBrowser | kPopup)},
+        {"ObjectiveHUD", nullptr, kAll & ~(kBrowser | kPopup)},
+        {"ScoreboardHUD", &FrontEndManager::mScoreboardHudVisible, kAll & ~(kBrowser | kWipeout)},
+        {"GatesHUD", &FrontEndManager::mScoreboardHudVisible, kAll & ~(kBrowser | kWipeout)},
+        {"WipeoutHUD", nullptr, kMover | kCutscene | kMovie},
+        {"TimerHUD", &FrontEndManager::mTimerHudVisible, kAll},
+        {"IntentionalWipeoutHUD", &FrontEndManager::mIntentionalWipeoutHudVisible, kAll},
+    };
+    GameModule* game = GameModule::sRunning;
+    const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
+    const NISManager* cutscenes = sim ? sim->GetNISManager() : nullptr;
+    const auto* mover = static_cast<const HUD::MOIconHUD*>(mHUDManager2.GetComponent("MOIconHUD"));
+    const HUD::HUDComponent* browser = mHUDManager2.GetComponent("AnywhereBrowserHUD");
+    uint32_t now = 0;
+    if (browser && browser->IsVisible()) now |= kBrowser;
+    if (mScreenActive) now |= kScreen;
+    if (game && game->IsDebugMenuActive()) now |= kDebug;
+    if (mover && mover->IsInMOMode()) now |= kMover;
+    if (game && game->IsInWipeout()) now |= kWipeout;
+    if (mPopupActive) now |= kPopup;
+    if (cutscenes && cutscenes->IsInNIS()) now |= kCutscene;
+    if (GameMoviePlayer::IsMoviePlaying()) now |= kMovie;
+    const Rule* rule = nullptr;
+    for (const Rule& r : kRules)
+        if (name && std::strcmp(r.name, name) == 0) rule = &r;
+    const bool required = !rule || !rule->required || this->*(rule->required);
+    return required && (now & (rule ? rule->blockedBy : kAll)) == 0;
 }
 
-void FrontEndManager::UnloadOvo() {
-    CallTrace("FrontEndManager::UnloadOvo");
-    mOvoLoaded = false;
-    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get()) ovo->DeInit();
+// ---- subtitles ----
+
+void FrontEndManager::ReceiveSubtitleMsg(const cMsgSetSubtitle& message) {
+    const uint32_t id = uint32_t(message.fHalID);
+    LocalisedText(id, mSubtitleHALString, sizeof mSubtitleHALString);
+    OSReport("SIC LOC - [FE] Received Subtitle String ID: 0x%08x\n", unsigned(id));
+    OSReport("SIC LOC - [FE] Received Subtitle String: %s\n", mSubtitleHALString);
+    if (std::strcmp(mSubtitleHALString, "DEFAULT_STRING") == 0) {
+        if (!mSubtitleOn) return;
+        const char* const hide[2] = {"", "0"};
+        CallScript(eASCall(37), 2, hide);  // SubtitleHUD_ShowSubtitle: hidden
+        mSubtitleOn = false;
+        return;
+    }
+    const char* const arguments[2] = {mSubtitleHALString, "1"};
+    CallScript(eASCall(37), 2, arguments);  // SubtitleHUD_ShowSubtitle
+    mSubtitleOn = true;
 }
 
-VykOvoRenderingIntegration* FrontEndManager::GetRenderingIntegration() {
-    OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get();
-    return ovo ? ovo->GetRenderingIntegration() : nullptr;
+void FrontEndManager::UCS2ToUTF8(const uint16_t* text, int32_t maximum, char* out, uint32_t outSize) {
+    if (!out || outSize == 0) return;
+    uint32_t count = 0xFFFFFFFFu;
+    if (maximum >= 0) count = uint32_t(maximum);
+    LanguageManager::UCS2ToUTF8(text, count, out, outSize);
 }
 
 namespace {
@@ -329,85 +628,9 @@ void FrontEndManager::UpdateGameStart() {
     RequestLoadingScreen(0, true);
 }
 
-void FrontEndManager::Update(int32_t milliseconds) {
-    CallTrace("FrontEndManager::Update");
-    ++mUpdates;
-    UpdateGameStart();
-    // The trick display's back end runs while its HUD shows.
-    if (HUD::HUDComponent* display = mHUDManager.GetComponent("TrickDisplayHUD"); display && display->IsVisible())
-        if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) tricks->Update(float(milliseconds));
-    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get(); ovo && mOvoLoaded)
-        ovo->Update(uint32_t(milliseconds < 0 ? 0 : milliseconds), mIsFEOverlay, mHUDReady, true);
-    if (Audio::MusicSystem* music = dizov::SingletonHolder<Audio::MusicSystem>::Get()) music->Update();
-    if (mLoadRequestIn < 0) return;
-    if (mLoadRequestIn > 0) {
-        --mLoadRequestIn;
-        return;
-    }
-    mLoadRequestIn = -1;
-    AppMan* app = AppMan::sTheAppMan;
-    if (!app || app->mLoadingModule) return;  // a switch is already under way
-    app->mLoadingModule = new (dizov::kMemCategory_System, "LoadModule") LoadModule(mLoadGame);
-}
-
-void FrontEndManager::Render(float milliseconds) {
-    CallTrace("FrontEndManager::Render");
-    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get(); ovo && mOvoLoaded)
-        ovo->Render(uint32_t(milliseconds));
-}
-
-void FrontEndManager::CloseScreenInGame() {
-    CallTrace("FrontEndManager::CloseScreenInGame");
-    mScreenActive = false;
-    ++mScreenCloses;
-}
-
-bool FrontEndManager::Show101(int32_t type, int32_t index, bool, bool) {
-    CallTrace("FrontEndManager::Show101");
-    mLast101Type = type;
-    mLast101Index = index;
-    ++m101Count;
-    return true;
-}
-
-void FrontEndManager::UCS2ToUTF8(const uint16_t* text, uint32_t size, char* out) {
-    LanguageManager::UCS2ToUTF8(text, 0xFFFFFFFFu, out, size);
-}
-
-void FrontEndManager::OpenPopup(PopupCallback first, PopupCallback second, int32_t count, const char* const* strings) {
-    CallTrace("FrontEndManager::OpenPopup");
-    if (count < 0 || !strings) count = 0;
-    if (count > kMaxPopupStrings) count = kMaxPopupStrings;
-    for (int32_t i = 0; i < count; ++i) mPopupStrings[i] = strings[i];
-    mPopupCount = count;
-    mPopupFirst = first;
-    mPopupSecond = second;
-    ++mPopupsOpened;
-    mPopupActive = true;
-}
-
-void FrontEndManager::CloseCurrentPopup(bool withCallbacks) {
-    CallTrace("FrontEndManager::CloseCurrentPopup");
-    mLastCloseWithCallbacks = withCallbacks;
-    mPopupCount = 0;
-    mPopupFirst = mPopupSecond = nullptr;
-    mPopupActive = false;
-}
-
-void FrontEndManager::OpenControllerUnpluggedPopup(int32_t channel) {
-    CallTrace("FrontEndManager::OpenControllerUnpluggedPopup");
-    mUnpluggedPopupChannel = channel < 0 ? 0 : channel;
-}
-
-void FrontEndManager::CloseControllerUnpluggedPopup() {
-    CallTrace("FrontEndManager::CloseControllerUnpluggedPopup");
-    mUnpluggedPopupChannel = -1;
-}
-
 void FrontEndManager::RequestLoadingScreen(uint32_t updates, bool loadGame) {
     mLoadRequestIn = int32_t(updates);
     mLoadGame = loadGame;
 }
-
 
 }  // namespace Vyk::FE

@@ -1,141 +1,24 @@
 #pragma once
-// The front end's manager as the application and the front-end module drive it: its root UI
-// movie, its update and its drawing. Menus come with the front end; until then each call only
-// moves the state below and is reported on the call trace, and the manager starts a loading
-// screen only when asked to (RequestLoadingScreen), as the menus will when a game starts or ends.
+// The one owner of the game's user interface: the binding to the UI runtime, the HUD manager, the
+// screen manager. It loads the root UI movie ("main" in the front end, "mainoverlay" in game),
+// updates and draws it once per front-end frame, registers the screen templates with the movie's
+// script, opens and closes in-game screens for the challenge system, runs popups and the
+// controller-unplugged popup, shows the first-time tutorial ("101") screens, relays subtitles to
+// the subtitle HUD and decides for each HUD component whether it may be shown now.
+//
+// Main thread, except LoadOvo, which the modules' loads call on the load thread (the binding's
+// set-up lock keeps it apart from the main thread's updates). Until the menus start games
+// themselves, StartGame plays the part of the menus' start (the executable's --start-game).
 
 #include <cstdint>
 
-#include "code/fe/hud2/HUD2.h"
+#include "code/fe/ScreenManager.h"
+#include "code/fe/hud2/HUDManager2.h"
 #include "dizov/SingletonHolder.h"
+#include "eventsys/Postrel.h"
 
-namespace Vyk::HUD {
-
-// The Balance Board's trick-set chooser: told of each left and right choice while the board plays.
-class BalanceBoardTricksHUD : public HUDComponent {
-public:
-    void LeftInput() { ++mLeftInputs; }
-    void RightInput() { ++mRightInputs; }
-    uint32_t GetLeftInputs() const { return mLeftInputs; }
-    uint32_t GetRightInputs() const { return mRightInputs; }
-
-private:
-    uint32_t mLeftInputs = 0, mRightInputs = 0;
-};
-
-// The movable-object mode's icon: told when the mode starts and ends.
-class MOIconHUD : public HUDComponent {
-public:
-    void InMOMode(bool on) { mInMOMode = on; }
-    bool IsInMOMode() const { return mInMOMode; }
-
-private:
-    bool mInMOMode = false;
-};
-
-// The wipeout HUD: its screen state and the time into it.
-class WipeoutHUD : public HUDComponent {
-public:
-    void SetScreenState(int32_t state, float time) {
-        mScreenState = state;
-        mStateTime = time;
-        ++mStateChanges;
-    }
-    int32_t GetScreenState() const { return mScreenState; }
-    float GetStateTime() const { return mStateTime; }
-    uint32_t GetStateChanges() const { return mStateChanges; }
-
-private:
-    int32_t mScreenState = -1;  // none set yet
-    float mStateTime = 0.0f;
-    uint32_t mStateChanges = 0;
-};
-
-// The trick display: whether its movie is loaded and whether it shows the multiplier.
-class TrickDisplayHUD : public HUDComponent {
-public:
-    bool IsLoaded() const { return mLoaded; }
-    void SetLoaded(bool loaded) { mLoaded = loaded; }  // the HUD's loader
-    void SetMultiplierActive(bool active) {
-        mMultiplierActive = active;
-        ++mMultiplierCalls;
-    }
-    bool IsMultiplierActive() const { return mMultiplierActive; }
-    void ShowTrickDisplay(bool show) { mShowTrickDisplay = show; }
-    bool IsTrickDisplayShown() const { return mShowTrickDisplay; }
-    uint32_t GetMultiplierCalls() const { return mMultiplierCalls; }
-
-private:
-    bool mLoaded = false;
-    bool mMultiplierActive = true;
-    bool mShowTrickDisplay = true;
-    uint32_t mMultiplierCalls = 0;
-};
-
-// The sign-up overlay: visible while the "MainHUDs" group shows its "SignUpHUD" (the sign-up
-// manager shows and hides it there); the presentation hides the compass meanwhile.
-class SignUpHUD : public HUDComponent {};
-
-// The in-game HUD's manager. The rest of its components come with the HUD; until then it holds
-// what the simulation and the script modules ask for: the Balance Board trick chooser, the
-// movable-object icon, the wipeout HUD, the trick display, the challenges' message components,
-// the groups the scripts create (at most kMaxGroups) and the simulation's own groups
-// "MoveableObjects" (HUD "MOMacroManagementData") and "MainHUDs" (HUD "TrickDisplayHUDData").
-enum eHUDEvent : int32_t {
-    eHUDEvent_Loaded = 0,
-    eHUDEvent_Unloaded = 1,
-    eHUDEvent_GroupLoaded = 2,
-};
-
-// Told of the HUD's loads: a component's name for Loaded and Unloaded, a group's for GroupLoaded.
-class IHUDEventListener {
-public:
-    virtual ~IHUDEventListener() = default;
-    virtual void OnHUDEvent(eHUDEvent event, const char* name) = 0;
-};
-
-class HUDManager2 {
-public:
-    static constexpr uint32_t kMaxGroups = 32;
-
-    HUDManager2();
-    void AttachListener(IHUDEventListener* listener) { mListener = listener; }
-    // The component of that name (exact spelling); null for one not built yet.
-    HUDComponent* GetComponent(const char* name);
-    HUDGroup* GetGroup(const char* name);  // null for none of that name
-
-    // A group of the named HUDs (names past HUDGroup::kMaxHUDs are left out, reported). False
-    // (nothing changed) for a null or empty name, a name in use, or no free group. The components
-    // have no screens to load yet, so each counts as loaded at once and a new group reports
-    // eHUDEvent_GroupLoaded to the listener before this returns.
-    bool CreateGroup(const char* name, const char* const* hudNames, uint32_t count);
-    void DeleteGroup(const char* name);  // not the simulation's own groups
-    void DeleteAllGroups();              // every group but the simulation's own
-    void AddGroupToActive(const char* name);
-    void RemoveGroupFromActive(const char* name);
-    uint32_t GetGroupCount() const;
-    // An objective group is going: every objective record that shows it or lists one of its
-    // objectives forgets them, so no record keeps a pointer to freed objectives.
-    void ForgetObjectiveGroup(const void* group, Challenge::cChallengeObjective* const* objectives, uint32_t count);
-
-private:
-    BalanceBoardTricksHUD mBalanceBoardTricks;
-    MOIconHUD mMOIcon;
-    WipeoutHUD mWipeout;
-    TrickDisplayHUD mTrickDisplay;
-    CentralHUD mCentral;
-    OutOfBoundTimerHUD mOutOfBoundTimer;
-    ObjectiveHUD mObjective;
-    GatePassedHUD mGatePassed;
-    PartyPlayCelebrationHUD mPartyPlayCelebration;
-    SignUpHUD mSignUp;
-    HUDGroup mMovableObjectsGroup{"MOMacroManagementData"};
-    HUDGroup mMainGroup{"TrickDisplayHUDData"};
-    HUDGroup mGroups[kMaxGroups];
-    IHUDEventListener* mListener = nullptr;
-};
-
-}  // namespace Vyk::HUD
+class cMsgOpenInGameScreen;
+class cMsgSetSubtitle;
 
 namespace Vyk::FE {
 
@@ -150,31 +33,133 @@ private:
     const float* mData = nullptr;
 };
 
+class OvoIntegration;
 class VykOvoRenderingIntegration;
+
+// The first-time tutorial screens by challenge type (the profile keeps one seen flag for each).
+enum e101Type : int32_t {
+    e101Type_Tutorial = 2,
+    e101Type_ContestStreet = 11,
+    e101Type_ContestVert = 12,
+    e101Type_MySpotPhoto = 51,
+    e101Type_Count = 64,
+};
 
 class FrontEndManager : public HUD::IHUDEventListener {
 public:
-    FrontEndManager() { mHUDManager.AttachListener(this); }
+    FrontEndManager();
+    ~FrontEndManager() override;
     FrontEndManager(const FrontEndManager&) = delete;
     FrontEndManager& operator=(const FrontEndManager&) = delete;
 
-    void Initialize(bool inGame, bool loadAll);  // creates the UI runtime's binding
-    void Shutdown();                             // and deletes it
-    // Starts the UI runtime and its root movie ("mainoverlay" when mIsFEOverlay, else "main").
-    void LoadOvo();
-    void UnloadOvo();  // and stops it
-    void Update(int32_t milliseconds);  // also one UI runtime update
-    void Render(float milliseconds);  // a UI frame, with the graphics manager up
-    VykOvoRenderingIntegration* GetRenderingIntegration();  // the binding's, null without graphics
-    bool IsOvoLoaded() const { return mOvoLoaded; }
-    uint32_t GetUpdateCount() const { return mUpdates; }
+    // ---- set-up, in the order the application uses it ----
 
+    // showBootScreen: the front end starts on its boot screen and the input manager holds back its
+    // controller-unplugged popup (the boot screen's script lets it go); a demo build starts on the
+    // demo main menu. isOverlay is the configuration the next LoadOvo takes.
+    void Initialize(bool isOverlay, bool showBootScreen);
+    // The subtitle (presentation queue) and in-game screen (challenge port) subscriptions; the
+    // presentation's initialisation calls it. A second call replaces the first subscriptions.
+    void InitHandlers();
+    // Starts the binding when it is not running. In game it then waits, on the load thread, until
+    // the overlay movie's script has registered the templates and the three standing HUD groups
+    // have loaded: each pass the console checks and, unless the UI runtime is paused, one step of
+    // movie loading, a 10 ms sleep and a 16 ms binding update. The wait ends without them when the
+    // root movie cannot be loaded or after kLoadOvoTimeoutUpdates updates; the log names the
+    // groups that did not load and the game goes on without them. The front end does not wait.
+    void LoadOvo();
+    static constexpr uint32_t kLoadOvoTimeoutUpdates = 600;  // ten seconds of UI updates
+    void SetLoadOvoTimeout(uint32_t updates) { mLoadOvoTimeoutUpdates = updates; }  // tests
+    // Called by the overlay movie's script (Flow.RegisterTemplates): the 35 templates by name and
+    // movie, then in game the standing HUD groups, each made and activated unless it exists.
+    void RegisterScreenTemplates();
+    void Shutdown();   // every HUD group, the readiness, the movie
+    void UnloadOvo();  // stops the binding when it runs
+
+    // ---- per frame ----
+    void Update(uint32_t milliseconds);
+    // Draws the UI movie (in game with the Balance Board overlay first when it shows); nothing
+    // until the first Update, while hidden or without a running binding.
+    void Render(uint32_t milliseconds);
+    VykOvoRenderingIntegration* GetRenderingIntegration();  // the binding's, null without graphics
+
+    // ---- screens (the HUD components open their movies through these) ----
+    int32_t OpenScreen(int32_t templateIndex, const sScreenCallBack* callbacks, const char* layer) {
+        return mScreenMan.OpenScreen(templateIndex, callbacks, layer);
+    }
+    void DestroyScreen(int32_t screenId) { mScreenMan.DestroyScreen(screenId); }
+    void SetScreenState(int32_t screenId, int32_t state) { mScreenMan.SetScreenState(screenId, state); }
+    ScreenManager& GetScreenManager() { return mScreenMan; }
+
+    // ---- in-game screens ----
+    void ReceiveOpenScreenInGameMsg(const cMsgOpenInGameScreen& message);
+    // Resumes the simulation the way the open paused it and closes the screen in the script.
+    void CloseScreenInGame();
+    uint32_t GetScreenCloses() const { return mScreenCloses; }
+
+    // ---- popups ----
+    using PopupCallback = void (*)();
+    using SpecialPopupCallback = void (*)(int32_t);
+    static constexpr int32_t kMaxPopupStrings = 16;  // what one script call takes
+    static constexpr uint32_t kPopupStringBytes = 256;
+    void SetPopupCallbacks(PopupCallback b0, PopupCallback b1, PopupCallback b2, PopupCallback b3);
+    void SetSpecialPopupCallback(SpecialPopupCallback callback) { mSpecialCallbackFunction = callback; }
+    // Pauses the game (kPAUSE_STATE_FRONTEND), stops the rumble and shows the popup script's box
+    // of `count` texts (at most kMaxPopupStrings; each kept to kPopupStringBytes, cut between
+    // characters).
+    void OpenPopup(int32_t count, const char* const* texts);
+    // The script's report of the button (0 to 3) that closed the popup: that button's callback,
+    // once. The caller pulled the pause state.
+    void PopupClosed(int32_t button);
+    void SpecialPopupClosed(int32_t value);
+    void CloseCurrentPopup(bool withCallbacks);
+    void SetPopUpActive(bool active) { mPopupActive = active; }
+    int32_t GetPopupStringCount() const { return mPopupCount; }
+    const char* GetPopupString(int32_t i) const { return i >= 0 && i < mPopupCount ? mPopupStrings[i] : nullptr; }
+    PopupCallback GetPopupCallback(int32_t i) const { return i >= 0 && i < 4 ? mCallbackFunctions[i] : nullptr; }
+    uint32_t GetPopupsOpened() const { return mPopupsOpened; }
+    bool GetLastCloseHadCallbacks() const { return mLastCloseWithCallbacks; }
+
+    // ---- the controller-unplugged popup (the input manager's) ----
+    static constexpr uint32_t kControllerUnpluggedLabel = 0x73657EB6u;
+    void OpenControllerUnpluggedPopup(int32_t channel);
+    void CloseControllerUnpluggedPopup();
+    bool IsControllerUnpluggedPopupOpen() const { return mControllerUnpluggedPopupActive; }
+    int32_t GetUnpluggedPopupChannel() const { return mControllerUnpluggedPopupActive ? mUnpluggedPopupChannel : -1; }
+    const char* GetUnpluggedPopupText() const { return mUnpluggedText; }
+
+    // ---- tutorial screens ----
+    // Shows the tutorial screen of a type and id when its rules allow; true when shown.
+    bool Show101(int32_t type, int32_t id, bool force, bool viaMessage);
+    int32_t GetLast101Type() const { return m101Type; }
+    int32_t GetLast101Index() const { return m101ID; }
+    uint32_t Get101Count() const { return m101Shown; }
+
+    // ---- HUD ----
+    void OnHUDEvent(HUD::eHUDEvent event, const char* name) override;
+    // One more standing group loaded: with all of them mHUDReady is set and cMsgHUDReady posted on
+    // the challenge port (queue 4), once.
+    void IncLoadedHUDGroup();
+    bool CanShowHUDComponent(const char* name);
+    int32_t GetHUDGroupsToLoad() const { return mNbHUDGroupsToLoad; }
+    int32_t GetHUDGroupsLoaded() const { return mHUDGroupLoaded; }
+    HUD::HUDManager2* GetHUDManager() { return &mHUDManager2; }
+    BalanceBoardHUDManager* GetBalanceBoardHUDManager() { return &mBalanceBoardHUD; }
+
+    // ---- subtitles ----
+    void ReceiveSubtitleMsg(const cMsgSetSubtitle& message);
+    bool IsSubtitleOn() const { return mSubtitleOn; }
+    const char* GetSubtitle() const { return mSubtitleHALString; }
+
+    // UCS-2 to UTF-8: `maximum` characters (-1: up to the terminator), stopping at a zero, into
+    // `out`; the terminator is always written. With `outSize` the text is cut before a character
+    // that does not fit; without it `out` must hold three bytes a character and one more.
+    static void UCS2ToUTF8(const uint16_t* text, int32_t maximum, char* out, uint32_t outSize = 0xFFFFFFFFu);
+
+    // ---- starting a game (the menus' part, until the menus start games) ----
     // After `updates` more updates, the next update names a new loading module that loads a game
     // (true) or the front end again (false). Main thread.
     void RequestLoadingScreen(uint32_t updates, bool loadGame);
-
-    // A free-skate game as the menus start one: a level of the game back end's table and a
-    // character (0: the created skater's preset).
     struct GameStart {
         int32_t level = 10;
         int32_t character = 0;
@@ -183,113 +168,79 @@ public:
     // Host: the game this front end starts once it runs (the executable's --start-game). Its
     // level plays from video frame kBootPlayFrame on: until then the front end holds the loaded
     // game's simulation paused (kPAUSE_STATE_FRONTEND), so that a scripted ride meets the same
-    // steps however long the boot and the load took on the host. Set before the boot; later
-    // managers are not asked again.
+    // steps however long the boot and the load took on the host. Set before the boot.
     static constexpr uint32_t kBootPlayFrame = 420;
     static void StartGameOnBoot(const GameStart& start);
     // The hold, asked by the game's simulation task before each step that took a controller
-    // sample, with the retrace that sample was cached at: the steps whose samples came after
-    // retrace kBootPlayFrame move. Keyed on the sample and not on the retrace count the main
-    // thread reads, so a host that runs the main loop late releases the game at the same step.
+    // sample, with the retrace that sample was cached at.
     void HoldBootGame(uint32_t sampleRetrace);
-    // The first start of a process posts what the front end's boot states post to the save-data
-    // manager (the boot check, which makes the default files on an empty flash folder; once it is
-    // done, the start's profile slot made current and the profiles' load); the updates after wait
-    // for both, then set the game info (free skate: career mode, no challenge) and ask for the
-    // loading screen. A later start asks at once. Main thread.
+    // The first start of a process posts the boot's save-data commands (the check, the profile's
+    // load); the updates after wait for them, then set the game info (free skate) and ask for
+    // the loading screen. A later start asks at once. Main thread.
     void StartGame(const GameStart& start);
     bool IsStartingGame() const { return mStartPending; }
+    uint32_t GetUpdateCount() const { return mUpdates; }
 
-    // Closes the screen the game opened over itself (cMsgOpenInGameScreen).
-    void CloseScreenInGame();
-    uint32_t GetScreenCloses() const { return mScreenCloses; }
-
-    // Shows help screen "101" of that type and index. The screens come with the menus; until
-    // then the request is kept and reported shown.
-    bool Show101(int32_t type, int32_t index, bool pauseSim, bool flag);
-    int32_t GetLast101Type() const { return mLast101Type; }
-    int32_t GetLast101Index() const { return mLast101Index; }
-    uint32_t Get101Count() const { return m101Count; }
-
-    // UCS-2 text to UTF-8 in `out` of `size` bytes, cut before a character that does not fit.
-    static void UCS2ToUTF8(const uint16_t* text, uint32_t size, char* out);
-
-    // Popups: a box of `count` strings (a title, a message, then the popup movie's own digits and
-    // button labels) with up to two button callbacks. The popup movie comes with the menus; until
-    // then the calls keep the open popup's strings and mark it active.
-    using PopupCallback = void (*)();
-    static constexpr int32_t kMaxPopupStrings = 8;
-    void OpenPopup(PopupCallback first, PopupCallback second, int32_t count, const char* const* strings);
-    void CloseCurrentPopup(bool withCallbacks);
-    void OpenControllerUnpluggedPopup(int32_t channel);
-    void CloseControllerUnpluggedPopup();
-    bool IsControllerUnpluggedPopupOpen() const { return mUnpluggedPopupChannel >= 0; }
-    int32_t GetUnpluggedPopupChannel() const { return mUnpluggedPopupChannel; }  // -1 when closed
-    int32_t GetPopupStringCount() const { return mPopupCount; }
-    const char* GetPopupString(int32_t i) const { return i >= 0 && i < mPopupCount ? mPopupStrings[i] : nullptr; }
-    PopupCallback GetPopupCallback(int32_t i) const { return i == 0 ? mPopupFirst : i == 1 ? mPopupSecond : nullptr; }
-    uint32_t GetPopupsOpened() const { return mPopupsOpened; }
-    bool GetLastCloseHadCallbacks() const { return mLastCloseWithCallbacks; }
-
-    // In game, the HUD's three standing groups ("PreloadedHUDElements", "MainHUDs",
-    // "MoveableObjects"), each created and activated unless it exists, each one more group to
-    // wait for. The overlay movie's script asks for this once its screens are registered; the
-    // screens and that script come with the menus, so today the game's load asks once the root
-    // movie is up. Nothing in the front end.
-    void RegisterScreenTemplates();
-    // A loaded standing group counts towards mHUDReady; any other group's load posts
-    // cMsgHUDLoaded on the challenge port.
-    void OnHUDEvent(HUD::eHUDEvent event, const char* name) override;
-    // One more standing group loaded: with all of them, mHUDReady is set and cMsgHUDReady posted
-    // on the challenge port (queue 4), once.
-    void IncLoadedHUDGroup();
-    int32_t GetHUDGroupsToLoad() const { return mNbHUDGroupsToLoad; }
-    int32_t GetHUDGroupsLoaded() const { return mHUDGroupLoaded; }
-
-    HUD::HUDManager2* GetHUDManager() { return &mHUDManager; }
-    BalanceBoardHUDManager* GetBalanceBoardHUDManager() { return &mBalanceBoardHUD; }
-
+    eVykFEScreenState mInitialScreen = eVykFEScreenState_BootScreen;
     bool mIsFEOverlay = false;
+    bool mIsFEEnabled = false;
+    bool mIsVisible = true;
+    bool mPopupActive = false;
+    bool mScreenActive = false;
+    bool mControllerUnpluggedPopupActive = false;
+    bool mPauseMenuAllowed = true;
+    bool mTimerHudVisible = true;
+    bool mScoreboardHudVisible = true;
+    bool mIntentionalWipeoutHudVisible = true;
+    bool mContestPauseActive = false;
+    bool mHUDReady = false;
     bool mNoChallengeSelected = false;  // the game was started without a challenge
     bool mInGameFlagA = false;          // two in-game flags a new game clears
     bool mInGameFlagB = false;
-    bool mPopupActive = false;
-    bool mScreenActive = false;
-    bool mPauseMenuAllowed = false;
-    bool mTimerHudVisible = false;
-    bool mHUDReady = false;
-    bool mScoreboardHudVisible = false;
-    bool mIntentionalWipeoutHudVisible = false;
-    int32_t mInitialScreen = 29, m101Type = -1, m101ID = -1;  // first screen (eVykFEScreenState); last 101 asked for
+    int32_t m101Type = -1;
+    int32_t m101ID = -1;
 
 private:
     void UpdateGameStart();
+    void WaitForHUD(OvoIntegration& ovo);
+    void ReportGroupsNotLoaded(const char* why);
 
-    HUD::HUDManager2 mHUDManager;
     int32_t mNbHUDGroupsToLoad = 0;
     int32_t mHUDGroupLoaded = 0;
-    GameStart mStart;
-    bool mStartPending = false;    // a start waits for the save-data commands
-    bool mBootSavesPosted = false; // the boot's save-data commands were posted
-    bool mHoldBootGame = false;    // the boot's game is to be held until kBootPlayFrame
-    bool mHoldingBootGame = false; // and is held now
-    bool mStartWaitsForSaves = false;  // it posted the boot's save-data commands
-    bool mStartLoadsProfile = false;   // the boot check is posted; the profile's load is still to post
-    bool mStartLoadsCAC = false;       // the created skater's block is still to read (custom skater starts)
+    HUD::HUDManager2 mHUDManager2;
     BalanceBoardHUDManager mBalanceBoardHUD;
-    bool mOvoLoaded = false;
-    uint32_t mUpdates = 0;
-    int32_t mLoadRequestIn = -1;  // updates to go before the request; -1 when none
-    bool mLoadGame = false;
-    const char* mPopupStrings[kMaxPopupStrings] = {};  // the callers' literals
+    ScreenManager mScreenMan;
+    OvoIntegration* mOvoInt = nullptr;
+    bool mOwnsOvoInt = false;  // the binding was made by this manager, which deletes it
+    Postrel::SmartHandle mReceiveSubtitleMsgListener;
+    Postrel::SmartHandle mReceiveOpenScreenInGameMsgListener;
+    bool mSubtitleOn = false;
+    char mSubtitleHALString[256] = {};
+    PopupCallback mCallbackFunctions[4] = {};
+    SpecialPopupCallback mSpecialCallbackFunction = nullptr;
+    uint32_t mLoadOvoTimeoutUpdates = kLoadOvoTimeoutUpdates;
+
+    // What the popups showed (the script keeps its own copies; these are for the callers' checks).
+    char mPopupStrings[kMaxPopupStrings][kPopupStringBytes] = {};
     int32_t mPopupCount = 0;
-    PopupCallback mPopupFirst = nullptr, mPopupSecond = nullptr;
     uint32_t mPopupsOpened = 0;
     bool mLastCloseWithCallbacks = false;
     int32_t mUnpluggedPopupChannel = -1;
+    char mUnpluggedText[kPopupStringBytes] = {};
     uint32_t mScreenCloses = 0;
-    int32_t mLast101Type = -1, mLast101Index = -1;
-    uint32_t m101Count = 0;
+    uint32_t m101Shown = 0;
+
+    GameStart mStart;
+    bool mStartPending = false;        // a start waits for the save-data commands
+    bool mBootSavesPosted = false;     // the boot's save-data commands were posted
+    bool mHoldBootGame = false;        // the boot's game is to be held until kBootPlayFrame
+    bool mHoldingBootGame = false;     // and is held now
+    bool mStartWaitsForSaves = false;  // it posted the boot's save-data commands
+    bool mStartLoadsProfile = false;   // the boot check is posted; the profile's load is still to post
+    bool mStartLoadsCAC = false;       // the created skater's block is still to read (custom skater starts)
+    uint32_t mUpdates = 0;
+    int32_t mLoadRequestIn = -1;  // updates to go before the request; -1 when none
+    bool mLoadGame = false;
 };
 
 }  // namespace Vyk::FE

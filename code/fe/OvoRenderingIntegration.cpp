@@ -110,17 +110,23 @@ void OvoRenderingIntegration::SetBackgroundColour(uint32_t c) {
                                     float(c & 255u) / 255.0f, float((c >> 24) & 255u) / 255.0f);
 }
 
+// The stage's triangles have no facing: a shape drawn after a text (whose drawing leaves front
+// faces culled, as the rest of the frame expects) must not lose half its triangles or all of them.
 void OvoRenderingIntegration::DeviceDrawSolid(uint32_t count, const float (*v)[4], const dizov::tRGBA& colour) {
     ScreenCamera();
+    GXSetCullMode(GX_CULL_NONE);
     GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET);
     Render::SimpleDraw::Draw_TriList(count, reinterpret_cast<const Render::Vector4*>(v), colour, sStageToScreen);
     GXSetBlendMode(GX_BM_NONE, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET);
+    GXSetCullMode(GX_CULL_FRONT);
 }
 
 void OvoRenderingIntegration::DeviceDrawTextured(const tOvoTextureInfo& info, const float (*v)[4], const float (*uvs)[2],
                                                  const dizov::tRGBA& colour, bool) {
     ScreenCamera();
+    GXSetCullMode(GX_CULL_NONE);
     OvoDrawTextures(info.color_texture, info.alpha_texture, v, uvs, colour, sStageToScreen);
+    GXSetCullMode(GX_CULL_FRONT);
 }
 
 void OvoRenderingIntegration::drawFullScreenRect(float depth, const dizov::tRGBA& colour) {

@@ -1,5 +1,12 @@
 #include "code/fe/ScreenManager.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+#include "code/audio/AudioSingletons.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+
 namespace Vyk::FE {
 
 const sScreenTemplates gScreenTemplate[eVykFEScreenState_Max] = {
@@ -42,6 +49,125 @@ const sScreenTemplates gScreenTemplate[eVykFEScreenState_Max] = {
 
 const sScreenTemplates* GetScreenTemplate(int32_t state) {
     return state >= 0 && state < eVykFEScreenState_Max ? &gScreenTemplate[state] : nullptr;
+}
+
+ScreenManagerBase::~ScreenManagerBase() {
+    for (RecordMap* map : {&mPendingLoadedCallback, &mIntroDoneCallback, &mOutroDoneCallback}) {
+        for (auto& [id, record] : *map) Release(record);
+        map->clear();
+    }
+}
+
+void ScreenManagerBase::Enter(RecordMap& map, int32_t id, Record* record) {
+    ++record->references;
+    auto [it, added] = map.emplace(id, record);
+    if (added) return;
+    Record* old = it->second;  // replaced: the old record lets go of this map
+    it->second = record;
+    Release(old);
+}
+
+ScreenManagerBase::Record* ScreenManagerBase::Take(RecordMap& map, int32_t id) {
+    auto it = map.find(id);
+    if (it == map.end()) return nullptr;
+    Record* record = it->second;
+    map.erase(it);
+    return record;
+}
+
+void ScreenManagerBase::Release(Record* record) {
+    if (!record || --record->references > 0) return;
+    dizov::Delete(record);
+    --mLiveRecords;
+}
+
+int32_t ScreenManagerBase::OpenScreen(int32_t templateIndex, const sScreenCallBack* callbacks, const char* layer) {
+    if (!mScreenTemplatesTable || templateIndex < 0 || templateIndex >= eVykFEScreenState_Max) return -1;
+    const sScreenTemplates& row = mScreenTemplatesTable[templateIndex];
+    if (row.mTransitionType != eTransitionType_None) return -1;  // no row of the table has one
+    char answer[32] = {};
+    const char* const arguments[2] = {row.mScreenTemplate, layer ? layer : DEFAULT_SCREEN_LAYER};
+    CallASFunction(eASCall(mOpenScreen), true, answer, sizeof answer, nullptr, 2, arguments);
+    char* end = nullptr;
+    const long id = std::strtol(answer, &end, 10);
+    // No answer (the binding is down, or the script has no screen manager): no screen, so no
+    // callback may ever fire for it.
+    if (end == answer || id < INT32_MIN || id > INT32_MAX) return -1;
+    if (!callbacks) return int32_t(id);
+    Record* record = new (dizov::kMemCategory_FE, "sScreenCallBack", 0) Record{*callbacks, 0};
+    if (!record) return int32_t(id);
+    ++mLiveRecords;
+    Enter(mPendingLoadedCallback, int32_t(id), record);
+    if (callbacks->mIntroCallBack) Enter(mIntroDoneCallback, int32_t(id), record);
+    if (callbacks->mOutroCallBack) Enter(mOutroDoneCallback, int32_t(id), record);
+    return int32_t(id);
+}
+
+void ScreenManagerBase::OnScreenLoaded(int32_t screenId) {
+    Record* record = Take(mPendingLoadedCallback, screenId);
+    if (!record) return;
+    const sScreenCallBack& cb = record->callbacks;
+    if (cb.mScreenId) *cb.mScreenId = screenId;
+    if (cb.mLoadedCallBack) cb.mLoadedCallBack(screenId, cb.mpObject);
+    Release(record);
+}
+
+void ScreenManagerBase::OnScreenIntroComplete(int32_t screenId, bool skip) {
+    Record* record = Take(mIntroDoneCallback, screenId);
+    if (!record) return;
+    if (!skip && record->callbacks.mIntroCallBack) record->callbacks.mIntroCallBack(screenId, record->callbacks.mpObject);
+    Release(record);
+}
+
+void ScreenManagerBase::OnScreenOutroComplete(int32_t screenId, bool skip) {
+    Record* record = Take(mOutroDoneCallback, screenId);
+    if (!record) return;
+    if (!skip && record->callbacks.mOutroCallBack) record->callbacks.mOutroCallBack(screenId, record->callbacks.mpObject);
+    Release(record);
+}
+
+void ScreenManagerBase::DestroyScreen(int32_t screenId) {
+    char id[128];
+    std::snprintf(id, sizeof id, "%d", int(screenId));
+    const char* const arguments[1] = {id};
+    CallASFunction(eASCall(mDestroyScreen), false, nullptr, 0, nullptr, 1, arguments);
+    for (RecordMap* map : {&mPendingLoadedCallback, &mIntroDoneCallback, &mOutroDoneCallback}) Release(Take(*map, screenId));
+}
+
+void ScreenManagerBase::SetScreenState(int32_t screenId, int32_t state) {
+    char id[128], value[128];
+    std::snprintf(id, sizeof id, "%d", int(screenId));
+    std::snprintf(value, sizeof value, "%d", int(state));
+    const char* const arguments[2] = {id, value};
+    CallASFunction(eASCall(mSetScreenState), false, nullptr, 0, nullptr, 2, arguments);
+}
+
+ScreenManager::ScreenManager() {
+    mScreenTemplatesTable = gScreenTemplate;
+    mOpenScreen = 4;
+    mTransitionToScreen = 6;
+    mCloseScreen = 5;
+    mDestroyScreen = 8;
+    mShowScreen = 11;
+    mSetScreenState = 9;
+    mUpdateInput = 10;
+    mSwapDepths = 12;
+    mMultiTransitionToScreen = 7;
+}
+
+void ScreenManager::EnableAudioAsyncLoads() {
+    if (Audio::AudioAssetManager* assets = dizov::SingletonHolder<Audio::AudioAssetManager>::Get()) assets->EnableAsyncLoads();
+}
+
+void ScreenManager::DisableAudioAsyncLoads() {
+    if (Audio::AudioAssetManager* assets = dizov::SingletonHolder<Audio::AudioAssetManager>::Get()) assets->DisableAysncLoads();
+}
+
+void ScreenManager::CallASFunction(eASCall index, bool flag, char* result, uint32_t resultSize, const char* target,
+                                   uint32_t count, const char* const* arguments) {
+    if (result && resultSize) result[0] = '\0';
+    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get())
+        ovo->CallFunction(index, flag, result, resultSize, target, count, arguments);
 }
 
 }  // namespace Vyk::FE

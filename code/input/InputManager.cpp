@@ -568,7 +568,8 @@ void InputManager::SetBalanceBoardPopup(eBalanceBoardPopup popup) {
     if (fe && popup != eBalanceBoardPopup_None) {
         PopupText text = kPopupTexts[popup];
         if (popup == eBalanceBoardPopup_StanceSelection) text.strings[3] = PlayerZeroIsRegular() ? "1" : "0";
-        fe->OpenPopup(text.first, text.second, text.count, text.strings);
+        fe->SetPopupCallbacks(text.first, text.second, nullptr, nullptr);
+        fe->OpenPopup(text.count, text.strings);
     }
     mBalanceBoardPopup = popup;
 }

@@ -1,6 +1,7 @@
 #include "code/pres/Presentation.h"
 
 #include "code/pres/PresentationImpl.h"
+#include "code/fe/FrontEndManager.h"
 #include "code/pres/SceneCharacterModels.h"
 #include "code/scene/sys/SceneManager.h"
 #include "scaffold/CallTrace.h"
@@ -26,6 +27,8 @@ void Presentation::Init(DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManage
         scenes->InitSceneCamera(GetCameraRestoreable(), GetSkaterRestoreable());
         scenes->AddEventHandlers();
     }
+    // The front end hears the cutscenes' subtitles and the challenges' in-game screens.
+    if (FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get()) fe->InitHandlers();
     mPresBroadcaster = pres;
     mDataMan = dataMan;
     mDebugDraw = debugDraw;

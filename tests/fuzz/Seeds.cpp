@@ -1733,9 +1733,10 @@ std::vector<Bytes> OvoMovieLoadSeeds() {
     const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     corvalo::tools::ovo::Movie movie;
     corvalo::tools::ovo::BuildError error;
-    Require(corvalo::tools::ovo::OvoAssembler::Parse(source, movie, error), "the title movie", error.message);
+    const corvalo::tools::ovo::IncludeReader includes = corvalo::tools::ovo::HostIncludeReader(dir + "main.ovs");
+    Require(corvalo::tools::ovo::OvoAssembler::Parse(source, movie, error, includes), "the title movie", error.message);
     corvalo::tools::ovo::OvoFiles files;
-    Require(corvalo::tools::ovo::OvoAssembler::Build(source, files, error), "the title movie", error.message);
+    Require(corvalo::tools::ovo::OvoAssembler::Build(source, files, error, includes), "the title movie", error.message);
     corvalo::tools::ovo::OvoTexturePicture wheel;
     std::string why;
     Require(corvalo::tools::tpl::ReadPng(dir + "wheel.png", wheel.image, why), "the wheel picture", why);

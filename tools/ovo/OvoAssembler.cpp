@@ -2,8 +2,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "tools/ovo/OvoActions.h"
@@ -36,8 +41,8 @@ int HexDigit(char ch) {
     return -1;
 }
 
-bool Tokenize(std::string_view source, std::vector<Line>& lines, BuildError& error) {
-    int number = 0;
+bool Tokenize(std::string_view source, std::vector<Line>& lines, BuildError& error, int lineBase = 0) {
+    int number = lineBase;
     size_t pos = 0;
     while (pos <= source.size()) {
         size_t end = source.find('\n', pos);
@@ -1005,24 +1010,83 @@ private:
 
 }  // namespace
 
-bool OvoAssembler::Parse(std::string_view source, Movie& movie, BuildError& error) {
+namespace {
+
+// Tokenizes a source and puts the lines of the sources its `include "NAME"` lines name in their
+// place, to kMaxIncludeDepth levels.
+bool Expand(std::string_view source, int lineBase, const std::string& from, int depth, const IncludeReader& reader,
+            std::vector<std::string>& files, std::vector<Line>& out, BuildError& error) {
     std::vector<Line> lines;
+    if (!Tokenize(source, lines, error, lineBase)) return false;
+    for (Line& line : lines) {
+        const std::vector<Token>& t = line.tokens;
+        if (t[0].quoted || t[0].text != "include") {
+            out.push_back(std::move(line));
+            continue;
+        }
+        if (t.size() != 2 || !t[1].quoted) return error = {line.number, "include takes one quoted file name"}, false;
+        if (!reader) return error = {line.number, "include \"" + t[1].text + "\": no included sources here"}, false;
+        if (depth >= OvoAssembler::kMaxIncludeDepth)
+            return error = {line.number, "include nested deeper than " + std::to_string(OvoAssembler::kMaxIncludeDepth)}, false;
+        std::string resolved, text;
+        if (!reader(from, t[1].text, resolved, text)) return error = {line.number, "cannot read included \"" + t[1].text + "\""}, false;
+        size_t index = 0;
+        while (index < files.size() && files[index] != resolved) ++index;
+        if (index == files.size()) files.push_back(resolved);
+        if (index + 1 >= size_t(INT32_MAX / Movie::kIncludedLine))
+            return error = {line.number, "too many included sources"}, false;
+        if (!Expand(text, Movie::kIncludedLine * int(index + 1), resolved, depth + 1, reader, files, out, error)) return false;
+    }
+    return true;
+}
+
+void Locate(const std::vector<std::string>& files, BuildError& error) {
+    if (error.line < Movie::kIncludedLine) return;
+    const size_t index = size_t(error.line / Movie::kIncludedLine) - 1;
+    if (index >= files.size()) return;
+    error.file = files[index];
+    error.line %= Movie::kIncludedLine;
+}
+
+}  // namespace
+
+bool OvoAssembler::Parse(std::string_view source, Movie& movie, BuildError& error, const IncludeReader& reader) {
+    std::vector<Line> lines;
+    std::vector<std::string> files;
     error = {};
-    if (!Tokenize(source, lines, error)) return false;
+    if (!Expand(source, 0, "", 0, reader, files, lines, error)) return Locate(files, error), false;
     Movie m;
-    if (!Parser(lines, m, error).Run()) return false;
+    if (!Parser(lines, m, error).Run()) return Locate(files, error), false;
+    m.includedFiles = std::move(files);
     movie = std::move(m);
     return true;
 }
 
-bool OvoAssembler::Build(std::string_view source, OvoFiles& out, BuildError& error) {
+void OvoAssembler::LocateError(const Movie& movie, BuildError& error) { Locate(movie.includedFiles, error); }
+
+bool OvoAssembler::Build(std::string_view source, OvoFiles& out, BuildError& error, const IncludeReader& reader) {
     OvoMovieBuilder builder;
-    return Parse(source, builder.movie, error) && builder.Build(out, error);
+    if (!Parse(source, builder.movie, error, reader)) return false;
+    if (builder.Build(out, error)) return true;
+    LocateError(builder.movie, error);
+    return false;
 }
 
 std::string FormatError(const std::string& file, const BuildError& error) {
-    if (error.line <= 0) return file + ": " + error.message;
-    return file + ":" + std::to_string(error.line) + ": " + error.message;
+    const std::string& where = error.file.empty() ? file : error.file;
+    if (error.line <= 0) return where + ": " + error.message;
+    return where + ":" + std::to_string(error.line) + ": " + error.message;
+}
+
+IncludeReader HostIncludeReader(const std::string& mainSource) {
+    return [mainSource](const std::string& from, const std::string& name, std::string& resolved, std::string& text) {
+        const std::filesystem::path base = std::filesystem::path(from.empty() ? mainSource : from).parent_path();
+        resolved = (base / name).lexically_normal().string();
+        std::ifstream in(resolved, std::ios::binary);
+        if (!in) return false;
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return !in.bad();
+    };
 }
 
 }  // namespace corvalo::tools::ovo

@@ -240,6 +240,10 @@ struct Movie {
     std::vector<Export> exports;
     std::vector<GeoShape> geometry;           // ".geo" shapes beyond those of the shape characters
     std::array<uint8_t, 4> geoTag = {'O', 'G', 'E', 'O'};  // the reader ignores it
+    // The sources an `include` line brought in, in the order first met: a source line number
+    // from one of them is kIncludedLine * (its index + 1) + its line in that file.
+    std::vector<std::string> includedFiles;
+    static constexpr int kIncludedLine = 1 << 20;
 };
 
 struct OvoFiles {
@@ -247,8 +251,11 @@ struct OvoFiles {
 };
 
 struct BuildError {
+    BuildError() = default;
+    BuildError(int l, std::string m, std::string f = {}) : line(l), message(std::move(m)), file(std::move(f)) {}
     int line = 0;
     std::string message;
+    std::string file;  // the included source the line is in; empty for the main source
 };
 
 // Builds a movie from its description, or says what in it is wrong (and where, when the part

@@ -84,7 +84,7 @@ int RunOvoTextures(int argc, const char* const* argv) {
     if (!ReadHostFile(source, text)) return std::fprintf(stderr, "ovo: cannot read %s\n", source.c_str()), 1;
     Movie movie;
     BuildError parseError;
-    if (!OvoAssembler::Parse(text, movie, parseError))
+    if (!OvoAssembler::Parse(text, movie, parseError, HostIncludeReader(source)))
         return std::fprintf(stderr, "%s\n", FormatError(source, parseError).c_str()), 2;
     std::vector<OvoTexturePicture> pictures;
     for (int i = 4; i < argc; ++i) {

@@ -47,8 +47,12 @@ int Build(const std::string& source, const std::string& outDir) {
     BuildError error;
     OvoMovieBuilder builder;
     OvoFiles files;
-    if (!OvoAssembler::Parse(text, builder.movie, error) || !builder.Build(files, error))
+    if (!OvoAssembler::Parse(text, builder.movie, error, HostIncludeReader(source)))
         return std::fprintf(stderr, "%s\n", FormatError(source, error).c_str()), 2;
+    if (!builder.Build(files, error)) {
+        OvoAssembler::LocateError(builder.movie, error);
+        return std::fprintf(stderr, "%s\n", FormatError(source, error).c_str()), 2;
+    }
     const std::string& name = builder.movie.name;  // checked by the assembler: a plain file name
     if (!std::filesystem::is_directory(outDir)) return std::fprintf(stderr, "ovo: %s is not a folder\n", outDir.c_str()), 1;
     const std::filesystem::path dir(outDir);

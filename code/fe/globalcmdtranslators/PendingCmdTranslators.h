@@ -13,7 +13,6 @@
     };
 
 namespace Vyk::FE {
-CORVALO_PENDING_CMD_TRANSLATOR(InputCmdTranslator, "Input")
 CORVALO_PENDING_CMD_TRANSLATOR(DPDCmdTranslator, "DPD")
 CORVALO_PENDING_CMD_TRANSLATOR(GameCmdTranslator, "Game")
 CORVALO_PENDING_CMD_TRANSLATOR(HallOfMeatCmdTranslator, "HOM")

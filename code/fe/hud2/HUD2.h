@@ -202,6 +202,7 @@ private:
     bool mInUse = false;
     bool mActive = false;
     bool mFixed = false;  // the simulation's own groups, which scripts cannot delete
+    bool mMade = false;   // a fixed group: the front end has created it
     std::tuple<CountdownHUDData, TimerHUDData, TrickTrialTimerHUDData, OutOfBoundTimerHUDData, ScoreboardHUDData,
                ObjectiveHUDData, SignUpData>
         mData;

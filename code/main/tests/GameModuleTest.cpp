@@ -252,12 +252,13 @@ TEST_F(GameModuleTest, TheLoadWaitsForTheOverlaysRootMovie) {
     game.Purge();
 }
 
-// The HUD's readiness as the game's load makes it: the front end creates the in-game standing
-// groups once the overlay's root movie is up ("MainHUDs" and "MoveableObjects" are the
-// simulation's own and exist already: only "PreloadedHUDElements" is made and awaited); its load
-// sets mHUDReady and posts cMsgHUDReady on the challenge port once, which the game module takes
-// as the start of the level's intro. Another group's load posts cMsgHUDLoaded instead. The purge
-// takes the groups down, and the next game's load makes and reports them again.
+// The HUD's readiness: the overlay movie's script registers the templates, which makes the three
+// standing groups ("MainHUDs" and "MoveableObjects" exist as the simulation's own from the start
+// and count once made); their loads set mHUDReady and post cMsgHUDReady on the challenge port
+// once, which the game module takes as the start of the level's intro. Another group's load posts
+// cMsgHUDLoaded instead. The test disc has no overlay movie, so its load goes on without the HUD
+// and the test registers as the script would. The purge takes the groups down, and the next
+// game's registration makes and reports them again.
 TEST_F(GameModuleTest, TheLoadWaitsForTheHUDAndItsReadinessIsPostedOnce) {
     struct HUDMessages {
         int ready = 0, loaded = 0;
@@ -270,9 +271,11 @@ TEST_F(GameModuleTest, TheLoadWaitsForTheHUDAndItsReadinessIsPostedOnce) {
         SCOPED_TRACE(round);
         Vyk::GameModule game;
         game.Load();
+        EXPECT_FALSE(fe->mHUDReady) << "no overlay movie: nothing registered the templates";
+        fe->RegisterScreenTemplates();
         EXPECT_TRUE(fe->mHUDReady);
-        EXPECT_EQ(fe->GetHUDGroupsToLoad(), 1);
-        EXPECT_EQ(fe->GetHUDGroupsLoaded(), 1);
+        EXPECT_EQ(fe->GetHUDGroupsToLoad(), 3);
+        EXPECT_EQ(fe->GetHUDGroupsLoaded(), 3);
         Vyk::HUD::HUDGroup* preloaded = fe->GetHUDManager()->GetGroup("PreloadedHUDElements");
         ASSERT_NE(preloaded, nullptr);
         EXPECT_TRUE(preloaded->IsActive());
@@ -297,7 +300,7 @@ TEST_F(GameModuleTest, TheLoadWaitsForTheHUDAndItsReadinessIsPostedOnce) {
         challenges->EventBroadcaster.Dispatch();
         EXPECT_EQ(seen.loaded, 1);
         EXPECT_EQ(seen.ready, 1);
-        EXPECT_EQ(fe->GetHUDGroupsToLoad(), 1);
+        EXPECT_EQ(fe->GetHUDGroupsToLoad(), 3);
         ready.Release();
         loaded.Release();
         game.LoseFocus();
@@ -306,12 +309,14 @@ TEST_F(GameModuleTest, TheLoadWaitsForTheHUDAndItsReadinessIsPostedOnce) {
         EXPECT_EQ(fe->GetHUDManager()->GetGroup("PreloadedHUDElements"), nullptr);
         EXPECT_EQ(fe->GetHUDManager()->GetGroup("ScriptGroup"), nullptr);
         EXPECT_NE(fe->GetHUDManager()->GetGroup("MainHUDs"), nullptr) << "the simulation's own groups stay";
+        EXPECT_EQ(fe->GetHUDManager()->GetCreatedGroup("MainHUDs"), nullptr) << "but are made again";
     }
     // The front end outside a game makes no HUD groups.
     fe->mIsFEOverlay = false;
+    const int32_t toLoad = fe->GetHUDGroupsToLoad();
     fe->RegisterScreenTemplates();
     EXPECT_EQ(fe->GetHUDManager()->GetGroup("PreloadedHUDElements"), nullptr);
-    EXPECT_EQ(fe->GetHUDGroupsToLoad(), 0);
+    EXPECT_EQ(fe->GetHUDGroupsToLoad(), toLoad);
 }
 
 TEST_F(GameModuleTest, OneUpdateRunsOneStepAndOnePresentationHalfButTheFirstRunsNone) {

@@ -69,7 +69,7 @@ void Set(char* out, uint32_t size, const char* text) {
 void ThroughUCS2(const char* packed, uint32_t ucs2Size, char* out, uint32_t size) {
     std::vector<uint16_t> ucs2(ucs2Size);
     LocalizerManager::PackedToUCS2(ucs2.data(), ucs2Size, packed);
-    Vyk::FE::FrontEndManager::UCS2ToUTF8(ucs2.data(), size, out);
+    Vyk::FE::FrontEndManager::UCS2ToUTF8(ucs2.data(), -1, out, size);
 }
 
 // The label's packed text, or null when it does not exist.

@@ -138,7 +138,8 @@ void MovableObjectsInputManager::Update() {
         if (FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get()) {
             // The confirm button resets; the other has nothing to do.
             static const char* const kPopup[8] = {"$POP_WARNING", "$POP_67", "2", "1", "0", "0", "$CMN_YES", "$CMN_NO"};
-            fe->OpenPopup(&ResetObjectPositionCallback, nullptr, 8, kPopup);
+            fe->SetPopupCallbacks(&ResetObjectPositionCallback, nullptr, nullptr, nullptr);
+            fe->OpenPopup(8, kPopup);
         }
         SetCursor("moIdle");
         mIsRollingOverObject = false;

@@ -133,7 +133,7 @@ bool FEModule::Render(float milliseconds) {
         GXSetCullMode(GX_CULL_NONE);
         SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get()->Render();
     } else {
-        if (m_pFEManager) m_pFEManager->Render(milliseconds);
+        if (m_pFEManager) m_pFEManager->Render(uint32_t(milliseconds));
         LoadModule::UpdateScreenGrab();
         if (mPresBroadcaster) mPresBroadcaster->Dispatch();
     }

@@ -251,8 +251,7 @@ void GameModule::Load() {
     // 6. The front end runs as an overlay of the game.
     if (FE::FrontEndManager* fe = SingletonHolder<FE::FrontEndManager>::Get()) {
         fe->mIsFEOverlay = true;
-        fe->LoadOvo();
-        WaitForRootMovie();
+        fe->LoadOvo();  // until the overlay's HUD has loaded
     }
 
     // 7. Message handlers.
@@ -490,28 +489,6 @@ void GameModule::SampleInputForSimulation(float seconds) {
 void GameModule::SkaterInputSubscriber::OnSkaterCreated(const Actor* actor) {
     if (Skater::ActionGraphInputListener* listener = actor ? actor->GetOwnInputListener() : nullptr)
         listener->SubscribeInput(mPort);
-}
-
-void GameModule::WaitForRootMovie() {
-    // The in-game UI takes the front end's calls only once its root movie is up.
-    // Its reads advance one step per binding update: 10 ms sleeps, each followed by an update of
-    // 16 ms without input.
-    FE::OvoIntegration* ovo = SingletonHolder<FE::OvoIntegration>::Get();
-    FE::FrontEndManager* fe = SingletonHolder<FE::FrontEndManager>::Get();
-    while (ovo && !ovo->IsRootMovieReady()) {
-        Qe::Thread::ThreadSleep(10);
-        ovo->Update(16, true, fe && fe->mHUDReady, false);
-    }
-    // Then the HUD's standing groups, which the overlay movie's script will ask for once it has
-    // screens to register; the load goes on when they have loaded (cMsgHUDReady, handled once
-    // the game steps, starts the level's intro). A group that never loads cannot hold the load:
-    // the wait ends once the binding loads nothing more.
-    if (!fe) return;
-    fe->RegisterScreenTemplates();
-    while (ovo && !fe->mHUDReady && fe->GetHUDGroupsToLoad() > 0 && ovo->IsAnimationLoading()) {
-        Qe::Thread::ThreadSleep(10);
-        ovo->Update(16, true, fe->mHUDReady, false);
-    }
 }
 
 void GameModule::ReceiveHUDReadyMsg(const cMsgHUDReady&) {

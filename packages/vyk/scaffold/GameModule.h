@@ -208,7 +208,6 @@ private:
     };
 
     bool ScreenGateOpen();
-    void WaitForRootMovie();
     static void OpenInGameScreen(const char* screen, bool showCursor);
 
     Input::AccelerometerElement mAccelStorage[Input::kAccelerometerSamples] = {};

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "tools/cli/tests/ToolRun.h"
 #include "tools/ovo/OvoActions.h"
@@ -176,6 +177,65 @@ TEST(OvoAssembler, ConstantsKeepTheirType) {
         }
     }
     EXPECT_EQ(test::CString(c, Word(c, 36)), "s");
+}
+
+// Included sources splice their lines in place, at any level and nested; the same bytes come out
+// as from one source, and an error in an included source names it and its own line.
+TEST(OvoAssembler, IncludedSourcesSpliceInPlaceAndNameTheirErrors) {
+    const std::map<std::string, std::string> sources = {
+        {"shapes.ovsi", "shape box\n  bounds 0 0 10 10\nend\n"},
+        {"code.ovsi", "    Push 1\n    include \"more.ovsi\"\n"},
+        {"more.ovsi", "    Pop\n"},
+        {"bad.ovsi", "    Push 1\n    NoSuchOp\n"},
+        {"loop.ovsi", "include \"loop.ovsi\"\n"},
+    };
+    const IncludeReader reader = [&](const std::string&, const std::string& name, std::string& resolved, std::string& text) {
+        auto it = sources.find(name);
+        if (it == sources.end()) return false;
+        resolved = name;
+        text = it->second;
+        return true;
+    };
+    OvoFiles joined, whole;
+    BuildError error;
+    ASSERT_TRUE(OvoAssembler::Build("movie m\ninclude \"shapes.ovsi\"\nframe\n  action\n    include \"code.ovsi\"\n  end\nend\n",
+                                    joined, error, reader))
+        << error.message;
+    ASSERT_TRUE(OvoAssembler::Build("movie m\nshape box\n  bounds 0 0 10 10\nend\nframe\n  action\n    Push 1\n    Pop\n  end\nend\n",
+                                    whole, error))
+        << error.message;
+    EXPECT_EQ(joined.ovo, whole.ovo);
+    EXPECT_EQ(joined.constants, whole.constants);
+    struct Case {
+        std::string source;
+        bool withReader;
+        std::string formatted;
+    };
+    const Case cases[] = {
+        {InAction("    include \"bad.ovsi\"\n"), true, "bad.ovsi:2: unknown mnemonic \"NoSuchOp\""},
+        {"movie m\ninclude \"missing.ovsi\"\n", true, "main.ovs:2: cannot read included \"missing.ovsi\""},
+        {"movie m\ninclude \"loop.ovsi\"\n", true, "loop.ovsi:1: include nested deeper than 16"},
+        {"movie m\ninclude shapes.ovsi\n", true, "main.ovs:2: include takes one quoted file name"},
+        {"movie m\ninclude \"shapes.ovsi\"\n", false, "main.ovs:2: include \"shapes.ovsi\": no included sources here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        OvoFiles out;
+        EXPECT_FALSE(OvoAssembler::Build(c.source, out, error, c.withReader ? reader : IncludeReader{}));
+        EXPECT_EQ(FormatError("main.ovs", error), c.formatted);
+    }
+}
+
+TEST(OvoTool, BuildReadsIncludesBesideTheSource) {
+    TempDir dir("include");
+    std::filesystem::create_directories(dir.path / "shared");
+    dir.Write("shared/code.ovsi", "    Push 1\n    include \"../pop.ovsi\"\n");
+    dir.Write("pop.ovsi", "    Pop\n");
+    const std::string source = dir.Write("m.ovs", InAction("    include \"shared/code.ovsi\"\n"));
+    std::filesystem::create_directories(dir.path / "out");
+    const corvalo::test::ToolRun run = corvalo::test::Tool({"ovo", "build", source, (dir.path / "out").string()});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path / "out" / "m.ovo"));
 }
 
 TEST(OvoTool, ExitCodes) {

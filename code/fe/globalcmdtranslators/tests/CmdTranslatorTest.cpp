@@ -187,7 +187,7 @@ TEST_F(CmdTranslators, FlowGivesTheInitialScreensMovieWithoutItsExtension) {
         {-1, ""}, {35, ""}, {1000, ""},
     };
     for (const Case& c : cases) {
-        fe->mInitialScreen = c.state;
+        fe->mInitialScreen = decltype(fe->mInitialScreen)(c.state);
         OvoValue* v = Call("Flow", "InitialScreen");
         ASSERT_NE(v, nullptr);
         EXPECT_TRUE(v->isString()) << c.state;

@@ -591,7 +591,7 @@ TEST_F(OvoBinding, ScriptsReadTheGamesExternsSendCommandsAndCallTranslators) {
     corvalo::test::WriteDiscFile(dir + "mainoverlay.geo", scripts.geo);
     FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Create(dizov::kMemCategory_FE);
     ASSERT_NE(fe, nullptr);
-    fe->mInitialScreen = 30;
+    fe->mInitialScreen = eVykFEScreenState_MainMenu;
     ovo.Initialize(true);
     UpdateUntilReady();
     ASSERT_TRUE(ovo.IsRootMovieLoaded());
