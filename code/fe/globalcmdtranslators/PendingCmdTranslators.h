@@ -13,7 +13,7 @@
     };
 
 namespace Vyk::FE {
-CORVALO_PENDING_CMD_TRANSLATOR(DPDCmdTranslator, "DPD")
+
 
 CORVALO_PENDING_CMD_TRANSLATOR(HallOfMeatCmdTranslator, "HOM")
 CORVALO_PENDING_CMD_TRANSLATOR(OptionsCmdTranslator, "Options")
