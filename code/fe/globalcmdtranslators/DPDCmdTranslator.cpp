@@ -103,12 +103,15 @@ OvoValue* DPDCmdTranslator::sMethod_SetEnableWiiCursor(OvoValue*, int) {
     if (!input) return None();
     if ((input->mIsDPDPositionUpdated != 0) != pointer) {
         input->mIsDPDPositionUpdated = pointer ? 1 : 0;
-        if (!pointer) OvoSetDPDPosition(kOffScreen, kOffScreen, uint8_t(p));
+        // Through the binding's sink, the runtime's entries (which take the runtime lock).
+        if (!pointer && OvoInputIntegration::sSink.setDPDPosition)
+            OvoInputIntegration::sSink.setDPDPosition(kOffScreen, kOffScreen, uint8_t(p));
     }
     if ((input->mIsOvoButtonUpdated != 0) != button) {
         input->mIsOvoButtonUpdated = button ? 1 : 0;
-        if (!button)
-            OvoAddToInputQueue(kOvoInputType_MouseButton0, kOvoInputState_Released, kOvoInputController_DPD0 + uint32_t(p));
+        if (!button && OvoInputIntegration::sSink.addToInputQueue)
+            OvoInputIntegration::sSink.addToInputQueue(kOvoInputType_MouseButton0, kOvoInputState_Released,
+                                                       kOvoInputController_DPD0 + uint32_t(p));
     }
     return None();
 }

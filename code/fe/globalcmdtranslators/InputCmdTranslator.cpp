@@ -145,15 +145,20 @@ OvoValue* InputCmdTranslator::sMethod_IsPlayerStanceRegular(OvoValue*, int) {
     return OvoValueFactory::CreateBoolean(players && players->IsPlayerStanceRegular(0) ? 1 : 0);
 }
 
+const char* InputCmdTranslator::Caption(int32_t c, char* text, uint32_t size) {
+    if (text && size) text[0] = '\0';
+    if (c >= 0 && c < int32_t(kNumCaptions)) GameCmdTranslator::FormatText(kCaptionHashes[c], nullptr, 0, text, size);
+    return c == Input::eControlSchemeCaption_BalanceBoardBatteryLow ? "1" : "0";
+}
+
 OvoValue* InputCmdTranslator::sMethod_GetControlSchemeCaption(OvoValue*, int) {
     Input::InputManager* input = Inputs();
-    const int32_t c = input ? int32_t(input->GetControlSchemeCaption()) : -1;
     char text[GameCmdTranslator::kTextBytes] = {};
-    if (c >= 0 && c < int32_t(kNumCaptions)) GameCmdTranslator::FormatText(kCaptionHashes[c], nullptr, 0, text, sizeof text);
+    const char* batteryLow = Caption(input ? int32_t(input->GetControlSchemeCaption()) : -1, text, sizeof text);
     OvoObject* result = OvoBaseCmdTranslator::CreateNewOvoObject(2);
     if (!result) return OvoBaseCmdTranslator::GetUndefinedValue();
     AddReturnParam(result, "caption", text);
-    AddReturnParam(result, "batteryLow", c == Input::eControlSchemeCaption_BalanceBoardBatteryLow ? "1" : "0");
+    AddReturnParam(result, "batteryLow", batteryLow);
     return result;
 }
 

@@ -32,6 +32,9 @@ public:
 #undef CORVALO_INPUT_DECLARE
 
     static bool IsController(int32_t c) { return c >= 0 && c <= 3; }
+    // The caption text of eControlSchemeCaption c into `text` (empty above 6); the "batteryLow"
+    // text, "1" only for the board's low battery.
+    static const char* Caption(int32_t c, char* text, uint32_t size);
 };
 
 }  // namespace Vyk::FE
