@@ -140,9 +140,12 @@ bool GameCmdTranslator::StartGameSteps() {
     if (BE::GameBackEnd* game = Game()) game->SetLoadingNewLevel(true);
     AppMan* app = AppMan::sTheAppMan;
     if (!app || app->mLoadingModule) return false;  // a switch is already under way
-    OSReport("Game: LoadModule(true) for level %d (%s), mode %d, challenge %016llx\n", int(Info().gameLevel),
-             BE::GameBackEnd::GetLevelName(Info().gameLevel), int(Info().gameMode),
-             static_cast<unsigned long long>(Info().challengeKey));
+    static const char* const kModes[BE::GM_TotalModes] = {"GM_Career",  "GM_PartyPlay",      "GM_QuickPlay",
+                                                          "GM_Tutorial", "GM_CareerTutorial", "GM_Replay"};
+    const int32_t mode = Info().gameMode;
+    OSReport("Game: LoadModule(true) with GameInfo %s, level %d \"%s\", challenge key %llx\n",
+             mode >= 0 && mode < BE::GM_TotalModes ? kModes[mode] : "(unknown mode)", int(Info().gameLevel),
+             BE::GameBackEnd::GetLevelName(Info().gameLevel), static_cast<unsigned long long>(Info().challengeKey));
     app->mLoadingModule = new (dizov::kMemCategory_FEINGAME, "LoadModule") LoadModule(true);
     return app->mLoadingModule != nullptr;
 }
