@@ -183,13 +183,17 @@ void FrontEndManager::WaitForHUD(OvoIntegration& ovo) {
         if (OvoLoadingIntegration* loading = ovo.GetLoadingIntegration()) loading->CheckAndCompleteAsyncLoad();
         Qe::Thread::ThreadSleep(10);
         ovo.Update(16, true, mHUDReady, false);
-        if (mHUDReady) break;
+        ++updates;
+        if (mHUDReady) {
+            OSReport("FrontEnd: the overlay's HUD is ready after %u update(s) of the load\n", unsigned(updates));
+            break;
+        }
         // A movie that cannot be loaded never registers its templates: nothing is left to wait for.
         if (ovo.IsRootMovieReady() && !ovo.IsRootMovieLoaded()) {
             ReportGroupsNotLoaded("the overlay movie did not load");
             break;
         }
-        if (++updates >= mLoadOvoTimeoutUpdates) {
+        if (updates >= mLoadOvoTimeoutUpdates) {
             ReportGroupsNotLoaded("the wait timed out");
             break;
         }
@@ -217,16 +221,24 @@ void FrontEndManager::RegisterScreenTemplates() {
             ovo->CallFunction(eASCall(14), false, nullptr, 0, nullptr, 2, arguments);  // ScreenManager_RegisterTemplate
     }
     if (!mIsFEOverlay) return;
-    for (const StandingHUDGroup& group : kStandingHUDGroups) {
-        if (mHUDManager2.GetCreatedGroup(group.name)) continue;
-        // Counted before it is made: a group of loaded components reports its load as it is made.
-        ++mNbHUDGroupsToLoad;
+    // Every group to make is counted before the first is made: a group may report its load as it
+    // is made, and the HUD is ready only once all of them have.
+    bool make[3] = {};
+    for (size_t i = 0; i < 3; ++i) {
+        make[i] = !mHUDManager2.GetCreatedGroup(kStandingHUDGroups[i].name);
+        if (make[i]) ++mNbHUDGroupsToLoad;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        if (!make[i]) continue;
+        const StandingHUDGroup& group = kStandingHUDGroups[i];
         if (!mHUDManager2.CreateGroup(group.name, group.huds, group.count)) {
-            --mNbHUDGroupsToLoad;
+            --mNbHUDGroupsToLoad;  // never to report
+            OSReport("FrontEnd: HUD group \"%s\" could not be made\n", group.name);
             continue;
         }
         mHUDManager2.AddGroupToActive(group.name);
     }
+    CheckHUDReady();
 }
 
 void FrontEndManager::Shutdown() {
@@ -287,6 +299,18 @@ VykOvoRenderingIntegration* FrontEndManager::GetRenderingIntegration() {
 void FrontEndManager::ReceiveOpenScreenInGameMsg(const cMsgOpenInGameScreen& message) {
     CallTrace("FrontEndManager::ReceiveOpenScreenInGameMsg");
     const char* screen = message.fScreenName ? message.fScreenName : "";
+    // The script is asked first: one that says it has no such screen would never close it, and
+    // the game would wait for ever for a screen nobody sees. Then nothing is paused.
+    const char* const arguments[2] = {screen, message.fShowCursor ? "1" : "0"};
+    char answer[8] = {};
+    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get())
+        ovo->CallFunction(eASCall_OpenInGameFEScreen, false, answer, sizeof answer, nullptr, 2, arguments);
+    if (std::strcmp(answer, "0") == 0) {
+        if (std::strncmp(mRefusedScreen, screen, sizeof mRefusedScreen - 1) != 0)
+            OSReport("FrontEnd: the UI has no in-game screen \"%s\"; the game goes on\n", screen);
+        CopyText(mRefusedScreen, sizeof mRefusedScreen, screen);
+        return;
+    }
     const bool contestScreen = std::strcmp(screen, "fe/challenges/Scoreboard") == 0 || std::strcmp(screen, "fe/common/G15_Skeleton") == 0;
     if (contestScreen && IsContest()) {
         Challenge::cChallengePauseManager::PauseSimulationForContest();
@@ -295,8 +319,7 @@ void FrontEndManager::ReceiveOpenScreenInGameMsg(const cMsgOpenInGameScreen& mes
         Challenge::cChallengePauseManager::PauseSimulation();
     }
     StopRumble();
-    const char* const arguments[2] = {screen, message.fShowCursor ? "1" : "0"};
-    CallScript(eASCall_OpenInGameFEScreen, 2, arguments);
+    OSReport("FrontEnd: in-game screen \"%s\" opens, the game paused%s\n", screen, mContestPauseActive ? " the contest way" : "");
     mScreenActive = true;
 }
 
@@ -455,7 +478,11 @@ void FrontEndManager::OnHUDEvent(HUD::eHUDEvent event, const char* name) {
 
 void FrontEndManager::IncLoadedHUDGroup() {
     ++mHUDGroupLoaded;
-    if (mHUDReady || mHUDGroupLoaded < mNbHUDGroupsToLoad) return;
+    CheckHUDReady();
+}
+
+void FrontEndManager::CheckHUDReady() {
+    if (mHUDReady || mNbHUDGroupsToLoad <= 0 || mHUDGroupLoaded < mNbHUDGroupsToLoad) return;
     mHUDReady = true;
     OSReport("FrontEnd: HUD ready, %d group(s) loaded\n", int(mHUDGroupLoaded));
     if (Challenge::VykChallengeSystem* challenges = Challenges()) {

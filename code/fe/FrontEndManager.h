@@ -92,6 +92,8 @@ public:
     ScreenManager& GetScreenManager() { return mScreenMan; }
 
     // ---- in-game screens ----
+    // Pauses the game (the contest way for the scoreboard and skeleton screens in a contest) for
+    // the screen the UI opens; a screen the UI answers "0" for (it has none such) pauses nothing.
     void ReceiveOpenScreenInGameMsg(const cMsgOpenInGameScreen& message);
     // Resumes the simulation the way the open paused it and closes the screen in the script.
     void CloseScreenInGame();
@@ -204,6 +206,7 @@ private:
     void UpdateGameStart();
     void WaitForHUD(OvoIntegration& ovo);
     void ReportGroupsNotLoaded(const char* why);
+    void CheckHUDReady();  // sets mHUDReady and posts cMsgHUDReady once every group has loaded
 
     int32_t mNbHUDGroupsToLoad = 0;
     int32_t mHUDGroupLoaded = 0;
@@ -228,6 +231,7 @@ private:
     int32_t mUnpluggedPopupChannel = -1;
     char mUnpluggedText[kPopupStringBytes] = {};
     uint32_t mScreenCloses = 0;
+    char mRefusedScreen[64] = {};  // the last in-game screen the UI said it does not have
     uint32_t m101Shown = 0;
 
     GameStart mStart;

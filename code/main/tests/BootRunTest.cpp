@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <utility>
 #include <cstdlib>
@@ -33,7 +35,7 @@ Rgb At(const corvalo::tools::tpl::Image& image, uint32_t x, uint32_t y) {
 // Runs the executable on the demo disc with `args`, checks that it exits cleanly and reads back
 // every frame it dumped, in order.
 void RunOnDemoDisc(const fs::path& dir, const std::string& args, std::vector<corvalo::tools::tpl::Image>* shown,
-                   const std::string& disc = CORVALO_DEMO_DISC) {
+                   const std::string& disc = CORVALO_DEMO_DISC, std::vector<int>* numbers = nullptr) {
     const fs::path frames = dir / "frames";
     fs::create_directories(frames);
     std::string command = std::string(CORVALO_EXE) + " --disc " + disc + " --nand " + (dir / "nand").string() +
@@ -50,6 +52,7 @@ void RunOnDemoDisc(const fs::path& dir, const std::string& args, std::vector<cor
         ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), image, error)) << error;
         ASSERT_EQ(image.width, 640u);
         shown->push_back(std::move(image));
+        if (numbers) numbers->push_back(std::atoi(f.stem().string().c_str() + std::strlen("frame_")));
     }
 }
 
@@ -92,13 +95,15 @@ TEST(CorvaloBoot, NinetyFramesOnTheDemoDiscShowTheFadeInAndWarningA) {
 // A pressed after the screen's first second ends it: the screen fades out, the game boot starts
 // the graphics manager, which shows cleared (black) frames, and the front end starts the UI
 // runtime with its root movie "main" from the demo disc. Its three files are read one step of the
-// binding apart; from the first frame after the load on, the front end's frames show the movie's
-// title screen (looked at: a dark blue stage, an orange title bar with three light stripes over
-// a blue panel framed in white, on the panel's right an octagon cut from red, green and yellow
-// diagonal bands by the movie's mask, right of the panel the wheel from the movie's texture
-// arena, its corners see-through, and on the panel's left the movie's "Flood Std" text field in
-// white, "Ride the park," over "land the tricks" (the English text of its label FE_WELCOME from
-// the loaded language pack), wrapped by the host's text layout).
+// binding apart; the front end's frames show the movie's title art (looked at: a dark blue stage,
+// an orange title bar with three light stripes over a blue panel framed in white, on the panel's
+// right an octagon cut from red, green and yellow diagonal bands by the movie's mask, right of the
+// panel the wheel from the movie's texture arena, its corners see-through, and on the panel's
+// left the movie's "Flood Std" text field in white, "Ride the park," over "land the tricks" (the
+// English text of its label FE_WELCOME from the loaded language pack), wrapped by the host's text
+// layout). The root's script registers the screen templates and opens the first screen, the boot
+// screen, whose movie follows a few steps later: from its first frame on, an orange strip with
+// "PRESS A" in dark blue across the foot of the panel, every frame is the same.
 TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
     fs::path dir = corvalo::test::DiscPath() / "boot-run-press";
     fs::remove_all(dir);
@@ -140,8 +145,14 @@ TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
     ASSERT_NE(lastBlack, black.rend()) << "the cleared frames between the screen and the movie";
     const size_t first = black.size() - size_t(lastBlack - black.rbegin());
     ASSERT_LT(first + 30, shown.size()) << "the movie shows for the rest of the run";
-    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_main", shown[first], 2);
-    for (size_t i = first + 1; i < shown.size(); ++i) EXPECT_EQ(shown[i].rgba, shown[first].rgba) << i;
+    size_t boot = shown.size() - 1;
+    while (boot > first && shown[boot - 1].rgba == shown.back().rgba) --boot;
+    EXPECT_LT(boot, first + 30) << "the boot screen follows the root within half a second";
+    EXPECT_LT(boot + 30, shown.size()) << "and stays to the end";
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_main", shown[boot], 2);
+    const size_t opened = text.find("reading data/fe/wii_source/vyk/fe/main/BootScreen.ovo");
+    ASSERT_NE(opened, std::string::npos) << "the first screen's movie";
+    EXPECT_GT(opened, loaded);
     // The language the disc's archives chose, its three string categories and the subtitles.
     EXPECT_NE(text.find("LanguageManager: language ENGLISH"), std::string::npos);
     EXPECT_NE(text.find("LanguageManager: ENGLISH loaded with 3 string categories"), std::string::npos);
@@ -150,7 +161,7 @@ TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
 
 // A copy of the demo disc without data/big/english.big is a French disc: the title screen's text
 // field shows the French text of its label (looked at: "Roule dans le parc," over "réussis les
-// figures" on three lines, the accent drawn).
+// figures" on three lines, the accent drawn) and the boot screen its "APPUIE SUR A".
 TEST(CorvaloBoot, ADiscWithoutTheEnglishArchiveShowsTheFrenchTitleText) {
     fs::path dir = corvalo::test::DiscPath() / "boot-run-french";
     fs::remove_all(dir);
@@ -166,6 +177,50 @@ TEST(CorvaloBoot, ADiscWithoutTheEnglishArchiveShowsTheFrenchTitleText) {
     const std::string text = corvalo::test::ReadHostFile(log);
     EXPECT_NE(text.find("LanguageManager: FRENCH loaded with 3 string categories"), std::string::npos);
     corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_main_french", shown.back(), 2);
+}
+
+// The front end's screens driven by a Remote: after the health-and-safety screen the boot screen
+// ("PRESS A" on its orange strip); A goes on to the main menu (looked at: a dark blue panel framed
+// in white over the title art, "Free Skate", "Options" and "Credits" in white, an orange bar
+// behind "Free Skate"); down, down and up move the bar to "Options"; with the Remote disconnected
+// the English controller-unplugged popup shows over the menu (an orange-framed dark box, its
+// message in white on three lines) and goes once the Remote is back, the menu as it was.
+TEST(CorvaloBoot, TheRemoteTakesTheBootScreenToTheMainMenuAndItsUnplugShowsThePopup) {
+    fs::path dir = corvalo::test::DiscPath() / "boot-run-menu";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path script = dir / "menu.txt", log = dir / "run.log";
+    std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n"
+                             "400f 0 press a\n+100ms 0 release a\n"
+                             "500f 0 press down\n+50ms 0 release down\n560f 0 press down\n+50ms 0 release down\n"
+                             "620f 0 press up\n+50ms 0 release up\n"
+                             "700f 0 disconnect\n800f 0 connect remote\n";
+    std::vector<corvalo::tools::tpl::Image> shown;
+    std::vector<int> numbers;
+    RunOnDemoDisc(dir, "--frames 900 --input " + script.string() + " --log " + log.string(), &shown, CORVALO_DEMO_DISC,
+                  &numbers);
+    if (HasFatalFailure()) return;
+    // The last frame dumped at or before retrace n.
+    auto at = [&](int n) -> const corvalo::tools::tpl::Image* {
+        const corvalo::tools::tpl::Image* found = nullptr;
+        for (size_t i = 0; i < numbers.size(); ++i)
+            if (numbers[i] <= n) found = &shown[i];
+        return found;
+    };
+    const corvalo::tools::tpl::Image *boot = at(390), *menu = at(495), *moved = at(690), *popup = at(790), *back = at(895);
+    ASSERT_TRUE(boot && menu && moved && popup && back);
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_boot", *boot, 2);
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_mainmenu", *menu, 2);
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_unplugged", *popup, 2);
+    // The bar: behind "Free Skate" at first, behind "Options" after the moves.
+    auto orange = [](const Rgb& c) { return c.r > 200 && c.g > 110 && c.g < 180 && c.b < 80; };
+    EXPECT_TRUE(orange(At(*menu, 200, 215)));
+    EXPECT_FALSE(orange(At(*menu, 200, 275)));
+    EXPECT_FALSE(orange(At(*moved, 200, 215)));
+    EXPECT_TRUE(orange(At(*moved, 200, 275)));
+    EXPECT_EQ(back->rgba, moved->rgba) << "the popup is gone and the menu is as it was";
+    const std::string text = corvalo::test::ReadHostFile(log);
+    EXPECT_NE(text.find("reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo"), std::string::npos);
 }
 
 // What the user sees of a HOME press and a disc taken out after the boot: frames of the open menu

@@ -621,6 +621,68 @@ TEST_F(OvoBinding, ScriptsReadTheGamesExternsSendCommandsAndCallTranslators) {
     dizov::SingletonHolder<FrontEndManager>::Destroy();
 }
 
+// The front-end manager's load of the root movie through its own binding. In game it waits until
+// the overlay's script (the demo disc's mainoverlay) has registered the templates and the three
+// standing HUD groups have reported; an overlay whose script never registers ends the wait after
+// the time-out's updates, the groups not made. In the front end it returns at once.
+TEST_F(OvoBinding, TheInGameLoadReturnsOnceTheOverlaysThreeHUDGroupsReportAndTheFrontEndsAtOnce) {
+    const std::string source = std::string(CORVALO_DISC_SOURCE) + "/fe/mainoverlay.ovs";
+    const std::string text = corvalo::test::ReadHostFile(source);
+    ASSERT_FALSE(text.empty());
+    corvalo::tools::ovo::OvoFiles overlay;
+    corvalo::tools::ovo::BuildError error;
+    ASSERT_TRUE(corvalo::tools::ovo::OvoAssembler::Build(text, overlay, error, corvalo::tools::ovo::HostIncludeReader(source)))
+        << error.message;
+    auto putOverlay = [](const corvalo::tools::ovo::OvoFiles& f) {
+        const std::string dir = "uidisc/data/fe/wii_source/vyk/";
+        corvalo::test::WriteDiscFile(dir + "mainoverlay.ovo", f.ovo);
+        corvalo::test::WriteDiscFile(dir + "mainoverlay.const", f.constants);
+        corvalo::test::WriteDiscFile(dir + "mainoverlay.geo", f.geo);
+        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "uidisc").string());
+    };
+    putOverlay(overlay);
+    FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Create(dizov::kMemCategory_FE);
+    ASSERT_NE(fe, nullptr);
+    OvoIntegration* binding = dizov::SingletonHolder<OvoIntegration>::Get();
+    ASSERT_NE(binding, nullptr);
+    fe->InitHandlers();
+    fe->mIsFEOverlay = true;
+    fe->LoadOvo();
+    EXPECT_TRUE(binding->IsRootMovieLoaded());
+    EXPECT_TRUE(fe->mHUDReady);
+    EXPECT_EQ(fe->GetHUDGroupsToLoad(), 3);
+    EXPECT_EQ(fe->GetHUDGroupsLoaded(), 3);
+    for (const char* group : {"PreloadedHUDElements", "MainHUDs", "MoveableObjects"}) {
+        const Vyk::HUD::HUDGroup* made = fe->GetHUDManager()->GetCreatedGroup(group);
+        ASSERT_NE(made, nullptr) << group;
+        EXPECT_TRUE(made->IsActive()) << group;
+    }
+    fe->Shutdown();
+    EXPECT_FALSE(binding->IsInitialized());
+    EXPECT_FALSE(fe->mHUDReady);
+
+    // An overlay without the screen script: nothing registers, the wait gives up.
+    putOverlay(files);
+    fe->InitHandlers();
+    fe->SetLoadOvoTimeout(5);
+    fe->LoadOvo();
+    EXPECT_TRUE(binding->IsInitialized());
+    EXPECT_FALSE(fe->mHUDReady);
+    EXPECT_EQ(fe->GetHUDGroupsToLoad(), 0);
+    fe->UnloadOvo();
+
+    // The front end starts "main" and does not wait for it.
+    fe->mIsFEOverlay = false;
+    fe->SetLoadOvoTimeout(1u << 30);
+    fe->LoadOvo();
+    EXPECT_TRUE(binding->IsInitialized());
+    EXPECT_STREQ(binding->GetRootMovieName(), "main");
+    EXPECT_FALSE(binding->IsRootMovieReady()) << "its reads take updates of their own";
+    fe->UnloadOvo();
+    dizov::SingletonHolder<FrontEndManager>::Destroy();
+    EXPECT_EQ(dizov::SingletonHolder<OvoIntegration>::Get(), nullptr);
+}
+
 TEST_F(OvoBinding, ASaveOperationThatEndedTellsTheScriptsOnce) {
     Vyk::GameMemCardMan* saves = dizov::SingletonHolder<Vyk::GameMemCardMan>::Create(dizov::kMemCategory_FE);
     ASSERT_NE(saves, nullptr);
