@@ -13,6 +13,7 @@
 
 #include "AttribSys/runtime/Key.h"
 #include "Localizer/LocalizerManager.h"
+#include "TestPack.h"
 #include "TranslatorRuntime.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
@@ -78,14 +79,7 @@ protected:
         ASSERT_NE(profile, nullptr);
         ASSERT_NE(shots, nullptr);
         GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
-        LocalizerManager::Initialize(4);
-        LocalizerManager::SetCurrentLanguage(0, Qe::Localizer::eLANGUAGE_TYPE_LANGUAGE);
-        std::string error;
-        ASSERT_TRUE(lang::Build({kPack, "", ""}, pack, error)) << error;
-        const long id = LocalizerManager::AddDatabase(0, -1);
-        ASSERT_GE(id, 0);
-        ASSERT_TRUE(LocalizerManager::AddCategory(pack.categories[0].data(), uint32_t(pack.categories[0].size()), id));
-        ASSERT_TRUE(LocalizerManager::SetHistogram(pack.histogram.data(), uint32_t(pack.histogram.size()), id));
+        LoadTestPack(kPack, pack);
     }
     void TearDown() override {
         GameCmdTranslator::SetPicturePoster(nullptr);

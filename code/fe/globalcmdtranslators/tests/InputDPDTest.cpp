@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Localizer/LocalizerManager.h"
+#include "TestPack.h"
 #include "TranslatorRuntime.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
@@ -79,13 +80,7 @@ protected:
         inputMap.LoadMapFile(map, sizeof map - 1);
         inputMap.CompileMap(Vyk::Input::kIS_OvoRemoteValid, "OvoRemoteValid");
         for (int p = 0; p < 4; ++p) inputs->GetInputRecord(Vyk::Input::kINPUT_SIM, p)->Bind(&pads[p], &inputMap);
-        LocalizerManager::Initialize(4);
-        LocalizerManager::SetCurrentLanguage(0, Qe::Localizer::eLANGUAGE_TYPE_LANGUAGE);
-        std::string error;
-        ASSERT_TRUE(lang::Build({kCaptions, "", ""}, pack, error)) << error;
-        const long id = LocalizerManager::AddDatabase(0, -1);
-        ASSERT_TRUE(LocalizerManager::AddCategory(pack.categories[0].data(), uint32_t(pack.categories[0].size()), id));
-        ASSERT_TRUE(LocalizerManager::SetHistogram(pack.histogram.data(), uint32_t(pack.histogram.size()), id));
+        LoadTestPack(kCaptions, pack);
     }
     void TearDown() override {
         DPDCmdTranslator::sWidescreenForTest = -1;
