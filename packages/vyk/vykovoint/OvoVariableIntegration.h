@@ -43,7 +43,7 @@ public:
     // A script's command: only "draggingControllerId" and "stopDraggingControllerId", each to
     // "0" .. "3"; false (nothing changed) otherwise.
     static bool Command(const char* command, const char* argument);
-    // The value of the name ("pickle" when unknown) into `out`; a runtime string for scripts.
+    // The value of the name ("pickle" when unknown); GetExternVariable makes it a runtime string.
     static const char* GetValue(const char* name);
     static OvoValue* GetExternVariable(const char* name);
     static OvoValue* LoadVariables(const char* url);

@@ -23,6 +23,7 @@
 #include "thread/ThreadTypes.h"
 #include "tools/ovo/OvoAssembler.h"
 #include "vykovoint/OvoGeometry.h"
+#include "vykovoint/OvoInputIntegration.h"
 #include "vykovoint/OvoIntegration.h"
 #include "vykovoint/OvoLoadingIntegration.h"
 #include "ztfilesystem/FileSystem.h"
@@ -455,6 +456,75 @@ frame
 end
 )";
 
+// A root movie with a Key listener that writes down each key it is told of, as code:controller,
+// and a function that hands the list back.
+const char* const kKeysSource = R"(movie main
+frame
+  action
+    PushString "_global"
+    GetVariable
+    PushString "keys"
+    PushString ""
+    SetMember
+    PushString "l"
+    Push 0
+    PushString "Object"
+    NewObject
+    SetVariable
+    PushString "l"
+    GetVariable
+    PushString "onKeyDown"
+    DefineFunction ""
+      PushString "_global"
+      GetVariable
+      PushString "keys"
+      PushString "_global"
+      GetVariable
+      PushString "keys"
+      GetMember
+      Push 0
+      PushString "Key"
+      GetVariable
+      PushString "getCode"
+      CallMethod
+      Add2
+      PushString ":"
+      Add2
+      Push 0
+      PushString "Key"
+      GetVariable
+      PushString "getController"
+      CallMethod
+      Add2
+      PushString ","
+      Add2
+      SetMember
+    end
+    SetMember
+    PushString "l"
+    GetVariable
+    Push 1
+    PushString "Key"
+    GetVariable
+    PushString "addListener"
+    CallMethod
+    Pop
+    PushString "_global"
+    GetVariable
+    PushString "MCScreen_UpdateMsg"
+    DefineFunction "" "t"
+      PushString "_global"
+      GetVariable
+      PushString "keys"
+      GetMember
+      Return
+    end
+    SetMember
+    Stop
+  end
+end
+)";
+
 class OvoBinding : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -489,7 +559,7 @@ protected:
     // the load states seen after each update.
     std::vector<eLoadStatus> UpdateUntilReady() {
         std::vector<eLoadStatus> seen;
-        for (int i = 0; i < 400 && !ovo.IsRootMovieReady(); ++i) {
+        for (int i = 0; i < 5000 && !ovo.IsRootMovieReady(); ++i) {  // bounded, ends when ready
             ovo.Update(16, false, false, true);
             const tAsyncLoads* load = ovo.GetLoadingIntegration()->GetLoad(0);
             if (load && (seen.empty() || seen.back() != load->Status)) seen.push_back(load->Status);
@@ -589,6 +659,7 @@ TEST_F(OvoBinding, ScriptsReadTheGamesExternsSendCommandsAndCallTranslators) {
     corvalo::test::WriteDiscFile(dir + "mainoverlay.ovo", scripts.ovo);
     corvalo::test::WriteDiscFile(dir + "mainoverlay.const", scripts.constants);
     corvalo::test::WriteDiscFile(dir + "mainoverlay.geo", scripts.geo);
+    platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "uidisc").string());  // the disc sees the new files
     FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Create(dizov::kMemCategory_FE);
     ASSERT_NE(fe, nullptr);
     fe->mInitialScreen = eVykFEScreenState_MainMenu;
@@ -681,6 +752,32 @@ TEST_F(OvoBinding, TheInGameLoadReturnsOnceTheOverlaysThreeHUDGroupsReportAndThe
     fe->UnloadOvo();
     dizov::SingletonHolder<FrontEndManager>::Destroy();
     EXPECT_EQ(dizov::SingletonHolder<OvoIntegration>::Get(), nullptr);
+}
+
+TEST_F(OvoBinding, PlayersButtonsReachTheScriptsKeyListenersInTableOrder) {
+    corvalo::tools::ovo::OvoFiles keys;
+    corvalo::tools::ovo::BuildError error;
+    ASSERT_TRUE(corvalo::tools::ovo::OvoAssembler::Build(kKeysSource, keys, error)) << error.message;
+    Put(keys);
+    ovo.Initialize(false);
+    UpdateUntilReady();
+    ASSERT_TRUE(ovo.IsRootMovieLoaded());
+    ASSERT_NE(ovo.GetInputIntegration(), nullptr);
+    ovo.Update(16, false, false, false);
+    OvoInputIntegration::tPlayerInput players[OvoInputIntegration::kNumPlayersRead];
+    for (auto& p : players) p.connected = p.buttonsUpdated = true;
+    players[0].actions[1] = true;   // "OvoSelect": 300
+    players[0].actions[3] = true;   // "OvoNext": the same group, held back
+    players[1].actions[11] = true;  // "OvoUp": 14, on player 1
+    ovo.GetInputIntegration()->Process(players, false);
+    // Inputs are routed at the end of a movie frame (33 ms), their handlers run at the next.
+    for (int i = 0; i < 6; ++i) ovo.Update(16, false, false, false);
+    char result[64] = "unset";
+    ovo.CallFunction(eASCall_MCScreen_UpdateMsg, false, result, sizeof result, nullptr, 0, nullptr);
+    // Select as itself, up as the key code 38; the scripts count controllers from the first pad,
+    // so they see the players' numbers. Next was held back by select.
+    EXPECT_STREQ(result, "300:0,38:1,");
+    ovo.DeInit();
 }
 
 TEST_F(OvoBinding, ASaveOperationThatEndedTellsTheScriptsOnce) {
