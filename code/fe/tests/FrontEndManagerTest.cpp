@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Localizer/LocalizerManager.h"
 #include "activitymanager/ActivityManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/wii/be/BackEndManager.h"
@@ -19,6 +20,7 @@
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
 #include "vykgenerated/eventsys/Messages.h"
+#include "tools/lang/LangTool.h"
 #include "vykovoint/OvoIntegration.h"
 
 namespace {
@@ -199,6 +201,29 @@ TEST_F(FrontEndManagerTest, TheUnpluggedPopupOpensAndClosesOnce) {
     EXPECT_EQ(Depth(), 0u);
 }
 
+// The templates go to the script in table order, name and movie (row 0 with an empty movie); the
+// front end makes no HUD groups, the overlay makes the three standing ones once.
+TEST_F(FrontEndManagerTest, RegisteringTheTemplatesNamesAll35AndInGameMakesTheStandingGroupsOnce) {
+    const uint32_t before = ovo->GetCallCount();
+    fe->RegisterScreenTemplates();
+    EXPECT_EQ(ovo->GetCallCount(), before + FE::eVykFEScreenState_Max);
+    EXPECT_EQ(LastCall(), "_global.ScreenManager_RegisterTemplate|MyReplays|fe/media/F41_MyReplays.swf");
+    EXPECT_EQ(fe->GetHUDGroupsToLoad(), 0);
+    EXPECT_EQ(fe->GetHUDManager()->GetCreatedGroup("MainHUDs"), nullptr);
+    fe->mIsFEOverlay = true;
+    fe->RegisterScreenTemplates();
+    fe->RegisterScreenTemplates();
+    EXPECT_EQ(fe->GetHUDGroupsToLoad(), 3) << "made once";
+    EXPECT_TRUE(fe->mHUDReady);
+    const HUD::HUDGroup* main = fe->GetHUDManager()->GetCreatedGroup("MainHUDs");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->GetHUDCount(), 12u) << "its own two and the ten standing HUDs it lacked";
+    EXPECT_STREQ(main->GetHUDName(0), "TrickDisplayHUDData") << "its own record's HUD first";
+    fe->Shutdown();
+    EXPECT_EQ(fe->GetHUDManager()->GetCreatedGroup("MainHUDs"), nullptr);
+    EXPECT_NE(fe->GetHUDManager()->GetGroup("MainHUDs"), nullptr);
+}
+
 // A scoreboard or skeleton screen opened during a street or vert contest pauses the contest way,
 // and its close resumes the same way; anything else pauses and resumes the plain way.
 TEST_F(FrontEndManagerTest, InGameScreensPauseTheContestWayOnlyInAContest) {
@@ -301,6 +326,43 @@ TEST_F(FrontEndManagerTest, UCS2ToUTF8CountsStopsAtZeroAndKeepsCharactersWhole) 
         FE::FrontEndManager::UCS2ToUTF8(text, c.maximum, out, c.size);
         EXPECT_STREQ(out, c.utf8);
     }
+}
+
+// Subtitles from a language pack of the test's own: a text is shown, "DEFAULT_STRING" hides a
+// shown one and changes nothing when none is shown, and a text longer than the field is cut
+// between characters.
+TEST_F(FrontEndManagerTest, SubtitlesShowHideOnTheDefaultTextAndAreCutBetweenCharacters) {
+    std::string longText;
+    for (int i = 0; i < 120; ++i) longText += "\xC3\xA9";  // 120 two-byte characters: 240 bytes
+    for (int i = 0; i < 10; ++i) longText += "\xE2\x82\xAC";  // and 10 of three: 270 in all
+    corvalo::tools::lang::Pack pack;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::lang::Build({"SUB_HELLO Hello there\nSUB_DEFAULT DEFAULT_STRING\nSUB_LONG " + longText + "\n", "", ""},
+                                           pack, error))
+        << error;
+    using Qe::Localizer::LocalizerManager;
+    ASSERT_TRUE(LocalizerManager::Initialize(4));
+    const long db = LocalizerManager::AddDatabase(0, 4);
+    ASSERT_GE(db, 0);
+    ASSERT_TRUE(LocalizerManager::SetHistogram(pack.histogram.data(), uint32_t(pack.histogram.size()), db));
+    ASSERT_TRUE(LocalizerManager::AddCategory(pack.categories[0].data(), uint32_t(pack.categories[0].size()), db));
+    auto say = [&](const char* label) {
+        cMsgSetSubtitle message(int32_t(LocalizerManager::StringHash(label)));
+        fe->ReceiveSubtitleMsg(message);
+    };
+    const uint32_t calls = ovo->GetCallCount();
+    say("SUB_DEFAULT");
+    EXPECT_FALSE(fe->IsSubtitleOn());
+    EXPECT_EQ(ovo->GetCallCount(), calls) << "nothing shown, nothing to hide";
+    say("SUB_HELLO");
+    EXPECT_TRUE(fe->IsSubtitleOn());
+    EXPECT_EQ(LastCall(), "_global.SubtitleHUD_ShowSubtitle|Hello there|1");
+    say("SUB_DEFAULT");
+    EXPECT_FALSE(fe->IsSubtitleOn());
+    EXPECT_EQ(LastCall(), "_global.SubtitleHUD_ShowSubtitle||0");
+    say("SUB_LONG");
+    EXPECT_EQ(std::string(fe->GetSubtitle()), longText.substr(0, 240 + 3 * 5)) << "whole characters within 255 bytes";
+    LocalizerManager::Shutdown();
 }
 
 }  // namespace

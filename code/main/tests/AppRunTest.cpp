@@ -215,7 +215,7 @@ TEST_F(BootScreen, TheApplicationRunsFromItsBootIntoTheFrontEndThroughALoadingSc
     app.PurgeApp();
     app.PurgeBoot();
     const std::vector<std::string> teardown = {
-        "DeInitRenderUtil", "AudioCore::DisableAudio", "UnloadFonts", "FrontEndManager::Shutdown", "~FrontEndManager",
+        "DeInitRenderUtil", "AudioCore::DisableAudio", "UnloadFonts", "FrontEndManager::Shutdown", "FrontEndManager::UnloadOvo", "~FrontEndManager",
         "SubtitleManager::Purge", "~SubtitleManager", "SamplePlayerFactory::Release", "AudioCore::ShutDownAudioCore", "~DebugOverlay", "LanguageManager::Shutdown", "~ProgressionManager",
         "UninitLayerMemory", "PurgeGraphicsMan", "UnloadFonts", "~InputManager", "~CharacterAssetManager",
         "~SkaterAssetManager", "~TextureMan", "~GameMoviePlayer", "~HomeButton", "~ExceptionManager", "~PauseMan",

@@ -301,6 +301,26 @@ void ExpectSpritesAndSplines(const std::vector<DumpedFrame>& frames) {
     }
 }
 
+// The game's load brings the in-game UI up through the front-end manager: the overlay's root movie
+// loads, its script registers the screen templates, which makes the three standing HUD groups, and
+// the load goes on once all three have reported, before the level draws.
+TEST(CorvaloStartGame, TheLoadWaitsForTheOverlaysThreeHUDGroups) {
+    const fs::path dir = corvalo::test::DiscPath() / "start-overlay";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const RunResult run = RunCorvalo(dir, "--start-game --frames 600 --log " + (dir / "log.txt").string(), true);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+    size_t at = 0;
+    for (const char* line : {"OvoIntegration: loading the root movie \"mainoverlay\"", "FrontEnd: HUD ready, 3 group(s) loaded",
+                             "FrontEnd: the overlay's HUD is ready after", "Presentation: first world frame: "}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line << "\n" << log;
+        at = found;
+    }
+    EXPECT_EQ(log.find("HUD groups not loaded"), std::string::npos);
+}
+
 // The presentation draws the game: the level's ground under the horizon and the skater, posed,
 // in the middle third of the picture inside the box projected from its recorded root, with its
 // shadow on the floor beside its feet. The frame at retrace 600 is the committed golden.
