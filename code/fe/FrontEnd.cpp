@@ -1,4 +1,5 @@
 #include "code/fe/FrontEndManager.h"
+#include "code/fe/globalcmdtranslators/GameCmdTranslator.h"
 
 #include <cstdio>
 #include <cstring>
@@ -276,7 +277,8 @@ void FrontEndManager::Update(uint32_t milliseconds) {
     mLoadRequestIn = -1;
     AppMan* app = AppMan::sTheAppMan;
     if (!app || app->mLoadingModule) return;  // a switch is already under way
-    app->mLoadingModule = new (dizov::kMemCategory_System, "LoadModule") LoadModule(mLoadGame);
+    if (mLoadGame) GameCmdTranslator::StartGameSteps();  // the same steps as the menus' Game.StartGame
+    else app->mLoadingModule = new (dizov::kMemCategory_System, "LoadModule") LoadModule(false);
 }
 
 void FrontEndManager::Render(uint32_t milliseconds) {

@@ -717,6 +717,9 @@ void Presentation::Implementation::Stage2() {
     // The immediate pass: what a debug tool adds; the battery warning and the wait icon come with
     // the overlays.
     if (mExternalDebugDraw) mExternalDebugDraw->DoDrawing();
+    // The in-game UI over the world: its screens (the pause menu) and popups.
+    if (FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get(); fe && !movie && !ShouldSkipFERender())
+        fe->Render(16);
     RenderUtil::RenderSafeZone();
     if (sFrameNote) sFrameNote(mFrameNote.c_str(), sFrameNoteContext);
     Render::GfxMan->EndFrame();

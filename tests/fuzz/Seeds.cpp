@@ -1841,7 +1841,8 @@ std::vector<Bytes> OvoPlaySeeds() {
 
 // The menu and button fixtures with pointer and key words over their buttons and a recorded
 // stream of the same; then copies with the movie, the words and the stream damaged.
-// Calls of "Flow" and "SignUpPoster": [translator][method][passed][given] then the arguments.
+// Calls of "Flow", "SignUpPoster", "Game", "Input" and "DPD": [translator][method][passed][given]
+// then the arguments.
 std::vector<Bytes> TranslatorSeeds() {
     auto word = [](Bytes& out, uint32_t v) {
         for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
@@ -1870,7 +1871,35 @@ std::vector<Bytes> TranslatorSeeds() {
     mixed.insert(mixed.end(), {4, 2, 1, 3, 0, 6});
     call(mixed, 1, 6, 0, 12);  // twelve arguments given, none passed
     for (int i = 0; i < 12; ++i) mixed.push_back(4);
-    return {flow, poster, mixed};
+    // "Game": every method without arguments, then the numbered ones just past their records.
+    // (At most 64 calls are read from an input: the methods in two halves.)
+    Bytes firstHalf, game;
+    for (uint8_t m = 0; m < 54; ++m)
+        if (m != 2) call(firstHalf, 2, m, 0, 0);  // SetLanguage reads the disc's packs
+    for (uint8_t m = 54; m < 108; ++m) call(game, 2, m, 0, 0);
+    call(game, 2, 34, 4, 4);  // GetFormattedString ("X", 2, "12", "7")
+    game.insert(game.end(), {3, 1, 'X', 0});
+    word(game, 2);
+    game.insert(game.end(), {3, 2, '1', '2', 3, 1, '7'});
+    call(game, 2, 31, 2, 2);  // SetPlayerControllerIndex ("x", 9)
+    game.insert(game.end(), {3, 1, 'x', 0});
+    word(game, 9);
+    Bytes input;
+    for (uint8_t m = 0; m < 19; ++m) call(input, 3, m, 0, 0);
+    call(input, 3, 0, 2, 2);  // SetControllerEnable (-1, false)
+    input.push_back(0), word(input, 0xFFFFFFFFu), input.insert(input.end(), {2, 0});
+    Bytes dpd;
+    for (uint8_t m = 0; m < 8; ++m) call(dpd, 4, m, 0, 0);
+    call(dpd, 4, 2, 3, 3);  // SetEnableWiiCursor (7, false, false)
+    dpd.push_back(0), word(dpd, 7), dpd.insert(dpd.end(), {2, 0, 2, 0});
+    call(dpd, 4, 0, 1, 1);  // GetWiiDPDPosition (3)
+    dpd.push_back(0), word(dpd, 3);
+    Bytes numbered;
+    for (uint8_t m : {uint8_t(6), uint8_t(8), uint8_t(49), uint8_t(50), uint8_t(53), uint8_t(55), uint8_t(59), uint8_t(78)}) {
+        call(numbered, 2, m, 1, 1);
+        numbered.push_back(0), word(numbered, m == 8 ? 0xFFFFFFFFu : 76);
+    }
+    return {flow, poster, mixed, firstHalf, game, numbered, input, dpd};
 }
 
 std::vector<Bytes> OvoInputSeeds() {

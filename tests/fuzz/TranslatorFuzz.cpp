@@ -1,8 +1,10 @@
-// The "Flow" and "SignUpPoster" script globals called as a script could call them: the input is
-// a list of calls, each naming a translator, a method by index (any index past the methods names
-// none) and up to 12 arguments of any kind, the count passed being any value from 0 to the
-// arguments given. Every call must return a value, leave the interpreter's stack as it was and
-// never mark a tutorial type the profile has no flag for.
+// The "Flow", "SignUpPoster", "Game", "Input" and "DPD" script globals called as a script could
+// call them: the input is a list of calls, each naming a translator, a method by index (any index
+// past the methods names none) and up to 12 arguments of any kind, the count passed being any
+// value from 0 to the arguments given. Every call must return a value and leave the interpreter's
+// stack as it was; "Flow" never marks a tutorial type the profile has no flag for; "Game" keeps
+// the game's level a level of the table and the profile's coverage a cover number. "Game" runs
+// over a fake save-data manager whose thread answers every picture load at once.
 //
 // Call: [translator byte][method byte][passed count byte][argument count byte] then per argument
 // [kind byte] and its payload: 0 integer (4 bytes), 1 float (4 bytes), 2 boolean (1 byte),
@@ -14,6 +16,13 @@
 #include <vector>
 
 #include "code/fe/FrontEndManager.h"
+#include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/GameCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/InputCmdTranslator.h"
+#include "code/input/InputManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/ScreenshotBackEnd.h"
+#include "scaffold/ByteStream.h"
 #include "code/fe/globalcmdtranslators/VykCmdTranslatorMan.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/ProfileBackEnd.h"
@@ -33,7 +42,8 @@
 
 namespace {
 
-const char* const kTranslators[] = {"Flow", "SignUpPoster"};
+const char* const kTranslators[] = {"Flow", "SignUpPoster", "Game", "Input", "DPD"};
+constexpr uint8_t kNumTranslators = 5;
 const char* const kFlowMethods[] = {"InitialScreen",  "GetScreenBuffer", "RegisterTemplates", "LogCurrentScreen",
                                     "LogCurrentPopup", "Get101TypeAndID", "Set101TypeAndID",   "GetAvailable101List"};
 const char* const kPosterMethods[] = {
@@ -43,6 +53,28 @@ const char* const kPosterMethods[] = {
     "GetSignUpOption",    "GetNumSignUpOptions",  "GetSignUpTargetScore",
     "SetSignupSelection", "GetSignUpSkippable",   "GetSignUpObjectives",
     "GetObjectiveState",  "IsChallengeTeleporterType"};
+
+struct Methods {
+    const char* const* names;
+    uint32_t count;
+};
+const Methods kMethods[kNumTranslators] = {
+    {kFlowMethods, uint32_t(std::size(kFlowMethods))},
+    {kPosterMethods, uint32_t(std::size(kPosterMethods))},
+    {Vyk::FE::GameCmdTranslator::kMethodNames, Vyk::FE::GameCmdTranslator::kNumMethods},
+    {Vyk::FE::InputCmdTranslator::kMethodNames, Vyk::FE::InputCmdTranslator::kNumMethods},
+    {Vyk::FE::DPDCmdTranslator::kMethodNames, Vyk::FE::DPDCmdTranslator::kNumMethods},
+};
+
+// The fake save-data thread: the picture is "loaded" (a failed read of nothing) before the post
+// returns, so the translator's wait ends at once.
+bool AnswerAtOnce(Vyk::FE::GameCmdTranslator::ePictureLoad, int32_t) {
+    Vyk::BE::ScreenshotBackEnd* shots = Vyk::BE::BackEndManager::Get<Vyk::BE::ScreenshotBackEnd>();
+    if (!shots) return false;
+    Vyk::ByteStream nothing;
+    shots->LoadThumbnailData(nothing, 0, 8);
+    return true;
+}
 
 struct Reader {
     std::span<const uint8_t> data;
@@ -88,6 +120,9 @@ void Up() {
         dizov::XAllocator::Instance();
         Vyk::BE::BackEndManager::Initialize();
         if (!dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE)) std::abort();
+        // An input manager without devices: the pointer methods reach its players' records.
+        if (!dizov::SingletonHolder<Vyk::Input::InputManager>::Create(dizov::kMemCategory_System)) std::abort();
+        Vyk::FE::GameCmdTranslator::SetPicturePoster(&AnswerAtOnce);
         gOvoFuncs.pfnMemAlloc = Vyk::FE::OvoLoadingIntegration::AllocateMemory;
         gOvoFuncs.pfnMemAllocPerm = Vyk::FE::OvoLoadingIntegration::AllocateMemoryPerm;
         gOvoFuncs.pfnMemFree = Vyk::FE::OvoLoadingIntegration::FreeMemory;
@@ -109,18 +144,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!profile) std::abort();
     auto& progression = profile->mProgressionData;
     std::memset(progression.mChallenge101Done, 0, sizeof progression.mChallenge101Done);
-    const auto before = progression;  // the bytes after the flags must never change
+    auto before = progression;  // the bytes after the flags must never change under "Flow"
+    Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
+    progression.mCoverageIndex = -1;
     Reader in{std::span<const uint8_t>(data, size)};
     for (int calls = 0; calls < 64 && in.More(); ++calls) {
-        const uint8_t which = in.Byte() % 2;
+        const uint8_t which = in.Byte() % kNumTranslators;
         const uint8_t method = in.Byte();
         const uint8_t passed = in.Byte();
         const uint8_t given = in.Byte() % 13;
         OvoValue* self = Member(gpGlobalGlobalObject, kTranslators[which]);
         if (!self) std::abort();
-        const uint32_t methods = which == 0 ? std::size(kFlowMethods) : std::size(kPosterMethods);
+        const uint32_t methods = kMethods[which].count;
         // Indices past the table ask for a name the translator does not have.
-        const char* name = method < methods ? (which == 0 ? kFlowMethods : kPosterMethods)[method] : "NoSuchMethod";
+        const char* name = method < methods ? kMethods[which].names[method] : "NoSuchMethod";
         OvoValue* args[12] = {};
         for (uint8_t i = 0; i < given; ++i) args[i] = Argument(in);
         OvoValue* fn = Member(self, name);
@@ -130,6 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         OvoValue* result = OvoInterp::CallNative(static_cast<OvoNativeFunction*>(fn), self, passed % (given + 1), args);
         if (!result) std::abort();
         if (OvoInterp::Depth() != depth) std::abort();
+        const int32_t level = Vyk::BE::GameBackEnd::sGameInfo.gameLevel;
+        if (level < 0 || level >= Vyk::BE::eLevel_Total) std::abort();
+        const int32_t coverage = progression.mCoverageIndex;
+        if (coverage < -1 || coverage > 5) std::abort();
+        if (which >= 2) before = progression;  // the profile is theirs to change
     }
     if (std::memcmp(&progression.mFirstTimeAtParis, &before.mFirstTimeAtParis,
                     sizeof progression - offsetof(Vyk::BE::tProgressionData, mFirstTimeAtParis)) != 0)

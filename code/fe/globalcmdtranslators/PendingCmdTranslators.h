@@ -13,8 +13,8 @@
     };
 
 namespace Vyk::FE {
-CORVALO_PENDING_CMD_TRANSLATOR(DPDCmdTranslator, "DPD")
-CORVALO_PENDING_CMD_TRANSLATOR(GameCmdTranslator, "Game")
+
+
 CORVALO_PENDING_CMD_TRANSLATOR(HallOfMeatCmdTranslator, "HOM")
 CORVALO_PENDING_CMD_TRANSLATOR(OptionsCmdTranslator, "Options")
 CORVALO_PENDING_CMD_TRANSLATOR(ProfilesCmdTranslator, "Profiles")

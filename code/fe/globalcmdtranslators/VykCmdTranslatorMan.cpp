@@ -1,6 +1,8 @@
 #include "code/fe/globalcmdtranslators/VykCmdTranslatorMan.h"
 
+#include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/FlowCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/GameCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/InputCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/PendingCmdTranslators.h"
 #include "code/fe/globalcmdtranslators/SignUpPosterCmdTranslator.h"

@@ -808,7 +808,7 @@ uint64_t cProgressionManager::IsTellonComplete() {
     ++mQueries;
     if (mTellonComplete) return 0;
     for (const char* name : {"tellon_street01", "tellon_vert01"})
-        if (!IsChallengeCompleted(name)) return Attrib::StringToKey(name);
+        if (!IsChallengeCompleted(uint64_t(Attrib::StringToKey(name)))) return Attrib::StringToKey(name);
     return 0;
 }
 
@@ -816,20 +816,21 @@ uint64_t cProgressionManager::IsVuzGamesComplete() {
     ++mQueries;
     if (mVuzGamesComplete) return 0;
     for (const char* name : {"vuz_street01", "vuz_vert01"})
-        if (!IsChallengeCompleted(name)) return Attrib::StringToKey(name);
+        if (!IsChallengeCompleted(uint64_t(Attrib::StringToKey(name)))) return Attrib::StringToKey(name);
     return 0;
 }
 
 uint64_t cProgressionManager::IsParisGamesComplete() const {
     if (mParisGamesComplete) return 0;
     for (const char* name : {"paris_spotphoto01", "paris_prochallenge01"})
-        if (!IsChallengeCompleted(name)) return Attrib::StringToKey(name);
+        if (!IsChallengeCompleted(uint64_t(Attrib::StringToKey(name)))) return Attrib::StringToKey(name);
     return 0;
 }
 
 uint64_t cProgressionManager::IsFerroGamesComplete() const {
     if (mFerroGamesComplete) return 0;
-    return IsChallengeCompleted("ferro_spotfilm01") ? 0 : Attrib::StringToKey("ferro_spotfilm01");
+    const uint64_t key = Attrib::StringToKey("ferro_spotfilm01");
+    return IsChallengeCompleted(key) ? 0 : key;
 }
 
 bool cProgressionManager::IsValidCareerChallengeType(const Record& record) {

@@ -1,6 +1,5 @@
 #include "scaffold/FEModule.h"
 
-#include "code/audio/Music/MusicSystem.h"
 
 #include <array>
 
@@ -68,9 +67,6 @@ void FEModule::Load() {
         m_pFEManager->mIsFEOverlay = false;
         m_pFEManager->LoadOvo();
     }
-    // The title screen's game command will raise this; until the front end's commands exist the
-    // front end counts as on its title screen once its movie is loaded, so its music starts.
-    if (Audio::MusicSystem* music = SingletonHolder<Audio::MusicSystem>::Get()) music->OnEnterTitleScreen();
     if (Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get()) audio->EnterFE();
 }
 

@@ -1,0 +1,238 @@
+// "Game" over the real simulation's challenge system: challenge keys chosen by index or by the
+// level's pending event, starts that never interrupt a running challenge, the own-the-lot entry,
+// and the messages the challenge and photo methods post on the "Challenge" port.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AttribSys/runtime/Key.h"
+#include "TranslatorRuntime.h"
+#include "activity/Activity.h"
+#include "activitymanager/ActivityManager.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/challenge/ChallengeFlowManager.h"
+#include "code/wii/challenge/ProgressionManager.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
+#include "code/wii/challenge/tests/ChallengeTestSupport.h"
+#include "dizov/MemCategoryMap.h"
+#include "eventsys/Postrel.h"
+#include "ovo/OvoGC.h"
+#include "ovo/OvoObjects.h"
+#include "vykgenerated/eventsys/Messages.h"
+
+namespace {
+
+using namespace translatortest;
+using Vyk::BE::GameBackEnd;
+
+struct Capture {
+    std::vector<std::string> mLog;
+    void Restart(const cMsgRestartChallenge& m) { mLog.push_back("restart " + std::to_string(m.fPlayerID)); }
+    void Terminate(const cMsgTerminateChallenge&) { mLog.push_back("terminate"); }
+    void Next(const cMsgHUDNextPhoto&) { mLog.push_back("next photo"); }
+    void Previous(const cMsgHUDPrevPhoto&) { mLog.push_back("previous photo"); }
+    void Selected(const cMsgHUDPhotoSelected&) { mLog.push_back("photo selected"); }
+    void Win(const cMsgDebugWin& m) { mLog.push_back(m.fKilled ? "killed" : "owned"); }
+    void Loaded(const cMsgHUDLoaded&) { mLog.push_back("loaded"); }
+};
+
+std::string Challenge(const std::string& name) {
+    return "collection challenge_global_data " + name + "\n  ChallengeType = 3\n  Title = \"" + name +
+           " title\"\n  Description = \"" + name + " text\"\nend\ncollection challenges " + name + "\n  ChallengeName = \"" +
+           name + "\"\n  GlobalData = ref challenge_global_data " + name + "\nend\n";
+}
+
+uint64_t Key(const char* name) { return uint64_t(Attrib::StringToKey(name)); }
+
+class GameChallenges : public challenge_test::ChallengeSimTest {
+public:
+    std::string ExtraSources() override { return Challenge("game_a") + Challenge("game_b") + Challenge("game_c"); }
+    void SetUp() override {
+        ChallengeSimTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(StartRuntime());
+        progression = dizov::SingletonHolder<cProgressionManager>::Get();
+        if (!progression) ownsProgression = (progression = dizov::SingletonHolder<cProgressionManager>::Create(dizov::kMemCategory_System));
+        ASSERT_NE(progression, nullptr);
+        GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
+        auto& port = Challenges().EventBroadcaster;
+        handles[0].Set(port.AddHandler<cMsgRestartChallenge, Capture, Capture>(&capture, &Capture::Restart, 0));
+        handles[1].Set(port.AddHandler<cMsgTerminateChallenge, Capture, Capture>(&capture, &Capture::Terminate, 0));
+        handles[2].Set(port.AddHandler<cMsgHUDNextPhoto, Capture, Capture>(&capture, &Capture::Next, 0));
+        handles[3].Set(port.AddHandler<cMsgHUDPrevPhoto, Capture, Capture>(&capture, &Capture::Previous, 0));
+        handles[4].Set(port.AddHandler<cMsgHUDPhotoSelected, Capture, Capture>(&capture, &Capture::Selected, 0));
+        handles[5].Set(port.AddHandler<cMsgDebugWin, Capture, Capture>(&capture, &Capture::Win, 0));
+        handles[6].Set(port.AddHandler<cMsgHUDLoaded, Capture, Capture>(&capture, &Capture::Loaded, 0));
+    }
+    void TearDown() override {
+        for (auto& h : handles) h.Release();
+        EndUpdate();
+        StopRuntime();
+        if (ownsProgression) dizov::SingletonHolder<cProgressionManager>::Destroy();
+        GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
+        ChallengeSimTest::TearDown();
+    }
+    std::vector<std::string> Delivered() {
+        capture.mLog.clear();
+        Challenges().EventBroadcaster.Dispatch();
+        return capture.mLog;
+    }
+    Vyk::Challenge::cActivityManager& Activities() { return *Challenges().ActivityManager; }
+    Vyk::Challenge::cChallengeFlowManager& Flow() { return *Challenges().ChallengeFlowManager; }
+    void RunMain(const char* name) {
+        ASSERT_TRUE(Activities().CanStartMainChallenge());
+        ASSERT_TRUE(Activities().StartMainChallenge(Key(name))) << name;
+        ASSERT_NE(Activities().GetMainChallenge(), nullptr);
+        ASSERT_EQ(Activities().GetMainChallenge()->GetUniqueID(), Key(name));
+    }
+
+    static std::string T(const char* method, std::initializer_list<OvoValue*> args = {}) { return Text(Call("Game", method, args)); }
+
+    cProgressionManager* progression = nullptr;
+    bool ownsProgression = false;
+    Capture capture;
+    Postrel::SmartHandle handles[7];
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(GameChallenges, StartChallengeNeverInterruptsAndKeepsTheFirstQueuedKey) {
+    RunMain("game_a");
+    GameBackEnd::sGameInfo.challengeKey = Key("game_b");
+    Call("Game", "StartChallenge");
+    EXPECT_EQ(Activities().GetMainChallenge()->GetUniqueID(), Key("game_a")) << "still running";
+    EXPECT_EQ(Flow().GetChallengeKeyToStart(), Key("game_b"));
+    GameBackEnd::sGameInfo.challengeKey = Key("game_c");
+    Call("Game", "StartChallenge");
+    EXPECT_EQ(Flow().GetChallengeKeyToStart(), Key("game_b")) << "the first queued key stays";
+    EXPECT_EQ(T("IsInAChallenge"), "true");
+    OvoValue* info = Call("Game", "GetChallengeInfo");
+    EXPECT_EQ(Text(Member(info, "challengeTitle")), "game_a title");
+    EXPECT_EQ(Text(Member(info, "challengeDescription")), "game_a text");
+}
+
+TEST_F(GameChallenges, StartChallengeWithNothingRunningStartsTheKeyOrNothing) {
+    GameBackEnd::sGameInfo.challengeKey = 0;
+    Call("Game", "StartChallenge");
+    EXPECT_EQ(Activities().GetMainChallenge(), nullptr);
+    EXPECT_EQ(Flow().GetChallengeKeyToStart(), 0u);
+    EXPECT_EQ(T("IsInAChallenge"), "false");
+    // Without a main challenge the info is empty texts, not a crash.
+    OvoValue* info = Call("Game", "GetChallengeInfo");
+    EXPECT_EQ(Text(Member(info, "challengeTitle")), "");
+    EXPECT_EQ(T("GetCurrentChallengeStatus"), "0");
+    GameBackEnd::sGameInfo.challengeKey = Key("game_b");
+    Call("Game", "StartChallenge");
+    ASSERT_NE(Activities().GetMainChallenge(), nullptr);
+    EXPECT_EQ(Activities().GetMainChallenge()->GetUniqueID(), Key("game_b"));
+}
+
+TEST_F(GameChallenges, TheOwnTheLotEntryRestartsTheRunningChallengeAndEndsAnother) {
+    RunMain("game_a");
+    Delivered();
+    GameBackEnd::sGameInfo.challengeKey = Key("game_a");
+    Call("Game", "StartOTLChallenge");
+    EXPECT_EQ(Delivered(), (Lines{"restart 0"}));
+    EXPECT_EQ(Flow().GetChallengeKeyToStart(), 0u);
+    GameBackEnd::sGameInfo.challengeKey = Key("game_c");
+    Call("Game", "StartOTLChallenge");
+    EXPECT_EQ(Delivered(), (Lines{"terminate"}));
+    EXPECT_EQ(Flow().GetChallengeKeyToStart(), Key("game_c"));
+}
+
+TEST_F(GameChallenges, RetryAndPhotoMethodsPostOnlyWhatTheyName) {
+    struct Case {
+        const char* method;
+        std::vector<OvoValue*> args;
+        Lines posted;
+    };
+    // Nothing runs: a retry has nothing to restart.
+    EXPECT_EQ((Call("Game", "RetryChallenge"), Delivered()), Lines{});
+    RunMain("game_a");
+    Delivered();
+    const Case cases[] = {
+        {"RetryChallenge", {}, {"restart 0"}},
+        {"SendNavigatePhoto", {Int(1)}, {"next photo"}},
+        {"SendNavigatePhoto", {Int(-1)}, {"previous photo"}},
+        {"SendNavigatePhoto", {Int(0)}, {}},
+        {"SendNavigatePhoto", {Int(2)}, {}},
+        {"SendPhotoSelected", {}, {"photo selected"}},
+        {"DebugKillChallenge", {}, {"killed"}},
+        {"DebugOwnChallenge", {}, {"owned"}},
+        {"ScreenReadyToSetup", {}, {"loaded"}},
+        {"RetryTutorial", {}, {"restart 0"}},  // no tutorial to go back to: the challenge restarts
+    };
+    for (const Case& c : cases) {
+        OvoValue* self = Global("Game");
+        OvoValue* method = Member(self, c.method);
+        ASSERT_NE(method, nullptr) << c.method;
+        OvoInterp::CallNative(static_cast<OvoNativeFunction*>(method), self, int(c.args.size()), const_cast<OvoValue**>(c.args.data()));
+        EXPECT_EQ(Delivered(), c.posted) << c.method << (c.args.empty() ? "" : " " + Text(c.args[0]));
+    }
+}
+
+TEST_F(GameChallenges, SetChallengeKeyMinusOneTakesTheLevelsPendingEventInCareerOnly) {
+    Vyk::BE::ProfileBackEnd* profile = Vyk::BE::BackEndManager::Get<Vyk::BE::ProfileBackEnd>();
+    ASSERT_NE(profile, nullptr);
+    profile->mProgressionData.mAllowAutoSignupAtParis = 0;
+    struct Case {
+        const char* what;
+        Vyk::BE::GameMode mode;
+        int32_t level;
+        std::vector<const char*> completed;
+        uint64_t key;
+    };
+    const Case cases[] = {
+        {"Tellon, none done", Vyk::BE::GM_Career, 18, {}, Key("tellon_street01")},
+        {"Tellon, street done", Vyk::BE::GM_Career, 18, {"tellon_street01"}, Key("tellon_vert01")},
+        {"Tellon, both done", Vyk::BE::GM_Career, 18, {"tellon_street01", "tellon_vert01"}, 0},
+        {"Tellon outside the career", Vyk::BE::GM_QuickPlay, 18, {}, 0},
+        {"Vuz", Vyk::BE::GM_Career, 20, {"vuz_street01"}, Key("vuz_vert01")},
+        {"Ferro", Vyk::BE::GM_Career, 14, {}, Key("ferro_spotfilm01")},
+        {"Paris without the automatic sign-up", Vyk::BE::GM_Career, 13, {}, 0},
+        {"another level", Vyk::BE::GM_Career, 10, {}, 0},
+    };
+    for (const Case& c : cases) {
+        progression->~cProgressionManager();
+        new (progression) cProgressionManager();
+        for (const char* done : c.completed) progression->SetChallengeCompleted(Key(done));
+        GameBackEnd::sGameInfo.gameMode = c.mode;
+        GameBackEnd::sGameInfo.gameLevel = c.level;
+        GameBackEnd::sGameInfo.challengeKey = 12345;
+        Call("Game", "SetChallengeKey", {Int(-1)});
+        EXPECT_EQ(GameBackEnd::sGameInfo.challengeKey, c.key) << c.what;
+        EXPECT_EQ(T("GetLastChallengeIndex"), "-1") << c.what;
+    }
+    // Paris with the sign-up allowed and its first event done: the second, and its flag.
+    progression->SetChallengeCompleted(Key("paris_spotphoto01"));
+    profile->mProgressionData.mAllowAutoSignupAtParis = 1;
+    profile->mProgressionData.mParisSecondChallengeStarted = 0;
+    GameBackEnd::sGameInfo.gameLevel = 13;
+    Call("Game", "SetChallengeKey", {Int(-1)});
+    EXPECT_EQ(GameBackEnd::sGameInfo.challengeKey, Key("paris_prochallenge01"));
+    EXPECT_EQ(profile->mProgressionData.mParisSecondChallengeStarted, 1);
+    profile->mProgressionData.mAllowAutoSignupAtParis = 0;
+    profile->mProgressionData.mParisSecondChallengeStarted = 0;
+}
+
+TEST_F(GameChallenges, SetChallengeKeyOutsideTheListChoosesNoChallenge) {
+    const auto& all = progression->GetChallengeInfos();
+    const int32_t n = int32_t(all.size());
+    for (int32_t bad : {n, n + 10, -2, 1 << 30}) {
+        GameBackEnd::sGameInfo.challengeKey = 12345;
+        Call("Game", "SetChallengeKey", {Int(bad)});
+        EXPECT_EQ(GameBackEnd::sGameInfo.challengeKey, 0u) << bad;
+        EXPECT_EQ(T("GetLastChallengeIndex"), std::to_string(bad));
+    }
+    if (n > 0 && all[0].icw) {
+        Call("Game", "SetChallengeKey", {Int(0)});
+        EXPECT_EQ(GameBackEnd::sGameInfo.challengeKey, uint64_t(all[0].icw->mKey));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The menus end to end on the demo disc: the boot screen's A, the main menu's FREE SKATE starts
+// the same free skate as --start-game (one loading module that loads the game, the same game
+// record), plus opens the free-skate pause menu over the game with the control scheme's caption,
+// and QUIT leaves for the front end's main menu; RESUME closes the menu and the game goes on.
+// Frames are told apart by what they show, never by when they came.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "tests/support/Golden.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/tpl/TplWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvalo::tools::tpl::Image;
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb At(const Image& image, uint32_t x, uint32_t y) {
+    const uint32_t p = image.rgba[size_t(y) * image.width + x];
+    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
+}
+bool Orange(const Rgb& c) { return c.r > 200 && c.g > 110 && c.g < 180 && c.b < 80; }
+bool DarkBlue(const Rgb& c) { return c.r < 40 && c.g < 60 && c.b > 50 && c.b < 110; }
+
+// The pause menu's panel out of a frame: the world around it moves on its own (its flocks fly
+// while the game is paused), the menu does not.
+Image PanelOf(const Image& f) {
+    constexpr uint32_t kLeft = 240, kTop = 134, kWidth = 268, kHeight = 210;
+    Image out;
+    out.width = kWidth, out.height = kHeight;
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) out.rgba.push_back(f.rgba[size_t(kTop + y) * f.width + kLeft + x]);
+    return out;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// Runs the executable on the demo disc with the script; the log and every frame, in order.
+void RunMenus(const fs::path& dir, const std::string& script, int frames, std::string& log, std::vector<Image>& shown) {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "frames");
+    std::ofstream(dir / "in.txt") << script;
+    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
+                                " --input " + (dir / "in.txt").string() + " --frames " + std::to_string(frames) + " --log " +
+                                (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string() + " >/dev/null 2>" +
+                                (dir / "err.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    log = corvalo::test::ReadHostFile(dir / "log.txt");
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames")) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        Image image;
+        std::string error;
+        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), image, error)) << error;
+        shown.push_back(std::move(image));
+    }
+}
+
+// The pause menu as shown: its panel's inside dark blue and the bar behind one of its items, with
+// the world around it (the front end's menus have their dark blue stage there).
+bool IsPauseMenu(const Image& f) {
+    return DarkBlue(At(f, 250, 300)) && DarkBlue(At(f, 480, 300)) && !DarkBlue(At(f, 60, 420)) &&
+           !DarkBlue(At(f, 600, 60)) && (Orange(At(f, 370, 235)) || Orange(At(f, 270, 190)));
+}
+
+const char kBootAndFreeSkate[] =
+    "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n400f 0 press a\n+100ms 0 release a\n"
+    "500f 0 press a\n+100ms 0 release a\n";
+
+TEST(CorvaloMenus, FreeSkateFromTheMainMenuPausesAndQuitsBackToTheMainMenu) {
+    const fs::path dir = corvalo::test::DiscPath() / "menus-free-skate-quit";
+    std::string log;
+    std::vector<Image> shown;
+    RunMenus(dir,
+        std::string(kBootAndFreeSkate) +
+            "1100f 0 press plus\n+100ms 0 release plus\n1300f 0 press down\n+50ms 0 release down\n1400f 0 press a\n+100ms 0 release a\n",
+        1900, log, shown);
+    if (HasFatalFailure()) return;
+    // The menu's start is --start-game's: one loading module, the same game record.
+    EXPECT_EQ(Count(log, "Game: LoadModule(true) with GameInfo GM_Career, level 10 \"DIST_corvalo_London\", challenge key 0"), 1u)
+        << log;
+    const size_t paused = log.find("FrontEnd: in-game screen \"fe/pausemenu/G50A_FreeskatePauseMenu\" opens, the game paused");
+    ASSERT_NE(paused, std::string::npos) << log;
+    const std::string menu = "reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo";
+    EXPECT_EQ(Count(log, menu), 2u) << "the main menu again after QUIT";
+    EXPECT_NE(log.find(menu, paused), std::string::npos);
+    EXPECT_EQ(log.find("a module switch is already pending"), std::string::npos) << "QUIT leaves once";
+    // The pause menu over the game, with the Remote-and-Nunchuk caption; then the main menu.
+    const Image* pause = nullptr;
+    for (const Image& f : shown)
+        if (IsPauseMenu(f) && Orange(At(f, 370, 235))) pause = &f;  // QUIT chosen: the last such frame
+    ASSERT_NE(pause, nullptr) << "no frame shows the pause menu";
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_pause_freeskate", PanelOf(*pause), 2);
+    ASSERT_FALSE(shown.empty());
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_mainmenu", shown.back(), 2);
+}
+
+TEST(CorvaloMenus, ResumeClosesThePauseMenuAndPlayGoesOn) {
+    const fs::path dir = corvalo::test::DiscPath() / "menus-free-skate-resume";
+    std::string log;
+    std::vector<Image> shown;
+    RunMenus(dir, std::string(kBootAndFreeSkate) + "1100f 0 press plus\n+100ms 0 release plus\n1300f 0 press a\n+100ms 0 release a\n", 1500,
+        log, shown);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(log.find("in-game screen \"fe/pausemenu/G50A_FreeskatePauseMenu\" opens"), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo"), 1u) << "no way back to the front end";
+    // The menu showed, and the frames after it no longer show it: the game runs again.
+    size_t last = shown.size();
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (IsPauseMenu(shown[i])) last = i;
+    ASSERT_LT(last, shown.size()) << "no frame shows the pause menu";
+    ASSERT_LT(last + 1, shown.size()) << "the run ends with the menu up";
+    EXPECT_FALSE(IsPauseMenu(shown.back()));
+    EXPECT_NE(shown.back().rgba, shown[last + 1].rgba) << "the world moves on after the menu";
+}
+
+}  // namespace
