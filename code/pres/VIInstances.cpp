@@ -25,6 +25,7 @@
 #include "platform/os/OSTime.h"
 #include "trigger/TriggerVolumeUtils.h"
 #include "vykchallenge/VisualIndicatorManager.h"
+#include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
 #include "ztcore/ZtHash.h"
 #include "ztphysics_base/collision/Volume.h"
