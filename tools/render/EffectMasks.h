@@ -8,11 +8,11 @@ namespace corvalo::tools::render {
 
 // The vignette mask's darkness (its grey level, 0 keeps the picture, 1 blacks it out) at texture
 // coordinates (u, v), 0 ... 1. The renderer mirrors the mask over the screen's four quarters: the
-// texture's (0, 0) lies at a screen corner, (1, 1) at the centre. Clear round the centre, it
-// darkens with the distance from there and holds its full darkness over each corner's last
-// stretch, so a corner pixel shows it whatever texel it samples.
+// texture's (0, 0) lies at a screen corner, (1, 1) at the centre. Clear out to the middles of the
+// screen's edges, it darkens towards the corners and holds its full darkness over each corner's
+// last stretch, so a corner pixel shows it whatever texel it samples.
 constexpr float kVignetteCornerDarkness = 0.6f;
-constexpr float kVignetteClearRadius = 0.35f, kVignetteFullRadius = 1.2f;
+constexpr float kVignetteClearRadius = 1.05f, kVignetteFullRadius = 1.3f;
 inline float VignetteDarkness(float u, float v) {
     const float du = 1.0f - u, dv = 1.0f - v;
     const float r = std::sqrt(du * du + dv * dv);
