@@ -255,6 +255,21 @@ void EndgameManager::Update() {
             mLoadPending = true;
         }
     };
+    // The waits for black: menus shut, front end hidden, speech stopped until the fade's end starts
+    // the movie; the waits for the movie's end: the next level's load.
+    const auto fadeThenMovie = [this](const char* movie, int32_t next) {
+        ShutdownMenus();
+        HideFrontEndAndSpeech();
+        if (!mFadeComplete) return;
+        PlayMovie(movie);
+        mFadeComplete = false;
+        SetEndgameState(next);
+    };
+    const auto movieThenLoad = [&](int32_t level, const char* challenge, int32_t next) {
+        if (MoviePlaying()) return;
+        load(level, challenge);
+        SetEndgameState(next);
+    };
     switch (mEndgameState) {
     case ENDGAME_STATE_NONE:
         mFadeComplete = false;
@@ -273,21 +288,14 @@ void EndgameManager::Update() {
         break;
     }
     case ENDGAME_STATE_WAIT_FOR_FADE_TO_BLACK_BEFORE_SKATER_OF_THE_YEAR_FMV:
-        ShutdownMenus();
-        HideFrontEndAndSpeech();
-        if (mFadeComplete) {
-            PlayMovie(kSkaterOfTheYearMovie);
-            mFadeComplete = false;
-            SetEndgameState(ENDGAME_STATE_WAIT_FOR_SKATER_OF_THE_YEAR_FMV_END);
-        }
+        fadeThenMovie(kSkaterOfTheYearMovie, ENDGAME_STATE_WAIT_FOR_SKATER_OF_THE_YEAR_FMV_END);
         break;
     case ENDGAME_STATE_WAIT_FOR_SKATER_OF_THE_YEAR_FMV_END:
-        if (!MoviePlaying()) {
-            load(kChallengeBeforeFinalLevel, kChallengeBeforeFinal);
-            SetEndgameState(ENDGAME_STATE_CHALLENGE_BEFORE_FINAL_CHALLENGE);
-        }
+        movieThenLoad(kChallengeBeforeFinalLevel, kChallengeBeforeFinal, ENDGAME_STATE_CHALLENGE_BEFORE_FINAL_CHALLENGE);
         break;
     case ENDGAME_STATE_CHALLENGE_BEFORE_FINAL_CHALLENGE:
+    case ENDGAME_STATE_FINAL_CHALLENGE:
+    case ENDGAME_STATE_CREDITS_ROLLING:
         mMenuAllowed = true;
         break;
     case ENDGAME_STATE_CHALLENGE_BEFORE_FINAL_CHALLENGE_COMPLETE:
@@ -296,22 +304,10 @@ void EndgameManager::Update() {
         break;
     case ENDGAME_STATE_WAIT_FOR_FADE_TO_BLACK_BEFORE_RECONSTRUCT_FMV:
         mMenuAllowed = false;
-        ShutdownMenus();
-        HideFrontEndAndSpeech();
-        if (mFadeComplete) {
-            PlayMovie(kReconstructMovie);
-            mFadeComplete = false;
-            SetEndgameState(ENDGAME_STATE_RECONSTRUCT_FMV_PLAYING);
-        }
+        fadeThenMovie(kReconstructMovie, ENDGAME_STATE_RECONSTRUCT_FMV_PLAYING);
         break;
     case ENDGAME_STATE_RECONSTRUCT_FMV_PLAYING:
-        if (!MoviePlaying()) {
-            load(kFinalChallengeLevel, kFinalChallenge);
-            SetEndgameState(ENDGAME_STATE_FINAL_CHALLENGE);
-        }
-        break;
-    case ENDGAME_STATE_FINAL_CHALLENGE:
-        mMenuAllowed = true;
+        movieThenLoad(kFinalChallengeLevel, kFinalChallenge, ENDGAME_STATE_FINAL_CHALLENGE);
         break;
     case ENDGAME_STATE_CREDITS_START_ROLL: {
         mMenuAllowed = false;
@@ -330,9 +326,6 @@ void EndgameManager::Update() {
         SetEndgameState(ENDGAME_STATE_CREDITS_ROLLING);
         break;
     }
-    case ENDGAME_STATE_CREDITS_ROLLING:
-        mMenuAllowed = true;
-        break;
     default:
         break;
     }
