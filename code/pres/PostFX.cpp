@@ -36,6 +36,7 @@ constexpr float kEndGameFlashSeconds = 3.0f;
 constexpr float kWaitIconTurnsPerSecond = 1.7f;
 constexpr float kWaitIconFadeSeconds = 0.2f;
 constexpr int32_t kEndgameCreditsRolling = 10;
+constexpr int32_t kSpotPhotoType = 7, kSpotFilmType = 8;  // challenge types whose framing overrides the photo's
 
 // "NAME.Texture" (and "NAME.Palette" when that texture is palettised); null when not there.
 renderengine::Texture* FindTexture(const char* name, renderengine::Palette** palette = nullptr) {
@@ -148,7 +149,17 @@ void Presentation::Implementation::RenderPostFX(float dt) {
         if (audio) audio->GetFESingleSoundMap()->play("ui_picture_taken");
     }
 
+    // The framing of the skater: the defaults, or a spot challenge's own (a photo challenge's for
+    // the ordinary photo, a spot film's for the end-game one).
     float scale = 1.1f, scaleX = 1.0f, scaleY = 1.0f, clarify = 0.12f, noise = 3.25f, zoom = 0.35f;
+    const Challenge::VykChallengeSystem* challenges = Simulation::GetChallengeSystem();
+    const ChallengeRuntime::cActivity* main =
+        challenges && challenges->ActivityManager ? challenges->ActivityManager->GetMainChallenge() : nullptr;
+    if (main && main->GetChallengeType() == (m_bEndGamePhoto ? kSpotFilmType : kSpotPhotoType)) {
+        const Attrib::Gen::challenge_global_data& data = main->GlobalData;
+        scale = float(data.PhotoBBoxScale()), scaleX = float(data.PhotoBBoxScaleX()), scaleY = float(data.PhotoBBoxScaleY());
+        zoom = float(data.PhotoZoomLimit()), noise = float(data.PhotoNoiseScale()), clarify = float(data.PhotoNoiseClarify());
+    }
     const float t = m_fPhotoCurrentTime;
     const auto frame = [&] {
         p->m_pPhotoTexture = m_pPhotoTexture;
