@@ -13,6 +13,7 @@
 #include "code/main/vykattribsys/tests/TuningVaultTest.h"
 #include "code/pres/PresentationImpl.h"
 #include "code/pres/PresentationSingletons.h"
+#include "code/sim/TransitionManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "AttribSys/runtime/Key.h"
 #include "event/Broadcaster.h"
@@ -335,6 +336,30 @@ TEST_F(OverlaysTest, AFadeToBlackReportsOnceAndAgainWhenAskedWhileBlack) {
     Fade(Vyk::VISUAL_TRANSITION_DIRECTION_IN);
     Frame();
     EXPECT_EQ(heard.fades, 2) << "completed again in the same frame";
+}
+
+TEST_F(OverlaysTest, TheTransitionManagersFadesRunOnThePresentationsClock) {
+    Vyk::TransitionManager transitions;
+    transitions.Init(simQueue, presQueue);
+    transitions.BeginTransition(Vyk::TRANSITION_TYPE_ENTER_GAME, Vyk::TRANSITION_END_PARAM_NORMAL);
+    presQueue->Dispatch();  // the first stage's flush
+    for (int i = 0; i < 7; ++i) Frame();
+    EXPECT_TRUE(transitions.IsBeginTransitionActive()) << "still fading in";
+    Frame();
+    EXPECT_FALSE(transitions.IsBeginTransitionActive());
+    EXPECT_TRUE(transitions.IsInTransition()) << "held until released";
+    // Asked again while the screen is black: over in the same frame.
+    transitions.RunTransition(Vyk::VISUAL_TRANSITION_TYPE_BLACK_FADE, Vyk::VISUAL_TRANSITION_DIRECTION_IN);
+    presQueue->Dispatch();
+    Frame();
+    EXPECT_FALSE(transitions.IsBeginTransitionActive());
+    transitions.EndTransition(false);
+    presQueue->Dispatch();
+    for (int i = 0; i < 7; ++i) Frame();
+    EXPECT_TRUE(transitions.IsInTransition()) << "still fading out";
+    Frame();
+    EXPECT_FALSE(transitions.IsInTransition());
+    EXPECT_EQ(heard.fades, 3);
 }
 
 TEST_F(OverlaysTest, AFadeBackFromPointFourTakesPointFourOfItsDuration) {
