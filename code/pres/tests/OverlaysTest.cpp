@@ -566,3 +566,21 @@ TEST_F(EndgameTest, SpeechStillPlayingHoldsTheFirstStateAndInitHandlersKeepsOneR
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PostFXPresentation, StartsInactiveWithTheDefaultsCopiedIn) {
+    Vyk::PostFXPresentation postfx;
+    EXPECT_FALSE(postfx.mVAZPostfxActive);
+    for (const auto* v : {&postfx.mDefaultVAZPostfxData, &postfx.mVAZPostfxData}) {
+        EXPECT_FLOAT_EQ(v->bloomThreshold, 0.4f);
+        EXPECT_FLOAT_EQ(v->bloomIntensity, 1.0f);
+        EXPECT_FLOAT_EQ(v->fBlurredOverlayIntensity, 0.0f);
+    }
+    postfx.mDefaultVAZPostfxData.bloomThreshold = 0.9f;
+    postfx.SetDefaults();
+    EXPECT_FLOAT_EQ(postfx.mDefaultVAZPostfxData.bloomThreshold, 0.4f);
+    EXPECT_STREQ(dizov::SingletonHolder<Vyk::PostFXPresentation>::sName, "Vyk::ThePostFXPresentation");
+}
+
+}  // namespace
