@@ -973,9 +973,11 @@ void IntroThroughItsTake(const std::string& log, size_t play, size_t stop, const
     const uint32_t played = retraceAfter(play), stopped = retraceAfter(stop);
     ASSERT_GT(played, 0u);
     EXPECT_NEAR(double(stopped - played) / 60.0, 6.5, 0.1) << "6 s of take and the 15-frame freeze";
-    const DumpedFrame* second = FrameAt(frames, played + 60);
+    // The frame drawn by then: a loaded host may show it a retrace or two late, or show an
+    // earlier one at that retrace.
+    const DumpedFrame* second = FrameDrawnAt(frames, played + 60);
     ASSERT_NE(second, nullptr);
-    EXPECT_GE(second->retrace, played + 56);
+    EXPECT_GE(second->drawn, played + 56);
     corvalo::test::ExpectGolden(CORVALO_PRES_GOLDEN_DIR, "nis_london_intro", second->image, 3);
     uint32_t cutAt = 0;
     double largest = 0.0;
