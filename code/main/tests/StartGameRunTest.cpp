@@ -478,7 +478,8 @@ TEST(CorvaloStartGame, PushSlideRideFlashesInTheZoneAndRaisesDustAtTheRearWheels
     EXPECT_GT(flashFrames, 60u);
     EXPECT_LT(maxDustBefore, 100u);
     EXPECT_GT(maxDust, 2000u);
-    const DumpedFrame* golden = FrameAt(frames, 745);
+    // The frame drawn by retrace 745, whenever a loaded host showed it.
+    const DumpedFrame* golden = FrameDrawnAt(frames, 745);
     ASSERT_NE(golden, nullptr);
     corvalo::test::ExpectGolden(CORVALO_PRES_GOLDEN_DIR, "push_slide_dust", golden->image, 3);
 }
