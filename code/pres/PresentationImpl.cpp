@@ -112,11 +112,17 @@ Presentation::Implementation::Implementation(DataSystem::DataMan* dataMan, Zadiv
         mHandles[h++] = pres->AddHandler<cMsgAssetPresDRegArena, I, I>(this, &I::ReceiveDRegArenaMsg, 0);
         mHandles[h++] = pres->AddHandler<cMsgAssetPresCollection, I, I>(this, &I::ReceiveCollectionMsg, 0);
         mHandles[h++] = pres->AddHandler<cMsgAssetPresCallback, I, I>(this, &I::ReceiveCallbackMsg, 0);
+        mHandles[h++] = pres->AddHandler<cMsgPresentationTransitionStart, I, I>(this, &I::ReceiveTransitionStartMsg, 0);
+        mHandles[h++] = pres->AddHandler<cMsgPresentationTransitionComplete, I, I>(this, &I::ReceiveTransitionCompleteMsg, 0);
+        mHandles[h++] = pres->AddHandler<cMsgStartEndgameFadeMsg, I, I>(this, &I::ReceiveEndgameFadeMsg, 0);
         mHandles[h++] = pres->AddHandler<cMsgOutOfBoundsEffect, I, I>(this, &I::ReceiveOutOfBounds, 0);
         mHandles[h++] = pres->AddHandler<cMsgOutOfBoundsEffectOver, I, I>(this, &I::ReceiveOutOfBoundsOver, 0);
         mHandles[h++] = pres->AddHandler<cMsgNISEnterReplay, I, I>(this, &I::ReceiveNISEnterReplay, 0);
         mHandles[h++] = pres->AddHandler<cMsgTriggerPhotoFX, I, I>(this, &I::ReceiveTriggerPhotoFX, 0);
         mHandles[h++] = pres->AddHandler<cMsgNISPhotoSelect, I, I>(this, &I::ReceiveNISPhotoSelect, 0);
+        if (Challenge::VykChallengeSystem* challenges = Simulation::GetChallengeSystem())
+            mHandles[h++] = challenges->EventBroadcaster.AddHandler<cMsgFreezeFrameDetected, I, I>(
+                this, &I::ReceiveFreezeFrameDetected, 0);
     }
     m_PVSCullingSystem = new (dizov::kMemCategory_Render, "PVSCullingSystem", 0) PVSCullingSystem(BE::GameBackEnd::sGameInfo.gameLevel);
     mTimeController.reset(CreateRealTimeController());
@@ -139,6 +145,11 @@ Presentation::Implementation::~Implementation() {
     dizov::Delete(m_PVSCullingSystem);
     m_PVSCullingSystem = nullptr;
     delete mSkaterEntity;
+    if (m_pPhotoTexture) {
+        m_pPhotoTexture->Release();
+        renderengine::FreeRenderResource(m_PhotoTextureResource);
+        m_pPhotoTexture = nullptr;
+    }
     if (mFocused) mDeferredMan.UnInit();
     for (HHANDLER& h : mHandles) {
         if (h) Postrel::Handler::Destroy(h);
@@ -549,10 +560,18 @@ void Presentation::Implementation::Stage1(float dt) {
             OSReport("Presentation: first skater frame: %u meshes at (%.2f %.2f %.2f)\n", mSkaterPackets, root.x, root.y, root.z);
             mReportedSkater = true;
         }
+    }
+    // The fades run (and report their ends) with or without the renderer; only their packets need it.
+    RenderPostFX(dt);
+    RenderTransition(dt);
+    RenderTheaterScreen(dt);
+    RenderEndgameFade(dt);
+    if (mFocused) {
         mDeferredMan.Sort();
         if (sFrameNote) NoteFrame();
     }
     UpdateAudio(dt);
+    UpdatePostFXEvents(dt);
 }
 
 void Presentation::Implementation::NoteFrame() {
@@ -714,12 +733,9 @@ void Presentation::Implementation::Stage2() {
         mDeferredMan.Render(!skaters || !skaters->IsLoaded() || skaters->IsSkaterRenderingStopped());
     }
     if (!movie && screenshots) screenshots->UpdateScreenshot_GrabPhase(&DeferredMan::s_ColorScreenGrabHalf);
-    // The immediate pass: what a debug tool adds; the battery warning and the wait icon come with
-    // the overlays.
-    if (mExternalDebugDraw) mExternalDebugDraw->DoDrawing();
-    // The in-game UI over the world: its screens (the pause menu) and popups.
-    if (FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get(); fe && !movie && !ShouldSkipFERender())
-        fe->Render(16);
+    RenderOutOfBatteries();
+    RenderWaitIcon();
+    RenderImmediateMode();
     RenderUtil::RenderSafeZone();
     if (sFrameNote) sFrameNote(mFrameNote.c_str(), sFrameNoteContext);
     Render::GfxMan->EndFrame();

@@ -17,6 +17,7 @@
 #include "code/pres/restoreables/SkaterRestoreable.h"
 #include "code/pres/skinning/SkinMesh.h"
 #include "dataman/TimeController.h"
+#include "ztcore/Resource.h"
 #include "vykrender/render/deferred/DeferredMan.h"
 
 class cGameAssetManager;
@@ -198,6 +199,87 @@ public:
     bool m_bIsOutOfBounds = false;
     bool m_bTakePhoto = false, m_bEndGamePhoto = false, m_bInPhotoSelect = false;
     float m_fWipeoutAmount = 0.0f, m_fWipeoutDirection = 1.0f, m_fVignetteAmount = 0.0f;
+
+    // Post effects and photo capture (PostFX.cpp): the frame's post-effect packet from the level's
+    // tuning, and the time-driven amounts the packet and the overlays use.
+    void RenderPostFX(float dt);
+    void UpdatePostFXEvents(float dt);
+    void ReceiveFreezeFrameDetected(const cMsgFreezeFrameDetected&) { m_bTakePhoto = true; }
+    // The packet's wipe-out strength: 255 only for exactly 1.
+    static uint8_t WipeoutByte(float amount);
+    // The photo effect's values `t` seconds after an ordinary capture; false once it is over.
+    struct PhotoLook {
+        float flashAlpha, photoAlpha, angle;
+        bool grab;  // the picture is grabbed into the photo texture this frame
+    };
+    static bool OrdinaryPhoto(float t, PhotoLook& look);
+    // One step of a 0 ... 1 blink: the amount bounces between the ends, turning the direction.
+    static void Blink(float& amount, float& direction, float step);
+    // The photo texture, made on the first capture like the renderer's half-size grab; false (and
+    // reported once) when it cannot be had.
+    bool MakePhotoTexture();
+    renderengine::Texture* m_pVignetteTexture = nullptr;
+    renderengine::Texture* m_pDepthOfFieldDepthRemapTexture = nullptr;
+    renderengine::Texture* m_pStylizedColorizedDepthRemapTexture = nullptr;
+    renderengine::Texture* m_pWipeoutNoiseTexture = nullptr;
+    renderengine::Texture* m_pPhotoBGTexture = nullptr;
+    renderengine::Palette* m_pPhotoBGPalette = nullptr;
+    renderengine::Texture* m_pPhotoTexture = nullptr;
+    zt::Resource m_PhotoTextureResource;
+    uint32_t m_uiCurrentPixelDataSize = 0;
+    bool mPhotoTextureFailed = false;
+    float m_fPhotoCurrentTime = 0.71f;  // no photo shows before the first capture
+    renderengine::Texture* m_pBatteryTexture = nullptr;
+    renderengine::Texture* m_pWaitTexture = nullptr;
+    renderengine::Palette* m_pWaitPalette = nullptr;
+    float m_fOutOfBatteriesAmount = 0.0f, m_fOutOfBatteriesBlinkDirection = 1.0f;
+    float m_fWaitIconAngle = 0.0f;  // turns, kept within one
+    float m_fWaitIconAlpha = 0.0f;
+    uint32_t mPostFXPackets = 0;  // packets filed so far
+
+    // The overlays (Overlays.cpp): the game-flow fades, the theatre screen and the end-game fades
+    // filed as packets in the first stage; the battery warning, the wait icon and the immediate
+    // pass drawn in the second.
+    enum eEndGameFadeTransitionType : int32_t {
+        eEndGameNoFade = 0,
+        eEndGameFadeColorToWhite = 1,
+        eEndGameFadeColorToBlack = 2,
+        eEndGameFadeWhiteToBlack = 3
+    };
+    void ReceiveTransitionStartMsg(const cMsgPresentationTransitionStart& m);
+    void ReceiveTransitionCompleteMsg(const cMsgPresentationTransitionComplete&) {}
+    void ReceiveEndgameFadeMsg(const cMsgStartEndgameFadeMsg& m);
+    void RenderTransition(float dt);
+    void RenderTheaterScreen(float dt);
+    void RenderEndgameFade(float dt);
+    void RenderOutOfBatteries();
+    void RenderWaitIcon();
+    void RenderImmediateMode();
+    static void RenderBrightnessQuad();
+    // A fade's speed from its tuned duration: a duration that is not above 0, or not finite, fades
+    // in one frame.
+    static float FadeScale(float seconds);
+    // The wait icon's angle in radians: one of 16 positions a turn.
+    static float WaitIconStepAngle(float turns);
+    // The loading text's dots for the frame counter: each shows for 15 frames.
+    static const char* LoadingDots(int32_t count);
+    float m_fFadeToBlackScaling = 0.0f, m_fFadeToColorScaling = 0.0f;
+    Render::Vector4 m_vTransitionColor{0.0f, 0.0f, 0.0f, 1.0f};
+    bool m_bSentFadeToBlackComplete = false;
+    float m_fTheaterDelta = 0.0f;
+    bool m_bDoEndgameFade = false;
+    eEndGameFadeTransitionType m_eEndGameFadeTransitionType = eEndGameNoFade;
+    float m_fEndgameFadeTransition = 0.0f;
+    float m_fEndgameFadeWhiteToBlackTransition = 1.0f;
+    Render::Vector4 m_vEndgameFadeColor{0.0f, 0.0f, 0.0f, 1.0f};
+    bool m_bSentEndgameTransitionComplete = false, m_bSentEndgameFadeWhiteToBlackTransitionComplete = false;
+    renderengine::Texture* m_pRecTexture = nullptr;
+    bool mWaitForNoFade = false;  // the fly-through title waits for the picture to fade in
+    int32_t mLoadingCount = 0;    // frames the loading text showed, for its dots
+    bool mLoadingShown = false;   // the loading text showed this frame
+    uint32_t mTransitionPackets = 0, mTheaterPackets = 0, mEndgamePackets = 0;  // filed so far
+    bool mBatteryShown = false;   // the battery warning was drawn this frame
+    bool mReportedBattery = false, mReportedWaitIcon = false, mReportedTitle = false;
     bool mFocused = false;
     uint32_t mPacketsFiled = 0;  // packets of the last environment pass
     // The frame's screen boxes for the note sink (Presentation::SetFrameNoteSink).

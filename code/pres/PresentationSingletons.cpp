@@ -8,6 +8,22 @@
 #include "code/assets/GameAssetManager.h"
 #include "code/main/VykAppMan.h"
 #include "code/pres/PresentationImpl.h"
+#include "code/audio/AudioSystem.h"
+#include "code/audio/VykSpeechSystem.h"
+#include "code/movieplayer/GameMoviePlayer.h"
+#include "code/sim/Simulation.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/challenge/ProgressionManager.h"
+#include "code/wii/challenge/ProgressionTables.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
+#include "AttribSys/runtime/Key.h"
+#include "dizov/MemCategoryMap.h"
+#include "event/Broadcaster.h"
+#include "scaffold/AppMan.h"
+#include "scaffold/GameModule.h"
+#include "scaffold/LoadModule.h"
+#include "vykgenerated/eventsys/Messages.h"
 #include "platform/os/OSReport.h"
 #include "renderengine_base/Resources.h"
 #include "scaffold/CallTrace.h"
@@ -152,14 +168,167 @@ void ParticlePresentation::Draw() {
     GXSetBlendMode(GX_BM_NONE, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_SET);
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
 }
-void EndgameManager::InitHandlers() { CallTrace("EndgameManager::InitHandlers"); }
+void EndgameManager::InitHandlers() {
+    CallTrace("EndgameManager::InitHandlers");
+    PresThreadBroadcaster* pres = dizov::SingletonHolder<PresThreadBroadcaster>::Get();
+    if (!pres) return;
+    HHANDLER handle = pres->AddHandler<cMsgEndgameFadeCompleteMsg, EndgameManager, EndgameManager>(
+        this, &EndgameManager::ReceiveEndgameFadeCompleteMsg, 0);
+    // Each game load registers again: the one before is let go first.
+    if (handle != mEndgameFadeCompleteHandler.Get()) {
+        mEndgameFadeCompleteHandler.Release();
+        mEndgameFadeCompleteHandler.Set(handle);
+    }
+}
+
+void EndgameManager::SetEndgameState(int32_t state) {
+    CallTrace("EndgameManager::SetEndgameState");
+    if (state == ENDGAME_STATE_WAIT_FINAL_SPEECH_END) mWaitAFewFrames = 0;
+    if (state != mEndgameState) OSReport("Endgame: state %d to %d\n", int(mEndgameState), int(state));
+    mEndgameState = state;
+}
+
+void EndgameManager::ShutdownMenus() {
+    GameModule* game = GameModule::sRunning;
+    if (!game) return;
+    if (game->mPauseMenuActive) game->DeactivatePauseMenu();
+    if (game->mMapActive) game->DeactivateMap();
+}
+
+void EndgameManager::RequestFade() {
+    if (PresThreadBroadcaster* pres = dizov::SingletonHolder<PresThreadBroadcaster>::Get()) {
+        cMsgStartEndgameFadeMsg fade(false);
+        pres->Post(fade);  // under the broadcaster's mutex
+    }
+}
+
+void EndgameManager::LoadLevel(int32_t level, const char* challenge) {
+    BE::GameBackEnd::sGameInfo.gameLevel = level;
+    BE::GameBackEnd::sGameInfo.challengeKey = Attrib::StringHash64(challenge);
+    if (BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>()) game->SetLoadingNewLevel(true);
+    OSReport("Endgame: loading level %d for \"%s\"\n", int(level), challenge);
+}
+
+namespace {
+
+bool MoviePlaying() {
+    const GameMoviePlayer::GameMoviePlayer* movies = dizov::SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get();
+    return movies && movies->mRunning;
+}
+
+void PlayMovie(const char* name) {
+    if (GameMoviePlayer::GameMoviePlayer* movies = dizov::SingletonHolder<GameMoviePlayer::GameMoviePlayer>::Get())
+        movies->PlayMovie(name);
+    OSReport("Endgame: movie %s\n", name);
+}
+
+void HideFrontEndAndSpeech() {
+    Presentation* pres = dizov::SingletonHolder<Presentation>::Get();
+    if (Presentation::Implementation* impl = pres ? pres->GetImplementation() : nullptr) impl->mEndgameSkipFe = true;
+    if (Audio::VykSpeechSystem* speech = dizov::SingletonHolder<Audio::VykSpeechSystem>::Get()) speech->StopAllSpeech();
+}
+
+}  // namespace
+
 void EndgameManager::Update() {
     CallTrace("EndgameManager::Update");
     ++mUpdates;
-}
-void EndgameManager::SetEndgameState(int32_t state) {
-    CallTrace("EndgameManager::SetEndgameState");
-    mState = state;
+    // A loading screen that could not be made is tried again until one is.
+    if (mLoadPending) {
+        AppMan* app = AppMan::sTheAppMan;
+        if (app && !app->mLoadingModule) {
+            app->mLoadingModule = new (dizov::kMemCategory_FE, "LoadModule") LoadModule(true);
+            if (app->mLoadingModule) mLoadPending = false;
+        } else if (!app) {
+            mLoadPending = false;
+        }
+    }
+    const auto load = [this](int32_t level, const char* challenge) {
+        LoadLevel(level, challenge);
+        AppMan* app = AppMan::sTheAppMan;
+        if (!app) return;
+        delete app->mLoadingModule;  // the sequence's level replaces whatever was about to come
+        app->mLoadingModule = new (dizov::kMemCategory_FE, "LoadModule") LoadModule(true);
+        if (!app->mLoadingModule) {
+            if (!mReportedLoadFailure) OSReport("Endgame: no memory for the loading screen; tried again next frame\n");
+            mReportedLoadFailure = true;
+            mLoadPending = true;
+        }
+    };
+    // The waits for black: menus shut, front end hidden, speech stopped until the fade's end starts
+    // the movie; the waits for the movie's end: the next level's load.
+    const auto fadeThenMovie = [this](const char* movie, int32_t next) {
+        ShutdownMenus();
+        HideFrontEndAndSpeech();
+        if (!mFadeComplete) return;
+        PlayMovie(movie);
+        mFadeComplete = false;
+        SetEndgameState(next);
+    };
+    const auto movieThenLoad = [&](int32_t level, const char* challenge, int32_t next) {
+        if (MoviePlaying()) return;
+        load(level, challenge);
+        SetEndgameState(next);
+    };
+    switch (mEndgameState) {
+    case ENDGAME_STATE_NONE:
+        mFadeComplete = false;
+        mEndgameSequenceStarted = false;
+        mMenuAllowed = true;
+        break;
+    case ENDGAME_STATE_WAIT_FINAL_SPEECH_END: {
+        mEndgameSequenceStarted = true;
+        mMenuAllowed = false;
+        const Audio::VykSpeechSystem* speech = dizov::SingletonHolder<Audio::VykSpeechSystem>::Get();
+        if (mWaitAFewFrames == kFramesBeforeFade && !(speech && speech->SpeechPlaying(0))) {
+            RequestFade();
+            SetEndgameState(ENDGAME_STATE_WAIT_FOR_FADE_TO_BLACK_BEFORE_SKATER_OF_THE_YEAR_FMV);
+        }
+        if (mWaitAFewFrames < kFramesBeforeFade) ++mWaitAFewFrames;
+        break;
+    }
+    case ENDGAME_STATE_WAIT_FOR_FADE_TO_BLACK_BEFORE_SKATER_OF_THE_YEAR_FMV:
+        fadeThenMovie(kSkaterOfTheYearMovie, ENDGAME_STATE_WAIT_FOR_SKATER_OF_THE_YEAR_FMV_END);
+        break;
+    case ENDGAME_STATE_WAIT_FOR_SKATER_OF_THE_YEAR_FMV_END:
+        movieThenLoad(kChallengeBeforeFinalLevel, kChallengeBeforeFinal, ENDGAME_STATE_CHALLENGE_BEFORE_FINAL_CHALLENGE);
+        break;
+    case ENDGAME_STATE_CHALLENGE_BEFORE_FINAL_CHALLENGE:
+    case ENDGAME_STATE_FINAL_CHALLENGE:
+    case ENDGAME_STATE_CREDITS_ROLLING:
+        mMenuAllowed = true;
+        break;
+    case ENDGAME_STATE_CHALLENGE_BEFORE_FINAL_CHALLENGE_COMPLETE:
+        RequestFade();
+        SetEndgameState(ENDGAME_STATE_WAIT_FOR_FADE_TO_BLACK_BEFORE_RECONSTRUCT_FMV);
+        break;
+    case ENDGAME_STATE_WAIT_FOR_FADE_TO_BLACK_BEFORE_RECONSTRUCT_FMV:
+        mMenuAllowed = false;
+        fadeThenMovie(kReconstructMovie, ENDGAME_STATE_RECONSTRUCT_FMV_PLAYING);
+        break;
+    case ENDGAME_STATE_RECONSTRUCT_FMV_PLAYING:
+        movieThenLoad(kFinalChallengeLevel, kFinalChallenge, ENDGAME_STATE_FINAL_CHALLENGE);
+        break;
+    case ENDGAME_STATE_CREDITS_START_ROLL: {
+        mMenuAllowed = false;
+        mEndgameSequenceStarted = true;
+        if (cProgressionManager* progression = dizov::SingletonHolder<cProgressionManager>::Get())
+            progression->CloseChallenge(Attrib::StringHash64(kFinalChallenge), Challenge::eChallengeFlow_Kill);
+        if (Audio::AudioSystem* audio = dizov::SingletonHolder<Audio::AudioSystem>::Get()) audio->mbIsGameOver = true;
+        if (PresThreadBroadcaster* pres = dizov::SingletonHolder<PresThreadBroadcaster>::Get()) {
+            cMsgTriggerPhotoFX photo(true);
+            pres->Post(photo);
+        }
+        if (Challenge::VykChallengeSystem* challenges = Simulation::GetChallengeSystem()) {
+            cMsgOpenInGameScreen credits(kCreditsScreen, false);
+            challenges->EventBroadcaster.Post(credits);
+        }
+        SetEndgameState(ENDGAME_STATE_CREDITS_ROLLING);
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 }  // namespace Vyk

@@ -16,20 +16,31 @@
 #include "code/pres/splines/SplineManager.h"
 #include "code/pres/sprites/SpriteManager.h"
 #include "dizov/SingletonHolder.h"
+#include "eventsys/Postrel.h"
+
+class cMsgEndgameFadeCompleteMsg;
 
 namespace Vyk {
 
-// The post effects' settings as the cutscene camera drives them: while mVAZPostfxActive is set
-// (a playing scene holds the post effects) mVAZPostfxData is what the take asks for, otherwise
-// the defaults. Nothing draws them yet.
+// The post effects' settings a cinematic may override: while mVAZPostfxActive is set (a playing
+// scene holds the post effects) mVAZPostfxData is what the take asks for, otherwise the defaults.
+// The frame's post-effect packet itself is filled from the level's tuning alone.
 class PostFXPresentation {
 public:
-    struct VAZPostfxData {
+    struct VAZPostFX_t {
+        float bloomThreshold = 0.0f;
+        float bloomIntensity = 0.0f;
         float fBlurredOverlayIntensity = 0.0f;
     };
+    using VAZPostfxData = VAZPostFX_t;
+    PostFXPresentation() {
+        SetDefaults();
+        mVAZPostfxData = mDefaultVAZPostfxData;
+    }
+    void SetDefaults() { mDefaultVAZPostfxData = {0.4f, 1.0f, 0.0f}; }
+    VAZPostFX_t mDefaultVAZPostfxData;
+    VAZPostFX_t mVAZPostfxData;
     bool mVAZPostfxActive = false;
-    VAZPostfxData mVAZPostfxData;
-    VAZPostfxData mDefaultVAZPostfxData;
 };
 
 // An effect's texture "NAME.Texture" with "NAME.Palette" when it is palettised; a texture that
@@ -98,22 +109,69 @@ private:
     uint32_t mDescriptions = 0;
 };
 
-// The end-of-career sequence. Its screens and credits come with the presentation; until then the
-// manager keeps the state it was moved to.
+// The closing sequence of the career, one step a presented frame: after the final call it waits
+// for speech to end, fades to black, plays the skater-of-the-year movie, loads the challenge before
+// the final one; after it fades again, plays the reconstruction movie, loads the final challenge;
+// once that is won it closes it, shows the end-game photo and opens the credits. Main thread.
 class EndgameManager {
 public:
-    static constexpr int32_t ENDGAME_STATE_NONE = 0;
-    static constexpr int32_t ENDGAME_STATE_CREDITS_START_ROLL = 9;
+    enum eEndgameState : int32_t {
+        ENDGAME_STATE_NONE = 0,
+        ENDGAME_STATE_WAIT_FINAL_SPEECH_END = 1,
+        ENDGAME_STATE_WAIT_FOR_FADE_TO_BLACK_BEFORE_SKATER_OF_THE_YEAR_FMV = 2,
+        ENDGAME_STATE_WAIT_FOR_SKATER_OF_THE_YEAR_FMV_END = 3,
+        ENDGAME_STATE_CHALLENGE_BEFORE_FINAL_CHALLENGE = 4,
+        ENDGAME_STATE_CHALLENGE_BEFORE_FINAL_CHALLENGE_COMPLETE = 5,
+        ENDGAME_STATE_WAIT_FOR_FADE_TO_BLACK_BEFORE_RECONSTRUCT_FMV = 6,
+        ENDGAME_STATE_RECONSTRUCT_FMV_PLAYING = 7,
+        ENDGAME_STATE_FINAL_CHALLENGE = 8,
+        ENDGAME_STATE_CREDITS_START_ROLL = 9,
+        ENDGAME_STATE_CREDITS_ROLLING = 10,
+    };
+    static constexpr int32_t kFramesBeforeFade = 15;
+    static constexpr const char* kChallengeBeforeFinal = "matrix_spotphoto02";
+    static constexpr int32_t kChallengeBeforeFinalLevel = 11;
+    static constexpr const char* kFinalChallenge = "ferro_spotfilm01";
+    static constexpr int32_t kFinalChallengeLevel = 14;
+    // The game movie player's two protected story movies.
+    static constexpr const char* kSkaterOfTheYearMovie = "Vyk_Credits";
+    static constexpr const char* kReconstructMovie = "Vyk_Ending";
+    static constexpr const char* kCreditsScreen = "fe/main/G10_Credits";
+
+    EndgameManager() = default;
+    ~EndgameManager() { mEndgameFadeCompleteHandler.Release(); }
+    EndgameManager(const EndgameManager&) = delete;
+    EndgameManager& operator=(const EndgameManager&) = delete;
+
+    // Listens for the presentation's end-game fade completion (the game module's load).
     void InitHandlers();
-    bool IsMenuAllowed() const { return true; }
-    void SetEndgameState(int32_t state);  // named on the call trace
-    int32_t GetEndgameState() const { return mState; }
-    void Update();  // once a presentation frame; counted
+    void ReceiveEndgameFadeCompleteMsg(const cMsgEndgameFadeCompleteMsg&) { mFadeComplete = true; }
+    // The pause menu and map may open: always before the sequence starts.
+    bool IsMenuAllowed() const { return mEndgameSequenceStarted ? mMenuAllowed : true; }
+    void SetEndgameState(int32_t state);
+    int32_t GetEndgameState() const { return mEndgameState; }
+    void ShutdownMenus();
+    void Update();
     uint32_t GetUpdates() const { return mUpdates; }
+    bool IsFadeComplete() const { return mFadeComplete; }
+    int32_t GetWaitedFrames() const { return mWaitAFewFrames; }
+    bool IsSequenceStarted() const { return mEndgameSequenceStarted; }
 
 private:
-    int32_t mState = ENDGAME_STATE_NONE;
+    // Asks the presentation for the next end-game fade (to black, or white to black).
+    static void RequestFade();
+    // Names the next level and challenge and makes a loading screen the module to switch to.
+    static void LoadLevel(int32_t level, const char* challenge);
+
+    Postrel::SmartHandle mEndgameFadeCompleteHandler;
+    int32_t mEndgameState = ENDGAME_STATE_NONE;
+    bool mFadeComplete = false;
+    int32_t mWaitAFewFrames = 0;
+    bool mEndgameSequenceStarted = false;
+    bool mMenuAllowed = true;
     uint32_t mUpdates = 0;
+    bool mReportedLoadFailure = false;
+    bool mLoadPending = false;  // the last loading screen could not be made: tried again next update
 };
 
 }  // namespace Vyk

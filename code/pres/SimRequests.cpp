@@ -17,9 +17,9 @@ void CopyName(char (&to)[SimRequests::kMaxName], const char* from) {
 
 SimRequests::SimRequests(Broadcaster& pres, Broadcaster& sim, bool answersCutscenes) : mPres(pres), mSim(sim) {
     using S = SimRequests;
-    mHandles[8].Set(pres.AddHandler<cMsgPresentationTransitionStart, S, S>(this, &S::OnTransitionStart, 0));
     mHandles[9].Set(pres.AddHandler<cMsgSetMovableObjectsActive, S, S>(this, &S::OnMovableObjectsActive, 0));
     if (!answersCutscenes) return;
+    mHandles[8].Set(pres.AddHandler<cMsgPresentationTransitionStart, S, S>(this, &S::OnTransitionStart, 0));
     mHandles[0].Set(pres.AddHandler<cMsgNISEnterBasic, S, S>(this, &S::OnEnterBasic, 0));
     mHandles[1].Set(pres.AddHandler<cMsgNISEnterReplay, S, S>(this, &S::OnEnterReplay, 0));
     mHandles[2].Set(pres.AddHandler<cMsgNISSkip, S, S>(this, &S::OnSkip, 0));

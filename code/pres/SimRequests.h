@@ -46,8 +46,8 @@ public:
         NISPlaybackOverrides_t overrides = {};
     };
 
-    // Without `answersCutscenes` only fades and the movable-object mode are taken: the scene
-    // manager then plays the cutscenes itself.
+    // Without `answersCutscenes` only the movable-object mode is taken: the scene manager then
+    // plays the cutscenes itself and the presentation draws the fades.
     SimRequests(Broadcaster& pres, Broadcaster& sim, bool answersCutscenes = true);
     ~SimRequests();
     SimRequests(const SimRequests&) = delete;

@@ -26,6 +26,7 @@
 #include "trigger/TriggerVolumeUtils.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykchallenge/VisualIndicatorManager.h"
+#include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
 #include "ztcore/ZtHash.h"
 #include "ztphysics_base/collision/Volume.h"

@@ -20,6 +20,7 @@
 #include "tools/font/FontWriter.h"
 #include "tools/level/LevelBuilder.h"
 #include "tools/level/SkateTestLevel.h"
+#include "tools/render/EffectMasks.h"
 #include "tools/mkdisc/BitmapFont.h"
 #include "tools/scoring/TrickTable.h"
 #include "tools/shake/ShakeFile.h"
@@ -436,7 +437,11 @@ std::vector<uint8_t> LevelArena(uint32_t arenaId, const std::string& prefix, con
 // compass's needle "compass_arrow" (a red arrow pointing up the picture, clear around it) and its
 // dial "compass_circle" (a white rim round a translucent dark blue face, clear outside); the
 // effects' "dust" (a soft white puff), "spark" (a pale yellow streak up the picture), "trix"
-// (the board glint's four-pointed white star) and "cameraflash" (a white disc fading at its rim).
+// (the board glint's four-pointed white star) and "cameraflash" (a white disc fading at its rim);
+// the post effects' and overlays' "vignette" (grey darkness growing towards the corner, RGBA8,
+// tools/render/EffectMasks.h), "noise" (grey grain), "depth_dof" and "depth_colorize" (ramps
+// along the picture), "photobg" (a white frame), "battery" (the low-battery icon), "wait" (the
+// spinning icon's white notch on a grey ring) and "rec_texture" (the viewfinder's red dot).
 // An alpha byte from a coverage, clamped to 0 ... 1.
 uint32_t Alpha(float coverage) { return uint32_t(std::clamp(coverage, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
@@ -445,15 +450,22 @@ bool CommonTextures(std::vector<uint8_t>& out, std::string& error) {
     constexpr uint32_t kSize = 32;
     rr::RenderResourceWriter writer(0x4C10);
     std::vector<std::pair<std::string, uint32_t>> table;
-    const auto add = [&](const char* name, const std::function<uint32_t(float, float)>& pixel) {
+    const auto add = [&](const char* name, const std::function<uint32_t(float, float)>& pixel,
+                         uint32_t format = renderengine::PIXELFORMAT_RGB5A3) {
         std::vector<uint32_t> rgba(kSize * kSize);
         for (uint32_t y = 0; y < kSize; ++y)
             for (uint32_t x = 0; x < kSize; ++x)
                 rgba[y * kSize + x] = pixel((float(x) - 15.5f) / 16.0f, (float(y) - 15.5f) / 16.0f);
         rr::TextureRecord texture;
-        if (!rr::EncodeTexture(renderengine::PIXELFORMAT_RGB5A3, kSize, kSize, rgba, false, texture, error)) return false;
+        if (!rr::EncodeTexture(format, kSize, kSize, rgba, false, texture, error)) return false;
         table.emplace_back(name, writer.AddTexture(texture));
         return true;
+    };
+    // Texture coordinates 0 ... 1 of the texel centres, from the -1 ... 1 the shapes take.
+    const auto uv = [](float d) { return 0.5f * (d + 1.0f); };
+    const auto grey = [](float level) {
+        const uint32_t g = Alpha(level);
+        return g << 24 | g << 16 | g << 8 | 0xFFu;
     };
     const bool made = add("compass_arrow",
                           [](float dx, float dy) -> uint32_t {
@@ -476,7 +488,30 @@ bool CommonTextures(std::vector<uint8_t>& out, std::string& error) {
                       }) &&
                       add("cameraflash", [](float dx, float dy) {
                           return 0xFFFFFF00u | Alpha(2.0f * (1.0f - std::sqrt(dx * dx + dy * dy)));
-                      });
+                      }) &&
+                      add("vignette", [&](float dx, float dy) { return grey(rr::VignetteDarkness(uv(dx), uv(dy))); },
+                          renderengine::PIXELFORMAT_RGBA8) &&
+                      add("noise", [&](float dx, float dy) {
+                          // A fixed hash of the texel: grain without a generator's state.
+                          const uint32_t x = uint32_t((dx + 1.0f) * 16.0f), y = uint32_t((dy + 1.0f) * 16.0f);
+                          const uint32_t h = (x * 73856093u) ^ (y * 19349663u);
+                          return grey(float(h % 256u) / 255.0f);
+                      }) &&
+                      add("depth_dof", [&](float dx, float) { return grey(uv(dx)); }) &&
+                      add("depth_colorize", [&](float dx, float) { return grey(1.0f - uv(dx)); }) &&
+                      add("photobg", [](float dx, float dy) -> uint32_t {
+                          return std::max(std::fabs(dx), std::fabs(dy)) > 0.85f ? 0xFFFFFFFFu : 0;
+                      }) &&
+                      add("battery", [](float dx, float dy) -> uint32_t {
+                          const float rim = 1.0f - float(rr::kBatteryRimTexels) / 16.0f;
+                          return std::max(std::fabs(dx), std::fabs(dy)) > rim ? rr::kBatteryRim : rr::kBatteryBody;
+                      }) &&
+                      add("wait", [](float dx, float dy) -> uint32_t {
+                          const float r = std::sqrt(dx * dx + dy * dy);
+                          if (r > 1.0f || r < 0.55f) return 0;
+                          return dy < 0.0f && std::fabs(dx) < 0.25f ? 0xFFFFFFFFu : 0x808080C0u;
+                      }) &&
+                      add("rec_texture", [](float dx, float dy) { return 0xFF202000u | Alpha(4.0f * (1.0f - std::sqrt(dx * dx + dy * dy))); });
     if (!made) return false;
     writer.AddTextureTable(table);
     out = writer.Write();

@@ -31,6 +31,7 @@
 #include "code/main/Boot.h"
 #include "code/main/VykAppMan.h"
 #include "code/main/tests/BootScreenSupport.h"
+#include "code/movieplayer/GameMoviePlayer.h"
 #include "code/pres/PresentationSingletons.h"
 #include "code/sim/NISManager.h"
 #include "code/sim/SessionMarker.h"
@@ -785,3 +786,110 @@ TEST_F(DemoDisc, TheEditorShowsTheDemoPartsWithTheIdlePlayingAndADeckRingLoadsIt
 }
 
 }  // namespace
+
+namespace {
+
+// The end-game sequence asked for in the demo game: what the manager's updates saw, and the
+// game that its load brought.
+struct EndgameLog {
+    std::mutex mutex;
+    int loads = 0, purges = 0, steps = 0, secondSteps = 0, moviePlays = 0;
+    bool started = false;
+    std::vector<int32_t> states;  // at the start of each update of the first game
+    std::vector<bool> menus;      // whether the pause menu and map could open then
+    std::string movie;
+    int32_t secondLevel = -1;
+    uint64_t secondChallenge = 0;
+    int32_t secondState = -1;
+    bool secondMenus = false;
+};
+EndgameLog* sEndgame = nullptr;
+constexpr int kEndgameStartStep = 120;
+
+void RecordEndgame(const char* call) {
+    EndgameLog& r = *sEndgame;
+    const std::string name = call;
+    // The manager's own calls are traced too: they come back here on this thread.
+    if (name == "EndgameManager::SetEndgameState" || name == "EndgameManager::InitHandlers") return;
+    std::lock_guard<std::mutex> lock(r.mutex);
+    Vyk::EndgameManager* endgame = SingletonHolder<Vyk::EndgameManager>::Get();
+    if (name == "GameModule::Load") {
+        if (++r.loads == 2) {
+            r.secondLevel = Vyk::BE::GameBackEnd::sGameInfo.gameLevel;
+            r.secondChallenge = Vyk::BE::GameBackEnd::sGameInfo.challengeKey;
+        }
+    } else if (name == "GameModule::Purge") {
+        ++r.purges;
+    } else if (name == "Simulation::Simulate" && r.loads == 1) {
+        // The front end's final call would set this: the sequence begins.
+        if (++r.steps == kEndgameStartStep && endgame) {
+            r.started = true;
+            endgame->SetEndgameState(Vyk::EndgameManager::ENDGAME_STATE_WAIT_FINAL_SPEECH_END);
+        }
+    } else if (name == "Simulation::Simulate" && r.loads == 2) {
+        if (++r.secondSteps == 30 && endgame) r.secondState = endgame->GetEndgameState(), r.secondMenus = endgame->IsMenuAllowed();
+    } else if (name == "EndgameManager::Update" && r.started && r.loads == 1 && endgame) {
+        r.states.push_back(endgame->GetEndgameState());
+        r.menus.push_back(endgame->IsMenuAllowed());
+    } else if (name == "GameMoviePlayer::PlayMovie" && r.started) {
+        ++r.moviePlays;
+    } else if (name == "GameMoviePlayer::Render" && r.moviePlays > 0 && r.movie.empty()) {
+        if (auto* movies = SingletonHolder<Vyk::GameMoviePlayer::GameMoviePlayer>::Get()) r.movie = movies->GetMoviePath();
+    }
+}
+
+bool EndgameDone() {
+    {
+        std::lock_guard<std::mutex> lock(sEndgame->mutex);
+        if (sEndgame->secondSteps >= 30) return true;
+    }
+    return VIGetRetraceCount() >= sRunRetraceLimit.load();
+}
+
+}  // namespace
+
+// The end game in the demo game: the final call's state holds 15 frames (no speech plays), the
+// presentation fades to black in about three seconds and says so, the skater-of-the-year movie
+// plays through the game movie player, and once it is over a loading screen brings the game of
+// level 11 with the challenge before the final one. Menus are refused from the call to the load.
+TEST_F(DemoDisc, TheEndGameFadesPlaysTheFirstMovieAndLoadsTheChallengeBeforeTheFinal) {
+    app.ConstructPreStubBootDependencies();
+    app.ConstructGameBootDependencies();
+    ASSERT_NE(SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE), nullptr);
+    Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
+    Vyk::FE::FrontEndManager::StartGameOnBoot({10, 0});
+    const std::filesystem::path nand = corvalo::test::DiscPath() / "endgame-nand";
+    std::filesystem::remove_all(nand);
+    std::filesystem::create_directories(nand);
+    ASSERT_TRUE(platform::nand::Mount(nand.string()));
+
+    EndgameLog log;
+    sEndgame = &log;
+    RunTraced(&RecordEndgame, &EndgameDone, 6000);
+    sEndgame = nullptr;
+    ASSERT_TRUE(log.started) << "the game never stepped " << kEndgameStartStep << " times";
+    ASSERT_GE(log.secondSteps, 30) << "the run ended on its retrace limit; states seen: " << log.states.size();
+
+    using M = Vyk::EndgameManager;
+    const auto count = [&](int32_t state) { return std::count(log.states.begin(), log.states.end(), state); };
+    ASSERT_FALSE(log.states.empty());
+    EXPECT_EQ(log.states.front(), M::ENDGAME_STATE_WAIT_FINAL_SPEECH_END);
+    EXPECT_GE(count(M::ENDGAME_STATE_WAIT_FINAL_SPEECH_END), M::kFramesBeforeFade + 1) << "15 frames, then the leaving one";
+    const auto fade = count(M::ENDGAME_STATE_WAIT_FOR_FADE_TO_BLACK_BEFORE_SKATER_OF_THE_YEAR_FMV);
+    EXPECT_GE(fade, 90) << "the three seconds of the fade";
+    EXPECT_LE(fade, 95);
+    EXPECT_GE(count(M::ENDGAME_STATE_WAIT_FOR_SKATER_OF_THE_YEAR_FMV_END), 1);
+    for (size_t i = 1; i < log.states.size(); ++i)
+        if (log.states[i] >= M::ENDGAME_STATE_WAIT_FINAL_SPEECH_END && log.states[i] <= M::ENDGAME_STATE_WAIT_FOR_SKATER_OF_THE_YEAR_FMV_END)
+            EXPECT_FALSE(log.menus[i]) << "update " << i << " in state " << log.states[i];
+    EXPECT_EQ(log.moviePlays, 1);
+    EXPECT_NE(log.movie.find("Vyk_Credits"), std::string::npos) << log.movie;
+    EXPECT_EQ(log.purges, 1);
+    EXPECT_EQ(log.secondLevel, M::kChallengeBeforeFinalLevel);
+    EXPECT_EQ(log.secondChallenge, Attrib::StringHash64(M::kChallengeBeforeFinal));
+    EXPECT_EQ(log.secondState, M::ENDGAME_STATE_CHALLENGE_BEFORE_FINAL_CHALLENGE) << "the state outlives the reload";
+    EXPECT_TRUE(log.secondMenus) << "menus allowed again in the challenge";
+
+    app.PurgeApp();
+    app.PurgeBoot();
+}

@@ -31,6 +31,9 @@
 #include "tests/support/TestPlatform.h"
 #include "tests/support/Golden.h"
 #include "tools/tpl/TplWriter.h"
+#include "tools/render/EffectMasks.h"
+#include "platform/vi/VIHost.h"
+#include "scaffold/FEModule.h"
 
 namespace {
 
@@ -496,7 +499,8 @@ TEST(CorvaloStartGame, PushSlideRideFlashesInTheZoneAndRaisesDustAtTheRearWheels
     EXPECT_GT(flashFrames, 60u);
     EXPECT_LT(maxDustBefore, 100u);
     EXPECT_GT(maxDust, 2000u);
-    const DumpedFrame* golden = FrameAt(frames, 745);
+    // The frame drawn by retrace 745, whenever a loaded host showed it.
+    const DumpedFrame* golden = FrameDrawnAt(frames, 745);
     ASSERT_NE(golden, nullptr);
     corvalo::test::ExpectGolden(CORVALO_PRES_GOLDEN_DIR, "push_slide_dust", golden->image, 3);
 }
@@ -991,9 +995,11 @@ void IntroThroughItsTake(const std::string& log, size_t play, size_t stop, const
     const uint32_t played = retraceAfter(play), stopped = retraceAfter(stop);
     ASSERT_GT(played, 0u);
     EXPECT_NEAR(double(stopped - played) / 60.0, 6.5, 0.1) << "6 s of take and the 15-frame freeze";
-    const DumpedFrame* second = FrameAt(frames, played + 60);
+    // The frame drawn by then: a loaded host may show it a retrace or two late, or show an
+    // earlier one at that retrace.
+    const DumpedFrame* second = FrameDrawnAt(frames, played + 60);
     ASSERT_NE(second, nullptr);
-    EXPECT_GE(second->retrace, played + 56);
+    EXPECT_GE(second->drawn, played + 56);
     corvalo::test::ExpectGolden(CORVALO_PRES_GOLDEN_DIR, "nis_london_intro", second->image, 3);
     uint32_t cutAt = 0;
     double largest = 0.0;
@@ -1089,3 +1095,85 @@ TEST(CorvaloStartGame, ACutsceneAskedOnTheCommandLinePlaysAndTheGameWaitsForIt) 
     }
 }
 
+
+namespace {
+
+// The inverse of the frame dump's gamma table: the frame-buffer byte a dumped byte came from.
+int UndoGamma(const uint8_t table[256], int shown) {
+    int best = 0;
+    for (int k = 1; k < 256; ++k)
+        if (std::abs(int(table[k]) - shown) < std::abs(int(table[best]) - shown)) best = k;
+    return best;
+}
+
+}  // namespace
+
+// Low battery on the demo level (rides/battery.txt): the level's post effects darken the corners
+// by the disc's vignette mask, and the warning icon blinks at the level-10 tuning's place, 64 units
+// square, its alpha running up and down by the tuned rate of 2 a second (1/15 a presented frame).
+// Frames are told apart by the retrace they were drawn at, so a loaded host changes nothing.
+TEST(CorvaloStartGame, TheLowBatteryRideShowsTheVignetteAndTheBlinkingBatteryIcon) {
+    const fs::path dir = corvalo::test::DiscPath() / "battery-frames";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "frames");
+    const RunResult run = RunCorvalo(dir, RideOptions("battery.txt", 900) + " --log " + (dir / "log.txt").string() +
+                                              " --dump-frames " + (dir / "frames").string(), true);
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+    EXPECT_NE(log.find("Presentation: first post-effect packet"), std::string::npos) << log;
+    EXPECT_NE(log.find("Presentation: low-battery warning at (548 40)"), std::string::npos) << log;
+    const std::vector<DumpedFrame> frames = ReadFrames(dir / "frames");
+    // The profile's brightness of 0.5 sets the video gamma the dump applies.
+    uint32_t gammaIndex = 0;
+    ASSERT_TRUE(Vyk::FEModule::GammaForBrightness(0.5f, &gammaIndex));
+    uint8_t gamma[256];
+    platform::vi::FrameGammaTable(gammaIndex, gamma);
+
+    // The vignette: the ground under the bottom-right corner is white (255) without it, so the
+    // corner shows the mask's full darkness there; the bottom row brightens towards the middle.
+    const DumpedFrame* last = FrameDrawnAt(frames, 900);
+    ASSERT_NE(last, nullptr);
+    const int corner = At(last->image, 639, 479).r, middle = At(last->image, 320, 479).r;
+    const double expected = gamma[int(std::lround(255.0 * (1.0 - corvalo::tools::render::kVignetteCornerDarkness)))];
+    EXPECT_NEAR(corner / expected, 1.0, 0.05) << "corner " << corner << ", the mask's " << expected;
+    EXPECT_GT(middle, corner + 20) << "the bottom row lighter towards its middle";
+
+    // The icon: over the black sky, its red body shows the blink's alpha.
+    constexpr int kX = 548, kY = 40, kSize = 64;
+    std::vector<std::pair<uint32_t, double>> alphas;  // drawn retrace, alpha
+    const DumpedFrame* brightest = nullptr;
+    double most = -1.0;
+    for (const DumpedFrame& f : frames) {
+        if (!f.drawn || (!alphas.empty() && f.drawn == alphas.back().first)) continue;
+        const double a = UndoGamma(gamma, At(f.image, kX + kSize / 2, kY + kSize / 2).r) / 255.0;
+        if (alphas.empty() && a < 0.02) continue;  // not shown yet
+        alphas.push_back({f.drawn, a});
+        if (a > most) most = a, brightest = &f;
+    }
+    ASSERT_GT(alphas.size(), 40u) << "the warning shows for more than a second";
+    ASSERT_NE(brightest, nullptr);
+    ASSERT_GT(most, 0.8);
+    uint32_t left = 640, top = 480, right = 0, bottom = 0;
+    for (uint32_t y = kY - 16; y < kY + kSize + 16; ++y)
+        for (uint32_t x = kX - 16; x < std::min<uint32_t>(kX + kSize + 16, 640); ++x)
+            if (At(brightest->image, x, y).r > 60)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    // The copy to the video frame filters lines vertically: the edge rows bleed by one.
+    EXPECT_EQ(left, uint32_t(kX));
+    EXPECT_NEAR(top, kY, 1);
+    EXPECT_EQ(right, uint32_t(kX + kSize - 1));
+    EXPECT_NEAR(bottom, kY + kSize - 1, 1);
+    constexpr double kStep = 2.0 / 30.0;  // a presented frame is two retraces
+    uint32_t rising = 0, falling = 0;
+    for (size_t i = 1; i < alphas.size(); ++i) {
+        const uint32_t frames2 = alphas[i].first - alphas[i - 1].first;
+        const double step = (alphas[i].second - alphas[i - 1].second) / (frames2 / 2.0);
+        // Away from the turns at 0 and 1 each presented frame moves the alpha one step.
+        const double lo = std::min(alphas[i].second, alphas[i - 1].second), hi = std::max(alphas[i].second, alphas[i - 1].second);
+        if (lo < 0.08 || hi > 0.92 || frames2 != 2) continue;
+        EXPECT_NEAR(std::fabs(step), kStep, 0.015) << "retrace " << alphas[i].first;
+        (step > 0 ? rising : falling) += 1;
+    }
+    EXPECT_GT(rising, 10u);
+    EXPECT_GT(falling, 10u);
+}

@@ -164,7 +164,7 @@ struct SimSide {
     std::vector<std::string> heard;
 };
 
-TEST_F(PresentationFrameTest, TheSceneManagersHandlersPlayACutsceneToItsCompletionAndAnswerFadesAtOnce) {
+TEST_F(PresentationFrameTest, TheSceneManagersHandlersPlayACutsceneToItsCompletionAndLeaveFadesToThePresentation) {
     static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
     static const bool started = events.InitEventSystem();
     ASSERT_TRUE(started);
@@ -207,19 +207,19 @@ TEST_F(PresentationFrameTest, TheSceneManagersHandlersPlayACutsceneToItsCompleti
     scenes->UpdateFrameBegin(1.0f / 30.0f);  // nothing plays: nothing more is said
     sim->Dispatch();
     EXPECT_EQ(side.heard.size(), said);
+    // Fades are the presentation's own (none here): the stand-in leaves them alone.
     cMsgPresentationTransitionStart fade(Vyk::VISUAL_TRANSITION_TYPE_BLACK_FADE, Vyk::VISUAL_TRANSITION_DIRECTION_OUT);
     pres->Post(fade);
     pres->Dispatch();
     sim->Dispatch();
-    EXPECT_EQ(side.heard.size(), said + 1);
-    EXPECT_EQ(side.heard.back(), "fade done");
+    EXPECT_EQ(side.heard.size(), said);
 
     scenes->ReleaseEventHandlers();
     EXPECT_EQ(scenes->GetSimRequests(), nullptr);
     pres->Post(enter);
     pres->Dispatch();
     sim->Dispatch();
-    EXPECT_EQ(side.heard.size(), said + 1) << "released: no one answers";
+    EXPECT_EQ(side.heard.size(), said) << "released: no one answers";
     for (Postrel::SmartHandle& h : handles) h.Release();
     SingletonHolder<Vyk::SimThreadBroadcaster>::Destroy();
     SingletonHolder<Vyk::PresThreadBroadcaster>::Destroy();

@@ -619,7 +619,7 @@ void SceneManager::AddEventHandlers() {
     SimThreadBroadcaster* sim = dizov::SingletonHolder<SimThreadBroadcaster>::Get();
     if (!pres || !sim) return;
     mHandlersAdded = true;
-    // Fades and the movable-object mode are still answered by the stand-in; cutscenes are ours.
+    // The movable-object mode is still answered by the stand-in; cutscenes are ours, fades the presentation's.
     mSimRequests = new (dizov::kMemCategory_Scene, "SimRequests", 0) SimRequests(*pres, *sim, false);
     using S = SceneManager;
     uint32_t i = 0;
