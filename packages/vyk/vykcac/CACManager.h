@@ -27,8 +27,6 @@ class CaCCharacterManager;
 class ICACMessageHandler;
 using Vector3 = zt::math::fpu::Vector3Template<float>;
 
-enum PLAYERS : int32_t { PLAYER1 = 0, MAX_PLAYERS = 1 };
-
 enum eCACManagerLoadingState : int32_t {
     CACMANAGERSTATE_LOADINGPARTSDB = 0,
     CACMANAGERSTATE_LOADINGDISPLAY = 1,
