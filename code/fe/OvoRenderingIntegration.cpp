@@ -1,5 +1,8 @@
 #include "code/fe/OvoRenderingIntegration.h"
 
+#include "code/be/cac/CACSchemaMsgHandler.h"
+#include "dizov/FileLoader.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -339,6 +342,9 @@ void VykOvoRenderingIntegration::CustomControlRender(const char* name, const cha
 
 void VykOvoRenderingIntegration::Load3DCharacter() {
     if (mCharacterLoaded) return;
+    // The editor's reads take the large pieces until it has loaded.
+    gMaxSizeOverrideForCAC = true;
+    CACSchemaMsgHandler::sFlushSkaterPres = &VykOvoRenderingIntegration::FlushSkaterPres;
     VYKCACManager::Get().Startup(eCACFlowCommands_InitialCAC, BE::GameBackEnd::sGameInfo.character);
     if (!mCaCSkater) mCaCSkater = new (dizov::kMemCategory_Anim, "CaCSkater", 0) CaCSkater;
     if (mCaCSkater) mCaCSkater->Init();
@@ -361,7 +367,7 @@ void VykOvoRenderingIntegration::UnloadCharacter() {
 }
 
 void VykOvoRenderingIntegration::FlushSkaterPres() {
-    if (mCaCSkater) mCaCSkater->FlushSkaterPres();
+    if (mCaCSkater) mCaCSkater->Flush();
 }
 
 void VykOvoRenderingIntegration::SetCACState(int32_t state, bool snap) {

@@ -1,10 +1,6 @@
 #pragma once
-// The character-customisation manager and its preview character, with the least behaviour the
-// front end's "3DCharacter" control needs until the create-a-skater screens bring the real ones:
-// the manager is started for a flow and a character and then counts as loaded, keeps the idle
-// animation and the last animation asked of the character, and holds the preview positions of
-// the customisation states; the preview character has no recipe or pose of its own yet, so it
-// has nothing to draw.
+// The front end's side of the create-a-skater editor: the customisation screens' states and
+// preview positions, the editor's flows and the game-side manager that starts and updates it.
 
 #include <cstdint>
 
@@ -159,21 +155,5 @@ private:
 };
 
 }  // namespace FE
-
-// The preview character of the customisation screens. Its animation plays from `Init` on; it
-// has no recipe yet (recipe id 0), so the character assets know none and nothing is drawn.
-class CaCSkater {
-public:
-    void Init() { mPlaying = true; }
-    void UpdatePresEntity() { ++mUpdates; }
-    void FlushSkaterPres() { mUpdates = 0; }
-    bool IsAnimationPlaying() const { return mPlaying; }
-    uint32_t GetRecipeID() const { return 0; }
-    uint32_t GetUpdateCount() const { return mUpdates; }
-
-private:
-    bool mPlaying = false;
-    uint32_t mUpdates = 0;
-};
 
 }  // namespace Vyk
