@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "code/fe/FrontEndManager.h"
+#include "code/be/cac/CACManager.h"
 #include "code/audio/Music/MusicSystem.h"
 #include "Localizer/LocalizerManager.h"
 #include "platform/os/OSReport.h"
@@ -339,6 +340,7 @@ void FrontEndManager::Update(int32_t milliseconds) {
     if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get(); ovo && mOvoLoaded)
         ovo->Update(uint32_t(milliseconds < 0 ? 0 : milliseconds), mIsFEOverlay, mHUDReady, true);
     if (Audio::MusicSystem* music = dizov::SingletonHolder<Audio::MusicSystem>::Get()) music->Update();
+    VYKCACManager::UpdateFrontEnd(*this, uint32_t(milliseconds < 0 ? 0 : milliseconds));
     if (mLoadRequestIn < 0) return;
     if (mLoadRequestIn > 0) {
         --mLoadRequestIn;

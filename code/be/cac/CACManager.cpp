@@ -5,6 +5,10 @@
 #include "code/be/cac/CACAnimator.h"
 #include "code/be/cac/CACMessageHandler.h"
 #include "code/be/cac/CACSchemaMsgHandler.h"
+#include "code/be/cac/CaCSkater.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/fe/OvoRenderingIntegration.h"
+#include "code/wii/be/GameBackEnd.h"
 #include "code/recipes/RecipeFactory.h"
 #include "code/wii/be/CACBackEnd.h"
 #include "dizov/FileLoader.h"
@@ -19,6 +23,49 @@
 template <> const char* dizov::SingletonHolder<Vyk::FE::VYKCACManager>::sName = "Vyk::FE::VYKCACManager";
 
 namespace Vyk::FE {
+
+namespace {
+// The boot's editor (main thread).
+bool sBootEditorPending = false, sBootEditor = false;
+BE::eCharacter sBootCharacter = BE::eCharacter_Custom;
+uint32_t sBootLogMs = 0;
+}  // namespace
+
+void VYKCACManager::StartEditorOnBoot(BE::eCharacter character) {
+    sBootCharacter = character;
+    sBootEditorPending = true;
+}
+
+void VYKCACManager::UpdateFrontEnd(FrontEndManager& fe, uint32_t dT) {
+    if (sBootEditorPending) {
+        sBootEditorPending = false;
+        VykOvoRenderingIntegration* integration = fe.GetRenderingIntegration();
+        if (integration) {
+            BE::GameBackEnd::sGameInfo.character = sBootCharacter;
+            OSReport("start editor: character %d\n", int(sBootCharacter));
+            integration->Load3DCharacter();
+            sBootEditor = true;
+        } else {
+            OSReport("start editor: the front end has no renderer; no editor\n");
+        }
+    }
+    VYKCACManager* cac = dizov::SingletonHolder<VYKCACManager>::Get();
+    if (!cac) return;
+    cac->Update(dT);
+    CaCSkater* preview = VykOvoRenderingIntegration::mCaCSkater;
+    if (!sBootEditor || !preview) return;
+    // Without the editor's screen no control updates the preview: the boot's editor does.
+    preview->UpdatePresEntity();
+    sBootLogMs += dT;
+    if (sBootLogMs < 1000 || !cac->IsLoaded()) return;
+    sBootLogMs -= 1000;
+    const CaCSkater::Affine* bones = preview->GetSkaterBoneBuffer(0);
+    const int32_t hips = preview->GetHipsBone();
+    if (!bones || hips < 0 || uint32_t(hips) >= preview->GetSkaterBoneCount()) return;
+    const CaCSkater::Affine& h = bones[hips];
+    OSReport("CaCSkater: hips x (%.4f %.4f %.4f) y (%.4f %.4f %.4f) z (%.4f %.4f %.4f) w (%.4f %.4f %.4f)\n", h.xAxis.x, h.xAxis.y,
+             h.xAxis.z, h.yAxis.x, h.yAxis.y, h.yAxis.z, h.zAxis.x, h.zAxis.y, h.zAxis.z, h.wAxis.x, h.wAxis.y, h.wAxis.z);
+}
 
 VYKCACManager& VYKCACManager::Get() { return *dizov::SingletonHolder<VYKCACManager>::Instance(); }
 

@@ -94,6 +94,8 @@ enum eCACFlowCommands : int32_t {
 
 namespace FE {
 
+class FrontEndManager;
+
 // The front end's side of the editor: owns the create-a-skater manager, its animator, message
 // handler and schema handler, starts the editor on the player's record (characters 0 and 1) or on
 // a named character, and updates them once per front-end frame. Also keeps the preview positions
@@ -139,6 +141,12 @@ public:
     CAC::CACMessageHandler* GetMessageHandler() const { return pMsgHandler; }
     CACSchemaMsgHandler* GetSchemaHandler() const { return mCaCSchemaMsgHandler; }
     eCACFlowCommands GetFromFlow() const { return mFromFlow; }
+
+    // --start-editor: at the front end's first update the editor opens on `character`, the
+    // preview is updated every frame and its hips logged each second.
+    static void StartEditorOnBoot(BE::eCharacter character);
+    // Once per front-end update: the boot's editor opened, the editor updated while it exists.
+    static void UpdateFrontEnd(FrontEndManager& fe, uint32_t dT);
 
     static bool IsProSkater(BE::eCharacter character) {
         return character >= BE::eCharacter_Pro_First && character < BE::eCharacter_Generic_01;

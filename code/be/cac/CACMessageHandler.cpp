@@ -3,6 +3,7 @@
 #include "code/be/cac/RenderCharacterTypes.h"
 #include "dizov/SingletonHolder.h"
 #include "event/Broadcaster.h"
+#include "platform/os/OSReport.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykovoint/OvoIntegration.h"
 
@@ -81,11 +82,13 @@ void CACMessageHandler::ReceiveRecipeLoadedMsg(const cMsgRecipeLoadedPres& m) {
 }
 
 void CACMessageHandler::CharacterLoaded() {
+    OSReport("CACMessageHandler: calling %s\n", Vyk::FE::VykOvoVariableIntegration::GetActionScriptCall(Vyk::FE::eASCall_gblCharacterLoaded));
     if (Vyk::FE::OvoIntegration* ui = dizov::SingletonHolder<Vyk::FE::OvoIntegration>::Get())
         ui->CallFunction(Vyk::FE::eASCall_gblCharacterLoaded, false, 0, nullptr);
 }
 
 void CACMessageHandler::CharacterUnloaded() {
+    OSReport("CACMessageHandler: calling %s\n", Vyk::FE::VykOvoVariableIntegration::GetActionScriptCall(Vyk::FE::eASCall_gblCharacterUnloaded));
     if (Vyk::FE::OvoIntegration* ui = dizov::SingletonHolder<Vyk::FE::OvoIntegration>::Get())
         ui->CallFunction(Vyk::FE::eASCall_gblCharacterUnloaded, false, 0, nullptr);
 }

@@ -5,6 +5,7 @@
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "platform/os/OSReport.h"
 #include "vykcac/CACCharacter.h"
 #include "vykcac/CACMessageHandler.h"
 #include "vykcac/CACRecord.h"
@@ -83,6 +84,7 @@ void CACManager::Update(uint32_t dT) {
             if (mCharacters[mActivePlayer] && mCharacters[mActivePlayer]->IsLoaded()) {
                 gMaxSizeOverrideForCAC = false;
                 mLoadingState = CACMANAGERSTATE_LOADED;
+                OSReport("CACManager: loaded (%s)\n", mCACRecord ? "the created skater" : mProCharacterToLoad ? mProCharacterToLoad : "");
                 if (mMsgHandler) mMsgHandler->CharacterLoaded();
             }
             break;
