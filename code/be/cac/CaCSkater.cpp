@@ -197,7 +197,10 @@ bool CaCSkater::UpdatePresEntity(std::unique_ptr<SkaterPresEntity>& model, int32
     recipe->Lock();
     model.reset(new SkaterPresEntity(recipe->GetTInstances(0), recipe->GetNumParts(0), hierarchy));
     recipe->Unlock();
-    OSReport("CaCSkater: %s ready: LOD 0 %u parts\n", recipe->mRecipeName.c_str(), recipe->GetNumParts(0));
+    // A recipe read from its file carries no name of its own: the editor's is the one asked for.
+    const char* name = recipe->mRecipeName.c_str();
+    if (!*name && Editor() && Editor()->GetProCharacterToLoad()) name = Editor()->GetProCharacterToLoad();
+    OSReport("CaCSkater: %s ready: LOD 0 %u parts\n", name, recipe->GetNumParts(0));
     return true;
 }
 

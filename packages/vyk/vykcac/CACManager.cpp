@@ -91,6 +91,8 @@ void CACManager::Update(uint32_t dT) {
         case CACMANAGERSTATE_LOADED: UpdateSubordinates(dT); break;
         case CACMANAGERSTATE_UNLOADINGPARTSDB:
             UpdateSubordinates(dT);
+            // Closed while the catalogue was still loading: it unloads once it has loaded.
+            if (mPartDB->GetStatus() == eDBStatus_Loaded) mPartDB->UnloadDatabase();
             if (mPartDB->GetStatus() != eDBStatus_Unloaded) break;
             mLoadingState = CACMANAGERSTATE_UNLOADINGDISPLAY;
             if (mCharacters[mActivePlayer]) mCharacters[mActivePlayer]->Shutdown();
