@@ -18,13 +18,7 @@ template <> const char* dizov::SingletonHolder<cSkaterAssetManager>::sName = "Vy
 
 namespace {
 
-// Characters 2 to 9; empty until the content names them.
-std::array<std::array<char, cSkaterAssetManager::kMaxSchemaName>, 8> gProSchemas{};
-
 CharacterAssetManager* Characters() { return dizov::SingletonHolder<CharacterAssetManager>::Get(); }
-
-// Characters 12 to 17 are created skaters stored as files.
-constexpr const char* kGenericSchemas[] = {"generic_01", "generic_02", "generic_03", "generic_04", "generic_05", "generic_06"};
 
 }  // namespace
 
@@ -39,13 +33,6 @@ cSkaterAssetManager::cSkaterAssetManager()
 cSkaterAssetManager::cSkaterAssetManager(cGameAssetManager* game, Events::Queues::ThreadSafeSinglePortBroadcaster& sim,
                                          Events::Queues::ThreadSafeSinglePortBroadcaster& pres)
     : mGameAssetManager(game), mSimThreadBroadcaster(sim), mPresThreadBroadcaster(pres) {}
-
-void cSkaterAssetManager::SetProSkaterSchema(Vyk::BE::eCharacter character, const char* schema) {
-    if (character < Vyk::BE::eCharacter_Pro_First || character > Vyk::BE::eCharacter_Pro_Last || !schema) return;
-    auto& slot = gProSchemas[size_t(character - Vyk::BE::eCharacter_Pro_First)];
-    slot.fill('\0');
-    std::strncpy(slot.data(), schema, slot.size() - 1);
-}
 
 void cSkaterAssetManager::OnComplete(assman::cAssetID id) {
     // The character asset manager reports every failure as a completion with the null id.
@@ -88,16 +75,11 @@ void cSkaterAssetManager::LoadSchemaFromCharacter(Vyk::BE::eCharacter character,
     using namespace Vyk::BE;
     if (character == eCharacter_Custom) {
         LoadCACSchemaFromByteStream(Vyk::CAC::kDefaultCACMasterRecipe, this);
-    } else if (character >= eCharacter_Pro_First && character <= eCharacter_Pro_Last) {
-        const char* schema = gProSchemas[size_t(character - eCharacter_Pro_First)].data();
-        if (*schema) LoadSchemaFromFile(schema, this);
-        else OSReport("Skater asset manager: no schema for character %d\n", int(character));
-    } else if (character == eCharacter_Pro_Tutorial_Skater) {
-        LoadSchemaFromFile("tutorial_skater", this);
-    } else if (character == eCharacter_Pro_Hero_Skater) {
-        LoadSchemaFromFile("a_hero_skater", this);
+    } else if (character >= eCharacter_Pro_First && character <= eCharacter_Pro_Hero_Skater) {
+        LoadSchemaFromFile(PRO_NAMES[character], this);
     } else if (character >= eCharacter_Generic_01 && character <= eCharacter_Generic_06) {
-        LoadCACSchemaFromFile(kGenericSchemas[character - eCharacter_Generic_01], this);
+        // Created skaters stored as files.
+        LoadCACSchemaFromFile(PRO_NAMES[character], this);
     }
 }
 

@@ -44,9 +44,6 @@ public:
     bool IsSkaterRenderingStopped() const { return m_bStopSkaterRendering.load() != 0; }
     void SetAssetIDAndFlagRecreateSkater(assman::cAssetID id);
 
-    // The professional skaters' schemas (characters 2 to 9) are content: the boot fills them in.
-    static void SetProSkaterSchema(Vyk::BE::eCharacter character, const char* schema);
-
     bool IsLoaded() const { return m_bLoaded.load(); }
     bool IsFailed() const { return m_bFailed.load(); }
     bool IsCACSkater() const { return m_bIsCACSkater.load(); }

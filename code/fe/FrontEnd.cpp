@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "code/be/cac/CACManager.h"
 #include "Localizer/LocalizerManager.h"
 #include "activitymanager/ActivityManager.h"
 #include "code/audio/AudioSingletons.h"
@@ -269,6 +270,7 @@ void FrontEndManager::Update(uint32_t milliseconds) {
         }
     }
     if (Audio::MusicSystem* music = dizov::SingletonHolder<Audio::MusicSystem>::Get()) music->Update();
+    VYKCACManager::UpdateFrontEnd(*this, milliseconds);
     if (mLoadRequestIn < 0) return;
     if (mLoadRequestIn > 0) {
         --mLoadRequestIn;

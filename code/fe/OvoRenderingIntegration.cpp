@@ -1,5 +1,8 @@
 #include "code/fe/OvoRenderingIntegration.h"
 
+#include "code/be/cac/CACSchemaMsgHandler.h"
+#include "dizov/FileLoader.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -323,7 +326,7 @@ void VykOvoRenderingIntegration::CustomControlRender(const char* name, const cha
                                                      const OvoRenderInfo&) {
     if (!name || !sInstance) return;
     if (std::strcmp(name, "3DCharacter") == 0) {
-        if (!VYKCACManager::IsLoaded() || !mCaCSkater || !mCaCSkater->IsAnimationPlaying()) return;
+        if (!VYKCACManager::Get().IsLoaded() || !mCaCSkater || !mCaCSkater->IsAnimationPlaying()) return;
         SetupCharLight();
         // The preview has no recipe the character assets know yet: no meshes to skin and draw.
         return;
@@ -345,7 +348,10 @@ void VykOvoRenderingIntegration::CustomControlRender(const char* name, const cha
 
 void VykOvoRenderingIntegration::Load3DCharacter() {
     if (mCharacterLoaded) return;
-    VYKCACManager::Startup(eCACFlowCommands_InitialCAC, int32_t(BE::GameBackEnd::sGameInfo.character));
+    // The editor's reads take the large pieces until it has loaded.
+    gMaxSizeOverrideForCAC = true;
+    CACSchemaMsgHandler::sFlushSkaterPres = &VykOvoRenderingIntegration::FlushSkaterPres;
+    VYKCACManager::Get().Startup(eCACFlowCommands_InitialCAC, BE::GameBackEnd::sGameInfo.character);
     if (!mCaCSkater) mCaCSkater = new (dizov::kMemCategory_Anim, "CaCSkater", 0) CaCSkater;
     if (mCaCSkater) mCaCSkater->Init();
     Render::Deferred::DeferredManFE::InitSkaterScreenGrab();
@@ -361,19 +367,19 @@ void VykOvoRenderingIntegration::UnloadCharacter() {
         FlushSkaterPres();
         dizov::Delete(mCaCSkater);
         mCaCSkater = nullptr;
-        VYKCACManager::Shutdown();
+        VYKCACManager::Get().Shutdown();
     }
     mUnloadCharacterOnNextFrame = 0;
 }
 
 void VykOvoRenderingIntegration::FlushSkaterPres() {
-    if (mCaCSkater) mCaCSkater->FlushSkaterPres();
+    if (mCaCSkater) mCaCSkater->Flush();
 }
 
 void VykOvoRenderingIntegration::SetCACState(int32_t state, bool snap) {
     mIsRenderingSkater = CAC::IsBoardState(state) ? 0 : 1;
     UpdateIdleAnimation(state);
-    const CAC::tCaCPosition* p = VYKCACManager::FindPosition(state);
+    const CAC::tCaCPosition* p = VYKCACManager::Get().FindPosition(state);
     if (!p) return;  // a state without a position leaves the preview where it is
     const float* pivot = mIsRenderingSkater ? p->characterPivot : p->boardPivot;
     for (int i = 0; i < 3; ++i) mRotationOffset[i] = pivot[i];
@@ -393,10 +399,10 @@ void VykOvoRenderingIntegration::SetCACState(int32_t state, bool snap) {
 
 void VykOvoRenderingIntegration::UpdateIdleAnimation(int32_t state) {
     if (state >= CAC::eCaCState_CAS_Head_FS && state <= CAC::eCaCState_CAS_Hat_WS) {
-        VYKCACManager::SetCharacterIdleAnimation(CAC::eCaCAnimation_HeadIdle);
+        VYKCACManager::Get().SetCharacterIdleAnimation(CAC::eCaCAnimation_HeadIdle);
         mIsRenderingSkater = 1;
     } else {
-        VYKCACManager::SetCharacterIdleAnimation(CAC::eCaCAnimation_Idle);
+        VYKCACManager::Get().SetCharacterIdleAnimation(CAC::eCaCAnimation_Idle);
     }
 }
 
@@ -407,21 +413,21 @@ void VykOvoRenderingIntegration::PlayAnimation(int32_t state) {
     else if (state == eCaCState_CAS_Top_FS || state == eCaCState_CAS_Top_WS) a = eCaCAnimation_ShirtPositive;
     else if (state == eCaCState_CAS_Bottom_FS || state == eCaCState_CAS_Bottom_WS) a = eCaCAnimation_PantsPositive;
     else if (state == eCaCState_CAS_Shoes_FS || state == eCaCState_CAS_Shoes_WS) a = eCaCAnimation_ShoesPositive;
-    if (a != eCaCAnimation_None) VYKCACManager::PlayCharacterAnimation(a);
+    if (a != eCaCAnimation_None) VYKCACManager::Get().PlayCharacterAnimation(a);
 }
 
 void VykOvoRenderingIntegration::PlayGestureAnimation(int32_t gesture) {
     using namespace CAC;
     switch (gesture) {
-        case BE::eCACCharacterGestures_Rock: VYKCACManager::PlayCharacterAnimation(eCaCAnimation_GesturesRock); break;
-        case BE::eCACCharacterGestures_Punk: VYKCACManager::PlayCharacterAnimation(eCaCAnimation_GesturesPunk); break;
-        case BE::eCACCharacterGestures_Cool: VYKCACManager::PlayCharacterAnimation(eCaCAnimation_GesturesCool); break;
+        case BE::eCACCharacterGestures_Rock: VYKCACManager::Get().PlayCharacterAnimation(eCaCAnimation_GesturesRock); break;
+        case BE::eCACCharacterGestures_Punk: VYKCACManager::Get().PlayCharacterAnimation(eCaCAnimation_GesturesPunk); break;
+        case BE::eCACCharacterGestures_Cool: VYKCACManager::Get().PlayCharacterAnimation(eCaCAnimation_GesturesCool); break;
         default: break;
     }
 }
 
 int VykOvoRenderingIntegration::CustomControlUpdate(void*) {
-    if (!mCaCSkater || !VYKCACManager::IsLoaded()) return 1;
+    if (!mCaCSkater || !VYKCACManager::Get().IsLoaded()) return 1;
     mCaCSkater->UpdatePresEntity();
     // A turn starts only once the last one has been reached.
     if (mRotateLeft && mRotationY == mTargetRotationY) {

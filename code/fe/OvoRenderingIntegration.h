@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "code/be/cac/CACManager.h"
+#include "code/be/cac/CaCSkater.h"
 #include "dizov/tRGBA.h"
 #include "ovo/OvoCXForm.h"
 #include "vykovoint/OvoGeometry.h"

@@ -39,6 +39,7 @@ constexpr Option kOptions[] = {
     {"--trace-skater", Kind::Text, &CommandLine::traceSkater},
     {"--trace-audio", Kind::Text, &CommandLine::traceAudio},
     {"--start-game", Kind::Flag, nullptr},
+    {"--start-editor", Kind::Flag, nullptr},
     {"--window", Kind::Flag, nullptr},
     {"--controls", Kind::Text, &CommandLine::controls},
     {"--level", Kind::Level, nullptr},
@@ -108,9 +109,12 @@ const char* CommandLine::Usage() {
            "                        game; without --input it plays tools/disc/rides/start.txt (a Remote\n"
            "                        with Nunchuk connected at 0 ms, A pressed and released at frame 100\n"
            "                        to end the health-and-safety screen; every ride script starts so)\n"
+           "  --start-editor        once the front end runs, open the create-a-skater editor on\n"
+           "                        --character N (default 1, the profile's created skater; 2 to\n"
+           "                        17 a named character) and log its preview's hips each second\n"
            "  --level N             with --start-game: the level, 1 to 20 of the game back end's table\n"
            "                        (default 10, the demo disc's level)\n"
-           "  --character N         with --start-game: the skater, 0 the created skater's preset\n"
+           "  --character N         with --start-game or --start-editor: the skater, 0 the created skater's preset\n"
            "                        (default) or 1 to 17 (1: the profile's created skater, its\n"
            "                        saved block read first)\n"
            "  --profile N           with --start-game: the profile slot loaded, 0 (default) to 5\n"
@@ -171,6 +175,7 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
                 return Result::Error;
             }
             if (arg == "--window") out.window = true;
+            else if (arg == "--start-editor") out.startEditor = true;
             else out.startGame = true;
             continue;
         }
@@ -246,7 +251,13 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
             break;
         }
     }
-    if ((levelGiven || characterGiven || profileGiven) && !out.startGame) {
+    if (out.startEditor && out.startGame) {
+        error = "--start-editor and --start-game exclude each other";
+        return Result::Error;
+    }
+    // The editor opens on the profile's created skater unless told otherwise.
+    if (out.startEditor && !characterGiven) out.character = 1;
+    if ((levelGiven || profileGiven || (characterGiven && !out.startEditor)) && !out.startGame) {
         error = std::string(levelGiven ? "--level" : characterGiven ? "--character" : "--profile") + " needs --start-game";
         return Result::Error;
     }

@@ -20,6 +20,7 @@ struct CommandLine {
     std::string traceAudio;  // file for a line per sound frame
     // --start-game: the front end starts a free-skate game on `level` with `character` once it runs.
     bool startGame = false;
+    bool startEditor = false;  // --start-editor: the front end opens the editor on `character`
     int32_t level = 10;      // an entry of the game back end's level table (1 to 20)
     int32_t character = 0;   // 0: the created skater's preset; 1 to 17: the back end's characters
     int32_t profile = 0;     // the profile slot loaded, 0 to 5

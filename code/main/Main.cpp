@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "code/be/cac/CACManager.h"
 #include "code/main/AudioTrace.h"
 #include "code/main/Boot.h"
 #include "code/main/CommandLine.h"
@@ -248,6 +249,7 @@ int main(int argc, char** argv) {
         OSReport("start game: level %d, character %d, profile %d\n", int(options.level), int(options.character), int(options.profile));
         Vyk::FE::FrontEndManager::StartGameOnBoot({options.level, options.character, options.profile});
     }
+    if (options.startEditor) Vyk::FE::VYKCACManager::StartEditorOnBoot(Vyk::BE::eCharacter(options.character));
     if (!options.movie.empty()) Vyk::GameMoviePlayer::GameMoviePlayer::PlayMovieOnBoot(options.movie.c_str());
     if (!options.scene.empty()) Vyk::Scene::SceneManager::PlaySceneOnBoot(options.scene.c_str());
     if (!options.cutscene.empty()) Vyk::NISManager::AskOnStart(options.cutscene.c_str());

@@ -30,7 +30,7 @@ using Vyk::BE::eCharacter;
 // 03 and 05 have none.
 void WriteRecipes() {
     static const bool written = [] {
-        for (const char* name : {"pro_skater_a", "tutorial_skater", "a_hero_skater", "pro_four"})
+        for (const char* name : {"pro_skater_02", "tutorial_skater", "a_hero_skater", "pro_skater_04"})
             corvalo::test::WriteDiscFile(std::string("streamdisc/data/content/recipe/marquee/") + name + ".xml",
                                          std::string_view(std::string("<compositeasset name=\"") + name + "\"></compositeasset>"));
         for (const char* name : {"generic_01", "generic_02", "generic_04", "generic_06"})
@@ -100,7 +100,6 @@ public:
 };
 
 TEST_F(SkaterAssets, EachCharacterLoadsItsSchema) {
-    cSkaterAssetManager::SetProSkaterSchema(eCharacter(2), "Pro_Skater_A");
     const struct {
         int character;
         const char* schema;  // as requested, lower-cased
@@ -110,7 +109,7 @@ TEST_F(SkaterAssets, EachCharacterLoadsItsSchema) {
         dizov::MemCategoryID memory;
     } table[] = {
         {1, "big_cac_wii_5", true, true, Character::Category_CreateACharacter, Character::CloneType_NoCloneNeedRebind, dizov::kMemCategory_CharCAC},
-        {2, "pro_skater_a", false, false, Character::Category_Marquee, Character::CloneType_NoClone, dizov::kMemCategory_CharMarquee},
+        {2, "pro_skater_02", false, false, Character::Category_Marquee, Character::CloneType_NoClone, dizov::kMemCategory_CharMarquee},
         {10, "tutorial_skater", false, false, Character::Category_Marquee, Character::CloneType_NoClone, dizov::kMemCategory_CharMarquee},
         {11, "a_hero_skater", false, false, Character::Category_Marquee, Character::CloneType_NoClone, dizov::kMemCategory_CharMarquee},
         {12, "generic_01", true, false, Character::Category_CreateACharacter, Character::CloneType_NoCloneNeedRebind, dizov::kMemCategory_CharCAC},
@@ -141,7 +140,7 @@ TEST_F(SkaterAssets, EachCharacterLoadsItsSchema) {
 }
 
 TEST_F(SkaterAssets, SomeCharactersLoadNothing) {
-    for (int character : {0, 3, 18, -1, 99}) {  // 3 has no schema from the content
+    for (int character : {0, 18, -1, 99}) {  // none, or past the table
         skater->LoadSchemaFromCharacter(eCharacter(character), true);
         EXPECT_FALSE(characters->IsPendingRequests()) << character;
         EXPECT_FALSE(skater->WaitUntilAssetsLoaded()) << character;

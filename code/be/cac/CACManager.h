@@ -1,18 +1,27 @@
 #pragma once
-// The character-customisation manager and its preview character, with the least behaviour the
-// front end's "3DCharacter" control needs until the create-a-skater screens bring the real ones:
-// the manager is started for a flow and a character and then counts as loaded, keeps the idle
-// animation and the last animation asked of the character, and holds the preview positions of
-// the customisation states; the preview character has no recipe or pose of its own yet, so it
-// has nothing to draw.
+// The front end's side of the create-a-skater editor: the customisation screens' states and
+// preview positions, the editor's flows and the game-side manager that starts and updates it.
 
 #include <cstdint>
 
+#include "code/wii/be/CharacterChoice.h"
 #include "vykcac/ICACAnimator.h"
+
+class CharacterAssetManager;
+namespace Events::Queues {
+class ThreadSafeSinglePortBroadcaster;
+}
 
 namespace Vyk {
 
+class CACSchemaMsgHandler;
+
 namespace CAC {
+class CACManager;
+class CACAnimator;
+class CACMessageHandler;
+class CACRecord;
+class ICACEntityLoader;
 
 // Each customisation screen in a full-screen (4:3, FS) and a widescreen (WS) form.
 enum eCaCState : int32_t {
@@ -74,52 +83,85 @@ struct tCaCPosition {
 
 enum eCACFlowCommands : int32_t {
     eCACFlowCommands_InitialCAC = 0,
+    eCACFlowCommands_FromSkateshop = 1,
+    eCACFlowCommands_FromBackpackAccessories = 2,
+    eCACFlowCommands_FromBackpackOutfit = 3,
+    eCACFlowCommands_FromBackpackSkateboard = 4,
+    eCACFlowCommands_ExitSave = 5,
+    eCACFlowCommands_ExitDoNotSave = 6,
+    eCACFlowCommands_MAX = 7,
 };
 
 namespace FE {
 
+class FrontEndManager;
+
+// The front end's side of the editor: owns the create-a-skater manager, its animator, message
+// handler and schema handler, starts the editor on the player's record (characters 0 and 1) or on
+// a named character, and updates them once per front-end frame. Also keeps the preview positions
+// of the customisation states.
 class VYKCACManager {
 public:
     static constexpr uint32_t kMaxPositions = CAC::eCaCState_MAX;
 
-    static void Startup(eCACFlowCommands flow, int32_t character);
-    static void Shutdown();  // also forgets the animations; the positions stay
-    static bool IsLoaded() { return sLoaded; }
-    static int32_t GetCharacter() { return sCharacter; }
-    static void SetCharacterIdleAnimation(CAC::eCaCAnimation animation) { sIdle = animation; }
-    static void PlayCharacterAnimation(CAC::eCaCAnimation animation) { sPlayed = animation; }
-    static CAC::eCaCAnimation GetIdleAnimation() { return sIdle; }
-    static CAC::eCaCAnimation GetPlayedAnimation() { return sPlayed; }
+    static VYKCACManager& Get();  // created on first use
+
+    VYKCACManager();
+    virtual ~VYKCACManager();
+    VYKCACManager(const VYKCACManager&) = delete;
+    VYKCACManager& operator=(const VYKCACManager&) = delete;
+
+    // The game's editor: the character asset manager and presentation broadcaster singletons,
+    // the recipe factory's customisation loader and the back end's first record.
+    void Startup(eCACFlowCommands fromFlow, BE::eCharacter proToLoad);
+    // The same on the given asset manager, loader, record (for characters 0 and 1), presentation
+    // broadcaster (null: the singleton) and animator (null: the owned one).
+    void Startup(eCACFlowCommands fromFlow, BE::eCharacter proToLoad, CharacterAssetManager* assets, CAC::ICACEntityLoader& loader,
+                 CAC::CACRecord* record, ::Events::Queues::ThreadSafeSinglePortBroadcaster* pres = nullptr,
+                 CAC::ICACAnimator* animator = nullptr);
+    bool IsLoaded() const;
+    void Update(uint32_t dT);  // milliseconds
+    // Closes the editor: the manager unloads over the next updates (until IsUnloaded).
+    void Shutdown();
+    bool IsUnloaded() const;
+    // Shutdown, pumped (with the asset manager) until everything is given back; for leaving the
+    // front end with the editor open.
+    void ShutdownAndWait(CharacterAssetManager* assets);
+
+    void SetCharacterIdleAnimation(CAC::eCaCAnimation animation);
+    void PlayCharacterAnimation(CAC::eCaCAnimation animation);
 
     // The preview positions of the states (at most kMaxPositions kept, in order); the first
     // record of a state is its position, null when the state has none.
-    static void SetPositions(const CAC::tCaCPosition* positions, uint32_t count);
-    static const CAC::tCaCPosition* FindPosition(int32_t state);
+    void SetPositions(const CAC::tCaCPosition* positions, uint32_t count);
+    const CAC::tCaCPosition* FindPosition(int32_t state) const;
+
+    CAC::CACManager* GetImpl() const { return pImpl; }
+    CAC::CACAnimator* GetAnimator() const { return pAnimator; }
+    CAC::CACMessageHandler* GetMessageHandler() const { return pMsgHandler; }
+    CACSchemaMsgHandler* GetSchemaHandler() const { return mCaCSchemaMsgHandler; }
+    eCACFlowCommands GetFromFlow() const { return mFromFlow; }
+
+    // --start-editor: at the front end's first update the editor opens on `character`, the
+    // preview is updated every frame and its hips logged each second.
+    static void StartEditorOnBoot(BE::eCharacter character);
+    // Once per front-end update: the boot's editor opened, the editor updated while it exists.
+    static void UpdateFrontEnd(FrontEndManager& fe, uint32_t dT);
+
+    static bool IsProSkater(BE::eCharacter character) {
+        return character >= BE::eCharacter_Pro_First && character < BE::eCharacter_Generic_01;
+    }
 
 private:
-    static bool sLoaded;
-    static int32_t sCharacter;
-    static CAC::eCaCAnimation sIdle, sPlayed;
-    static CAC::tCaCPosition sPositions[kMaxPositions];
-    static uint32_t sPositionCount;
+    CAC::CACManager* pImpl = nullptr;
+    CAC::CACMessageHandler* pMsgHandler = nullptr;
+    CAC::CACAnimator* pAnimator = nullptr;
+    eCACFlowCommands mFromFlow = eCACFlowCommands_InitialCAC;
+    CACSchemaMsgHandler* mCaCSchemaMsgHandler = nullptr;
+    CAC::tCaCPosition mPositions[kMaxPositions];
+    uint32_t mPositionCount = 0;
 };
 
 }  // namespace FE
-
-// The preview character of the customisation screens. Its animation plays from `Init` on; it
-// has no recipe yet (recipe id 0), so the character assets know none and nothing is drawn.
-class CaCSkater {
-public:
-    void Init() { mPlaying = true; }
-    void UpdatePresEntity() { ++mUpdates; }
-    void FlushSkaterPres() { mUpdates = 0; }
-    bool IsAnimationPlaying() const { return mPlaying; }
-    uint32_t GetRecipeID() const { return 0; }
-    uint32_t GetUpdateCount() const { return mUpdates; }
-
-private:
-    bool mPlaying = false;
-    uint32_t mUpdates = 0;
-};
 
 }  // namespace Vyk

@@ -53,6 +53,16 @@ TEST(CommandLine, ParsesEveryOption) {
     EXPECT_EQ(game.character, 9);
     EXPECT_EQ(game.profile, 5);
     EXPECT_EQ(game.traceSkater, "s.txt");
+    // The editor opens on the profile's created skater unless a character is named.
+    for (const auto& [args, character] : {std::pair<std::vector<const char*>, int32_t>{{"--start-editor"}, 1},
+                                          {{"--character", "2", "--start-editor"}, 2},
+                                          {{"--start-editor", "--character=0"}, 0}}) {
+        CommandLine editor;
+        ASSERT_EQ(Parse(args, editor, error), CommandLine::Result::Run) << error;
+        EXPECT_TRUE(editor.startEditor);
+        EXPECT_FALSE(editor.startGame);
+        EXPECT_EQ(editor.character, character);
+    }
 }
 
 TEST(CommandLine, AWindowRunsOnTheRealClockUnlessTold) {
@@ -106,6 +116,10 @@ TEST(CommandLine, RejectsBadInputWithOneLineReasons) {
         {{"--start-game", "--character", "18"}, "--character wants 0 to 17, not '18'"},
         {{"--level", "13"}, "--level needs --start-game"},
         {{"--character", "2"}, "--character needs --start-game"},
+        {{"--start-editor", "--start-game"}, "--start-editor and --start-game exclude each other"},
+        {{"--start-editor", "--level", "3"}, "--level needs --start-game"},
+        {{"--start-editor", "--character", "18"}, "--character wants 0 to 17, not '18'"},
+        {{"--start-editor=1"}, "--start-editor takes no value"},
         {{"--start-game", "--profile", "6"}, "--profile wants a profile slot, 0 to 5, not '6'"},
         {{"--start-game", "--profile=-1"}, "0 to 5, not '-1'"},
         {{"--profile", "2"}, "--profile needs --start-game"},

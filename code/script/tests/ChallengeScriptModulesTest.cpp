@@ -723,11 +723,11 @@ public:
     void SetUp() override {
         ScriptModulesTest::SetUp();
         if (HasFatalFailure()) return;
-        // "pro_four", a recipe of no parts, is on the disc; the manager keeps no registry, so a
+        // "pro_skater_04", a recipe of no parts, is on the disc; the manager keeps no registry, so a
         // recipe is never waited for on unload.
         static const bool written = [] {
-            corvalo::test::WriteDiscFile("vaultdisc/data/content/recipe/marquee/pro_four.xml",
-                                         std::string_view("<compositeasset name=\"pro_four\"></compositeasset>"));
+            corvalo::test::WriteDiscFile("vaultdisc/data/content/recipe/marquee/pro_skater_04.xml",
+                                         std::string_view("<compositeasset name=\"pro_skater_04\"></compositeasset>"));
             platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "vaultdisc").string());
             return true;
         }();
@@ -770,12 +770,11 @@ TEST_F(CharacterTest, UnloadingForAnotherCharacterReleasesTheSkater) {
 // A handler loads the player's pro, then unloads it for another: the unload waits inside the
 // handler while the skater asset manager serves the request, and returns once it is released.
 TEST_F(CharacterTest, AHandlerLoadsAndThenWaitsForTheUnload) {
-    cSkaterAssetManager::SetProSkaterSchema(BE::eCharacter(4), "pro_four");
     cSkaterAssetManager& assets = *dizov::SingletonHolder<cSkaterAssetManager>::Get();
     Character(BE::eCharacter(4), 0, BE::eCharacter(3), 0)(*this);
     EXPECT_EQ(Run("CharacterManager.LoadPlayerCharacter(0)"), "none");
     ASSERT_TRUE(assets.WaitUntilAssetsLoaded());
-    EXPECT_EQ(uint64_t(assets.GetSkaterAssetID()), uint64_t(assman::cAssetID("pro_four")));
+    EXPECT_EQ(uint64_t(assets.GetSkaterAssetID()), uint64_t(assman::cAssetID(BE::PRO_NAMES[4])));
     EXPECT_EQ(int(BE::GameBackEnd::sGameInfo.character), 4);
     EXPECT_EQ(UI().GetCallCount(), 0u);
     EXPECT_EQ(Run("CharacterManager.LoadPlayerCharacter(0)"), "none");

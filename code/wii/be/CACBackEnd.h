@@ -17,9 +17,6 @@
 #include "vykcac/CACRecord.h"
 #include "ztcore/Endian.h"
 
-namespace Vyk::CAC {
-enum PLAYERS : int32_t { PLAYER_1 = 0, MAX_PLAYERS = 1 };
-}
 
 namespace Vyk::BE {
 

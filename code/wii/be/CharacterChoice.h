@@ -20,4 +20,11 @@ enum eCharacter : int32_t {
     eCharacter_Count = 18,
 };
 
+// The recipe name of each character: none for the invalid and the created skater (the record
+// holds it); the professionals, the tutorial and hero skaters and the generic skaters by name.
+inline constexpr const char* PRO_NAMES[eCharacter_Count] = {
+    "",              "",              "pro_skater_02", "pro_skater_03", "pro_skater_04", "pro_skater_05",
+    "pro_skater_06", "pro_skater_07", "pro_skater_08", "pro_skater_09", "tutorial_skater", "a_hero_skater",
+    "generic_01",    "generic_02",    "generic_03",    "generic_04",    "generic_05",    "generic_06"};
+
 }  // namespace Vyk::BE

@@ -6,6 +6,7 @@
 #include "ZadivoFormat/DataBase.h"
 #include "code/assets/GameAssetManager.h"
 #include "code/audio/AudioSystem.h"
+#include "code/be/cac/CACManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/input/InputManager.h"
 #include "code/main/VykAppMan.h"
@@ -18,6 +19,7 @@
 #include "code/wii/challenge/ProgressionManager.h"
 #include "event/Broadcaster.h"
 #include "platform/gx/GX.h"
+#include "platform/os/OSReport.h"
 #include "platform/vi/VI.h"
 #include "scaffold/AppMan.h"
 #include "scaffold/LoadModule.h"
@@ -26,6 +28,7 @@
 #include "vykrecipes/CharacterAssetManager.h"
 #include "vykrender/Deferred.h"
 #include "vykrender/GraphicsMan.h"
+#include "thread/Thread.h"
 #include "vykrender/RenderUtil.h"
 
 namespace Vyk {
@@ -35,6 +38,7 @@ namespace {
 using dizov::SingletonHolder;
 
 constexpr int32_t kFrameMs = 16;
+constexpr uint32_t kEditorUnloadPasses = 100000;  // each gives the asset thread a moment
 constexpr float kFrameSeconds = 0.016f;  // the sound update takes seconds
 
 // Brightness from (inclusive) and the gamma setting it gives, up to the next row.
@@ -77,6 +81,17 @@ void FEModule::Purge() {
     // collector passes and the arena release let unloads that wait for garbage collection end.
     CharacterAssetManager* characters = SingletonHolder<CharacterAssetManager>::Get();
     cGameAssetManager* assets = GetGameAssetManager();
+    // An editor left open unloads here too: its figures' recipes are among those requests.
+    FE::VYKCACManager* cac = SingletonHolder<FE::VYKCACManager>::Get();
+    if (cac) cac->Shutdown();
+    for (uint32_t pass = 0; cac && !cac->IsUnloaded() && pass < kEditorUnloadPasses; ++pass) {
+        cac->Update(kFrameMs);
+        if (characters) characters->Update();
+        if (assets) assets->UpdateArenaRelease();
+        if (mPresBroadcaster) mPresBroadcaster->Dispatch();
+        Qe::Thread::ThreadSleep(1);
+    }
+    if (cac && !cac->IsUnloaded()) OSReport("FEModule: the editor did not unload\n");
     while (characters && characters->IsPendingRequests()) {
         ExceptionManager::NGCSpecialChecks();
         characters->Update();

@@ -13,6 +13,9 @@ using eHatType = Vyk::BE::eHatType;
 
 namespace Vyk::CAC {
 
+// The editor's players; the back end's records are indexed by them.
+enum PLAYERS : int32_t { PLAYER1 = 0, PLAYER_1 = PLAYER1, MAX_PLAYERS = 1 };
+
 enum PARTSLOT : int32_t {
     ARM = 0,
     BELT = 1,

@@ -24,6 +24,7 @@ enum eASCall : int32_t {
     eASCall_gblMCOPComplete = 63,                   // "_global.gblMCOPComplete"
     eASCall_gblMCOPCancel = 64,                     // "_global.gblMCOPCancel"
     eASCall_gblCharacterLoaded = 66,                // "_global.gblCharacterLoaded"
+    eASCall_gblCharacterUnloaded = 67,              // "_global.gblCharacterUnloaded"
     eASCall_SetMoveableObjectActive = 68,           // "_global.setMoveableObjectActive"
     eASCall_SetMoveableObjectCursor = 69,           // "_global.setMoveableObjectCursor"
     eASCall_DisplayChyron = 70,                     // "_global.displayChyron"

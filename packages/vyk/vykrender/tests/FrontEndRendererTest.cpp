@@ -27,6 +27,12 @@
 #include "vykrender/tests/LevelScene.h"
 #include "vykrender/tests/SkaterFigure.h"
 #include "tests/support/TestLabels.h"
+#include "code/be/cac/CACManager.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "vykcac/CACManager.h"
+#include "vykcac/CACRecipeLoaders.h"
+#include "vykrecipes/CharacterRecipeLoader.h"
 
 namespace {
 
@@ -401,7 +407,7 @@ TEST_F(FrontEndIntegration, TheCharacterAndPhotosMoveLaterRequestsForwardAndUnlo
         integration.Render(Vyk::FE::VykOvoRenderingIntegration::kRenderUnload3DCharacter, nullptr, nullptr);
         EXPECT_EQ(DeferredManFE::s_ColorScreenGrabFullTop.GetTexture(), nullptr);
         EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::mCaCSkater, nullptr) << "the preview goes with the grabs";
-        EXPECT_FALSE(Vyk::FE::VYKCACManager::IsLoaded());
+        EXPECT_FALSE(Vyk::FE::VYKCACManager::Get().IsLoaded());
         EXPECT_TRUE(integration.RenderPhoto(40, 60, 200, 150, 0.5f, 0.5f, Vyk::RenderUtil::s_pTexture));
         EXPECT_EQ(fe.m_PhotoLayer.GetHeldCount(), 1u);
         OvoRenderInfo info;
@@ -415,6 +421,53 @@ TEST_F(FrontEndIntegration, TheCharacterAndPhotosMoveLaterRequestsForwardAndUnlo
     Vyk::FE::VykOvoRenderingIntegration::DeferredDrawString(const_cast<char*>("late"), info);
     Vyk::FE::VykOvoRenderingIntegration::DeferredDrawRenderingUnit(1, info);
 }
+
+// An editor that is up at once: a named character whose loader counts as loaded when asked, on
+// an animator that has loaded (the front end's own needs the character assets and the disc).
+struct InstantLoader : Character::CharacterRecipeLoader {
+    InstantLoader() : CharacterRecipeLoader(nullptr, nullptr) {}
+    void LoadImpl() override { mState = State_Loaded; }
+    void LoadCompleteImpl() override {}
+    void ApplyAttributesImpl(int32_t) override {}
+};
+struct InstantEntities : Vyk::CAC::ICACEntityLoader {
+    Character::CharacterRecipeLoader* CreateMarqueeLoader(int32_t, bool) override { return nullptr; }
+    Character::CharacterRecipeLoader* CreateMarqueeLoader(const char*, bool) override {
+        return new (dizov::kMemCategory_Recipe, "CharacterRecipeLoader", 0) InstantLoader;
+    }
+    Character::CharacterRecipeLoader* CreateCaCLoader(const char*, Character::CharacterEntity*, Vyk::CAC::ICACMessageHandler*,
+                                                      Character::tInstanceCloneType, const Vyk::CAC::tPartMap&) override {
+        return nullptr;
+    }
+    Character::CharacterRecipeLoader* CreateCaCPartsLoader(const char*, Character::CharacterEntity*, const Vyk::CAC::tPartMap&) override {
+        return nullptr;
+    }
+};
+struct LoadedAnimator : Vyk::CAC::ICACAnimator {
+    void Init() override {}
+    void Purge() override {}
+    void AssociateToEntity(Vyk::Entity*) override {}
+    void DisassociateFromEntity() override {}
+    void Update(uint32_t) override {}
+    void PlayAnimation(Vyk::CAC::eCaCAnimation a) override { played = a; }
+    void SetIdleAnimation(Vyk::CAC::eCaCAnimation a, bool) override { idle = a; }
+    bool Enabled() override { return true; }
+    bool IsAnimLoaded() override { return true; }
+    bool IsAnimLoading() override { return false; }
+    Vyk::CAC::eCaCAnimation idle = Vyk::CAC::eCaCAnimation_None, played = Vyk::CAC::eCaCAnimation_None;
+};
+InstantEntities sEntities;
+LoadedAnimator sAnimator;
+
+bool StartInstantEditor() {
+    Vyk::FE::VYKCACManager& cac = Vyk::FE::VYKCACManager::Get();
+    cac.ShutdownAndWait(nullptr);
+    sAnimator = LoadedAnimator{};
+    cac.Startup(Vyk::eCACFlowCommands_InitialCAC, Vyk::BE::eCharacter(10), nullptr, sEntities, nullptr, nullptr, &sAnimator);
+    for (int i = 0; i < 4 && !cac.IsLoaded(); ++i) cac.Update(33);
+    return cac.IsLoaded();
+}
+void StopInstantEditor() { Vyk::FE::VYKCACManager::Get().ShutdownAndWait(nullptr); }
 
 // The customisation preview between updates of its control: turn requests, easing to the
 // target, the state's pivot, and nothing at all while the manager is not loaded.
@@ -430,8 +483,8 @@ protected:
         positions[1].state = Vyk::CAC::eCaCState_CAS_Deck_FS;
         positions[1].boardPivot[0] = 2.0f, positions[1].characterPivot[0] = 9.0f;
         positions[1].rotationY = 1.0f;
-        Vyk::FE::VYKCACManager::SetPositions(positions, 2);
-        Vyk::FE::VYKCACManager::Startup(Vyk::eCACFlowCommands_InitialCAC, 0);
+        Vyk::FE::VYKCACManager::Get().SetPositions(positions, 2);
+        ASSERT_TRUE(StartInstantEditor());
         skater.Init();
         R::mCaCSkater = &skater;
         R::mRotateLeft = R::mRotateRight = 0;
@@ -439,8 +492,8 @@ protected:
     void TearDown() override {
         R::mCaCSkater = nullptr;
         R::mRotateLeft = R::mRotateRight = 0;
-        Vyk::FE::VYKCACManager::Shutdown();
-        Vyk::FE::VYKCACManager::SetPositions(nullptr, 0);
+        StopInstantEditor();
+        Vyk::FE::VYKCACManager::Get().SetPositions(nullptr, 0);
     }
     Vyk::CaCSkater skater;
 };
@@ -467,7 +520,7 @@ TEST_F(CustomisationPreview, TheTargetIsEasedTowardsAndTakenWhenWithinAThousandt
     EXPECT_FLOAT_EQ(R::mPosition[1], 1.0f);
     EXPECT_FLOAT_EQ(R::mPosition[2], 0.5f);
     EXPECT_FLOAT_EQ(R::mRotationY, -0.5f + 6.2831855f);
-    EXPECT_EQ(Vyk::FE::VYKCACManager::GetIdleAnimation(), Vyk::CAC::eCaCAnimation_Idle);
+    EXPECT_EQ(sAnimator.idle, Vyk::CAC::eCaCAnimation_Idle);
     R::mTargetPosition[0] = 1.0f;
     R::mTargetRotationX = R::mRotationX + 0.0009f;
     R::mTargetRotationY = R::mRotationY;
@@ -475,7 +528,7 @@ TEST_F(CustomisationPreview, TheTargetIsEasedTowardsAndTakenWhenWithinAThousandt
     EXPECT_FLOAT_EQ(R::mPosition[0], -0.25f + 1.25f * 0.1f) << "a tenth of the way";
     EXPECT_EQ(R::mRotationX, R::mTargetRotationX) << "within 0.001: reached exactly";
     // Without the manager nothing moves.
-    Vyk::FE::VYKCACManager::Shutdown();
+    Vyk::FE::VYKCACManager::Get().Shutdown();
     const float before = R::mPosition[0];
     R::CustomControlUpdate(nullptr);
     EXPECT_EQ(R::mPosition[0], before);
@@ -489,14 +542,14 @@ TEST_F(CustomisationPreview, BoardStatesPivotOnTheBoardAndUnknownStatesStayPut) 
     EXPECT_FLOAT_EQ(R::mRotationY, 1.0f);
     R::SetCACState(Vyk::CAC::eCaCState_CAS_Hat_WS, false);  // no record: only the idle changes
     EXPECT_EQ(R::mIsRenderingSkater, 1);
-    EXPECT_EQ(Vyk::FE::VYKCACManager::GetIdleAnimation(), Vyk::CAC::eCaCAnimation_HeadIdle);
+    EXPECT_EQ(sAnimator.idle, Vyk::CAC::eCaCAnimation_HeadIdle);
     EXPECT_FLOAT_EQ(R::mRotationOffset[0], 2.0f);
     R::PlayAnimation(Vyk::CAC::eCaCState_CAS_Shoes_WS);
-    EXPECT_EQ(Vyk::FE::VYKCACManager::GetPlayedAnimation(), Vyk::CAC::eCaCAnimation_ShoesPositive);
+    EXPECT_EQ(sAnimator.played, Vyk::CAC::eCaCAnimation_ShoesPositive);
     R::PlayGestureAnimation(Vyk::BE::eCACCharacterGestures_Punk);
-    EXPECT_EQ(Vyk::FE::VYKCACManager::GetPlayedAnimation(), Vyk::CAC::eCaCAnimation_GesturesPunk);
+    EXPECT_EQ(sAnimator.played, Vyk::CAC::eCaCAnimation_GesturesPunk);
     R::PlayGestureAnimation(9);
-    EXPECT_EQ(Vyk::FE::VYKCACManager::GetPlayedAnimation(), Vyk::CAC::eCaCAnimation_GesturesPunk);
+    EXPECT_EQ(sAnimator.played, Vyk::CAC::eCaCAnimation_GesturesPunk);
 }
 
 // The render pass's levels: each visible HUD's own bit and always the root movie's.
@@ -512,7 +565,8 @@ TEST(FrontEndRenderPass, OnlyTheVisibleHudLevelsAreDrawn) {
 }
 
 // "3DCharacter" lights the preview (lights 0 and 1 loaded) only while the customisation manager
-// is loaded and the preview's animation plays; other control names draw nothing.
+// is loaded and the preview's animation plays (the in-process editor run shows it lit); other
+// control names draw nothing.
 TEST_F(FrontEndIntegration, TheCharacterControlLightsThePreviewOnlyOnceItIsLoaded) {
     Vyk::FE::VykOvoRenderingIntegration integration(SkaterDone, nullptr);
     OvoUserFunctions table;
@@ -526,17 +580,17 @@ TEST_F(FrontEndIntegration, TheCharacterControlLightsThePreviewOnlyOnceItIsLoade
     table.pfnCustomControlRender("3DCharacter", "", nullptr, "", OvoRenderInfo{});
     EXPECT_EQ(lights(), std::make_pair(size_t(0), size_t(0))) << "no preview yet";
     integration.Load3DCharacter();
-    ASSERT_TRUE(Vyk::FE::VYKCACManager::IsLoaded());
+    EXPECT_FALSE(Vyk::FE::VYKCACManager::Get().IsLoaded()) << "no character assets here: the editor never loads";
+    ASSERT_TRUE(StartInstantEditor());
     ASSERT_NE(Vyk::FE::VykOvoRenderingIntegration::mCaCSkater, nullptr);
     Log();
     table.pfnCustomControlRender("Gauge", "", nullptr, "", OvoRenderInfo{});
     EXPECT_EQ(lights(), std::make_pair(size_t(0), size_t(0)));
     table.pfnCustomControlRender("3DCharacter", "", nullptr, "", OvoRenderInfo{});
-    const auto loaded = lights();
-    EXPECT_GT(loaded.first, 0u);
-    EXPECT_GT(loaded.second, 0u);
+    EXPECT_EQ(lights(), std::make_pair(size_t(0), size_t(0))) << "loaded, but the preview has no animated pose yet";
     EXPECT_EQ(table.pfnCustomControlUpdate(nullptr), 1);
     EXPECT_EQ(Vyk::FE::VykOvoRenderingIntegration::mCaCSkater->GetUpdateCount(), 1u);
+    StopInstantEditor();
 }
 
 TEST(FrontEndUnits, TheUnitTableIsAFixedCapacity) {
