@@ -83,9 +83,12 @@ bool IsPauseMenu(const Image& f) {
            !DarkBlue(At(f, 600, 60)) && (Orange(At(f, 370, 235)) || Orange(At(f, 270, 190)));
 }
 
+// The game starts inside the sign-up film's spot, where plus signs up for the challenge (and a
+// started challenge holds the pause menu back): half a second of pushing from frame 800 rolls the
+// skater some 8 m on, out of the spot, before plus is pressed.
 const char kBootAndFreeSkate[] =
     "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n400f 0 press a\n+100ms 0 release a\n"
-    "500f 0 press a\n+100ms 0 release a\n";
+    "500f 0 press a\n+100ms 0 release a\n800f 0 press b\n+500ms 0 release b\n";
 
 TEST(CorvaloMenus, FreeSkateFromTheMainMenuPausesAndQuitsBackToTheMainMenu) {
     const fs::path dir = corvalo::test::DiscPath() / "menus-free-skate-quit";
