@@ -371,6 +371,21 @@ TEST_F(CorvaloWindowInput, SpaceAndArrowsReachPlayerZerosActionsWithinThreeFrame
     ASSERT_TRUE(WaitUntil(60, [&] {
         return Read(dir / "trace.txt").find(" player 0 ") != std::string::npos || run.Ended();
     })) << Read(dir / "trace.txt");
+    // And once the front end has settled: a press of the warning's Enter that a busy host let through
+    // late moves the boot screen on (a release can even choose in the menu), and a key that arrives
+    // while a screen or the game loads waits for the load. Settled is 60 of the program's frames
+    // with no new line in its log.
+    {
+        size_t logged = Read(dir / "log.txt").size();
+        int64_t since = Now(dir, id);
+        ASSERT_TRUE(WaitUntil(120, [&] {
+            const size_t size = Read(dir / "log.txt").size();
+            const int64_t now = Now(dir, id);
+            if (size != logged || since < 0) logged = size, since = now;
+            return (now >= 0 && now - since >= 60) || run.Ended();
+        })) << Read(dir / "log.txt");
+        ASSERT_FALSE(run.Ended()) << Read(dir / "err.txt");
+    }
     struct Step {
         const char* key;
         const char* echo;
