@@ -8,6 +8,7 @@
 #include "activity/Activity.h"
 #include "activitymanager/ActivityManager.h"
 #include "code/audio/Music/MusicSystem.h"
+#include "code/audio/VykSpeechSystem.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/LanguageManager.h"
 #include "code/input/InputManager.h"
@@ -494,6 +495,7 @@ OvoValue* GameCmdTranslator::sMethod_IsInAChallenge(OvoValue*, int) {
 
 OvoValue* GameCmdTranslator::sMethod_SkipTutorials(OvoValue*, int) {
     if (FrontEndManager* fe = FE()) fe->mPauseMenuAllowed = true;
+    if (Audio::VykSpeechSystem* speech = dizov::SingletonHolder<Audio::VykSpeechSystem>::Get()) speech->PlayTutorialSkip();
     if (Challenge::cChallengeFlowManager* flow = ChallengeFlow()) flow->SkipTutorials();
     return None();
 }

@@ -15,6 +15,7 @@
 #include "Localizer/LocalizerManager.h"
 #include "TestPack.h"
 #include "TranslatorRuntime.h"
+#include "code/audio/VykSpeechSystem.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/GameCmdTranslator.h"
@@ -195,6 +196,23 @@ TEST_F(GameTranslator, SetLocationTakesOnlyTheTablesLevels) {
     GameBackEnd::sGameInfo.gameLevel = 10;
     EXPECT_EQ(T("GetCurrentLevelStringID"), "London");
     EXPECT_EQ(T("GetLevelStringID", {Int(10)}), "London");
+}
+
+// Skipping the tutorials lets the pause menu back in and the mentor says so; without a speech
+// system it only does the rest.
+TEST_F(GameTranslator, SkipTutorialsAllowsThePauseMenuAndPlaysTheSkipLine) {
+    fe->mPauseMenuAllowed = false;
+    Call("Game", "SkipTutorials");
+    EXPECT_TRUE(fe->mPauseMenuAllowed);
+    Vyk::Audio::VykSpeechSystem* speech = dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Create(dizov::kMemCategory_Audio);
+    ASSERT_NE(speech, nullptr);
+    speech->ClearKept();
+    fe->mPauseMenuAllowed = false;
+    Call("Game", "SkipTutorials");
+    EXPECT_TRUE(fe->mPauseMenuAllowed);
+    EXPECT_STREQ(speech->GetKept(0), "PlayTutorialSkip");
+    EXPECT_STREQ(speech->GetKept(1), "");
+    dizov::SingletonHolder<Vyk::Audio::VykSpeechSystem>::Destroy();
 }
 
 TEST_F(GameTranslator, StartGameNamesOneLoadingModuleThatLoadsTheGame) {
