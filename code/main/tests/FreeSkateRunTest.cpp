@@ -137,4 +137,43 @@ TEST(CorvaloMenus, ResumeClosesThePauseMenuAndPlayGoesOn) {
     EXPECT_NE(shown.back().rgba, shown[last + 1].rgba) << "the world moves on after the menu";
 }
 
+// The main menu's cursor drawn where the pointer points: the pointer at (0.5, 0) from the
+// screen's centre reports the pixel (trunc(0.75 x 640), trunc(0.5 x 480)) = (480, 240) on the
+// 640 x 480 picture, and the cursor's tip goes there. A run without the pointer gives the same
+// menu without the cursor; inside the menu's panel (nothing else moves there) the brightening of
+// the red channel over the panel's dark blue is the cursor's coverage, and its centre of mass
+// lies the arrow's own centroid past the tip: (7.12, 16.74) stage units, half a pixel across
+// and two thirds down per unit.
+TEST(CorvaloMenus, TheMainMenuCursorSitsWhereThePointerPoints) {
+    const std::string toMainMenu = "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n400f 0 press a\n+100ms 0 release a\n";
+    std::string plainLog, pointedLog;
+    std::vector<Image> plain, pointed;
+    RunMenus(corvalo::test::DiscPath() / "menus-no-pointer", toMainMenu, 700, plainLog, plain);
+    if (HasFatalFailure()) return;
+    RunMenus(corvalo::test::DiscPath() / "menus-pointer", toMainMenu + "500f 0 pointer 0.5 0\n", 700, pointedLog, pointed);
+    if (HasFatalFailure()) return;
+    const std::string menu = "reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo";
+    ASSERT_NE(plainLog.find(menu), std::string::npos) << plainLog;
+    ASSERT_NE(pointedLog.find(menu), std::string::npos) << pointedLog;
+    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(pointed.empty());
+    const Image& without = plain.back();
+    const Image& with = pointed.back();
+    ASSERT_EQ(without.width, 640u);
+    ASSERT_EQ(with.width, 640u);
+    ASSERT_TRUE(Orange(At(without, 320, 200)) && Orange(At(with, 320, 200))) << "both runs end on the main menu, FREE SKATE chosen";
+    constexpr double kBackgroundRed = 15, kCursorRed = 255;
+    double mass = 0, sumX = 0, sumY = 0;
+    for (uint32_t y = 145; y < 415; ++y)
+        for (uint32_t x = 140; x < 500; ++x) {
+            const double w = std::max(0, At(with, x, y).r - At(without, x, y).r) / (kCursorRed - kBackgroundRed);
+            mass += w, sumX += w * (x + 0.5), sumY += w * (y + 0.5);
+        }
+    // The arrow covers 304 square units, 101 pixels on the screen.
+    ASSERT_GT(mass, 80.0) << "no cursor inside the panel";
+    EXPECT_LT(mass, 125.0);
+    EXPECT_NEAR(sumX / mass, 480 + 7.12 * 0.5, 2.0);
+    EXPECT_NEAR(sumY / mass, 240 + 16.74 * 2.0 / 3.0, 2.0);
+}
+
 }  // namespace
