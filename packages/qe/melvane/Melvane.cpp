@@ -1416,9 +1416,10 @@ void ServiceProject() {
     for (MELVANETRACK* t : s->track) {
         if (!t || !t->trackimp) continue;
         const bool active = t->node >= 0 && t->entryinfo;
-        if (active)
-            for (int32_t i = 0; i < kMaxFades; ++i)
-                if (t->fades[i].fadenum >= 0) MELVANEI_updatefade(t, i);
+        // A fade runs to its end even when the track's node ends first (a fade-out whose event
+        // branches to no node as it ends): left there, its last step would hold until the next play.
+        for (int32_t i = 0; i < kMaxFades; ++i)
+            if (t->fades[i].fadenum >= 0) MELVANEI_updatefade(t, i);
         if (t->pauseat && t->pauseat <= g.milliseconds + interval / 2) {
             t->trackimp->Pause(true);
             t->paused = 1, t->pauseat = 0;

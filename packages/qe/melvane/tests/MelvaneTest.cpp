@@ -650,6 +650,23 @@ var seen 0
     EXPECT_EQ(Project(0)->track[0]->volume, 50);
 }
 
+// A fade-out whose event branches to no node as the fade ends (the front-end song's end): the
+// track's node is gone before the fade's last pass, and the fade still reaches its target.
+TEST_F(MelvaneTest, AFadeReachesItsTargetWhenTheTracksNodeEndsFirst) {
+    ASSERT_EQ(Load(Map("track\nsample 10 4000\nnode entry track 0 part 0\n  branch 0 127 1\nnode play 0 track 0 part 0\n  branch 0 127 1\n"
+                       "event 1\n  branch 0\n  fade 0 1000\n  wait 950\n  branch -1\n")),
+              0);
+    FakeTrack* imp = gTracks[0];
+    EXPECT_EQ(MELVANE_event(0x11000001, 0x1000001), 0);
+    Pass(50);
+    imp->queued = 100000;
+    for (int32_t i = 0; i < 19; ++i) Pass(50);
+    EXPECT_GT(imp->volume, 0) << "still fading";
+    for (int32_t i = 0; i < 4; ++i) Pass(50);
+    EXPECT_LT(Project(0)->track[0]->node, 0) << "the event's branch ended the node before the fade's end";
+    EXPECT_EQ(imp->volume, 0) << "the last step reached the target";
+}
+
 TEST_F(MelvaneTest, AFadeRunsToItsEndAndSetsTheTarget) {
     ASSERT_EQ(Load(Map("track\nsample 10 4000\nnode entry track 0 part 0\n  branch 0 127 1\nnode play 0 track 0 part 0\n  branch 0 127 1\n"
                        "event 1\n  branch 0\n  fade 0 1000\n")),
