@@ -1653,6 +1653,21 @@ int32_t MELVANE_createstreamtrack(uint32_t id, const char* fileName, int32_t lat
     return 0;
 }
 
+namespace {
+
+// A new implementation takes the track's name, file, map info, gain and volume.
+void AttachImplementation(MELVANETRACK* t, IMelvaneTrack* imp) {
+    t->trackimp = imp;
+    MELVANETRACKINFO info{};
+    imp->SetName(t->trackname);
+    imp->SetFilePath(t->musicfilename);
+    if (TrackInfo(g.melvanestate, t->trackID, &info)) imp->SetTrackInfo(&info);
+    imp->SetGain(t->gain);
+    imp->SetVolume(t->volume);
+}
+
+}  // namespace
+
 int32_t MELVANE_createbanktrack(uint32_t id, const char* fileName, int32_t subBanks) {
     Held lock("MELVANE_createbanktrack");
     if (!lock.ok) return MELVANE_NOLOCK;
@@ -1673,13 +1688,7 @@ int32_t MELVANE_createbanktrack(uint32_t id, const char* fileName, int32_t subBa
         g.melvanestate->track[t] = nullptr;
         return r != 0 ? r : MELVANE_NOMEM;
     }
-    track->trackimp = imp;
-    MELVANETRACKINFO info{};
-    imp->SetName(track->trackname);
-    imp->SetFilePath(track->musicfilename);
-    if (TrackInfo(g.melvanestate, track->trackID, &info)) imp->SetTrackInfo(&info);
-    imp->SetGain(track->gain);
-    imp->SetVolume(track->volume);
+    AttachImplementation(track, imp);
     return 0;
 }
 
@@ -1691,13 +1700,7 @@ IMelvaneTrack* MELVANE_createstreamimplementation(uint32_t id, int32_t maxReques
     IMelvaneTrack* imp = nullptr;
     if (g.toSnd->CreateStreamTrack(imp, maxRequests, bufferSeconds, BytesPerMs(g.melvanestate, t->trackID), pool) != 0 || !imp)
         return nullptr;
-    t->trackimp = imp;
-    MELVANETRACKINFO info{};
-    imp->SetName(t->trackname);
-    imp->SetFilePath(t->musicfilename);
-    if (TrackInfo(g.melvanestate, t->trackID, &info)) imp->SetTrackInfo(&info);
-    imp->SetGain(t->gain);
-    imp->SetVolume(t->volume);
+    AttachImplementation(t, imp);
     return imp;
 }
 
