@@ -62,6 +62,17 @@ void Presentation::SetReplayEditorLoaded(bool loaded) {
     if (mImpl) mImpl->SetReplayEditorLoaded(loaded);
 }
 
+DataSystem::ITimeController* Presentation::GetTimeController() const { return mImpl ? mImpl->GetTimeController() : nullptr; }
+
+void Presentation::SetTimeController(DataSystem::ITimeController* clock) {
+    if (mImpl) mImpl->SetTimeController(clock);
+    else delete clock;
+}
+
+DataSystem::ITimeController* Presentation::CreateRealTimeController() const {
+    return mImpl ? mImpl->CreateRealTimeController() : nullptr;
+}
+
 void Presentation::GainFocus() {
     CallTrace("Presentation::GainFocus");
     if (mImpl) mImpl->GainFocus();

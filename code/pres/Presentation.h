@@ -12,6 +12,7 @@
 
 namespace DataSystem {
 class DataMan;
+class ITimeController;
 }
 namespace Zadivo {
 class PlaybackDataManager;
@@ -74,6 +75,11 @@ public:
     bool ShouldSkipFERender() const;
     // The replay editor tells whether it is loaded: a replay is drawn only with it.
     void SetReplayEditorLoaded(bool loaded);
+    // The clock the presented frames follow (null before Init). Setting one takes it over and
+    // deletes the one held; without an implementation the given clock is deleted.
+    DataSystem::ITimeController* GetTimeController() const;
+    void SetTimeController(DataSystem::ITimeController* clock);
+    DataSystem::ITimeController* CreateRealTimeController() const;  // null before Init
     uint32_t GetStage1Count() const { return mStage1; }
 
     // For host tools following what each drawn frame shows: one line per box, "NAME left top

@@ -5,7 +5,10 @@
 #include "platform/os/OSReport.h"
 #include "ztcore/ConsoleAddress.h"
 #include "ztcore/ResourceAllocator.h"
+#include "platform/gx/GX.h"
+#include "vykrender/GraphicsMan.h"
 #include "vykrender/ScreenGrab.h"
+#include "vykrender/ScreenUtil.h"
 #include "wiidxt/wiidxt.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::Screenshot::ScreenshotManager>::sName = "Vyk::Screenshot::TheScreenshotManager";
@@ -20,6 +23,23 @@ constexpr uint32_t kEncoderFlags = 4096;  // DXT1 in CMPR tiles from GX RGBA8 ti
 constexpr int32_t kEncoderQuality = 20;
 
 zt::IResourceAllocator* RenderMemory() { return dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Render); }
+
+bool CopyFrame(Render::ScreenGrab& grab, uint32_t width, uint32_t height, bool halve) {
+    if (!grab.Update(width, height, halve, false, renderengine::PIXELFORMAT_NA)) return false;
+    GXDrawDone();  // the copy has landed before the pixels are read
+    return true;
+}
+
+void DrawPicture(const Texture& picture, float width, float height) {
+    const Render::Matrix44 identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const RenderUtil::tColour white = {1, 1, 1, 1};
+    // Replaced, not blended: the grabbed picture's alpha is whatever the frame buffer held.
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    RenderUtil::RenderScreenSpaceQuad(0.0f, 0.0f, width, height, picture, GX_CLAMP, white, identity, identity);
+}
+
+constexpr ScreenshotManager::FrameOps kProcessorOps = {CopyFrame, DrawPicture};
+const ScreenshotManager::FrameOps* sOps = &kProcessorOps;
 
 void FreeTexture(Texture*& texture, zt::Resource& resource) {
     if (texture) texture->Release();
@@ -52,24 +72,35 @@ Texture* MakeCmprTexture(zt::IResourceAllocator* memory, uint32_t width, uint32_
     return texture;
 }
 
+void ScreenshotManager::SetFrameOps(const FrameOps* ops) { sOps = ops ? ops : &kProcessorOps; }
+
 ScreenshotManager::~ScreenshotManager() {
     if (mCompressedScreenshot || mCompressedThumbnail) ClearCurrentScreenshot();
 }
 
+void ScreenshotManager::Replace(bool wasPending, ScreenshotManager_JobDoneCallback* callback) {
+    ScreenshotManager_JobDoneCallback* dropped = wasPending && jobDoneCallback != callback ? jobDoneCallback : nullptr;
+    jobDoneCallback = callback;
+    // Told after the new request is in place, so that it may ask again (and replace this one).
+    if (dropped) dropped->OnReplaced();
+}
+
 void ScreenshotManager::AskForScreenshot(bool needThumbnail, ScreenshotManager_JobDoneCallback* callback) {
+    const bool pending = IsWaiting();
     mbIsWaitingForScreenshot = true;
     mbIsWaitingForPhoto = false;
     mbIsWaitingForThumbnail = false;
     mbNeedThumbnail = needThumbnail;
-    jobDoneCallback = callback;
+    Replace(pending, callback);
 }
 
 void ScreenshotManager::AskForPhoto(bool needThumbnail, ScreenshotManager_JobDoneCallback* callback) {
+    const bool pending = IsWaiting();
     mbIsWaitingForPhoto = true;
     mbIsWaitingForScreenshot = false;
     mbIsWaitingForThumbnail = false;
     mbNeedThumbnail = needThumbnail;
-    jobDoneCallback = callback;
+    Replace(pending, callback);
 }
 
 void ScreenshotManager::TellCallback() {
@@ -95,10 +126,19 @@ void ScreenshotManager::ThumbnailGrabbed(const Texture* thumbnail) {
     TellCallback();
 }
 
+const Texture* ScreenshotManager::DrawThumbnail(const Texture* picture, Render::ScreenGrab* thumbnailGrab) {
+    if (!picture || !thumbnailGrab) return nullptr;
+    const uint32_t width = thumbnailGrab->GetWidth(), height = thumbnailGrab->GetHeight();
+    const float stretch = Render::GfxMan && Render::GfxMan->IsWideScreen() ? kWidescreenStretch : 1.0f;
+    sOps->draw(*picture, float(width) * stretch, float(height));
+    return sOps->copy(*thumbnailGrab, width, height, false) ? thumbnailGrab->GetTexture() : nullptr;
+}
+
 void ScreenshotManager::UpdateScreenshot_GrabPhase(Render::ScreenGrab* grab) {
     if (!mbIsWaitingForScreenshot) return;
     mbIsWaitingForScreenshot = false;
-    PictureGrabbed(grab ? grab->GetTexture() : nullptr);
+    // A copy that fails leaves no picture: the job ends without one.
+    PictureGrabbed(grab && sOps->copy(*grab, kGrabWidth, kGrabHeight, true) ? grab->GetTexture() : nullptr);
 }
 
 void ScreenshotManager::UpdatePhoto_GrabPhase(Texture* photo) {
@@ -107,16 +147,16 @@ void ScreenshotManager::UpdatePhoto_GrabPhase(Texture* photo) {
     PictureGrabbed(photo);
 }
 
-void ScreenshotManager::UpdateScreenshot_ResizePhase(Render::ScreenGrab*, Render::ScreenGrab* thumbnailGrab) {
+void ScreenshotManager::UpdateScreenshot_ResizePhase(Render::ScreenGrab* pictureGrab, Render::ScreenGrab* thumbnailGrab) {
     if (!mbIsWaitingForThumbnail) return;
     mbIsWaitingForThumbnail = false;
-    ThumbnailGrabbed(thumbnailGrab ? thumbnailGrab->GetTexture() : nullptr);
+    ThumbnailGrabbed(DrawThumbnail(pictureGrab ? pictureGrab->GetTexture() : nullptr, thumbnailGrab));
 }
 
-void ScreenshotManager::UpdatePhoto_ResizePhase(Texture*, Render::ScreenGrab* thumbnailGrab) {
+void ScreenshotManager::UpdatePhoto_ResizePhase(Texture* photo, Render::ScreenGrab* thumbnailGrab) {
     if (!mbIsWaitingForThumbnail) return;
     mbIsWaitingForThumbnail = false;
-    ThumbnailGrabbed(thumbnailGrab ? thumbnailGrab->GetTexture() : nullptr);
+    ThumbnailGrabbed(DrawThumbnail(photo, thumbnailGrab));
 }
 
 void ScreenshotManager::ClearCurrentScreenshot() {
@@ -131,7 +171,8 @@ bool ScreenshotManager::Compress(const Texture* source, Texture*& destination, z
     if (!source || uint32_t(source->m_format) != renderengine::PIXELFORMAT_RGBA8) return false;
     const uint32_t width = source->m_width, height = source->m_height;
     if (width == 0 || height == 0 || width % 8 || height % 8) return false;
-    if (destination && (destination->m_width != width || destination->m_height != height)) return false;
+    // A picture of another size needs a texture of its size: the kept one goes.
+    if (destination && (destination->m_width != width || destination->m_height != height)) FreeTexture(destination, resource);
     if (!destination) {
         destination = MakeCmprTexture(RenderMemory(), width, height, "CompressedScreenshot", resource);
         if (!destination) return false;

@@ -4,10 +4,9 @@
 // its draw stages, a grab phase in one frame and a resize phase for the thumbnail in a later one;
 // the job-done callback is told at the end of the last phase.
 //
-// What exists so far is what the screenshot back end needs: the requests, the phases over
-// pictures and thumbnails the caller has already grabbed, the compression and the release.
-// Copying the frame buffer and drawing the picture down to thumbnail size belong to the
-// presentation's frame and are not made here yet.
+// The screenshot grab phase copies the frame buffer itself (640 x 480, halved into the grab);
+// the resize phases draw the picture at thumbnail size in the frame buffer's top-left corner and
+// grab that. Both wait for the processor before compressing.
 
 #include <cstdint>
 
@@ -35,6 +34,8 @@ class ScreenshotManager_JobDoneCallback {
 public:
     virtual ~ScreenshotManager_JobDoneCallback() = default;
     virtual void OnComplete() = 0;
+    // A later request took this one's place before it finished: OnComplete will not come.
+    virtual void OnReplaced() {}
 };
 
 class ScreenshotManager {
@@ -44,23 +45,38 @@ public:
     ScreenshotManager(const ScreenshotManager&) = delete;
     ScreenshotManager& operator=(const ScreenshotManager&) = delete;
 
-    // A request replaces one still pending (its flags and callback).
+    // A request replaces one still pending (its flags and callback); the callback it drops is
+    // told so.
     void AskForScreenshot(bool needThumbnail, ScreenshotManager_JobDoneCallback* callback);
     void AskForPhoto(bool needThumbnail, ScreenshotManager_JobDoneCallback* callback);
-    // Grab phases: the frame's picture (`grab` holds it) or the presentation's photo texture is
+    // Grab phases: the frame buffer copied into `grab`, or the presentation's photo texture, is
     // compressed; then the thumbnail is due, or the callback is told. Nothing unless requested.
     void UpdateScreenshot_GrabPhase(Render::ScreenGrab* grab);
     void UpdatePhoto_GrabPhase(renderengine::Texture* photo);
-    // Resize phases: the thumbnail (`thumbnailGrab` holds it) is compressed and the callback
-    // told. Nothing unless a thumbnail is due.
+    // Resize phases: the picture (the grab's texture or the photo) drawn at the thumbnail grab's
+    // size, wider in screen units on a widescreen display so that it covers as many pixels, is
+    // grabbed and compressed and the callback told. Nothing unless a thumbnail is due.
     void UpdateScreenshot_ResizePhase(Render::ScreenGrab* pictureGrab, Render::ScreenGrab* thumbnailGrab);
     void UpdatePhoto_ResizePhase(renderengine::Texture* photo, Render::ScreenGrab* thumbnailGrab);
     // Releases both compressed textures and forgets the four textures and the callback.
     void ClearCurrentScreenshot();
     // Encodes a GX-tiled RGBA8 source into `destination`, creating it (CMPR, the source's size,
-    // one level) when it does not exist. False, encoding nothing, for a source that is not RGBA8
-    // of a size in whole 8x8 tiles, for a destination of another size, or without memory.
+    // one level) when it does not exist, and again when it has another size than the source.
+    // False, encoding nothing, for a source that is not RGBA8 of a size in whole 8x8 tiles, or
+    // without memory.
     bool Compress(const renderengine::Texture* source, renderengine::Texture*& destination, zt::Resource& resource);
+
+    static constexpr uint32_t kGrabWidth = 640, kGrabHeight = 480;  // the frame buffer, halved by the copy
+    static constexpr float kWidescreenStretch = 1.334375f;          // 854 screen units over 640 pixels
+
+    // The frame work of the phases: the copy of the frame buffer into a grab, and the drawing of a
+    // picture at (0, 0) in screen units. Tests without a graphics processor put their own in
+    // place; null restores the processor's.
+    struct FrameOps {
+        bool (*copy)(Render::ScreenGrab& grab, uint32_t width, uint32_t height, bool halve);
+        void (*draw)(const renderengine::Texture& picture, float width, float height);
+    };
+    static void SetFrameOps(const FrameOps* ops);
 
     bool IsWaiting() const { return mbIsWaitingForScreenshot || mbIsWaitingForPhoto || mbIsWaitingForThumbnail; }
 
@@ -80,6 +96,8 @@ private:
     void PictureGrabbed(const renderengine::Texture* picture);
     void ThumbnailGrabbed(const renderengine::Texture* thumbnail);
     void TellCallback();
+    void Replace(bool wasPending, ScreenshotManager_JobDoneCallback* callback);
+    const renderengine::Texture* DrawThumbnail(const renderengine::Texture* picture, Render::ScreenGrab* thumbnailGrab);
 };
 
 }  // namespace Vyk::Screenshot

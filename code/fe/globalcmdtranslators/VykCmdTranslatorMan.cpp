@@ -1,10 +1,15 @@
 #include "code/fe/globalcmdtranslators/VykCmdTranslatorMan.h"
 
+#include "code/fe/globalcmdtranslators/AudioCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/FlowCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/GameCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/InputCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/OptionsCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/PendingCmdTranslators.h"
+#include "code/fe/globalcmdtranslators/PlaylistCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/ProfilesCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/ReplayEditorCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/SignUpPosterCmdTranslator.h"
 #include "platform/os/OSReport.h"
 

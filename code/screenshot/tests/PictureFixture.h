@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "code/screenshot/ScreenshotManager.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "renderengine_base/Resources.h"
@@ -48,5 +49,11 @@ struct Picture {
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
 };
+
+// The phases' frame work for tests without a graphics processor: a grab already holds its
+// picture, and nothing is drawn.
+inline constexpr Vyk::Screenshot::ScreenshotManager::FrameOps kHeldPictures = {
+    [](Vyk::Render::ScreenGrab&, uint32_t, uint32_t, bool) { return true; },
+    [](const renderengine::Texture&, float, float) {}};
 
 }  // namespace shottest

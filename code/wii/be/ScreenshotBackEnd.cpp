@@ -209,6 +209,12 @@ void ScreenshotBackEnd::OnComplete() {
     bBusy = false;
 }
 
+void ScreenshotBackEnd::OnReplaced() {
+    // No picture comes for this request: the save-data operation waiting for it ends.
+    if (GameMemCardMan* cards = Cards()) cards->MCOpCancel();
+    bBusy = false;
+}
+
 void ScreenshotBackEnd::SaveScreenshot(int32_t slot, const char* name) {
     if (!CheckIndex(slot, 0, kNumSlots - 1, "ScreenshotBackEnd::SaveScreenshot slot")) return;
     currentNumber = slot;

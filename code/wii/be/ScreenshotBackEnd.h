@@ -64,6 +64,7 @@ public:
     void TakeScreenshot();                                       // a picture to show, not saved
     void SaveScreenshot(int32_t slot, const char* name);         // the manager's current picture
     void OnComplete() override;                                  // the manager's job is done
+    void OnReplaced() override;                                  // another's request dropped ours: cancelled
 
     // Loading: the front end locks, the save thread loads, the front end unlocks and swaps.
     void LockSwapTextures();

@@ -105,9 +105,11 @@ protected:
             dizov::SingletonHolder<Screenshot::ScreenshotManager>::Create(dizov::kMemCategory_Render);
         Screenshot::ScreenshotManager& manager = *dizov::SingletonHolder<Screenshot::ScreenshotManager>::Get();
         Grab picture(320, 240, 1), small(96, 72, 2);
+        Screenshot::ScreenshotManager::SetFrameOps(&shottest::kHeldPictures);
         M<BE::ScreenshotBackEnd>().TakeScreenshot();
         manager.UpdateScreenshot_GrabPhase(&picture);
         manager.UpdateScreenshot_ResizePhase(&picture, &small);
+        Screenshot::ScreenshotManager::SetFrameOps(nullptr);
         ASSERT_NE(manager.mCompressedThumbnail, nullptr);
         std::memcpy(manager.mCompressedThumbnail->GetPixelData(), pixels, FR::kThumbnailBytes);
     }

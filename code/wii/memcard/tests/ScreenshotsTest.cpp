@@ -53,8 +53,10 @@ protected:
         SaveTest::SetUp();
         ui = dizov::SingletonHolder<FE::OvoIntegration>::Create(dizov::kMemCategory_FE);
         manager = dizov::SingletonHolder<Screenshot::ScreenshotManager>::Create(dizov::kMemCategory_Render);
+        Screenshot::ScreenshotManager::SetFrameOps(&shottest::kHeldPictures);
     }
     void TearDown() override {
+        Screenshot::ScreenshotManager::SetFrameOps(nullptr);
         SaveTest::TearDown();
         dizov::SingletonHolder<Screenshot::ScreenshotManager>::Destroy();
         dizov::SingletonHolder<FE::OvoIntegration>::Destroy();

@@ -1,0 +1,348 @@
+// "Options", "Profiles", "Replay", "Playlist" and "FEAudio" on a started UI runtime with the back
+// end's modules: percentages both ways, the profile table's refusals and the completeness text,
+// the replay editor's bracket over a recording of the test's own, the song list and the sounds.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Localizer/LocalizerManager.h"
+#include "TestPack.h"
+#include "TranslatorRuntime.h"
+#include "code/audio/Music/MusicSystem.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/fe/globalcmdtranslators/AudioCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/OptionsCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/PlaylistCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/ProfilesCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/ReplayEditorCmdTranslator.h"
+#include "code/pres/Presentation.h"
+#include "code/pres/timecontrollers/ReplayEditorTimeController.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/PlayersBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/be/ReplayBackEnd.h"
+#include "dataman/DataMan.h"
+#include "dataman/tests/DataManTestSupport.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "scaffold/PauseMan.h"
+#include "tools/lang/LangTool.h"
+
+namespace {
+
+using namespace translatortest;
+using Vyk::BE::ProfileBackEnd;
+
+class Translators : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dizov::XAllocator::Instance();
+        Vyk::BE::BackEndManager::Initialize();
+    }
+    static void TearDownTestSuite() { Vyk::BE::BackEndManager::Purge(); }
+    void SetUp() override {
+        ASSERT_TRUE(StartRuntime());
+        fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
+        ASSERT_NE(fe, nullptr);
+        profile = Vyk::BE::BackEndManager::Get<ProfileBackEnd>();
+        ASSERT_NE(profile, nullptr);
+        profile->ResetProfile();
+        profile->mSettingsData.mProfileNumber = 0;
+        Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
+        LoadTestPack("CMN_PERCENTAGE {0:d} percent\n", pack);
+    }
+    void TearDown() override {
+        EndUpdate();
+        Qe::Localizer::LocalizerManager::Shutdown();
+        dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Destroy();
+        StopRuntime();
+    }
+    static int32_t I(OvoValue* v) {
+        const std::string t = Text(v);
+        return !t.empty() && (t[0] == '-' || (t[0] >= '0' && t[0] <= '9')) ? std::stoi(t) : -999;
+    }
+    static int32_t M(OvoValue* v, const char* name) { return I(Member(v, name)); }
+    static bool B(OvoValue* v) { return Text(v) == "true"; }
+    static bool IsBool(OvoValue* v) { return Text(v) == "true" || Text(v) == "false"; }
+    static bool None(OvoValue* v) { return Text(v) == "undefined"; }
+
+    Vyk::FE::FrontEndManager* fe = nullptr;
+    ProfileBackEnd* profile = nullptr;
+    corvalo::tools::lang::Pack pack;
+};
+
+TEST_F(Translators, TheFiveGlobalsHaveTheirMethodsInOrder) {
+    struct Case {
+        const char* global;
+        const char* const* names;
+        uint32_t count;
+        const char* first;
+        const char* last;
+    };
+    using namespace Vyk::FE;
+    const Case cases[] = {
+        {"Options", OptionsCmdTranslator::kMethodNames, 25, "GetMusicVolume", "PopupResponseCB"},
+        {"Profiles", ProfilesCmdTranslator::kMethodNames, 15, "GetProfileName", "IsProUnlocked"},
+        {"Replay", ReplayEditorCmdTranslator::kMethodNames, 11, "EnterReplayEditor", "SaveScreenshot"},
+        {"Playlist", PlaylistCmdTranslator::kMethodNames, 3, "GetPlaylist", "ExitJukaraMenu"},
+        {"FEAudio", AudioCmdTranslator::kMethodNames, 19, "PlaySong", "IsYolnSpeaking"},
+    };
+    for (const Case& c : cases) {
+        auto* translator = static_cast<OvoBaseCmdTranslator*>(Global(c.global));
+        ASSERT_NE(translator, nullptr) << c.global;
+        EXPECT_EQ(translator->GetMethodCount(), c.count) << c.global;
+        EXPECT_STREQ(c.names[0], c.first);
+        EXPECT_STREQ(c.names[c.count - 1], c.last);
+        for (uint32_t i = 0; i < c.count; ++i) {
+            OvoValue* method = Member(Global(c.global), c.names[i]);
+            EXPECT_TRUE(method && method->isNativeFunction()) << c.global << "." << c.names[i];
+        }
+    }
+}
+
+TEST_F(Translators, PercentagesAreTruncatedOnTheWayOutAndClampedOnTheWayIn) {
+    struct Case {
+        int32_t written;
+        int32_t read;
+    };
+    // 0.53 and 0.59 in single precision times 100 fall just below the integer.
+    const Case cases[] = {{55, 55}, {53, 52}, {59, 58}, {0, 0}, {100, 100}, {150, 100}, {-5, 0}, {1, 1}};
+    struct Setting {
+        const char* setter;
+        const char* getter;
+        const char* member;  // null: a bare integer
+        int32_t physics;     // -1: none
+    };
+    const Setting settings[] = {
+        {"SetMusicVolume", "GetMusicVolume", "musicvolume", -1},
+        {"SetSfxVolume", "GetSfxVolume", "sfxvolume", -1},
+        {"SetDialogueVolume", "GetDialogueVolume", "dialoguevolume", -1},
+        {"SetBrightness", "GetBrightness", "brightness", -1},
+        {"SetTruckTightness", "GetTruckTightness", nullptr, 0},
+        {"SetWheelStiffness", "GetWheelStiffness", nullptr, 1},
+        {"SetBalanceBoardSensivity", "GetBalanceBoardSensivity", nullptr, 2},
+    };
+    Vyk::BE::PlayersBackEnd* players = Vyk::BE::BackEndManager::Get<Vyk::BE::PlayersBackEnd>();
+    ASSERT_NE(players, nullptr);
+    for (const Setting& s : settings)
+        for (const Case& c : cases) {
+            EXPECT_TRUE(None(Call("Options", s.setter, {Int(c.written)})));
+            OvoValue* got = Call("Options", s.getter);
+            EXPECT_EQ(s.member ? M(got, s.member) : I(got), c.read) << s.getter << " after " << c.written;
+            const int32_t held = c.written < 0 ? 0 : c.written > 100 ? 100 : c.written;
+            if (s.physics >= 0)
+                EXPECT_EQ(players->GetPhysicsSetting(0, s.physics), float(held) / 100.0f) << s.setter << " reaches player 0";
+        }
+    Call("Options", "SetMusicVolume", {Int(53)});
+    EXPECT_EQ(float(profile->mSettingsData.mMusicVolume), 0.53f) << "stored as percent / 100";
+}
+
+TEST_F(Translators, FlagsUnitsCameraAndThePopupAnswer) {
+    const char* const flags[][3] = {{"SetSubtitles", "GetSubtitles", "subtitles"},
+                                    {"SetCompass", "GetCompass", "compass"},
+                                    {"SetAutosave", "GetAutosave", "autosave"},
+                                    {"SetImperialSystem", "IsImperialSystem", "imperialsystem"}};
+    for (const auto& f : flags)
+        for (bool on : {true, false}) {
+            Call("Options", f[0], {Bool(on)});
+            EXPECT_EQ(B(Member(Call("Options", f[1]), f[2])), on) << f[0];
+        }
+    Call("Options", "SetImperialSystem", {Bool(true)});
+    EXPECT_EQ(int32_t(profile->mSettingsData.mUnits), Vyk::BE::eUnitsType_Imperial);
+    profile->mSettingsData.mUnits = 2;  // neither: not imperial
+    EXPECT_FALSE(B(Member(Call("Options", "IsImperialSystem"), "imperialsystem")));
+    Call("Options", "SetCamera", {Int(1)});
+    EXPECT_EQ(I(Call("Options", "GetCamera")), 1);
+    const auto before = profile->mSettingsData;
+    EXPECT_TRUE(None(Call("Options", "PopupResponseCB", {Int(7)})));
+    EXPECT_EQ(std::memcmp(&before, &profile->mSettingsData, sizeof before), 0);
+}
+
+TEST_F(Translators, CompletenessIsTheCeilingOfAHundredTimesPackagesOverThirtySeven) {
+    struct Case {
+        int32_t packages;
+        int32_t percent;
+        const char* text;
+    };
+    const Case cases[] = {{0, 0, "0 percent"}, {1, 3, "3 percent"}, {18, 49, "49 percent"}, {36, 98, "98 percent"},
+                          {37, 100, "100 percent"}};
+    for (const Case& c : cases) {
+        ProfileBackEnd::NumPackageUnlocked[2] = c.packages;
+        OvoValue* got = Call("Profiles", "GetCareerCompleteness", {Int(2)});
+        EXPECT_EQ(M(got, "completenessNumber"), c.percent) << c.packages;
+        EXPECT_EQ(Text(Member(got, "completenessString")), c.text);
+    }
+    ProfileBackEnd::NumPackageUnlocked[2] = 0;
+    EXPECT_EQ(M(Call("Profiles", "GetCareerCompleteness", {Int(6)}), "completenessNumber"), 0) << "no slot 6";
+}
+
+TEST_F(Translators, ProfileSlotsAndAvatarsOutsideTheTablesAreRefused) {
+    profile->mSettingsData.mProfileNumber = 1;
+    Call("Profiles", "SetProfileName", {Str("ana")});
+    Call("Profiles", "SetAvatar", {Int(4)});
+    EXPECT_EQ(Text(Call("Profiles", "GetProfileName", {Int(-1)})), "ANA");
+    EXPECT_EQ(Text(Call("Profiles", "GetProfileName", {Int(1)})), "ANA");
+    EXPECT_EQ(Text(Call("Profiles", "GetCareerNickName", {Int(-1)})), "ANA");
+    EXPECT_EQ(I(Call("Profiles", "GetAvatar", {Int(1)})), 4);
+    for (int32_t bad : {-2, 6, 1000}) {
+        EXPECT_EQ(Text(Call("Profiles", "GetProfileName", {Int(bad)})), "") << bad;
+        EXPECT_EQ(I(Call("Profiles", "GetAvatar", {Int(bad)})), 0) << bad;
+        Call("Profiles", "LoadProfileNumber", {Int(bad)});
+        Call("Profiles", "ResetProfileNumber", {Int(bad)});
+        EXPECT_EQ(I(Call("Profiles", "GetProfileNumber")), 1) << "slot " << bad << " refused";
+    }
+    Call("Profiles", "SetAvatar", {Int(-3)});
+    EXPECT_EQ(I(Call("Profiles", "GetAvatar", {Int(-1)})), 4) << "no avatar -3";
+
+    Call("Profiles", "LoadProfileNumber", {Int(3)});
+    EXPECT_EQ(I(Call("Profiles", "GetProfileNumber")), 3);
+    Call("Profiles", "LoadCACNumber", {Int(-1)});
+    EXPECT_EQ(Vyk::BE::GameBackEnd::sGameInfo.currentCACNumber, 3) << "the current profile's record";
+    Call("Profiles", "LoadCACNumber", {Int(9)});
+    EXPECT_EQ(Vyk::BE::GameBackEnd::sGameInfo.currentCACNumber, 3);
+
+    profile->mProgressionData.mNewCareer = 1;
+    EXPECT_TRUE(B(Call("Profiles", "IsNewCareer")));
+    Call("Profiles", "SetIntroMovieHasPlayed", {Bool(true)});
+    EXPECT_TRUE(B(Call("Profiles", "HasIntroMoviePlayed")));
+    EXPECT_TRUE(IsBool(Call("Profiles", "IsProUnlocked", {Int(-1)})));
+}
+
+// The replay editor over a recording of 40 frames.
+class ReplayEditor : public Translators {
+protected:
+    void SetUp() override {
+        Translators::SetUp();
+        DataSystem::test::UseDataManCategory();
+        store = std::make_unique<DataSystem::DataMan>(DataSystem::test::GameSettings());
+        store->Ready();
+        provider = std::make_unique<DataSystem::test::SizedProvideable>(*store, 6, 96);
+        for (int i = 0; i < 40; ++i) store->GatherAllData();
+        oldest = store->GetOldestFrameNumberWritten();
+        last = store->GetLastFrameNumberWritten();
+        ASSERT_EQ(last - oldest, 39u);
+        pres = dizov::SingletonHolder<Vyk::Presentation>::Create(dizov::kMemCategory_System);
+        ASSERT_NE(pres, nullptr);
+        pres->Init(store.get(), nullptr, 1.0f / 60.0f, nullptr, nullptr, nullptr);
+        pause = dizov::SingletonHolder<Vyk::PauseMan>::Get();
+        if (!pause) pause = dizov::SingletonHolder<Vyk::PauseMan>::Create(dizov::kMemCategory_System);
+    }
+    void TearDown() override {
+        if (Vyk::FE::ReplayEditorCmdTranslator::IsInEditor()) Call("Replay", "LeaveReplayEditor");
+        pres->Purge();
+        dizov::SingletonHolder<Vyk::Presentation>::Destroy();
+        provider.reset();
+        store.reset();
+        Translators::TearDown();
+    }
+    Vyk::ReplayEditorTimeController* Clock() { return Vyk::FE::ReplayEditorCmdTranslator::EditorClock(); }
+    std::unique_ptr<DataSystem::DataMan> store;
+    std::unique_ptr<DataSystem::test::SizedProvideable> provider;
+    Vyk::Presentation* pres = nullptr;
+    Vyk::PauseMan* pause = nullptr;
+    uint32_t oldest = 0, last = 0;
+};
+
+TEST_F(ReplayEditor, FramesCountFromTheOldestInsideTheBracketAndNothingHappensOutsideIt) {
+    DataSystem::ITimeController* live = pres->GetTimeController();
+    ASSERT_NE(live, nullptr);
+    // Outside the bracket: nothing moves and the questions read 0.
+    Call("Replay", "SetReplayFrameFromStart", {Int(5)});
+    Call("Replay", "SetReplaySpeed", {Int(2)});
+    EXPECT_EQ(I(Call("Replay", "GetReplayMaxFrames")), 0);
+    EXPECT_EQ(I(Call("Replay", "GetReplayFrameFromStart")), 0);
+    Call("Replay", "LeaveReplayEditor");
+    EXPECT_EQ(pres->GetTimeController(), live) << "leaving a bracket never opened keeps the clock";
+
+    const uint32_t depth = pause->GetStackDepth();
+    Call("Replay", "EnterReplayEditor");
+    EXPECT_EQ(pause->GetStackDepth(), depth + 1) << "the replay pause state";
+    ASSERT_NE(Clock(), nullptr);
+    EXPECT_EQ(static_cast<DataSystem::ITimeController*>(Clock()), pres->GetTimeController());
+    EXPECT_EQ(I(Call("Replay", "GetReplayMaxFrames")), 40);
+    Call("Replay", "SetReplayFrameFromStart", {Int(0)});
+    EXPECT_EQ(Clock()->GetCurrentTime()._frame, oldest);
+    Call("Replay", "SetReplayFrameFromStart", {Int(12)});
+    EXPECT_EQ(I(Call("Replay", "GetReplayFrameFromStart")), 12);
+    Call("Replay", "SetReplayFrameFromStart", {Int(500)});
+    EXPECT_EQ(I(Call("Replay", "GetReplayFrameFromStart")), 39) << "held to the recording";
+    Call("Replay", "SkipToReplayFrameFromStart", {Int(-4)});
+    EXPECT_EQ(I(Call("Replay", "GetReplayFrameFromStart")), 0);
+
+    Vyk::BE::ReplayBackEnd* replays = Vyk::BE::BackEndManager::Get<Vyk::BE::ReplayBackEnd>();
+    ASSERT_NE(replays, nullptr);
+    replays->currentReplayNumber = 2;
+    replays->mReplayContextData[2].startMarkerFrame = int32_t(oldest) - 7;
+    replays->mReplayContextData[2].endMarkerFrame = int32_t(last) + 100;
+    EXPECT_EQ(I(Call("Replay", "GetReplayStartMarkerFrameFromStart")), 0);
+    EXPECT_EQ(I(Call("Replay", "GetReplayEndMarkerFrameFromStart")), 39);
+    replays->mReplayContextData[2].startMarkerFrame = int32_t(oldest) + 3;
+    EXPECT_EQ(I(Call("Replay", "GetReplayStartMarkerFrameFromStart")), 3);
+    replays->currentReplayNumber = 0;
+
+    Call("Replay", "LeaveReplayEditor");
+    EXPECT_EQ(pause->GetStackDepth(), depth);
+    EXPECT_FALSE(Vyk::FE::ReplayEditorCmdTranslator::IsInEditor());
+    EXPECT_EQ(Clock(), nullptr);
+    ASSERT_NE(pres->GetTimeController(), nullptr);
+    EXPECT_FALSE(pres->GetTimeController()->IsInReplay()) << "a real-time clock again";
+    Call("Replay", "SetReplayFrameFromStart", {Int(3)});
+    EXPECT_EQ(I(Call("Replay", "GetReplayFrameFromStart")), 0);
+}
+
+TEST_F(ReplayEditor, ASpeedIsTakenAsIntegerOrFloatAndAnythingElseIsIgnored) {
+    Call("Replay", "EnterReplayEditor");
+    ASSERT_NE(Clock(), nullptr);
+    Call("Replay", "SetReplayFrameFromStart", {Int(0)});
+    struct Case {
+        OvoValue* speed;
+        bool plays;
+    };
+    // A clock that plays forwards moves off frame 0 over a second of play; a stopped one stays.
+    const Case cases[] = {{Int(1), true}, {Float(0.5f), true}, {Int(0), false}, {Str("fast"), false}, {Bool(true), false}};
+    for (const Case& c : cases) {
+        Call("Replay", "SetReplayFrameFromStart", {Int(0)});  // and stopped
+        Call("Replay", "SetReplaySpeed", {c.speed});
+        for (int i = 0; i < 60; ++i) Clock()->Update(1.0f / 60.0f);
+        EXPECT_EQ(I(Call("Replay", "GetReplayFrameFromStart")) > 0, c.plays) << Text(c.speed);
+    }
+}
+
+TEST_F(Translators, ThePlaylistCountsTheSongsItListsAndRefusesIdsOutsideTheBank) {
+    Vyk::Audio::MusicSystem* music = dizov::SingletonHolder<Vyk::Audio::MusicSystem>::Get();
+    if (!music) music = dizov::SingletonHolder<Vyk::Audio::MusicSystem>::Create(dizov::kMemCategory_System);
+    ASSERT_NE(music, nullptr);
+    // No songs loaded: nothing is listed, and "size" says so.
+    OvoValue* list = Call("Playlist", "GetPlaylist");
+    EXPECT_EQ(M(list, "size"), 0);
+    EXPECT_EQ(Member(list, "ID0"), nullptr);
+    profile->mSettingsData.mSongEnable[1] = 1;
+    Call("Playlist", "SetSongEnabled", {Int(0), Bool(false)});
+    EXPECT_EQ(profile->mSettingsData.mSongEnable[1], 0) << "id 0 is song number 1";
+    for (int32_t bad : {-1, 24, 29}) {
+        const auto before = profile->mSettingsData;
+        Call("Playlist", "SetSongEnabled", {Int(bad), Bool(false)});
+        EXPECT_EQ(std::memcmp(&before, &profile->mSettingsData, sizeof before), 0) << bad;
+    }
+    EXPECT_TRUE(None(Call("Playlist", "ExitJukaraMenu")));
+    dizov::SingletonHolder<Vyk::Audio::MusicSystem>::Destroy();
+}
+
+TEST_F(Translators, TheAudioQuestionsAnswerFalseAndUnknownSoundsPlayNothing) {
+    for (const char* q : {"IsSongPlaying", "IsMusicPreviewPlaying", "IsVoiceoverPlaying", "IsYolnSpeaking"}) {
+        OvoValue* got = Call("FEAudio", q);
+        ASSERT_NE(got, nullptr) << q;
+        EXPECT_TRUE(IsBool(got)) << q;
+        EXPECT_FALSE(B(got)) << q;
+    }
+    EXPECT_FALSE(B(Call("FEAudio", "SongHasAlt", {Int(3)})));
+    for (const char* m : {"PlaySingleSound", "StartPersistentSound", "StopPersistentSound"})
+        EXPECT_TRUE(None(Call("FEAudio", m, {Str("no_such_sound")}))) << m;
+    EXPECT_TRUE(None(Call("FEAudio", "PlaySong", {Int(1)})));
+}
+
+}  // namespace
