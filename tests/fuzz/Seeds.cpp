@@ -1841,7 +1841,8 @@ std::vector<Bytes> OvoPlaySeeds() {
 
 // The menu and button fixtures with pointer and key words over their buttons and a recorded
 // stream of the same; then copies with the movie, the words and the stream damaged.
-// Calls of "Flow", "SignUpPoster", "Game", "Input" and "DPD": [translator][method][passed][given]
+// Calls of "Flow", "SignUpPoster", "Game", "Input", "DPD", "Options", "Profiles", "Replay",
+// "Playlist" and "FEAudio": [translator][method][passed][given]
 // then the arguments.
 std::vector<Bytes> TranslatorSeeds() {
     auto word = [](Bytes& out, uint32_t v) {
@@ -1899,7 +1900,33 @@ std::vector<Bytes> TranslatorSeeds() {
         call(numbered, 2, m, 1, 1);
         numbered.push_back(0), word(numbered, m == 8 ? 0xFFFFFFFFu : 76);
     }
-    return {flow, poster, mixed, firstHalf, game, numbered, input, dpd};
+    // "Options", "Profiles", "Replay", "Playlist", "FEAudio": every method without arguments,
+    // then setters with numbers beyond their ranges and the replay bracket opened and closed.
+    Bytes options, profiles, replay, audio;
+    for (uint8_t m = 0; m < 25; ++m) call(options, 5, m, 0, 0);
+    for (uint8_t m : {uint8_t(1), uint8_t(9), uint8_t(13)}) {
+        call(options, 5, m, 1, 1);
+        options.push_back(0), word(options, m == 9 ? 0xFFFFFFFFu : 0x7FFFFFFFu);
+    }
+    for (uint8_t m = 0; m < 15; ++m) call(profiles, 6, m, 0, 0);
+    for (uint8_t m : {uint8_t(0), uint8_t(4), uint8_t(6), uint8_t(8), uint8_t(9), uint8_t(13)}) {
+        call(profiles, 6, m, 1, 1);
+        profiles.push_back(0), word(profiles, m == 9 ? 0xFFFFFFFFu : 6);
+    }
+    call(replay, 7, 0, 0, 0);  // EnterReplayEditor
+    for (uint8_t m = 2; m < 11; ++m) call(replay, 7, m, 0, 0);
+    call(replay, 7, 8, 1, 1);  // SetReplaySpeed ("x")
+    replay.insert(replay.end(), {3, 1, 'x'});
+    call(replay, 7, 4, 1, 1);  // SetReplayFrameFromStart (-1)
+    replay.push_back(0), word(replay, 0xFFFFFFFFu);
+    call(replay, 7, 1, 0, 0);  // LeaveReplayEditor
+    for (uint8_t m = 0; m < 3; ++m) call(replay, 8, m, 0, 0);
+    call(replay, 8, 1, 2, 2);  // SetSongEnabled (24, false)
+    replay.push_back(0), word(replay, 24), replay.insert(replay.end(), {2, 0});
+    for (uint8_t m = 0; m < 19; ++m) call(audio, 9, m, 0, 0);
+    call(audio, 9, 7, 1, 1);  // PlaySingleSound ("ui_x")
+    audio.insert(audio.end(), {3, 4, 'u', 'i', '_', 'x'});
+    return {flow, poster, mixed, firstHalf, game, numbered, input, dpd, options, profiles, replay, audio};
 }
 
 std::vector<Bytes> OvoInputSeeds() {

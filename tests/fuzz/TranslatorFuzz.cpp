@@ -1,9 +1,11 @@
-// The "Flow", "SignUpPoster", "Game", "Input" and "DPD" script globals called as a script could
+// The "Flow", "SignUpPoster", "Game", "Input", "DPD", "Options", "Profiles", "Replay", "Playlist"
+// and "FEAudio" script globals called as a script could
 // call them: the input is a list of calls, each naming a translator, a method by index (any index
 // past the methods names none) and up to 12 arguments of any kind, the count passed being any
 // value from 0 to the arguments given. Every call must return a value and leave the interpreter's
 // stack as it was; "Flow" never marks a tutorial type the profile has no flag for; "Game" keeps
-// the game's level a level of the table and the profile's coverage a cover number. "Game" runs
+// the game's level a level of the table and the profile's coverage a cover number; "Options"
+// keeps every fraction of the settings within 0 to 1 and the profile slot a slot. "Game" runs
 // over a fake save-data manager whose thread answers every picture load at once.
 //
 // Call: [translator byte][method byte][passed count byte][argument count byte] then per argument
@@ -19,6 +21,11 @@
 #include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/GameCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/InputCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/AudioCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/OptionsCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/PlaylistCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/ProfilesCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/ReplayEditorCmdTranslator.h"
 #include "code/input/InputManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/ScreenshotBackEnd.h"
@@ -42,8 +49,9 @@
 
 namespace {
 
-const char* const kTranslators[] = {"Flow", "SignUpPoster", "Game", "Input", "DPD"};
-constexpr uint8_t kNumTranslators = 5;
+const char* const kTranslators[] = {"Flow", "SignUpPoster", "Game", "Input", "DPD",
+                                    "Options", "Profiles", "Replay", "Playlist", "FEAudio"};
+constexpr uint8_t kNumTranslators = 10;
 const char* const kFlowMethods[] = {"InitialScreen",  "GetScreenBuffer", "RegisterTemplates", "LogCurrentScreen",
                                     "LogCurrentPopup", "Get101TypeAndID", "Set101TypeAndID",   "GetAvailable101List"};
 const char* const kPosterMethods[] = {
@@ -64,7 +72,21 @@ const Methods kMethods[kNumTranslators] = {
     {Vyk::FE::GameCmdTranslator::kMethodNames, Vyk::FE::GameCmdTranslator::kNumMethods},
     {Vyk::FE::InputCmdTranslator::kMethodNames, Vyk::FE::InputCmdTranslator::kNumMethods},
     {Vyk::FE::DPDCmdTranslator::kMethodNames, Vyk::FE::DPDCmdTranslator::kNumMethods},
+    {Vyk::FE::OptionsCmdTranslator::kMethodNames, Vyk::FE::OptionsCmdTranslator::kNumMethods},
+    {Vyk::FE::ProfilesCmdTranslator::kMethodNames, Vyk::FE::ProfilesCmdTranslator::kNumMethods},
+    {Vyk::FE::ReplayEditorCmdTranslator::kMethodNames, Vyk::FE::ReplayEditorCmdTranslator::kNumMethods},
+    {Vyk::FE::PlaylistCmdTranslator::kMethodNames, Vyk::FE::PlaylistCmdTranslator::kNumMethods},
+    {Vyk::FE::AudioCmdTranslator::kMethodNames, Vyk::FE::AudioCmdTranslator::kNumMethods},
 };
+
+// Every fraction "Options" writes stays a fraction; the current profile stays a slot.
+bool SettingsInRange(const Vyk::BE::tSettingsData& s) {
+    for (float f : {float(s.mSFXVolume), float(s.mDialogueVolume), float(s.mMusicVolume), float(s.mScreenBrightness),
+                    float(s.mTruckTightness), float(s.mWheelStiffness), float(s.mBalanceBoardSensivity)})
+        if (!(f >= 0.0f && f <= 1.0f)) return false;
+    const int32_t slot = s.mProfileNumber;
+    return slot >= 0 && slot < Vyk::BE::kNumProfileSlots;
+}
 
 // The fake save-data thread: the picture is "loaded" (a failed read of nothing) before the post
 // returns, so the translator's wait ends at once.
@@ -147,6 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto before = progression;  // the bytes after the flags must never change under "Flow"
     Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
     progression.mCoverageIndex = -1;
+    profile->SetSettingsToDefaultData();
+    profile->mSettingsData.mProfileNumber = 0;
     Reader in{std::span<const uint8_t>(data, size)};
     for (int calls = 0; calls < 64 && in.More(); ++calls) {
         const uint8_t which = in.Byte() % kNumTranslators;
@@ -163,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         OvoValue* fn = Member(self, name);
         if (method < methods && (!fn || !fn->isNativeFunction())) std::abort();
         if (!fn) continue;
+        const bool settingsWereInRange = SettingsInRange(profile->mSettingsData);
         const int depth = OvoInterp::Depth();
         OvoValue* result = OvoInterp::CallNative(static_cast<OvoNativeFunction*>(fn), self, passed % (given + 1), args);
         if (!result) std::abort();
@@ -171,6 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (level < 0 || level >= Vyk::BE::eLevel_Total) std::abort();
         const int32_t coverage = progression.mCoverageIndex;
         if (coverage < -1 || coverage > 5) std::abort();
+        if (which >= 5 && settingsWereInRange && !SettingsInRange(profile->mSettingsData)) std::abort();
         if (which >= 2) before = progression;  // the profile is theirs to change
     }
     if (std::memcmp(&progression.mFirstTimeAtParis, &before.mFirstTimeAtParis,

@@ -3,6 +3,7 @@
 #include "code/audio/AudioSystem.h"
 #include "code/audio/VykSpeechSystem.h"
 #include "dizov/SingletonHolder.h"
+#include "ovo/OvoGC.h"
 #include "ovo/OvoRecycledValues.h"
 
 namespace Vyk::FE {

@@ -6,6 +6,7 @@
 #include "code/wii/be/PlayersBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "dizov/SingletonHolder.h"
+#include "ovo/OvoGC.h"
 #include "ovo/OvoRecycledValues.h"
 
 namespace Vyk::FE {

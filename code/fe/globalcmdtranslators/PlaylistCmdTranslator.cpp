@@ -5,6 +5,7 @@
 #include "code/audio/Music/MusicSystem.h"
 #include "code/audio/Music/Tracks/MusicTracks.h"
 #include "dizov/SingletonHolder.h"
+#include "ovo/OvoGC.h"
 #include "ovo/OvoRecycledValues.h"
 
 namespace Vyk::FE {

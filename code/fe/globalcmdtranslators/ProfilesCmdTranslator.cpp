@@ -12,7 +12,9 @@
 #include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "dizov/SingletonHolder.h"
+#include "ovo/OvoGC.h"
 #include "ovo/OvoRecycledValues.h"
+#include "ovo/StringPool.h"
 
 namespace Vyk::FE {
 

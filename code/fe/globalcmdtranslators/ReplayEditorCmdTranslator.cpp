@@ -11,6 +11,7 @@
 #include "code/wii/be/ScreenshotBackEnd.h"
 #include "dataman/DataMan.h"
 #include "dizov/SingletonHolder.h"
+#include "ovo/OvoGC.h"
 #include "ovo/OvoRecycledValues.h"
 #include "scaffold/PauseMan.h"
 #include "vykgenerated/eventsys/Messages.h"

@@ -190,8 +190,8 @@ TEST_P(FrameGrabs, TheGrabPhaseCopiesTheFrameAndTheResizePhaseTheThumbnailAcross
 
     // The next frame's picture differs: the thumbnail still shows the grabbed one.
     PaintHalves(0.0f);
-    GfxMan->SetClearColor(0, 1, 0, 1);
-    GfxMan->BeginFrame(true);
+    Vyk::Render::GfxMan->SetClearColor(0, 1, 0, 1);
+    Vyk::Render::GfxMan->BeginFrame(true);
     manager.UpdateScreenshot_ResizePhase(&half, &small);
     EXPECT_EQ(done.calls, 1);
     ASSERT_NE(manager.mCompressedThumbnail, nullptr);
