@@ -6,14 +6,19 @@
 #include <filesystem>
 #include <fstream>
 
+#include "code/fe/globalcmdtranslators/OptionsCmdTranslator.h"
+#include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/memcard/FileNand.h"
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/FileReplay.h"
 #include "code/wii/memcard/FileScreenshots.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/Texels.h"
 #include "platform/nand/NANDHost.h"
 #include "scaffold/Crc.h"
 #include "tools/cli/Appendf.h"
 #include "tools/save/SaveBuilder.h"
+#include "tools/tpl/TplWriter.h"
 
 namespace corvalo::tools::save {
 
@@ -139,7 +144,32 @@ void CheckScreenshots(const std::string& homeFolder, std::vector<std::string>& f
     }
 }
 
-void DumpScreenshots(const std::vector<uint8_t>& b, std::string& out) {
+// A slot's picture and thumbnail (CMPR, after their CRC words) as PNG files in `pngFolder`:
+// slotNN.png and slotNN_thumbnail.png.
+void WritePictures(const std::vector<uint8_t>& b, int32_t slot, const std::string& pngFolder, std::string& out) {
+    struct Part {
+        uint32_t offset, width, height;
+        const char* suffix;
+    };
+    const Part parts[] = {{FS::PictureOffset(slot) + 4, 320, 240, ""}, {FS::ThumbnailOffset(slot) + 4, 96, 72, "_thumbnail"}};
+    for (const Part& part : parts) {
+        corvalo::tools::tpl::Image image;
+        image.width = part.width;
+        image.height = part.height;
+        image.rgba.resize(size_t(part.width) * part.height);
+        const size_t bytes = size_t(part.width) * part.height / 2;
+        if (!platform::gx::DecodeTexture(GX_TF_CMPR, {b.data() + part.offset, bytes}, part.width, part.height, {}, 0, image.rgba))
+            continue;
+        // Saved pictures carry no alpha of their own worth showing.
+        for (uint32_t& pixel : image.rgba) pixel |= 0xFFu;
+        const std::string path = (fs::path(pngFolder) / Format("slot%02d%s.png", int(slot), part.suffix)).string();
+        std::string error;
+        if (corvalo::tools::tpl::WritePng(path, image, error)) Appendf(out, "    wrote %s\n", path.c_str());
+        else Appendf(out, "    %s: %s\n", path.c_str(), error.c_str());
+    }
+}
+
+void DumpScreenshots(const std::vector<uint8_t>& b, const std::string& pngFolder, std::string& out) {
     if (b.size() < FS::kUsedBytes) return;
     Appendf(out, "  names CRC 0x%08X, computed 0x%08X\n", BE32(b, FS::kNamesCRCOffset), Vyk::GetCRC(b.data() + FS::kNamesOffset, FS::kNamesSize));
     int32_t used = 0;
@@ -148,7 +178,9 @@ void DumpScreenshots(const std::vector<uint8_t>& b, std::string& out) {
         const bool thumbnail = FS::ValidateThumbnail(b.data() + FS::ThumbnailOffset(i)), picture = FS::ValidatePicture(b.data() + FS::PictureOffset(i));
         if (name.empty() && thumbnail && picture) continue;
         ++used;
-        Appendf(out, "  slot %d: \"%s\", thumbnail CRC %s, picture CRC %s\n", i, name.c_str(), thumbnail ? "ok" : "bad", picture ? "ok" : "bad");
+        Appendf(out, "  slot %d: \"%s\"%s, thumbnail CRC %s, picture CRC %s\n", i, name.c_str(),
+                i >= FS::kNumSlots - 36 ? " (cover)" : "", thumbnail ? "ok" : "bad", picture ? "ok" : "bad");
+        if (!pngFolder.empty() && !name.empty() && picture) WritePictures(b, i, pngFolder, out);
     }
     Appendf(out, "  named or damaged slots: %d of %d\n", used, FS::kNumSlots);
 }
@@ -197,7 +229,22 @@ std::vector<std::string> CheckSaveFolder(const std::string& homeFolder) {
     return faults;
 }
 
-std::string DumpSaveFolder(const std::string& homeFolder) {
+// The options of a profile block's settings, as the options screens show them.
+void DumpSettings(const std::vector<uint8_t>& b, size_t at, std::string& out) {
+    Vyk::BE::tSettingsData s;
+    std::memcpy(&s, b.data() + at, sizeof s);
+    using Vyk::FE::OptionsCmdTranslator;
+    Appendf(out,
+            "    settings: music %d, sfx %d, dialogue %d, brightness %d, subtitles %d, compass %d, autosave %d, units %d, "
+            "camera %d, truck %d, wheels %d, board %d\n",
+            OptionsCmdTranslator::ToPercent(s.mMusicVolume), OptionsCmdTranslator::ToPercent(s.mSFXVolume),
+            OptionsCmdTranslator::ToPercent(s.mDialogueVolume), OptionsCmdTranslator::ToPercent(s.mScreenBrightness),
+            int(s.mSubtitles), int(s.mCompass), int(s.mAutoSave), int(int32_t(s.mUnits)), int(int32_t(s.mCameraIndex)),
+            OptionsCmdTranslator::ToPercent(s.mTruckTightness), OptionsCmdTranslator::ToPercent(s.mWheelStiffness),
+            OptionsCmdTranslator::ToPercent(s.mBalanceBoardSensivity));
+}
+
+std::string DumpSaveFolder(const std::string& homeFolder, const std::string& pngFolder) {
     std::string out;
     for (const char* name : {FileBanner::kFileName, FP::kFileName, FR::kFileName, FS::kFileName}) {
         bool found = false;
@@ -214,7 +261,7 @@ std::string DumpSaveFolder(const std::string& homeFolder) {
         }
         Appendf(out, "  version %u, size word %u\n", BE32(b, 0), BE32(b, 4));
         if (std::strcmp(name, FS::kFileName) == 0) {
-            DumpScreenshots(b, out);
+            DumpScreenshots(b, pngFolder, out);
             continue;
         }
         if (std::strcmp(name, FR::kFileName) == 0) {
@@ -233,6 +280,7 @@ std::string DumpSaveFolder(const std::string& homeFolder) {
             Appendf(out, "    block CRC 0x%08X, computed 0x%08X, profile number %d, unlocks %d, movables %d, custom skater recipe %u bytes\n",
                            BE32(b, at), Vyk::GetCRC(b.data() + at + 4, FP::kBlockSize - 4), int32_t(BE32(b, at + FP::kSettingsOffset)),
                            int32_t(BE32(b, at + FP::kUnlockablesOffset)), movables, BE32(b, at + FP::kCACOffset + 8192));
+            DumpSettings(b, at + FP::kSettingsOffset, out);
         }
     }
     return out;
@@ -256,8 +304,16 @@ int RunSave(int argc, const char* const* argv) {
         }
         return 0;
     }
+    // "dump FOLDER --png DIR": the named pictures as PNG files too.
+    std::string pngFolder;
+    if (argc == 5 && std::strcmp(argv[1], "dump") == 0 && std::strcmp(argv[3], "--png") == 0) {
+        pngFolder = argv[4];
+        std::error_code made;
+        fs::create_directories(pngFolder, made);
+        argc = 3;
+    }
     if (argc != 3 || (std::strcmp(argv[1], "dump") != 0 && std::strcmp(argv[1], "check") != 0)) {
-        std::fprintf(stderr, "usage: corvalo-tool save dump FOLDER | save check FOLDER | save build OUT DESCRIPTION\n");
+        std::fprintf(stderr, "usage: corvalo-tool save dump FOLDER [--png DIR] | save check FOLDER | save build OUT DESCRIPTION\n");
         return 2;
     }
     const std::string home = HomeOf(argv[2]);
@@ -266,7 +322,7 @@ int RunSave(int argc, const char* const* argv) {
         return 2;
     }
     if (std::strcmp(argv[1], "dump") == 0) {
-        std::fputs(DumpSaveFolder(home).c_str(), stdout);
+        std::fputs(DumpSaveFolder(home, pngFolder).c_str(), stdout);
         return 0;
     }
     const std::vector<std::string> faults = CheckSaveFolder(home);

@@ -22,7 +22,7 @@ Audio::MusicSystem* Music() { return dizov::SingletonHolder<Audio::MusicSystem>:
 OvoValue* None() { return OvoValueFactory::CreateUndefined(); }
 
 void AddEntry(OvoValue* list, int32_t entry, int32_t id, const Audio::MusicTrack& song, bool enabled) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "ID%d", int(entry));
     OvoBaseCmdTranslator::AddReturnParam(list, name, id);
     std::snprintf(name, sizeof name, "name%d", int(entry));

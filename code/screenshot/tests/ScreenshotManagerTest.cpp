@@ -162,9 +162,7 @@ protected:
     static uint32_t Rgb(const std::vector<uint32_t>& pixels, uint32_t width, uint32_t x, uint32_t y) {
         return pixels[size_t(y) * width + x] >> 8;
     }
-    std::vector<uint32_t> color = std::vector<uint32_t>(size_t(platform::gx::kEfbWidth) * platform::gx::kEfbHeight, 0);
-    std::vector<uint32_t> depth = std::vector<uint32_t>(size_t(platform::gx::kEfbWidth) * platform::gx::kEfbHeight, 0xFFFFFF);
-    platform::gx::GpRasteriser raster{color, depth};
+    platform::gx::GpRasteriser raster;  // the processor's own frame buffer, which copies read
 };
 
 TEST_P(FrameGrabs, TheGrabPhaseCopiesTheFrameAndTheResizePhaseTheThumbnailAcrossItsWholeWidth) {

@@ -12,6 +12,7 @@
 #include "TestPack.h"
 #include "TranslatorRuntime.h"
 #include "code/audio/Music/MusicSystem.h"
+#include "code/audio/Music/Tracks/MusicTracks.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/globalcmdtranslators/AudioCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/OptionsCmdTranslator.h"
@@ -29,6 +30,7 @@
 #include "dataman/tests/DataManTestSupport.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "ovo/OvoGC.h"
 #include "scaffold/PauseMan.h"
 #include "tools/lang/LangTool.h"
 
@@ -68,7 +70,7 @@ protected:
     static int32_t M(OvoValue* v, const char* name) { return I(Member(v, name)); }
     static bool B(OvoValue* v) { return Text(v) == "true"; }
     static bool IsBool(OvoValue* v) { return Text(v) == "true" || Text(v) == "false"; }
-    static bool None(OvoValue* v) { return Text(v) == "undefined"; }
+    static bool None(OvoValue* v) { return v && v == OvoValueFactory::CreateUndefined(); }
 
     Vyk::FE::FrontEndManager* fe = nullptr;
     ProfileBackEnd* profile = nullptr;
@@ -134,8 +136,9 @@ TEST_F(Translators, PercentagesAreTruncatedOnTheWayOutAndClampedOnTheWayIn) {
             OvoValue* got = Call("Options", s.getter);
             EXPECT_EQ(s.member ? M(got, s.member) : I(got), c.read) << s.getter << " after " << c.written;
             const int32_t held = c.written < 0 ? 0 : c.written > 100 ? 100 : c.written;
-            if (s.physics >= 0)
+            if (s.physics >= 0) {
                 EXPECT_EQ(players->GetPhysicsSetting(0, s.physics), float(held) / 100.0f) << s.setter << " reaches player 0";
+            }
         }
     Call("Options", "SetMusicVolume", {Int(53)});
     EXPECT_EQ(float(profile->mSettingsData.mMusicVolume), 0.53f) << "stored as percent / 100";
@@ -316,10 +319,36 @@ TEST_F(Translators, ThePlaylistCountsTheSongsItListsAndRefusesIdsOutsideTheBank)
     Vyk::Audio::MusicSystem* music = dizov::SingletonHolder<Vyk::Audio::MusicSystem>::Get();
     if (!music) music = dizov::SingletonHolder<Vyk::Audio::MusicSystem>::Create(dizov::kMemCategory_System);
     ASSERT_NE(music, nullptr);
-    // No songs loaded: nothing is listed, and "size" says so.
+    // No songs in the bank: nothing is listed, and "size" says so.
     OvoValue* list = Call("Playlist", "GetPlaylist");
     EXPECT_EQ(M(list, "size"), 0);
     EXPECT_EQ(Member(list, "ID0"), nullptr);
+
+    music->GetSongBank()->Load(music);
+    int32_t licensed = 0, composed = 0;
+    for (int32_t n = 1; n <= 24; ++n)
+        if (const Vyk::Audio::MusicTrack* song = music->GetSongBank()->GetSong(n)) {
+            licensed += song->GetSongType() == Vyk::Audio::eSongType_License;
+            composed += song->GetSongType() == Vyk::Audio::eSongType_Composed;
+        }
+    ASSERT_GT(licensed, 0);
+    ASSERT_GT(composed, 0);
+    profile->mSettingsData.mSongEnable[3] = 0;
+    list = Call("Playlist", "GetPlaylist");
+    EXPECT_EQ(M(list, "size"), licensed + composed) << "the entries written";
+    for (int32_t k = 0; k < licensed + composed; ++k) {
+        const std::string n = std::to_string(k);
+        const int32_t id = M(list, ("ID" + n).c_str());
+        ASSERT_GE(id, 0);
+        ASSERT_LT(id, 24);
+        const Vyk::Audio::MusicTrack* song = music->GetSongBank()->GetSong(id + 1);
+        ASSERT_NE(song, nullptr);
+        EXPECT_EQ(M(list, ("type" + n).c_str()), k < licensed ? 1 : 2) << "licensed songs first";
+        EXPECT_EQ(Text(Member(list, ("name" + n).c_str())), song->GetTitle());
+        EXPECT_EQ(Text(Member(list, ("artist" + n).c_str())), song->GetArtist());
+        EXPECT_EQ(B(Member(list, ("enabled" + n).c_str())), id + 1 != 3) << "song number " << id + 1;
+    }
+    EXPECT_EQ(Member(list, ("ID" + std::to_string(licensed + composed)).c_str()), nullptr);
     profile->mSettingsData.mSongEnable[1] = 1;
     Call("Playlist", "SetSongEnabled", {Int(0), Bool(false)});
     EXPECT_EQ(profile->mSettingsData.mSongEnable[1], 0) << "id 0 is song number 1";

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,7 +17,10 @@
 #include "dizov/MemCategoryMap.h"
 #include "platform/nand/NANDHost.h"
 #include "scaffold/Crc.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/Texels.h"
 #include "tools/save/SaveTool.h"
+#include "tools/tpl/TplWriter.h"
 #include "vykovoint/OvoIntegration.h"
 #include "vykrender/ScreenGrab.h"
 
@@ -144,6 +148,33 @@ TEST_F(Shots, ASavedScreenshotLoadsBackAfterARemountAndSwapsIn) {
     const std::string home = mFolder + std::string(nand::kHomeDir);
     EXPECT_EQ(corvalo::tools::save::CheckSaveFolder(home), std::vector<std::string>{});
     EXPECT_NE(corvalo::tools::save::DumpSaveFolder(home).find("slot 3: \"A NAME LONGER THAN ITS \""), std::string::npos);
+}
+
+TEST_F(Shots, TheDumpNamesACoverWritesItAsPngAndPrintsTheSettings) {
+    ASSERT_EQ(Boot(), 0);
+    const auto [picture, thumbnail] = Take(40, "cover", 4);
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    M<BE::ProfileBackEnd>().mSettingsData.mMusicVolume = 0.55f;
+    M<BE::ProfileBackEnd>().mSettingsData.mSFXVolume = 0.53f;
+    ASSERT_TRUE(Cards().SaveSettings());
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    const std::string home = mFolder + std::string(nand::kHomeDir);
+    const std::string pngs = mFolder + "/pngs";
+    std::filesystem::create_directories(pngs);
+    const std::string dump = corvalo::tools::save::DumpSaveFolder(home, pngs);
+    EXPECT_NE(dump.find("slot 40: \"cover\" (cover)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("settings: music 55, sfx 52,"), std::string::npos) << "truncated as the options screen shows them";
+    corvalo::tools::tpl::Image shown, small;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::tpl::ReadPng(pngs + "/slot40.png", shown, error)) << error;
+    ASSERT_TRUE(corvalo::tools::tpl::ReadPng(pngs + "/slot40_thumbnail.png", small, error)) << error;
+    ASSERT_EQ(shown.width, 320u);
+    EXPECT_EQ(small.width, 96u);
+    std::vector<uint32_t> decoded(320 * 240);
+    ASSERT_TRUE(platform::gx::DecodeTexture(GX_TF_CMPR, {picture.data(), picture.size()}, 320, 240, {}, 0, decoded));
+    for (uint32_t& p : decoded) p |= 0xFFu;
+    EXPECT_EQ(shown.rgba, decoded) << "the saved picture's own texels";
+    EXPECT_FALSE(std::filesystem::exists(pngs + "/slot41.png")) << "an unnamed slot is not written";
 }
 
 TEST_F(Shots, ThumbnailsFrom68TakeTheLastEight) {
