@@ -9,6 +9,7 @@
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/ByteStream.h"
 #include "scaffold/Crc.h"
 #include "vykgenerated/eventsys/Messages.h"
@@ -148,6 +149,7 @@ void ScreenshotBackEnd::PhotoFX() {
 void ScreenshotBackEnd::TakeAndSaveScreenshot(int32_t slot, const char* name) {
     if (!CheckIndex(slot, 0, kNumSlots - 1, "ScreenshotBackEnd::TakeAndSaveScreenshot slot")) return;
     CopyName(slot, name);
+    OSReport("ScreenshotBackEnd: picture %d \"%s\" asked for, to be saved\n", int(slot), mScreenshotContextData[slot].name);
     currentNumber = slot;
     bMustSaveNextScreenshot = true;
     bBusy = true;
@@ -197,14 +199,16 @@ void ScreenshotBackEnd::OnComplete() {
     if (manager && IsPicture(manager->mCompressedScreenshot, kPictureWidth, kPictureHeight) &&
         IsPicture(currentTexture, kPictureWidth, kPictureHeight)) {
         CopyManagerPicture(*manager);
+        OSReport("ScreenshotBackEnd: picture %d taken%s\n", int(currentNumber.load()), bMustSaveNextScreenshot ? ", saving it" : "");
         if (bTriggerPhotoFXOnComplete) PhotoFX();
         if (bMustSaveNextScreenshot) {
             if (cards && !cards->SaveScreenshot(currentNumber)) cards->MCOpCancel();
         } else if (cards) {
             cards->MCOpComplete();
         }
-    } else if (cards) {
-        cards->MCOpCancel();
+    } else {
+        OSReport("ScreenshotBackEnd: picture %d came without a picture of %u x %u\n", int(currentNumber.load()), kPictureWidth, kPictureHeight);
+        if (cards) cards->MCOpCancel();
     }
     bBusy = false;
 }
