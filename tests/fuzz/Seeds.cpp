@@ -1841,8 +1841,8 @@ std::vector<Bytes> OvoPlaySeeds() {
 
 // The menu and button fixtures with pointer and key words over their buttons and a recorded
 // stream of the same; then copies with the movie, the words and the stream damaged.
-// Calls of "Flow", "SignUpPoster", "Game", "Input" and "DPD": [translator][method][passed][given]
-// then the arguments.
+// Calls of "Flow", "SignUpPoster", "Game", "Input", "DPD", "CAS" and "BalanceBoard":
+// [translator][method][passed][given] then the arguments.
 std::vector<Bytes> TranslatorSeeds() {
     auto word = [](Bytes& out, uint32_t v) {
         for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
@@ -1899,7 +1899,31 @@ std::vector<Bytes> TranslatorSeeds() {
         call(numbered, 2, m, 1, 1);
         numbered.push_back(0), word(numbered, m == 8 ? 0xFFFFFFFFu : 76);
     }
-    return {flow, poster, mixed, firstHalf, game, numbered, input, dpd};
+    // "CAS": every method without arguments, then the lists, ids and sponsors with arguments.
+    Bytes cas;
+    for (uint8_t m = 0; m < 45; ++m) call(cas, 5, m, 0, 0);
+    Bytes casArgs;
+    for (uint32_t category : {0u, 6u, 7u, 0xFFFFFFFFu}) {
+        call(casArgs, 5, 7, 3, 3);  // GetItemsByCategoryAndBrand (category, 0, true)
+        casArgs.push_back(0), word(casArgs, category), casArgs.push_back(0), word(casArgs, 0), casArgs.insert(casArgs.end(), {2, 1});
+        call(casArgs, 5, 8, 2, 2);  // GetBrandsByCategory (category, false)
+        casArgs.push_back(0), word(casArgs, category), casArgs.insert(casArgs.end(), {2, 0});
+    }
+    call(casArgs, 5, 7, 3, 3);  // a brand past the table
+    casArgs.push_back(0), word(casArgs, 0), casArgs.push_back(0), word(casArgs, 39), casArgs.insert(casArgs.end(), {2, 0});
+    call(casArgs, 5, 9, 4, 4);  // SetItem (0x902, 0, 0x200, 0)
+    for (uint32_t w : {0x902u, 0u, 0x200u, 0u}) casArgs.push_back(0), word(casArgs, w);
+    call(casArgs, 5, 35, 2, 2);  // SetSponsor (0, 99)
+    casArgs.push_back(0), word(casArgs, 0), casArgs.push_back(0), word(casArgs, 99);
+    call(casArgs, 5, 22, 2, 2);  // SetTruckAndWheelAdjustments (1000, -1000)
+    casArgs.push_back(0), word(casArgs, 1000), casArgs.push_back(0), word(casArgs, 0xFFFFFC18u);
+    call(casArgs, 5, 41, 1, 1);  // UseProCharacter (99)
+    casArgs.push_back(0), word(casArgs, 99);
+    Bytes board;
+    for (uint8_t m = 0; m < 6; ++m) call(board, 6, m, 0, 0);
+    call(board, 6, 2, 2, 2);  // GetWeightOnBoard with arguments it does not read
+    board.push_back(1), word(board, 0x7F800000u), board.push_back(3), board.push_back(0);
+    return {flow, poster, mixed, firstHalf, game, numbered, input, dpd, cas, casArgs, board};
 }
 
 std::vector<Bytes> OvoInputSeeds() {

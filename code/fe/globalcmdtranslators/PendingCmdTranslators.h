@@ -26,8 +26,6 @@ CORVALO_PENDING_CMD_TRANSLATOR(ReplayEditorCmdTranslator, "Replay")
 CORVALO_PENDING_CMD_TRANSLATOR(StatisticCmdTranslator, "Stats")
 CORVALO_PENDING_CMD_TRANSLATOR(CreditsCmdTranslator, "Credits")
 CORVALO_PENDING_CMD_TRANSLATOR(AudioCmdTranslator, "FEAudio")
-CORVALO_PENDING_CMD_TRANSLATOR(CASCmdTranslator, "CAS")
-CORVALO_PENDING_CMD_TRANSLATOR(BalanceBoardCmdTranslator, "BalanceBoard")
 }  // namespace Vyk::FE
 
 namespace Vyk::HUD {
