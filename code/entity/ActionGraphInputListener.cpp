@@ -376,7 +376,7 @@ void ActionGraphInputListener::Fill(Intents& intents) {
         im->SetBalanceBoardXConditioned(turn);
         im->SetBalanceBoardY(-board->getBalanceBoardManualValue());
         if (FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get())
-            fe->GetBalanceBoardHUDManager()->SetBalanceBoardData(&mRollConditioner.mFinal);
+            fe->GetBalanceBoardHUDManager()->SetBalanceBoardData(mRollConditioner.mFinal);
     }
 }
 

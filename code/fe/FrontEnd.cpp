@@ -145,6 +145,7 @@ void FrontEndManager::Initialize(bool isOverlay, bool showBootScreen) {
     if (VYKApp && VYKApp->IsDemoBuild()) mInitialScreen = eVykFEScreenState_DemoMainMenu;
     mIsFEOverlay = isOverlay;
     mIsFEEnabled = true;
+    mBalanceBoardHUD.mFERenderingManager = &mFERenderingManager;
     if (isOverlay)
         if (cProgressionManager* progression = dizov::SingletonHolder<cProgressionManager>::Get())
             progression->GetPointsUnlockManager().GetPackageUnlockManager().Init();
@@ -288,6 +289,13 @@ void FrontEndManager::Render(uint32_t milliseconds) {
     if (!mIsFEEnabled || !mIsVisible) return;
     OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get();
     if (!ovo || !ovo->IsInitialized()) return;
+    // In game the Balance Board's gauge goes under the movie.
+    if (mIsFEOverlay && BE::GameBackEnd::sGameInfo.controlScheme == BE::eControlScheme_BalanceBoard &&
+        CanShowHUDComponent("BalanceBoardHUD")) {
+        mBalanceBoardHUD.CalculateCOMPosition();
+        mBalanceBoardHUD.RenderEllipse();
+        mBalanceBoardHUD.RenderCOM();
+    }
     ovo->Render(milliseconds);
 }
 
@@ -649,6 +657,10 @@ void FrontEndManager::UpdateGameStart() {
     info.challengeKey = 0;
     info.gameLevel = mStart.level;
     info.character = BE::eCharacter(mStart.character);
+    // As the menus' start does: the scheme of the controllers connected now.
+    if (const Input::InputManager* input = Inputs())
+        if (BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>())
+            game->SetControlScheme(BE::eControlScheme(input->GetActiveControlScheme(0)));
     if (info.character == BE::eCharacter_Custom)
         OSReport("FrontEnd: the created skater is %s\n", BE::CACBackEnd::IsCharacterValid(CAC::PLAYER_1) ? "valid" : "not valid");
     OSReport("FrontEnd: starting free skate on level %d (%s), character %d\n", int(mStart.level),

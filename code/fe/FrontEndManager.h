@@ -13,6 +13,8 @@
 #include <cstdint>
 
 #include "Zadivo/PlaybackData.h"
+#include "code/fe/BalanceBoardHUDManager.h"
+#include "code/fe/FERenderingManager.h"
 #include "code/fe/ScreenManager.h"
 #include "code/fe/hud2/HUDManager2.h"
 #include "dizov/SingletonHolder.h"
@@ -22,17 +24,6 @@ class cMsgOpenInGameScreen;
 class cMsgSetSubtitle;
 
 namespace Vyk::FE {
-
-// Hands the Balance Board's HUD the conditioned turn value it draws; it reads the value through
-// the pointer when it draws.
-class BalanceBoardHUDManager {
-public:
-    void SetBalanceBoardData(const float* conditionedTurn) { mData = conditionedTurn; }
-    const float* GetBalanceBoardData() const { return mData; }
-
-private:
-    const float* mData = nullptr;
-};
 
 class OvoIntegration;
 class VykOvoRenderingIntegration;
@@ -214,6 +205,7 @@ private:
     int32_t mHUDGroupLoaded = 0;
     HUD::HUDManager2 mHUDManager2;
     BalanceBoardHUDManager mBalanceBoardHUD;
+    FERenderingManager mFERenderingManager;  // what the Balance Board's gauge draws with
     ScreenManager mScreenMan;
     OvoIntegration* mOvoInt = nullptr;
     bool mOwnsOvoInt = false;  // the binding was made by this manager, which deletes it

@@ -1842,7 +1842,7 @@ std::vector<Bytes> OvoPlaySeeds() {
 // The menu and button fixtures with pointer and key words over their buttons and a recorded
 // stream of the same; then copies with the movie, the words and the stream damaged.
 // Calls of "Flow", "SignUpPoster", "Game", "Input", "DPD", "Options", "Profiles", "Replay",
-// "Playlist" and "FEAudio": [translator][method][passed][given]
+// "Playlist", "FEAudio", "CAS" and "BalanceBoard": [translator][method][passed][given]
 // then the arguments.
 std::vector<Bytes> TranslatorSeeds() {
     auto word = [](Bytes& out, uint32_t v) {
@@ -1926,7 +1926,31 @@ std::vector<Bytes> TranslatorSeeds() {
     for (uint8_t m = 0; m < 19; ++m) call(audio, 9, m, 0, 0);
     call(audio, 9, 7, 1, 1);  // PlaySingleSound ("ui_x")
     audio.insert(audio.end(), {3, 4, 'u', 'i', '_', 'x'});
-    return {flow, poster, mixed, firstHalf, game, numbered, input, dpd, options, profiles, replay, audio};
+    // "CAS": every method without arguments, then the lists, ids and sponsors with arguments.
+    Bytes cas;
+    for (uint8_t m = 0; m < 45; ++m) call(cas, 10, m, 0, 0);
+    Bytes casArgs;
+    for (uint32_t category : {0u, 6u, 7u, 0xFFFFFFFFu}) {
+        call(casArgs, 10, 7, 3, 3);  // GetItemsByCategoryAndBrand (category, 0, true)
+        casArgs.push_back(0), word(casArgs, category), casArgs.push_back(0), word(casArgs, 0), casArgs.insert(casArgs.end(), {2, 1});
+        call(casArgs, 10, 8, 2, 2);  // GetBrandsByCategory (category, false)
+        casArgs.push_back(0), word(casArgs, category), casArgs.insert(casArgs.end(), {2, 0});
+    }
+    call(casArgs, 10, 7, 3, 3);  // a brand past the table
+    casArgs.push_back(0), word(casArgs, 0), casArgs.push_back(0), word(casArgs, 39), casArgs.insert(casArgs.end(), {2, 0});
+    call(casArgs, 10, 9, 4, 4);  // SetItem (0x902, 0, 0x200, 0)
+    for (uint32_t w : {0x902u, 0u, 0x200u, 0u}) casArgs.push_back(0), word(casArgs, w);
+    call(casArgs, 10, 35, 2, 2);  // SetSponsor (0, 99)
+    casArgs.push_back(0), word(casArgs, 0), casArgs.push_back(0), word(casArgs, 99);
+    call(casArgs, 10, 22, 2, 2);  // SetTruckAndWheelAdjustments (1000, -1000)
+    casArgs.push_back(0), word(casArgs, 1000), casArgs.push_back(0), word(casArgs, 0xFFFFFC18u);
+    call(casArgs, 10, 41, 1, 1);  // UseProCharacter (99)
+    casArgs.push_back(0), word(casArgs, 99);
+    Bytes board;
+    for (uint8_t m = 0; m < 6; ++m) call(board, 11, m, 0, 0);
+    call(board, 11, 2, 2, 2);  // GetWeightOnBoard with arguments it does not read
+    board.push_back(1), word(board, 0x7F800000u), board.push_back(3), board.push_back(0);
+    return {flow, poster, mixed, firstHalf, game, numbered, input, dpd, options, profiles, replay, audio, cas, casArgs, board};
 }
 
 std::vector<Bytes> OvoInputSeeds() {

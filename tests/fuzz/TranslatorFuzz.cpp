@@ -1,23 +1,29 @@
-// The "Flow", "SignUpPoster", "Game", "Input", "DPD", "Options", "Profiles", "Replay", "Playlist"
-// and "FEAudio" script globals called as a script could
+// The "Flow", "SignUpPoster", "Game", "Input", "DPD", "Options", "Profiles", "Replay", "Playlist",
+// "FEAudio", "CAS" and "BalanceBoard" script globals called as a script could
 // call them: the input is a list of calls, each naming a translator, a method by index (any index
 // past the methods names none) and up to 12 arguments of any kind, the count passed being any
 // value from 0 to the arguments given. Every call must return a value and leave the interpreter's
 // stack as it was; "Flow" never marks a tutorial type the profile has no flag for; "Game" keeps
 // the game's level a level of the table and the profile's coverage a cover number; "Options"
 // keeps every fraction of the settings within 0 to 1 and the profile slot a slot. "Game" runs
-// over a fake save-data manager whose thread answers every picture load at once.
+// over a fake save-data manager whose thread answers every picture load at once. "CAS" runs over a
+// create-a-skater manager with a small catalogue and a record: every call leaves the manager on
+// that record and the catalogue loaded, the sponsors brand rows or none and the character to load
+// one of the table.
 //
 // Call: [translator byte][method byte][passed count byte][argument count byte] then per argument
 // [kind byte] and its payload: 0 integer (4 bytes), 1 float (4 bytes), 2 boolean (1 byte),
 // 3 text (length byte and that many bytes), 4 undefined, 5 an empty object, 6 an empty array.
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "code/fe/FrontEndManager.h"
+#include "code/fe/globalcmdtranslators/BalanceBoardCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/CASCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/GameCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/InputCmdTranslator.h"
@@ -45,13 +51,17 @@
 #include "ovo/StringPool.h"
 #include "ovo/ZADUD_PoolManager.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tools/cac/CACBuilder.h"
+#include "vykcac/CACBrands.h"
+#include "vykcac/CACManager.h"
+#include "vykcac/CACRecord.h"
 #include "vykovoint/OvoLoadingIntegration.h"
 
 namespace {
 
-const char* const kTranslators[] = {"Flow", "SignUpPoster", "Game", "Input", "DPD",
-                                    "Options", "Profiles", "Replay", "Playlist", "FEAudio"};
-constexpr uint8_t kNumTranslators = 10;
+const char* const kTranslators[] = {"Flow",     "SignUpPoster", "Game",    "Input", "DPD",         "Options",
+                                    "Profiles", "Replay",       "Playlist", "FEAudio", "CAS", "BalanceBoard"};
+constexpr uint8_t kNumTranslators = 12;
 const char* const kFlowMethods[] = {"InitialScreen",  "GetScreenBuffer", "RegisterTemplates", "LogCurrentScreen",
                                     "LogCurrentPopup", "Get101TypeAndID", "Set101TypeAndID",   "GetAvailable101List"};
 const char* const kPosterMethods[] = {
@@ -77,6 +87,8 @@ const Methods kMethods[kNumTranslators] = {
     {Vyk::FE::ReplayEditorCmdTranslator::kMethodNames, Vyk::FE::ReplayEditorCmdTranslator::kNumMethods},
     {Vyk::FE::PlaylistCmdTranslator::kMethodNames, Vyk::FE::PlaylistCmdTranslator::kNumMethods},
     {Vyk::FE::AudioCmdTranslator::kMethodNames, Vyk::FE::AudioCmdTranslator::kNumMethods},
+    {Vyk::FE::CASCmdTranslator::kMethodNames, Vyk::FE::CASCmdTranslator::kNumMethods},
+    {Vyk::FE::BalanceBoardCmdTranslator::kMethodNames, Vyk::FE::BalanceBoardCmdTranslator::kNumMethods},
 };
 
 // Every fraction "Options" writes stays a fraction; the current profile stays a slot.
@@ -86,6 +98,44 @@ bool SettingsInRange(const Vyk::BE::tSettingsData& s) {
         if (!(f >= 0.0f && f <= 1.0f)) return false;
     const int32_t slot = s.mProfileNumber;
     return slot >= 0 && slot < Vyk::BE::kNumProfileSlots;
+}
+
+// "CAS"'s manager: hats of two brands (one sponsored), a deck and trousers, on a record.
+Vyk::CAC::CACRecord gRecord;
+Vyk::CAC::CACManager* gCAC = nullptr;
+void* CACCopy(const std::vector<uint8_t>& bytes) {
+    void* b = dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_CAC)->Alloc(bytes.size(), "fuzz", 0, 16);
+    if (!b) std::abort();
+    std::memcpy(b, bytes.data(), bytes.size());
+    return b;
+}
+void StartCAC() {
+    using namespace Vyk::CAC;
+    auto part = [](PARTSLOT slot, uint64_t model, const char* name, int32_t brand, bool sponsored) {
+        CACPart p{};
+        p.mSlot = uint8_t(slot);
+        p.mModelID = model;
+        p.mMaterialVariantID = 0x200;
+        p.mMaterialVariantName = uint32_t(CACPartDB::GetStringHash(name));
+        p.mManufacturerID = gBrandHalIds[brand];
+        p.mIsSponsoredItem = sponsored;
+        p.mHatType = 1;
+        p.mGender = 2;
+        return p;
+    };
+    const std::vector<CACPart> parts = {part(HAT, 0x902, "hat_a", 0, true), part(HAT, 0x901, "hat_b", 0, false),
+                                        part(HAT, 0x900, "hat_c", 38, true), part(DOZOZ_DECK, 0x800, "deck", 1, true),
+                                        part(BOTTOM, 0x700, "pants", 0, false)};
+    std::map<uint32_t, std::string> texts;
+    for (const char* t : {"hat_a", "hat_b", "hat_c", "deck", "pants"}) texts[uint32_t(CACPartDB::GetStringHash(t))] = t;
+    gCAC = new (dizov::kMemCategory_CAC, "fuzz CACManager", 0) CACManager;
+    if (!gCAC) std::abort();
+    const auto p = corvalo::tools::cac::WriteParts(parts), t = corvalo::tools::cac::WriteStrings(texts);
+    if (!gCAC->GetPartDB()->AdoptParts(CACCopy(p), uint32_t(p.size())) || !gCAC->GetPartDB()->AdoptStrings(CACCopy(t), uint32_t(t.size())))
+        std::abort();
+    gCAC->GetPartDB()->SetStatus(eDBStatus_Loaded);
+    gCAC->SetRecord(&gRecord);
+    Vyk::FE::CASCmdTranslator::sManagerForTest = gCAC;
 }
 
 // The fake save-data thread: the picture is "loaded" (a failed read of nothing) before the post
@@ -153,6 +203,7 @@ void Up() {
         if (!OvoUpdateInitialize(&parms, true) || !OvoRenderInitialize()) std::abort();
         static Vyk::FE::VykCmdTranslatorMan manager;  // the globals live as long as the runtime
         if (manager.GetTranslatorCount() != Vyk::FE::VykCmdTranslatorMan::kNumTranslators) std::abort();
+        StartCAC();
         return true;
     }();
     if (!up) std::abort();
@@ -197,6 +248,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t coverage = progression.mCoverageIndex;
         if (coverage < -1 || coverage > 5) std::abort();
         if (which >= 5 && settingsWereInRange && !SettingsInRange(profile->mSettingsData)) std::abort();
+        if (gCAC->GetRecord() != &gRecord || gCAC->GetPartDB()->GetStatus() != Vyk::CAC::eDBStatus_Loaded) std::abort();
+        for (int32_t type = 0; type < Vyk::BE::kNumSponsorTypes; ++type)
+            if (int32_t(progression.mSponsor[type]) < -1 || int32_t(progression.mSponsor[type]) >= Vyk::CAC::kNumBrands) std::abort();
+        const int32_t character = Vyk::BE::GameBackEnd::sGameInfo.character;
+        if (character < Vyk::BE::eCharacter_Invalid || character >= Vyk::BE::eCharacter_Count) std::abort();
         if (which >= 2) before = progression;  // the profile is theirs to change
     }
     if (std::memcmp(&progression.mFirstTimeAtParis, &before.mFirstTimeAtParis,

@@ -9,6 +9,7 @@
 #include "tools/cli/Appendf.h"
 #include "tools/cli/HostFiles.h"
 #include "tools/level/Description.h"
+#include "vykcac/CACBrands.h"
 #include "vykrecipes/CharacterCategory.h"
 
 namespace corvalo::tools::cac {
@@ -123,7 +124,12 @@ bool ReadCatalogue(const std::string& description, Catalogue& out, std::string& 
                     p.*b.field = uint8_t(n);
                     known = true;
                 }
-            if (key == "brand" || key == "cost") {
+            if (key == "brand" && value.rfind("CAS_", 0) == 0) {
+                // A brand key: the part carries the key's label hash, as the brand table has it.
+                if (Vyk::CAC::FindBrandRow(value.c_str()) < 0) return error = "unknown brand " + value, false;
+                p.mManufacturerID = Vyk::CAC::BrandLabelHash(value.c_str());
+                known = true;
+            } else if (key == "brand" || key == "cost") {
                 if (!level::Number(value, n) || n > 0xFFFFFFFFu) return error = key + " wants a number, not '" + value + "'", false;
                 if (key == "brand") p.mManufacturerID = uint32_t(n);
                 else p.mCost = int32_t(uint32_t(n));

@@ -14,7 +14,8 @@
 // sponsor) become name ids of the strings file (the catalogue's own hash); its numbers: brand,
 // cost, gender (0 male, 1 female, 2 unisex), colour, skintone, haircolour, hairstyle, beard,
 // beardcolour, pant, head (ROSTRAL: the head style), hat, shape (ARM, LEG, BOTTOM, OUTER_TORSO:
-// the body shape), isinner, sponsored, wrist; shops: up to four shop letters.
+// the body shape), isinner, sponsored, wrist; shops: up to four shop letters. A brand may also
+// be a key of the brand table ("CAS_..."): the part then carries the key's label hash.
 #include <cstdint>
 #include <map>
 #include <string>

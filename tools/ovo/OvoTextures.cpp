@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <string_view>
 
 #include "renderengine_base/RenderTypes.h"
 #include "tools/cli/HostFiles.h"
@@ -34,9 +35,9 @@ bool Encode(uint32_t format, const tpl::Image& image, render::TextureRecord& out
 }
 
 int Usage() {
-    std::fputs("usage: corvalo-tool ovo textures SOURCE.ovs OUT.rg2 BITMAP=IN.png ...\n"
+    std::fputs("usage: corvalo-tool ovo textures SOURCE.ovs OUT.rg2 BITMAP=IN.png ... NAME.Texture=IN.png ...\n"
                "       (each picture of a bitmap of the movie as a colour and an alpha texture,\n"
-               "       and the fallback missingtexture)\n",
+               "       each named picture as one RGBA texture, and the fallback missingtexture)\n",
                stderr);
     return 2;
 }
@@ -52,7 +53,7 @@ tpl::Image OvoMissingTexturePicture() {
 }
 
 bool BuildOvoTextureArena(const std::string& screen, const std::vector<OvoTexturePicture>& pictures,
-                          std::vector<uint8_t>& out, std::string& error) {
+                          std::vector<uint8_t>& out, std::string& error, const std::vector<OvoNamedTexture>& named) {
     render::RenderResourceWriter w(0x52470000u | (uint32_t(render::TextureKey(screen + "_textures")) & 0xFFFF));
     std::vector<std::pair<std::string, uint32_t>> table;
     std::set<int32_t> ids;
@@ -68,6 +69,16 @@ bool BuildOvoTextureArena(const std::string& screen, const std::vector<OvoTextur
             return false;
         table.emplace_back(stem + "_color", w.AddTexture(colour));
         table.emplace_back(stem + "_alpha", w.AddTexture(alpha));
+    }
+    std::set<std::string> names;
+    for (const OvoNamedTexture& n : named) {
+        if (n.name.empty() || !names.insert(n.name).second) {
+            error = "two textures named \"" + n.name + "\"";
+            return false;
+        }
+        render::TextureRecord texture;
+        if (!Encode(renderengine::PIXELFORMAT_RGBA8, n.image, texture, n.name, error)) return false;
+        table.emplace_back(n.name, w.AddTexture(texture));
     }
     render::TextureRecord missing;
     if (!Encode(renderengine::PIXELFORMAT_RGB565, OvoMissingTexturePicture(), missing, "missingtexture", error)) return false;
@@ -87,11 +98,21 @@ int RunOvoTextures(int argc, const char* const* argv) {
     if (!OvoAssembler::Parse(text, movie, parseError, HostIncludeReader(source)))
         return std::fprintf(stderr, "%s\n", FormatError(source, parseError).c_str()), 2;
     std::vector<OvoTexturePicture> pictures;
+    std::vector<OvoNamedTexture> named;
+    static constexpr std::string_view kTextureSuffix = ".Texture";
     for (int i = 4; i < argc; ++i) {
         const std::string arg = argv[i];
         const size_t eq = arg.find('=');
         if (eq == std::string::npos || eq == 0 || eq + 1 == arg.size()) return Usage();
         const std::string bitmap = arg.substr(0, eq), png = arg.substr(eq + 1);
+        if (bitmap.size() > kTextureSuffix.size() && bitmap.ends_with(kTextureSuffix)) {
+            OvoNamedTexture n;
+            n.name = bitmap.substr(0, bitmap.size() - kTextureSuffix.size());
+            std::string error;
+            if (!tpl::ReadPng(png, n.image, error, 1024)) return std::fprintf(stderr, "ovo: %s: %s\n", png.c_str(), error.c_str()), 1;
+            named.push_back(std::move(n));
+            continue;
+        }
         int32_t id = 0;
         for (size_t c = 0; c < movie.characters.size() && !id; ++c)
             if (movie.characters[c].type == kCharBitmap && movie.characters[c].name == bitmap) id = int32_t(c + 1);
@@ -104,7 +125,7 @@ int RunOvoTextures(int argc, const char* const* argv) {
     }
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!BuildOvoTextureArena(movie.name, pictures, bytes, error)) return std::fprintf(stderr, "ovo: %s\n", error.c_str()), 2;
+    if (!BuildOvoTextureArena(movie.name, pictures, bytes, error, named)) return std::fprintf(stderr, "ovo: %s\n", error.c_str()), 2;
     const std::string temp = outPath + ".part";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

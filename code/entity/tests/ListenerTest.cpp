@@ -633,7 +633,8 @@ TEST_F(Listener, BalanceBoardFootBrakes) {
     Step(Rest(), BoardWeight(50.0f, 0.4f, 0.3f));
     EXPECT_FLOAT_EQ(im->GetBalanceBoardX(), 0.4f);
     EXPECT_FLOAT_EQ(im->GetBalanceBoardY(), -0.3f);
-    EXPECT_EQ(fe->GetBalanceBoardHUDManager()->GetBalanceBoardData() != nullptr, true);
+    EXPECT_FLOAT_EQ(fe->GetBalanceBoardHUDManager()->GetBalanceBoardData(), listener->GetConditionedRoll()) << "a copy of the lean";
+    EXPECT_NE(listener->GetConditionedRoll(), 0.0f);
 }
 
 TEST_F(Listener, FeetPushBySide) {

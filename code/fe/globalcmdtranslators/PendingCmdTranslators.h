@@ -21,8 +21,6 @@ CORVALO_PENDING_CMD_TRANSLATOR(PartyPlayCmdTranslator, "PartyPlay")
 CORVALO_PENDING_CMD_TRANSLATOR(PhoneCmdTranslator, "Phone")
 CORVALO_PENDING_CMD_TRANSLATOR(StatisticCmdTranslator, "Stats")
 CORVALO_PENDING_CMD_TRANSLATOR(CreditsCmdTranslator, "Credits")
-CORVALO_PENDING_CMD_TRANSLATOR(CASCmdTranslator, "CAS")
-CORVALO_PENDING_CMD_TRANSLATOR(BalanceBoardCmdTranslator, "BalanceBoard")
 }  // namespace Vyk::FE
 
 namespace Vyk::HUD {

@@ -1,6 +1,8 @@
 #include "code/fe/globalcmdtranslators/VykCmdTranslatorMan.h"
 
 #include "code/fe/globalcmdtranslators/AudioCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/BalanceBoardCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/CASCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/FlowCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/GameCmdTranslator.h"

@@ -109,6 +109,9 @@ public:
     CaCCharacterManager* GetEntity(int i) const { return i >= 0 && i < MAX_PLAYERS ? mCharacters[i] : nullptr; }
     CACSelectorManager* GetSelectors() const { return mSelectors; }
     CACRecord* GetRecord() const { return mCACRecord; }
+    // The record the part lists read: the sponsor selection points it at the player's record for
+    // one list when no editor runs, and back.
+    void SetRecord(CACRecord* record) { mCACRecord = record; }
     eCACManagerLoadingState GetLoadingState() const { return mLoadingState; }
     bool IsProSkater() const { return mIsProSkater; }
     const char* GetProCharacterToLoad() const { return mProCharacterToLoad; }

@@ -1,0 +1,508 @@
+// "CAS" and "BalanceBoard" on a started UI runtime with the back end's modules. "CAS" runs over a
+// create-a-skater manager of the test's own whose catalogue our catalogue writer makes (hats and
+// decks of a few brands, some unlocked), with a record and no display; "BalanceBoard" over an
+// input manager whose slot 3 reads the weights the test hands it.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TranslatorRuntime.h"
+#include "code/fe/OvoRenderingIntegration.h"
+#include "code/fe/globalcmdtranslators/BalanceBoardCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/CASCmdTranslator.h"
+#include "code/input/InputManager.h"
+#include "code/wii/be/BackEndManager.h"
+#include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/be/UnlockablesBackEnd.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/SingletonHolder.h"
+#include "dizov/XAllocator.h"
+#include "input/InputVYK.h"
+#include "tools/cac/CACBuilder.h"
+#include "vykcac/CACBrands.h"
+#include "vykcac/CACManager.h"
+#include "vykcac/CACRecord.h"
+
+namespace {
+
+using namespace translatortest;
+using Vyk::BE::UnlockablesBackEndCore;
+using Vyk::CAC::_CACPartID;
+using Vyk::CAC::CACPart;
+using Vyk::CAC::gBrandHalIds;
+using Vyk::FE::BalanceBoardCmdTranslator;
+using Vyk::FE::CASCmdTranslator;
+using Vyk::FE::VykOvoRenderingIntegration;
+
+uint32_t H(const char* text) { return uint32_t(Vyk::CAC::CACPartDB::GetStringHash(text)); }
+
+CACPart Part(Vyk::CAC::PARTSLOT slot, uint64_t model, const char* variant, int32_t brandRow, bool sponsored = false) {
+    CACPart p{};
+    p.mSlot = uint8_t(slot);
+    p.mModelID = model;
+    p.mMaterialVariantID = 0x200;
+    p.mMaterialVariantName = H(variant);
+    p.mManufacturerID = brandRow >= 0 ? gBrandHalIds[brandRow] : 0u;
+    p.mIsSponsoredItem = sponsored ? 1 : 0;
+    return p;
+}
+
+// The catalogue lists each slot by descending id: the hats of brand 0 come as hat_1 to hat_4.
+// A model id with its high bit set shows the words' signs.
+constexpr uint64_t kHighHat = 0x8000000100000005ull;
+std::vector<CACPart> Catalogue() {
+    using namespace Vyk::CAC;
+    return {Part(HAT, 0x904, "hat_1", 0, true),  Part(HAT, 0x903, "hat_2", 0), Part(HAT, 0x902, "hat_3", 0, true),
+            Part(HAT, 0x901, "hat_4", 0),        Part(HAT, kHighHat, "hat_high", 5), Part(DOZOZ_DECK, 0x801, "deck_a", 1),
+            Part(DOZOZ_DECK, 0x800, "deck_b", 1)};
+}
+
+void* Copy(const std::vector<uint8_t>& bytes) {
+    void* buffer = dizov::XAllocator::Instance()->GetCoreAllocator(dizov::kMemCategory_CAC)->Alloc(bytes.size(), "test", 0, 16);
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    return buffer;
+}
+
+// The real manager, with what it installs recorded and, when asked, a missing record appended to
+// every part list.
+class RecordingCAC : public Vyk::CAC::CACManager {
+public:
+    void InstallPart(_CACPartID& part) override {
+        installed.push_back(part);
+        Vyk::CAC::CACManager::InstallPart(part);
+    }
+    void GetPartsByCategoryAndBrand(Vyk::CAC::PARTSLOT slot, uint32_t category, uint32_t brand, std::vector<const CACPart*>& parts,
+                                    bool sponsoredOnly) override {
+        Vyk::CAC::CACManager::GetPartsByCategoryAndBrand(slot, category, brand, parts, sponsoredOnly);
+        if (withMissing) parts.push_back(nullptr);
+    }
+    std::vector<_CACPartID> installed;
+    bool withMissing = false;
+};
+
+class Translators : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dizov::XAllocator::Instance();
+        Vyk::BE::BackEndManager::Initialize();
+    }
+    static void TearDownTestSuite() { Vyk::BE::BackEndManager::Purge(); }
+    void SetUp() override {
+        ASSERT_TRUE(StartRuntime());
+        unlocks = Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>();
+        profile = Vyk::BE::BackEndManager::Get<Vyk::BE::ProfileBackEnd>();
+        ASSERT_NE(unlocks, nullptr);
+        ASSERT_NE(profile, nullptr);
+        unlocks->ClearUnlockables();
+        unlocks->mNewFEItemsList.clear();
+        for (int32_t t = 0; t < Vyk::BE::kNumSponsorTypes; ++t) profile->mProgressionData.mSponsor[t] = -1;
+        mgr = new (dizov::kMemCategory_CAC, "test CACManager", 0) RecordingCAC;
+        const auto parts = corvalo::tools::cac::WriteParts(Catalogue());
+        const auto strings = corvalo::tools::cac::WriteStrings({});
+        ASSERT_TRUE(mgr->GetPartDB()->AdoptParts(Copy(parts), uint32_t(parts.size())));
+        ASSERT_TRUE(mgr->GetPartDB()->AdoptStrings(Copy(strings), uint32_t(strings.size())));
+        mgr->GetPartDB()->SetStatus(Vyk::CAC::eDBStatus_Loaded);
+        mgr->SetRecord(&record);
+        CASCmdTranslator::sManagerForTest = mgr;
+    }
+    void TearDown() override {
+        CASCmdTranslator::sManagerForTest = nullptr;
+        if (mgr) mgr->SetRecord(nullptr);
+        dizov::Delete(mgr);
+        unlocks->ClearUnlockables();
+        unlocks->mNewFEItemsList.clear();
+        for (char* t : texts) dizov::Delete(t);
+        EndUpdate();
+        StopRuntime();
+        Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
+    }
+    void Unlock(Vyk::BE::eUNLOCK_CATEGORY category, const char* name) {
+        unlocks->Unlock(category, UnlockablesBackEndCore::GetStringHash(name));
+    }
+    // An item newly unlocked for the front end; its name lives in console memory, as the vault's.
+    void MarkNew(const char* name) {
+        char* text = new (dizov::kMemCategory_System, "NewItemName", 0) char[std::strlen(name) + 1];
+        std::strcpy(text, name);
+        texts.push_back(text);
+        Vyk::BE::tGenericUnlockItem item{};
+        item.szItemName = text;
+        unlocks->mNewFEItemsList.push_back(item);
+    }
+    static std::string M(OvoValue* list, const std::string& name) { return Text(Member(list, name.c_str())); }
+    // Entry i of an item list as "icon locked new", the two id words of the model.
+    static std::string Entry(OvoValue* list, int i) {
+        const std::string n = std::to_string(i);
+        return M(list, "iconId_" + n) + " " + M(list, "isLocked_" + n) + " " + M(list, "isNew_" + n);
+    }
+    static std::vector<std::string> Entries(OvoValue* list) {
+        std::vector<std::string> out;
+        const int32_t n = Member(list, "numItems") ? Member(list, "numItems")->toInteger() : -1;
+        for (int i = 0; i < n; ++i) out.push_back(Entry(list, i));
+        return out;
+    }
+
+    Vyk::BE::UnlockablesBackEnd* unlocks = nullptr;
+    Vyk::BE::ProfileBackEnd* profile = nullptr;
+    RecordingCAC* mgr = nullptr;
+    Vyk::CAC::CACRecord record;
+    std::vector<char*> texts;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(Translators, TheTwoGlobalsHaveTheirMethodsInOrder) {
+    struct Case {
+        const char* global;
+        const char* const* names;
+        uint32_t count;
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"CAS", CASCmdTranslator::kMethodNames, CASCmdTranslator::kNumMethods, "GetGender", "IsRequestsEmpty"},
+        {"BalanceBoard", BalanceBoardCmdTranslator::kMethodNames, BalanceBoardCmdTranslator::kNumMethods, "IsLowBatteries",
+         "GetUsingBalanceBoard"},
+    };
+    EXPECT_EQ(CASCmdTranslator::kNumMethods, 45u);
+    EXPECT_EQ(BalanceBoardCmdTranslator::kNumMethods, 6u);
+    EXPECT_STREQ(CASCmdTranslator::kMethodNames[9], "SetItem");
+    EXPECT_STREQ(CASCmdTranslator::kMethodNames[34], "GetSponsorShipStatus");
+    EXPECT_STREQ(BalanceBoardCmdTranslator::kMethodNames[4], "GetSensorValues");
+    for (const Case& c : cases) {
+        auto* translator = static_cast<Vyk::FE::OvoBaseCmdTranslator*>(Global(c.global));
+        ASSERT_NE(translator, nullptr) << c.global;
+        EXPECT_EQ(translator->GetMethodCount(), c.count) << c.global;
+        EXPECT_STREQ(c.names[0], c.first);
+        EXPECT_STREQ(c.names[c.count - 1], c.last);
+        for (uint32_t i = 0; i < c.count; ++i) {
+            OvoValue* method = Member(Global(c.global), c.names[i]);
+            EXPECT_TRUE(method && method->isNativeFunction()) << c.global << "." << c.names[i];
+        }
+    }
+}
+
+TEST_F(Translators, TheHatListStartsWithNoHatThenUnlockedThenLockedReversed) {
+    // Raw order hat_1 (locked), hat_2 (unlocked), hat_3 (locked), hat_4 (unlocked).
+    Unlock(Vyk::BE::eUNLOCK_CLOTHING, "hat_2");
+    Unlock(Vyk::BE::eUNLOCK_CLOTHING, "HAT_4");  // the unlock ids ignore case
+    Unlock(Vyk::BE::eUNLOCK_BOARDACCESSORIES, "hat_3");  // another category's unlock is not the hat's
+    MarkNew("hat_3");
+    OvoValue* list = Call("CAS", "GetItemsByCategoryAndBrand", {Int(0), Int(0), Bool(false)});
+    EXPECT_EQ(Entries(list), (Lines{"NoHat false false", "hat_2 false false", "hat_4 false false", "hat_3 true true", "hat_1 true false"}));
+    for (const char* word : {"modelId1_0", "modelId2_0", "materialId1_0", "materialId2_0"}) EXPECT_EQ(M(list, word), "0") << word;
+    EXPECT_EQ(M(list, "modelId1_2"), std::to_string(0x901));
+    EXPECT_EQ(M(list, "materialId1_2"), std::to_string(0x200));
+    EXPECT_EQ(M(list, "curItem"), "-1") << "no hat installed";
+
+    // The installed hat is found at its place after the no-hat entry.
+    record.SetInstalledPartID(Vyk::CAC::HAT, {0x902, 0x200});
+    EXPECT_EQ(M(Call("CAS", "GetItemsByCategoryAndBrand", {Int(0), Int(0), Bool(false)}), "curItem"), "3");
+}
+
+TEST_F(Translators, ItemListsOfOtherCategoriesBrandsAndBadArguments) {
+    Unlock(Vyk::BE::eUNLOCK_BOARDACCESSORIES, "deck_b");
+    Unlock(Vyk::BE::eUNLOCK_CLOTHING, "deck_a");  // the deck's category is board accessories
+    struct Case {
+        int32_t category, brand;
+        Lines entries;
+        const char* curItem;  // "(null)": not set
+    };
+    const Case cases[] = {
+        {6, 1, {"deck_b false false", "deck_a true false"}, "-1"},  // decks: no no-hat entry
+        {0, 5, {"NoHat false false", "hat_high true false"}, "-1"},
+        {0, 2, {"NoHat false false"}, "-1"},  // a brand without hats still offers no hat
+        {0, 39, {"NoHat false false"}, "-1"},  // past the brand table
+        {0, -1, {"NoHat false false"}, "-1"},
+        {7, 0, {}, "-1"},  // no such category
+        {-1, 0, {}, "-1"},
+    };
+    for (const Case& c : cases) {
+        OvoValue* list = Call("CAS", "GetItemsByCategoryAndBrand", {Int(c.category), Int(c.brand), Bool(false)});
+        EXPECT_EQ(Entries(list), c.entries) << c.category << " " << c.brand;
+        EXPECT_EQ(M(list, "curItem"), c.curItem) << c.category << " " << c.brand;
+    }
+    // The high and low words of a 64-bit id, as signed script integers.
+    OvoValue* high = Call("CAS", "GetItemsByCategoryAndBrand", {Int(0), Int(5), Bool(false)});
+    EXPECT_EQ(M(high, "modelId1_1"), "5");
+    EXPECT_EQ(M(high, "modelId2_1"), std::to_string(int32_t(0x80000001u)));
+    EXPECT_EQ(M(high, "materialId2_1"), "0");
+}
+
+TEST_F(Translators, AMissingPartRecordHasNoIconAndStaysLocked) {
+    mgr->withMissing = true;
+    Unlock(Vyk::BE::eUNLOCK_CLOTHING, "");  // even with the empty name unlocked
+    OvoValue* list = Call("CAS", "GetItemsByCategoryAndBrand", {Int(0), Int(5), Bool(false)});
+    // The missing record is locked: it goes to the back, before the locked hat reversed.
+    EXPECT_EQ(Entries(list), (Lines{"NoHat false false", " true false", "hat_high true false"}));
+    EXPECT_EQ(M(list, "modelId1_1"), "0");
+    EXPECT_EQ(M(list, "modelId2_1"), "0");
+    OvoValue* bottoms = Call("CAS", "GetBottomsByCategory", {Int(0)});
+    EXPECT_EQ(Entries(bottoms), (Lines{" true false"}));
+    EXPECT_EQ(M(bottoms, "curItem"), "(null)") << "the bottoms list sets it only for a listed current item";
+}
+
+TEST_F(Translators, SponsorSelectionLocksByTheBrandAskedForAndLeavesTheManagerAsItWas) {
+    // Only the sponsored hats of brand 0: hat_1 and hat_3, both locked as clothing (reversed).
+    struct Case {
+        const char* sponsorship;  // unlocked, or null
+        Lines entries;
+    };
+    const Case cases[] = {
+        {nullptr, {"NoHat false false", "hat_3 true false", "hat_1 true false"}},
+        // Brand 0's sponsorship opens both, whatever their entry numbers (rows 1 and 2 stay locked).
+        {"CAS_ALDER", {"NoHat false false", "hat_3 false false", "hat_1 false false"}},
+        {"CAS_ASPEN", {"NoHat false false", "hat_3 true false", "hat_1 true false"}},
+    };
+    Unlock(Vyk::BE::eUNLOCK_SPONSORSHIP, "CAS_BIRCH");
+    for (const Case& c : cases) {
+        if (c.sponsorship) Unlock(Vyk::BE::eUNLOCK_SPONSORSHIP, c.sponsorship);
+        EXPECT_EQ(Entries(Call("CAS", "GetItemsByCategoryAndBrand", {Int(0), Int(0), Bool(true)})), c.entries)
+            << (c.sponsorship ? c.sponsorship : "none");
+        EXPECT_EQ(mgr->GetRecord(), &record) << "the editor's record is kept";
+        EXPECT_EQ(mgr->GetPartDB()->GetStatus(), Vyk::CAC::eDBStatus_Loaded) << "the editor's catalogue is kept";
+        unlocks->ClearUnlockables();
+        Unlock(Vyk::BE::eUNLOCK_SPONSORSHIP, "CAS_BIRCH");
+    }
+    // Without an editor's record the player's is read for the call, and none is left.
+    mgr->SetRecord(nullptr);
+    EXPECT_EQ(Member(Call("CAS", "GetItemsByCategoryAndBrand", {Int(0), Int(0), Bool(true)}), "numItems")->toInteger(), 3);
+    EXPECT_EQ(mgr->GetRecord(), nullptr);
+}
+
+TEST_F(Translators, BrandListsMarkUnlockedAndSponsoredBrands) {
+    Unlock(Vyk::BE::eUNLOCK_CLOTHING, "hat_2");
+    Unlock(Vyk::BE::eUNLOCK_BOARDACCESSORIES, "deck_a");
+    profile->mProgressionData.mSponsor[Vyk::BE::eSponsorType_Board] = 1;
+    auto brands = [&](int32_t category, bool sponsor) {
+        OvoValue* list = Call("CAS", "GetBrandsByCategory", {Int(category), Bool(sponsor)});
+        Lines out;
+        const int32_t n = Member(list, "numItems") ? Member(list, "numItems")->toInteger() : -1;
+        for (int i = 0; i < n; ++i) {
+            const std::string s = std::to_string(i);
+            out.push_back(M(list, "iconId_" + s) + " " + M(list, "iconEnabled_" + s) + " " + M(list, "iconSponsored_" + s));
+        }
+        if (n < 0) out.push_back("no count");
+        return out;
+    };
+    EXPECT_EQ(brands(0, false), (Lines{"0 true false", "5 false false"})) << "hats: no sponsor type";
+    EXPECT_EQ(brands(6, false), (Lines{"1 true true"})) << "decks: the board sponsor's row";
+    EXPECT_EQ(brands(3, false), Lines{}) << "no shoes";
+    EXPECT_EQ(brands(7, false), Lines{});
+    EXPECT_EQ(brands(-3, false), Lines{});
+    // The sponsor offer: sponsored parts of the brands whose sponsorship is open, never marked.
+    EXPECT_EQ(brands(0, true), Lines{});
+    Unlock(Vyk::BE::eUNLOCK_SPONSORSHIP, "cas_alder");
+    EXPECT_EQ(brands(0, true), (Lines{"0 false false"})) << "hat_1 and hat_3 are locked clothing";
+}
+
+TEST_F(Translators, SetItemJoinsTheWordsAndSponsorsAndStatusFollowTheProfile) {
+    record.SetInstalledPartID(Vyk::CAC::HAT, {0x904, 0x200});
+    Call("CAS", "SetItem", {Int(5), Int(1), Int(7), Int(2)});
+    Call("CAS", "SetItem", {Int(-1), Int(int32_t(0x80000000u)), Int(0), Int(0)});
+    ASSERT_EQ(mgr->installed.size(), 2u);
+    EXPECT_EQ(mgr->installed[0], (_CACPartID{0x100000005ull, 0x200000007ull}));
+    EXPECT_EQ(mgr->installed[1], (_CACPartID{0x80000000FFFFFFFFull, 0}));
+    Call("CAS", "RemoveHat");
+    EXPECT_FALSE(Vyk::CAC::IsValidPart(record.GetInstalledPartID(Vyk::CAC::HAT)));
+
+    struct Case {
+        int32_t type, brand;
+        int32_t expected[4];  // the sponsors after
+    };
+    const Case cases[] = {
+        {0, 5, {5, -1, -1, -1}}, {3, 38, {5, -1, -1, 38}}, {4, 2, {5, -1, -1, 38}}, {-1, 2, {5, -1, -1, 38}},
+        {1, 39, {5, -1, -1, 38}},  // no such brand
+        {0, -1, {-1, -1, -1, 38}},
+    };
+    for (const Case& c : cases) {
+        Call("CAS", "SetSponsor", {Int(c.type), Int(c.brand)});
+        for (int32_t t = 0; t < 4; ++t) EXPECT_EQ(profile->GetSponsor(t), c.expected[t]) << c.type << " " << c.brand << " type " << t;
+    }
+    Unlock(Vyk::BE::eUNLOCK_PACKAGES, "reward_wheels_sponsors");
+    OvoValue* status = Call("CAS", "GetSponsorShipStatus");
+    const Lines got = {M(status, "isBoardSponsorPicked"), M(status, "isShoeSponsorPicked"), M(status, "isTruckSponsorPicked"),
+                       M(status, "isWheelSponsorPicked"), M(status, "isTruckSponsorAvail"), M(status, "isWheelSponsorAvail"),
+                       M(status, "isInSponsorShipFlow")};
+    EXPECT_EQ(got, (Lines{"false", "false", "false", "true", "false", "true", "false"}));
+    Unlock(Vyk::BE::eUNLOCK_SPONSORSHIP, "Board");
+    EXPECT_EQ(M(Call("CAS", "GetSponsorShipStatus"), "isInSponsorShipFlow"), "true") << "a board sponsorship offered, none picked";
+}
+
+TEST_F(Translators, TuningPercentagesAndCharacterValuesInTheirRanges) {
+    struct Case {
+        int32_t truck, wheel;
+        const char* expected;
+    };
+    for (const Case& c : {Case{40, 70, "40 70"}, Case{150, -5, "100 0"}, Case{33, 99, "33 99"}, Case{0, 100, "0 100"}}) {
+        Call("CAS", "SetTruckAndWheelAdjustments", {Int(c.truck), Int(c.wheel)});
+        OvoValue* r = Call("CAS", "GetTruckAndWheelAdjustments");
+        EXPECT_EQ(M(r, "trucksTightness") + " " + M(r, "wheelsHardness"), c.expected) << c.truck << " " << c.wheel;
+    }
+    struct Value {
+        const char* set;
+        const char* get;
+        int32_t good, bad;
+    };
+    for (const Value& v : {Value{"SetGender", "GetGender", 1, 2}, Value{"SetStance", "GetStance", 1, -1},
+                           Value{"SetShape", "GetShape", 2, 4}}) {
+        Call("CAS", v.set, {Int(v.good)});
+        EXPECT_EQ(Text(Call("CAS", v.get)), std::to_string(v.good)) << v.set;
+        Call("CAS", v.set, {Int(v.bad)});
+        EXPECT_EQ(Text(Call("CAS", v.get)), std::to_string(v.good)) << v.set << " refuses " << v.bad;
+    }
+}
+
+TEST_F(Translators, ThePreviewMovesInStepsAndUnloadsOnlyAShownCharacter) {
+    const float z = VykOvoRenderingIntegration::mTargetPosition[2];
+    const float x = VykOvoRenderingIntegration::mTargetPosition[0];
+    Call("CAS", "MoveForward");
+    Call("CAS", "MoveForward");
+    Call("CAS", "MoveBackward");
+    Call("CAS", "MoveRight");
+    EXPECT_FLOAT_EQ(VykOvoRenderingIntegration::mTargetPosition[2], z - 0.05f);
+    EXPECT_FLOAT_EQ(VykOvoRenderingIntegration::mTargetPosition[0], x - 0.05f);
+    const float rx = VykOvoRenderingIntegration::mTargetRotationX;
+    Call("CAS", "RotateXPos");
+    EXPECT_FLOAT_EQ(VykOvoRenderingIntegration::mTargetRotationX, rx + VykOvoRenderingIntegration::mRotationSpeed);
+    Call("CAS", "RotateXNeg");
+    Call("CAS", "RotateLeft", {Bool(true)});
+    EXPECT_EQ(VykOvoRenderingIntegration::mRotateLeft, 1);
+    Call("CAS", "RotateLeft", {Bool(false)});
+    EXPECT_EQ(VykOvoRenderingIntegration::mRotateLeft, 0);
+    ASSERT_EQ(VykOvoRenderingIntegration::mCaCSkater, nullptr);
+    Call("CAS", "Unload3DCharacter");
+    EXPECT_EQ(VykOvoRenderingIntegration::mUnloadCharacterOnNextFrame, 0) << "no preview: nothing to unload";
+    VykOvoRenderingIntegration::mTargetPosition[0] = x;
+    VykOvoRenderingIntegration::mTargetPosition[2] = z;
+}
+
+TEST_F(Translators, CommitAndProCharactersSetTheCharacterToLoad) {
+    struct Case {
+        const char* method;
+        int32_t argument;
+        Vyk::BE::eCharacter expected;
+    };
+    const Case cases[] = {
+        {"UseProCharacter", 3, Vyk::BE::eCharacter(3)},
+        {"UseProCharacter", Vyk::BE::eCharacter_Count, Vyk::BE::eCharacter(3)},  // no such character
+        {"UseProCharacter", -2, Vyk::BE::eCharacter(3)},
+        {"CommitCharacter", 0, Vyk::BE::eCharacter_Custom},
+        {"UseProCharacter", 2, Vyk::BE::eCharacter(2)},
+        {"UseCustomCharacter", 0, Vyk::BE::eCharacter_Custom},
+    };
+    for (const Case& c : cases) {
+        Call("CAS", c.method, {Int(c.argument)});
+        EXPECT_EQ(Vyk::BE::GameBackEnd::sGameInfo.character, c.expected) << c.method << " " << c.argument;
+    }
+}
+
+TEST(CASWithoutManager, GettersAnswerDefaultsAndListsAreEmpty) {
+    dizov::XAllocator::Instance();
+    ASSERT_TRUE(StartRuntime());
+    ASSERT_EQ(dizov::SingletonHolder<Vyk::FE::VYKCACManager>::Get(), nullptr);
+    EXPECT_EQ(Text(Call("CAS", "GetGender")), "0");
+    EXPECT_EQ(Text(Member(Call("CAS", "GetItemsByCategoryAndBrand", {Int(0), Int(0), Bool(false)}), "numItems")), "0");
+    EXPECT_EQ(Text(Member(Call("CAS", "GetBrandsByCategory", {Int(0), Bool(false)}), "numItems")), "0");
+    EXPECT_EQ(Text(Member(Call("CAS", "GetHairStyle"), "hairStyle")), "0");
+    Call("CAS", "SetItem", {Int(1), Int(2), Int(3), Int(4)});
+    EXPECT_EQ(dizov::SingletonHolder<Vyk::FE::VYKCACManager>::Get(), nullptr) << "no manager made by a call";
+    EndUpdate();
+    StopRuntime();
+}
+
+// ---- "BalanceBoard" ----
+
+class Board : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dizov::XAllocator::Instance();
+        ASSERT_TRUE(StartRuntime());
+        inputs = dizov::SingletonHolder<Vyk::Input::InputManager>::Create(dizov::kMemCategory_System);
+        ASSERT_NE(inputs, nullptr);
+        board = inputs->GetInputRecord(Vyk::Input::kINPUT_SIM, 3);
+        ASSERT_NE(board, nullptr);
+    }
+    void TearDown() override {
+        if (board) board->Bind(nullptr, nullptr);
+        dizov::SingletonHolder<Vyk::Input::InputManager>::Destroy();
+        EndUpdate();
+        StopRuntime();
+        Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
+    }
+    void Weights(float fl, float fr, float rr, float rl) {
+        Vyk::Input::tInputValues v;
+        v.mWeightFrontLeft = fl, v.mWeightFrontRight = fr, v.mWeightRearRight = rr, v.mWeightRearLeft = rl;
+        board->SetValues(v);
+    }
+    Vyk::Input::InputManager* inputs = nullptr;
+    Vyk::Input::InputVYK* board = nullptr;
+};
+
+TEST_F(Board, TheWeightIsTheSumOfTheFourSensorsOfSlotThree) {
+    struct Case {
+        float fl, fr, rr, rl;
+        const char* weight;
+        const char* sensors;  // front left, front right, rear right, rear left
+    };
+    const Case cases[] = {
+        {17.5f, 18.0f, 20.0f, 19.0f, "74.5", "17.5 18 20 19"},
+        {0.0f, 0.0f, 0.0f, 0.0f, "0", "0 0 0 0"},
+        {300.0f, 300.0f, 300.0f, 300.0f, "1200", "300 300 300 300"},
+        {0.25f, 0.0f, 0.0f, 40.0f, "40.25", "0.25 0 0 40"},  // one foot at the back
+    };
+    for (const Case& c : cases) {
+        Weights(c.fl, c.fr, c.rr, c.rl);
+        EXPECT_EQ(Text(Call("BalanceBoard", "GetWeightOnBoard")), c.weight);
+        OvoValue* s = Call("BalanceBoard", "GetSensorValues");
+        EXPECT_EQ(Text(Member(s, "frontLeft")) + " " + Text(Member(s, "frontRight")) + " " + Text(Member(s, "rearRight")) + " " +
+                      Text(Member(s, "rearLeft")),
+                  c.sensors);
+        const float sum = Member(s, "frontLeft")->toFloat() + Member(s, "frontRight")->toFloat() + Member(s, "rearRight")->toFloat() +
+                          Member(s, "rearLeft")->toFloat();
+        EXPECT_FLOAT_EQ(Call("BalanceBoard", "GetWeightOnBoard")->toFloat(), sum);
+    }
+    // Player 0's weights are not the board's.
+    Vyk::Input::tInputValues other;
+    other.mWeightFrontLeft = 50.0f;
+    inputs->GetInputRecord(Vyk::Input::kINPUT_SIM, 0)->SetValues(other);
+    Weights(1, 1, 1, 1);
+    EXPECT_EQ(Text(Call("BalanceBoard", "GetWeightOnBoard")), "4");
+}
+
+TEST_F(Board, TheSchemeAndThePresenceOfTheBoard) {
+    struct Case {
+        Vyk::BE::eControlScheme scheme;
+        const char* using_;
+    };
+    for (const Case& c : {Case{Vyk::BE::eControlScheme_BalanceBoard, "true"}, Case{Vyk::BE::eControlScheme_WiiRemoteWithNunchuk, "false"},
+                          Case{Vyk::BE::eControlScheme_WiiRemote, "false"}}) {
+        Vyk::BE::GameBackEnd::sGameInfo.controlScheme = c.scheme;
+        EXPECT_EQ(Text(Call("BalanceBoard", "GetUsingBalanceBoard")), c.using_) << int(c.scheme);
+    }
+    EXPECT_EQ(Text(Call("BalanceBoard", "DetectBalanceBoard")), "false") << "no pad in slot 3";
+    Vyk::Input::cInputPad pad;
+    const float buttons[1] = {0.0f};
+    pad.Update(buttons, 1, 0);
+    board->Bind(&pad, nullptr);
+    EXPECT_EQ(Text(Call("BalanceBoard", "DetectBalanceBoard")), "true");
+    EXPECT_EQ(Text(Call("BalanceBoard", "IsLowBatteries")), "false") << "no devices";
+    EXPECT_EQ(Text(Call("BalanceBoard", "IsZeroPointCalibrated")), "false");
+    board->Bind(nullptr, nullptr);
+}
+
+TEST(BoardWithoutInputs, TheBoardIsAbsentAndWeightless) {
+    dizov::XAllocator::Instance();
+    ASSERT_TRUE(StartRuntime());
+    ASSERT_EQ(dizov::SingletonHolder<Vyk::Input::InputManager>::Get(), nullptr);
+    EXPECT_EQ(Text(Call("BalanceBoard", "GetWeightOnBoard")), "0");
+    EXPECT_EQ(Text(Member(Call("BalanceBoard", "GetSensorValues"), "rearLeft")), "0");
+    EXPECT_EQ(Text(Call("BalanceBoard", "DetectBalanceBoard")), "false");
+    EndUpdate();
+    StopRuntime();
+}
+
+}  // namespace
