@@ -110,12 +110,13 @@ void InputManager::LoadInputMap(const char* path) {
         mInputMapErrors = 1;
         return;
     }
-    mInputMaps->Init(kIS_Num);
+    mInputMaps->Init(kInputMapActionCount);
     mInputMaps->LoadMapFile(text, uint64_t(size > 0 ? size : 0));
     delete[] text;
     const cInputMapParser* parser = mInputMaps->Parser();
     if (parser && parser->NumIdentifiers() > 0) {
         for (int i = 0; i < kIS_Num; ++i) mInputMaps->CompileMap(i, kInputStateNames[i]);
+        for (int i = kIS_Num; i < kInputMapActionCount; ++i) mInputMaps->CompileMap(i, kInputExtraStateNames[i - kIS_Num]);
         mInputMapErrors = pre.NumErrors() + parser->NumErrors();
     } else {
         // Nothing to compile from: one diagnostic instead of one per action; every action reads 0.

@@ -61,6 +61,7 @@
 #include "vykscore/TrickDatabase.h"
 #include "ztarena_base/Arena.h"
 #include "ztfilesystem/FileSystem.h"
+#include "vykrender/MenuDrawVyk.h"
 #include "ztmath/Matrix.h"
 #include "ztmath/Random.h"
 #include "ztmath/Vector.h"
@@ -221,6 +222,7 @@ void VykAppMan::InitBoot() {
     Qe::Thread::SetAssertionFailureFunction(IgnoreThreadAssertion, nullptr);
     Step("DebugOverlay");
     SingletonHolder<Debug::DebugOverlay>::Create(dizov::kMemCategory_Debug);
+    if (!mMenuRenderer) mMenuRenderer = NewIn<Render::cMenuDrawVyk>(dizov::kMemCategory_Debug, "MenuRenderer");
     SingletonHolder<PauseMan>::Create(dizov::kMemCategory_System);
     Step("SystemScheduler");
     mWiiProfilerMemory = nullptr;
@@ -434,6 +436,10 @@ void VykAppMan::PurgeBoot() {
     DeleteSingleton<ExceptionManager>("~ExceptionManager");
     DeleteSingleton<PauseMan>("~PauseMan");
     SingletonHolder<CameraManager>::Destroy();
+    if (mMenuRenderer) {
+        dizov::Delete(mMenuRenderer);
+        mMenuRenderer = nullptr;
+    }
     if (mSystemScheduler) {
         Step("~SystemScheduler");
         dizov::Delete(mSystemScheduler);

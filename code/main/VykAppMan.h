@@ -18,6 +18,9 @@ namespace Vyk {
 
 class BigFileMan;
 
+namespace Render {
+class cMenuDrawVyk;
+}
 namespace Input {
 class InputVYK;
 }
@@ -110,7 +113,7 @@ public:
     void* mFlowMan = nullptr;
     BigFileMan* mBigFileMan = nullptr;  // owned
     void* mSplashMan = nullptr;
-    void* mMenuRenderer = nullptr;
+    Render::cMenuDrawVyk* mMenuRenderer = nullptr;  // owned: the debug menus' renderer, from the boot on
     void* mWiiProfilerMemory = nullptr;
     uint32_t mWiiProfilerMemorySize = 0;
     IScheduler* mSystemScheduler = nullptr;  // owned: a Scheduler<2,5,7>

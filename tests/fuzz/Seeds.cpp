@@ -309,6 +309,25 @@ std::vector<Bytes> ControlsSeeds() {
                                       114))};
 }
 
+// Debug menus: a column that fits, one that scrolls past the display (with special sizes), and no
+// items at all, each followed by keys, focus jumps, stack changes and renders.
+std::vector<Bytes> MenuSysSeeds() {
+    const auto menu = [](int count, uint16_t w, uint16_t h, uint8_t flags, const Bytes& ops) {
+        Bytes b = {uint8_t(count)};
+        for (int i = 0; i < count; ++i) {
+            const uint16_t height = i % 7 == 3 ? uint16_t(0xF000) : i % 11 == 5 ? uint16_t(0xD010) : uint16_t(h + i);
+            b.insert(b.end(), {uint8_t(w), uint8_t(w >> 8), uint8_t(height), uint8_t(height >> 8), uint8_t(i % 5 == 2 ? 1 : flags)});
+        }
+        b.insert(b.end(), ops.begin(), ops.end());
+        return b;
+    };
+    // Keys: 0x02 down, 0x01 up, 0x07 select, 0x08 cancel; 0x6x focus, 0x81/0x80 push/pop the other
+    // menu, 0xA2/0xA1/0xA0 hide/show/push, 0xCx offset, 0xEx render at a height.
+    const Bytes ops = {0xE8, 0x02, 0x02, 0xE8, 0x01, 0x07, 0x63, 0xE2, 0x7F, 0xFF, 0x81, 0x02, 0xE8, 0x80, 0xA2,
+                       0xE8, 0xA1, 0xC9, 0xE0, 0x02, 0x08, 0xA0, 0xE8, 0x08, 0xE8};
+    return {menu(5, 120, 24, 3, ops), menu(90, 300, 30, 3, ops), menu(0, 0, 0, 0, ops), menu(12, 0xC001, 0xE000, 2, ops)};
+}
+
 // State graphs: a main file that uses every element, an include with a variable and a nested
 // include; the twin seeds are the main file compiled, with the same include files.
 const char* const kStateGraphMain = R"(<!-- main -->
@@ -2797,6 +2816,7 @@ int main(int argc, char** argv) {
         {"lm_interface", LmInterfaceSeeds},
         {"controller_script", ControllerSeeds},
         {"controls_file", ControlsSeeds},
+        {"menu_sys", MenuSysSeeds},
         {"vault", VaultSeeds},
         {"challenge", ChallengeSeeds},
         {"trick_data", TrickDataSeeds},

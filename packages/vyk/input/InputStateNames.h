@@ -57,6 +57,11 @@ static_assert(kIS_Num == 159);
 
 inline constexpr int kInputStateCount = kIS_Num;
 
+// Actions the map compiles after the named list, read by their index like the others.
+inline constexpr eInputStates kIS_DebugMenu = eInputStates(kIS_Num);  // opens the debug menus
+inline constexpr const char* kInputExtraStateNames[] = {"DebugMenu"};
+inline constexpr int kInputMapActionCount = kIS_Num + int(sizeof kInputExtraStateNames / sizeof kInputExtraStateNames[0]);
+
 inline constexpr const char* kInputStateNames[kInputStateCount] = {
 #define CORVALO_INPUT_STATE_NAME(name) #name,
     CORVALO_INPUT_STATES(CORVALO_INPUT_STATE_NAME)

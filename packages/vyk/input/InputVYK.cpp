@@ -1,5 +1,7 @@
 #include "input/InputVYK.h"
 
+#include "menusys/cMenuItem.h"
+
 namespace Vyk::Input {
 
 namespace {
@@ -85,6 +87,13 @@ bool InputVYK::State(eInputStates action) const {
 float InputVYK::Value(eInputStates action) const {
     if (mUseValues) return mValues.Value(action);
     return GetValue(action, mGlobalArgs[0], mGlobalArgs[1], mGlobalArgs[2], mGlobalArgs[3]);
+}
+
+int cMenuInputVyk::GetMenuKeyValue() {
+    if (!mInput) return kMenuKeyNull;
+    if (mInput->State(kIS_MenuButton)) return kMenuKeySelect;
+    if (mInput->State(kIS_MenuKey)) return kMenuKeyCancel;
+    return kMenuKeyNull;
 }
 
 }  // namespace Vyk::Input

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "input/InputStateNames.h"
+#include "menusys/cMenuInput.h"
 #include "scaffold/InputMap.h"
 
 namespace Vyk::Input {
@@ -86,25 +87,13 @@ private:
     bool mUseValues = false;
 };
 
-// The menu-input interface the front end's menus read.
-class cMenuInput {
-public:
-    virtual ~cMenuInput() = default;
-    virtual bool IsActive() = 0;
-    virtual int GetMenuKeyValue() = 0;
-    virtual float GetLeft() = 0;
-    virtual float GetRight() = 0;
-    virtual float GetUp() = 0;
-    virtual float GetDown() = 0;
-    virtual bool GetLeftShift() = 0;
-    virtual bool GetRightShift() = 0;
-};
-
+// The debug menus' key source over one player's input.
 class cMenuInputVyk : public cMenuInput {
 public:
     explicit cMenuInputVyk(const InputVYK* input) : mInput(input) {}
     bool IsActive() override { return mInput && mInput->IsActive(); }
-    int GetMenuKeyValue() override { return mInput ? int(mInput->getMenuKeyValue()) : 0; }
+    // A chooses, B cancels: the two menu buttons as the menus' keys.
+    int GetMenuKeyValue() override;
     float GetLeft() override { return mInput ? mInput->getMenuLeftValue() : 0.0f; }
     float GetRight() override { return mInput ? mInput->getMenuRightValue() : 0.0f; }
     float GetUp() override { return mInput ? mInput->getMenuUpValue() : 0.0f; }

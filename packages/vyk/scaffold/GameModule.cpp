@@ -25,6 +25,7 @@
 #include "code/sim/SessionMarker.h"
 #include "code/sim/Simulation.h"
 #include "code/sim/SkaterTrace.h"
+#include "code/wii/challenge/LocationTeleportDebugMenu.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
@@ -42,6 +43,7 @@
 #include "vykovoint/OvoIntegration.h"
 #include "dataman/DataMan.h"
 #include "dataman/DataSys.h"
+#include "locations/LocationManager.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "event/Broadcaster.h"
@@ -55,6 +57,7 @@
 #include "thread/ThreadTypes.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykrender/FontManager.h"
+#include "vykrender/MenuDrawVyk.h"
 #include "platform/os/OSReport.h"
 #include "ztcore/Stdc.h"
 
@@ -264,15 +267,18 @@ void GameModule::Load() {
 
     // 8. The debug menus.
     mLoadProxyWorld = true;
-    cMenuSys::tDesc menus;
-    Render::cFontManager* fonts = SingletonHolder<Render::cFontManager>::Get();
-    menus.Font = fonts ? fonts->GetFontByOvoName("NOT FOR USE IN OVO") : nullptr;
-    menus.Renderer = VYKApp ? VYKApp->mMenuRenderer : nullptr;
-    menus.BoxTexture = -1;
-    menus.DisplayWidth = 640;
-    menus.DisplayHeight = 480;
-    menus.PauseManager = static_cast<cMenuPause*>(ThePauseMan());
-    mMenuSys = NewIn<cMenuSys>(kMemCategory_Debug, "cMenuSys", menus);
+    mMenuSys = NewIn<cMenuSys>(kMemCategory_Debug, "cMenuSys");
+    if (mMenuSys) {
+        Render::cFontManager* fonts = SingletonHolder<Render::cFontManager>::Get();
+        mMenuSys->Font = fonts ? fonts->GetDebugFont() : nullptr;
+        mMenuSys->Renderer = VYKApp ? VYKApp->mMenuRenderer : nullptr;
+        mMenuSys->BoxTexture = -1;
+        mMenuSys->DisplayWidth = 640;
+        mMenuSys->DisplayHeight = 480;
+        mMenuSys->PauseManager = ThePauseMan();
+        if (VYKApp && VYKApp->mMenuRenderer) VYKApp->mMenuRenderer->SetFont(mMenuSys->Font);
+    }
+    mTeleportMenu = NewIn<Challenge::cLocationTeleportDebugMenu>(kMemCategory_Debug, "cLocationTeleportDebugMenu");
 
     // 9. The root scheduler: the simulation task, then the presentation task, both every update.
     mRootGameScheduler = NewIn<Scheduler<10, 5, 15>>(kMemCategory_System, "RootGameScheduler");
@@ -429,11 +435,16 @@ void GameModule::DoGameUIUpdate() {
         ++mNumUIUpdates;
     } else {
         Input::InputManager* input = TheInputManager();
-        if (!(input && input->AreControlsTaken())) {
+        if (IsDebugMenuActive()) {
+            // The menus take the keys until they close; nothing else opens meanwhile.
+            mMenuSys->update();
+        } else if (!(input && input->AreControlsTaken())) {
             Input::InputVYK* player = VYKApp ? VYKApp->GetSimInput(0) : nullptr;
             GameModule* active = AppMan::sTheAppMan ? dynamic_cast<GameModule*>(AppMan::sTheAppMan->mActiveModule) : nullptr;
             if (!active) active = this;
-            if (player && player->getInGamePauseMenuState())
+            if (player && player->State(Input::kIS_DebugMenu))
+                active->OpenDebugMenu();
+            else if (player && player->getInGamePauseMenuState())
                 active->ActivatePauseMenu();
             else if (player && player->getInGameMapState())
                 active->ActivateMap();
@@ -505,7 +516,7 @@ void GameModule::OpenInGameScreen(const char* screen, bool showCursor) {
     challenges->EventBroadcaster.Post(message);  // under the broadcaster's mutex, into queue 4
 }
 
-bool GameModule::IsDebugMenuActive() { return mMenuSys && mMenuSys->IsActive(); }
+bool GameModule::IsDebugMenuActive() { return mMenuSys && mMenuSys->getActiveMenu() && mMenuSys->isActive(); }
 
 bool GameModule::ScreenGateOpen() {
     if (IsDebugMenuActive()) return false;
@@ -541,6 +552,28 @@ void StopPhysicalRumble() {
 }
 
 }  // namespace
+
+bool GameModule::OpenDebugMenu() {
+    if (!mMenuSys || !mTeleportMenu || IsDebugMenuActive() || !ScreenGateOpen()) return false;
+    if (NISManager* nis = TheNISManager(); nis && nis->IsInNIS()) return false;
+    Simulation* sim = SingletonHolder<Simulation>::Get();
+    cLocationManager* locations = sim ? sim->GetLocationManager() : nullptr;
+    if (!locations) return false;
+    // Menus hidden by their own answer come back as they were.
+    if (mMenuSys->MenuDepth > 0) {
+        mMenuSys->show();
+        return mMenuSys->isActive();
+    }
+    mTeleportMenu->SetTargets(locations, sim->GetBroadcaster());
+    mTeleportMenu->Refresh(*locations);
+    Input::InputManager* input = TheInputManager();
+    mMenuSys->clearInputs();
+    mMenuSys->setInput(0, input ? input->GetMenuInput(Input::kINPUT_SIM, 0) : nullptr);
+    if (!mMenuSys->push(mTeleportMenu)) return false;
+    OSReport("GameModule: debug menu \"%s\" opens with %d locations\n", Challenge::cLocationTeleportDebugMenu::kTitle,
+             mTeleportMenu->GetNumLocations());
+    return true;
+}
 
 const char* GameModule::PauseMenuScreen() {
     switch (TheGameInfo().gameMode) {
@@ -638,7 +671,7 @@ bool GameModule::ShouldShowWaitIcon() {
 }
 
 void GameModule::RenderMenuSys() {
-    if (mMenuSys && mMenuSys->IsActive()) mMenuSys->Render();
+    if (mMenuSys && mMenuSys->isActive()) mMenuSys->render();
 }
 
 namespace {
@@ -732,9 +765,11 @@ void GameModule::Purge() {
     if (presBroadcaster) presBroadcaster->Dispatch();
     if (simBroadcaster) simBroadcaster->Dispatch();
 
-    // 3. Menus and audio.
+    // 3. Menus and audio. The system first: closing what is open gives its pause state back.
     dizov::Delete(mMenuSys);
     mMenuSys = nullptr;
+    dizov::Delete(mTeleportMenu);
+    mTeleportMenu = nullptr;
     if (Audio::AudioSystem* audio = SingletonHolder<Audio::AudioSystem>::Get()) {
         audio->ExitGamePlay();
         audio->ExitWorld();

@@ -38,6 +38,9 @@ namespace Vyk {
 
 class Simulation;
 class SkaterTrace;
+namespace Challenge {
+class cLocationTeleportDebugMenu;
+}
 class Presentation;
 class IGameUI;
 class ISessionMarker;
@@ -138,6 +141,9 @@ public:
     bool AllowOwnTheLotInSpecialFlow();
     bool IsInWipeout();
     bool IsDebugMenuActive();
+    // The teleport menu over the game, fed the game controller's menu keys; false when a screen,
+    // a popup or a cutscene holds the game, or the menus are missing.
+    bool OpenDebugMenu();
     bool ShouldShowWaitIcon();
     void RenderMenuSys();
     void PlayLevelIntroMovie();
@@ -189,6 +195,7 @@ public:
     bool mFirstFrame = true;
     int32_t mNumUIUpdates = 0;
     cMenuSys* mMenuSys = nullptr;
+    Challenge::cLocationTeleportDebugMenu* mTeleportMenu = nullptr;  // in the debug category, with the system
     Postrel::SmartHandle mHudReadyHandle;
     assman::cAssetID mSpritesAssetId = assman::kNullAssetID;
     GamePresentationTask* mGamePresTask = nullptr;

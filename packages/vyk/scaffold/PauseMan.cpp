@@ -1,5 +1,7 @@
 #include "scaffold/PauseMan.h"
 
+#include "platform/os/OSReport.h"
+
 template <> const char* dizov::SingletonHolder<Vyk::PauseMan>::sName = "Vyk::ThePauseMan";
 
 namespace Vyk {
@@ -55,9 +57,15 @@ const std::array<uint32_t, kPAUSE_STATE_NUM> kFlagsTable = {
 
 PauseMan::PauseMan() { Push(kPAUSE_STATE_INIT); }
 
-void PauseMan::AddMenuPauseState() { Push(kPAUSE_STATE_MENUSYS); }
+void PauseMan::AddMenuPauseState() {
+    Push(kPAUSE_STATE_MENUSYS);
+    OSReport("PauseMan: the debug menus' pause state added (stack depth %u)\n", GetStackDepth());
+}
 
-void PauseMan::RemoveMenuPauseState() { Pull(kPAUSE_STATE_MENUSYS); }
+void PauseMan::RemoveMenuPauseState() {
+    Pull(kPAUSE_STATE_MENUSYS);
+    OSReport("PauseMan: the debug menus' pause state removed (stack depth %u)\n", GetStackDepth());
+}
 
 void PauseMan::Push(ePauseState state) {
     SpinSection section(mMutex);
