@@ -15,10 +15,12 @@
 #include "Zadivo/PlaybackData.h"
 #include "code/fe/BalanceBoardHUDManager.h"
 #include "code/fe/FERenderingManager.h"
+#include "code/fe/IncomingCallManager.h"
 #include "code/fe/ScreenManager.h"
 #include "code/fe/hud2/HUDManager2.h"
 #include "dizov/SingletonHolder.h"
 #include "eventsys/Postrel.h"
+#include "vykfecore/CreditsManager.h"
 
 class cMsgOpenInGameScreen;
 class cMsgSetSubtitle;
@@ -139,6 +141,8 @@ public:
     int32_t GetHUDGroupsLoaded() const { return mHUDGroupLoaded; }
     HUD::HUDManager2* GetHUDManager() { return &mHUDManager2; }
     BalanceBoardHUDManager* GetBalanceBoardHUDManager() { return &mBalanceBoardHUD; }
+    IncomingCallManager* GetIncomingCallManager() { return &mIncomingCallManager; }
+    cCreditsManager* GetCreditsManager() { return &mCreditsManager; }
 
     // ---- subtitles ----
     void ReceiveSubtitleMsg(const cMsgSetSubtitle& message);
@@ -206,6 +210,8 @@ private:
     HUD::HUDManager2 mHUDManager2;
     BalanceBoardHUDManager mBalanceBoardHUD;
     FERenderingManager mFERenderingManager;  // what the Balance Board's gauge draws with
+    IncomingCallManager mIncomingCallManager{this};
+    cCreditsManager mCreditsManager;
     ScreenManager mScreenMan;
     OvoIntegration* mOvoInt = nullptr;
     bool mOwnsOvoInt = false;  // the binding was made by this manager, which deletes it

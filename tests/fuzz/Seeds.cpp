@@ -1861,7 +1861,8 @@ std::vector<Bytes> OvoPlaySeeds() {
 // The menu and button fixtures with pointer and key words over their buttons and a recorded
 // stream of the same; then copies with the movie, the words and the stream damaged.
 // Calls of "Flow", "SignUpPoster", "Game", "Input", "DPD", "Options", "Profiles", "Replay",
-// "Playlist", "FEAudio", "CAS" and "BalanceBoard": [translator][method][passed][given]
+// "Playlist", "FEAudio", "CAS", "BalanceBoard", "Phone", "Credits", "OwnTheLot", "HOM", "PartyPlay"
+// and "Stats": [translator][method][passed][given]
 // then the arguments.
 std::vector<Bytes> TranslatorSeeds() {
     auto word = [](Bytes& out, uint32_t v) {
@@ -1969,7 +1970,31 @@ std::vector<Bytes> TranslatorSeeds() {
     for (uint8_t m = 0; m < 6; ++m) call(board, 11, m, 0, 0);
     call(board, 11, 2, 2, 2);  // GetWeightOnBoard with arguments it does not read
     board.push_back(1), word(board, 0x7F800000u), board.push_back(3), board.push_back(0);
-    return {flow, poster, mixed, firstHalf, game, numbered, input, dpd, options, profiles, replay, audio, cas, casArgs, board};
+    // The phone, credits, career-screen, party-play and statistics globals: every method bare,
+    // then ids and levels past their tables.
+    std::vector<Bytes> out = {flow, poster, mixed, firstHalf, game, numbered, input, dpd, options, profiles, replay, audio, cas, casArgs, board};
+    for (uint8_t t = 12; t <= 17; ++t) {
+        Bytes bare;
+        for (uint8_t m = 0; m < 23; ++m) call(bare, t, m, 0, 0);
+        out.push_back(bare);
+    }
+    Bytes bounds;
+    for (uint32_t v : {0xFFFFFFFFu, 0u, 94u, 95u, 96u, 21u, 22u, 0x7FFFFFFFu}) {
+        call(bounds, 12, 1, 1, 1);  // MarkCallComplete
+        bounds.push_back(0), word(bounds, v);
+        call(bounds, 12, 2, 1, 1);  // StartPlayingCall
+        bounds.push_back(0), word(bounds, v);
+        call(bounds, 14, 0, 1, 1);  // GetAllCareerChallenges
+        bounds.push_back(0), word(bounds, v);
+        call(bounds, 16, 3, 1, 1);  // SetEventType
+        bounds.push_back(0), word(bounds, v);
+        call(bounds, 17, 16, 2, 2);  // IsCoverageUnlocked
+        bounds.push_back(0), word(bounds, v), bounds.push_back(0), word(bounds, v);
+    }
+    call(bounds, 16, 1, 4, 4);  // CreatePlayer (9, "x", 99, 9)
+    bounds.push_back(0), word(bounds, 9), bounds.insert(bounds.end(), {3, 1, 'x', 0}), word(bounds, 99), bounds.push_back(0), word(bounds, 9);
+    out.push_back(bounds);
+    return out;
 }
 
 std::vector<Bytes> OvoInputSeeds() {
@@ -2622,6 +2647,21 @@ std::vector<Bytes> LanguagePackSeeds() {
     return out;
 }
 
+// Texts for the parser: the demo disc's credits as written and with CR LF ends, a quoted text
+// with commas and parentheses, a token past 255 characters and an unterminated quote.
+std::vector<Bytes> TextParserSeeds() {
+    std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/data/fe/credits/credits.txt", std::ios::binary);
+    const std::string credits((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Require(!credits.empty(), "credits file", "the demo disc has no credits");
+    std::string crlf;
+    for (char c : credits) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::vector<Bytes> out;
+    for (const std::string& text : {credits, crlf, std::string("0 0 0 0 1 2 3\n2 40 1.5 \"a, (b) c\"\n9 10 1 \"no font\""),
+                                    std::string(300, 'x') + " 12 \"" + std::string(300, 'q'), std::string("1 2 \"open")})
+        out.push_back(Bytes(text.begin(), text.end()));
+    return out;
+}
+
 std::vector<Bytes> SubtitleFileSeeds() {
     std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/fe/subtitles.txt", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -2860,6 +2900,7 @@ int main(int argc, char** argv) {
         {"ovo_play", OvoPlaySeeds},
         {"ovo_input", OvoInputSeeds},
         {"translator", TranslatorSeeds},
+        {"text_parser", TextParserSeeds},
         {"stategraph_twin", StateGraphTwinSeeds},
         {"stategraph_xml", StateGraphXmlSeeds},
         {"sample_file", SampleFileSeeds},

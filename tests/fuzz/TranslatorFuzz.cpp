@@ -1,11 +1,13 @@
 // The "Flow", "SignUpPoster", "Game", "Input", "DPD", "Options", "Profiles", "Replay", "Playlist",
-// "FEAudio", "CAS" and "BalanceBoard" script globals called as a script could
+// "FEAudio", "CAS", "BalanceBoard", "Phone", "Credits", "OwnTheLot", "HOM", "PartyPlay" and "Stats"
+// script globals called as a script could
 // call them: the input is a list of calls, each naming a translator, a method by index (any index
 // past the methods names none) and up to 12 arguments of any kind, the count passed being any
 // value from 0 to the arguments given. Every call must return a value and leave the interpreter's
 // stack as it was; "Flow" never marks a tutorial type the profile has no flag for; "Game" keeps
 // the game's level a level of the table and the profile's coverage a cover number; "Options"
-// keeps every fraction of the settings within 0 to 1 and the profile slot a slot. "Game" runs
+// keeps every fraction of the settings within 0 to 1 and the profile slot a slot; the phone's
+// lists stay within the call table and the party play's event type one of the six. "Game" runs
 // over a fake save-data manager whose thread answers every picture load at once. "CAS" runs over a
 // create-a-skater manager with a small catalogue and a record: every call leaves the manager on
 // that record and the catalogue loaded, the sponsors brand rows or none and the character to load
@@ -24,14 +26,21 @@
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/globalcmdtranslators/BalanceBoardCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/CASCmdTranslator.h"
+#include "code/fe/IncomingCallManager.h"
+#include "code/fe/globalcmdtranslators/CreditsCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/GameCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/HallOfMeatCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/InputCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/AudioCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/OptionsCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/PlaylistCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/ProfilesCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/ReplayEditorCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/OwnTheLotCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/PartyPlayCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/PhoneCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/StatisticCmdTranslator.h"
 #include "code/input/InputManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/ScreenshotBackEnd.h"
@@ -59,9 +68,10 @@
 
 namespace {
 
-const char* const kTranslators[] = {"Flow",     "SignUpPoster", "Game",    "Input", "DPD",         "Options",
-                                    "Profiles", "Replay",       "Playlist", "FEAudio", "CAS", "BalanceBoard"};
-constexpr uint8_t kNumTranslators = 12;
+const char* const kTranslators[] = {"Flow",     "SignUpPoster", "Game",     "Input",   "DPD", "Options",
+                                    "Profiles", "Replay",       "Playlist", "FEAudio", "CAS", "BalanceBoard",
+                                    "Phone",    "Credits",      "OwnTheLot", "HOM",    "PartyPlay", "Stats"};
+constexpr uint8_t kNumTranslators = 18;
 const char* const kFlowMethods[] = {"InitialScreen",  "GetScreenBuffer", "RegisterTemplates", "LogCurrentScreen",
                                     "LogCurrentPopup", "Get101TypeAndID", "Set101TypeAndID",   "GetAvailable101List"};
 const char* const kPosterMethods[] = {
@@ -89,6 +99,12 @@ const Methods kMethods[kNumTranslators] = {
     {Vyk::FE::AudioCmdTranslator::kMethodNames, Vyk::FE::AudioCmdTranslator::kNumMethods},
     {Vyk::FE::CASCmdTranslator::kMethodNames, Vyk::FE::CASCmdTranslator::kNumMethods},
     {Vyk::FE::BalanceBoardCmdTranslator::kMethodNames, Vyk::FE::BalanceBoardCmdTranslator::kNumMethods},
+    {Vyk::FE::PhoneCmdTranslator::kMethodNames, Vyk::FE::PhoneCmdTranslator::kNumMethods},
+    {Vyk::FE::CreditsCmdTranslator::kMethodNames, Vyk::FE::CreditsCmdTranslator::kNumMethods},
+    {Vyk::FE::OwnTheLotCmdTranslator::kMethodNames, Vyk::FE::OwnTheLotCmdTranslator::kNumMethods},
+    {Vyk::FE::HallOfMeatCmdTranslator::kMethodNames, Vyk::FE::HallOfMeatCmdTranslator::kNumMethods},
+    {Vyk::FE::PartyPlayCmdTranslator::kMethodNames, Vyk::FE::PartyPlayCmdTranslator::kNumMethods},
+    {Vyk::FE::StatisticCmdTranslator::kMethodNames, Vyk::FE::StatisticCmdTranslator::kNumMethods},
 };
 
 // Every fraction "Options" writes stays a fraction; the current profile stays a slot.
@@ -253,6 +269,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (int32_t(progression.mSponsor[type]) < -1 || int32_t(progression.mSponsor[type]) >= Vyk::CAC::kNumBrands) std::abort();
         const int32_t character = Vyk::BE::GameBackEnd::sGameInfo.character;
         if (character < Vyk::BE::eCharacter_Invalid || character >= Vyk::BE::eCharacter_Count) std::abort();
+        const Vyk::FE::IncomingCallManager* phone = Vyk::FE::GetIncomingCallManager();
+        if (!phone || phone->mVisibleListCount < 0 || phone->mVisibleListCount > Vyk::FE::eIncomingCalls_Count) std::abort();
+        for (int32_t i = 0; i < phone->mVisibleListCount; ++i)
+            if (!Vyk::FE::IsValidCall(phone->mVisibleList[size_t(i)])) std::abort();
+        if (const Vyk::BE::GameBackEnd* game = Vyk::BE::BackEndManager::Get<Vyk::BE::GameBackEnd>()) {
+            if (game->mEventType < 0 || game->mEventType >= Vyk::BE::PartyPlayEventType_Total) std::abort();
+            if (!std::memchr(game->mChallengeName, 0, sizeof game->mChallengeName)) std::abort();
+        }
         if (which >= 2) before = progression;  // the profile is theirs to change
     }
     if (std::memcmp(&progression.mFirstTimeAtParis, &before.mFirstTimeAtParis,

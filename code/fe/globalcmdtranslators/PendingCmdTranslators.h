@@ -15,12 +15,6 @@
 namespace Vyk::FE {
 
 
-CORVALO_PENDING_CMD_TRANSLATOR(HallOfMeatCmdTranslator, "HOM")
-CORVALO_PENDING_CMD_TRANSLATOR(OwnTheLotCmdTranslator, "OwnTheLot")
-CORVALO_PENDING_CMD_TRANSLATOR(PartyPlayCmdTranslator, "PartyPlay")
-CORVALO_PENDING_CMD_TRANSLATOR(PhoneCmdTranslator, "Phone")
-CORVALO_PENDING_CMD_TRANSLATOR(StatisticCmdTranslator, "Stats")
-CORVALO_PENDING_CMD_TRANSLATOR(CreditsCmdTranslator, "Credits")
 }  // namespace Vyk::FE
 
 namespace Vyk::HUD {
