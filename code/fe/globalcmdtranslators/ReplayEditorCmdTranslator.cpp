@@ -71,6 +71,9 @@ int32_t MarkerFromStart(be<int32_t> BE::tReplayContextData::*marker) {
 }  // namespace
 
 void ReplayEditorCmdTranslator::Initialize() {
+    // A new runtime starts outside the bracket.
+    sInEditor = false;
+    sEditorClock = nullptr;
 #define CORVALO_REPLAY_ADD(name) AddMethod(#name, sMethod_##name);
     CORVALO_REPLAY_METHODS(CORVALO_REPLAY_ADD)
 #undef CORVALO_REPLAY_ADD
@@ -79,7 +82,9 @@ void ReplayEditorCmdTranslator::Initialize() {
 ReplayEditorTimeController* ReplayEditorCmdTranslator::EditorClock() {
     const Presentation* pres = Pres();
     if (!sInEditor || !sEditorClock || !pres) return nullptr;
-    // Another clock put in the presentation's place since (and the editor's deleted with it).
+    // Another clock may have taken the presentation's place since and the editor's be gone: the
+    // one installed must still live and still be followed.
+    if (ReplayEditorTimeController::Newest() != sEditorClock) return nullptr;
     return pres->GetTimeController() == sEditorClock ? sEditorClock : nullptr;
 }
 

@@ -16,9 +16,12 @@ using DataSystem::kTimeControllerTimeDirection_Rewinding;
 ReplayEditorTimeController::ReplayEditorTimeController(DataSystem::DataMan& dataMan)
     : mImpl(new Implementation{dataMan, {0, 0.0f, 0.0f, kTimeControllerTimeDirection_Advancing}}) {
     Reset();
+    sNewest = this;
 }
 
-ReplayEditorTimeController::~ReplayEditorTimeController() = default;
+ReplayEditorTimeController::~ReplayEditorTimeController() {
+    if (sNewest == this) sNewest = nullptr;
+}
 
 void ReplayEditorTimeController::Reset() { Reset(mImpl->mDataMan.GetLastFrameNumberWritten()); }
 

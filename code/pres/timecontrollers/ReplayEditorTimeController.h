@@ -2,7 +2,7 @@
 // The clocks the presentation restores recorded frames by outside live play. The replay editor's
 // clock plays the store at any speed, forwards or backwards, and jumps or skips to a frame; the
 // manual clock steps one stored frame at a time on the debug replay inputs. Both always say they
-// are in a replay. Neither is installed by anything yet.
+// are in a replay. The replay editor's script global installs the editor's clock.
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +44,8 @@ public:
     // `unaccounted` keeps the rest, which lies in (0, step]: a remainder of exactly one step is
     // not turned into a frame until more time arrives.
     static uint32_t WholeFrames(float& unaccounted, float step);
+    // The editor clock made last, while it lives (null once it is deleted). Main thread.
+    static const ReplayEditorTimeController* Newest() { return sNewest; }
 
 private:
     struct Implementation {
@@ -53,6 +55,7 @@ private:
         float mUnAccounteddT = 0.0f;
     };
     std::unique_ptr<Implementation> mImpl;
+    static inline const ReplayEditorTimeController* sNewest = nullptr;
 };
 
 class ManualTimeController : public DataSystem::ITimeController {

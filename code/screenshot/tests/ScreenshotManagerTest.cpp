@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "code/screenshot/ScreenshotManager.h"
 #include "code/screenshot/tests/PictureFixture.h"
+#include "platform/gx/Texels.h"
+#include "platform/os/OSCache.h"
+#include "tools/tpl/TplWriter.h"
+#include "vykrender/RenderUtil.h"
 #include "vykrender/ScreenGrab.h"
 #include "vykrender/ScreenUtil.h"
 #include "vykrender/tests/GraphicsFixture.h"
@@ -199,6 +205,56 @@ TEST_P(FrameGrabs, TheGrabPhaseCopiesTheFrameAndTheResizePhaseTheThumbnailAcross
     EXPECT_EQ(Rgb(thumb, 96, 93, 36), 0x0000FFu) << "the picture reaches the thumbnail's last columns";
     EXPECT_EQ(Rgb(thumb, 96, 40, 70), 0xFF0000u);
     EXPECT_TRUE(Holds(manager.mCompressedThumbnail, Encoded(small.GetTexture())));
+}
+
+// PSNR of a CMPR texture against the RGBA8 texture it was encoded from, in dB.
+double Psnr(const renderengine::Texture* compressed, const renderengine::Texture* source) {
+    const uint32_t w = source->m_width, h = source->m_height;
+    std::vector<uint32_t> a(size_t(w) * h);
+    EXPECT_TRUE(platform::gx::DecodeTexture(GX_TF_CMPR, {compressed->GetPixelData(), platform::gx::TextureSize(GX_TF_CMPR, w, h)},
+                                            w, h, {}, 0, a));
+    const std::vector<uint32_t> b = vykrender_test::Pixels(source);
+    double squares = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int shift : {24, 16, 8}) {
+            const double d = double((a[i] >> shift) & 0xFF) - double((b[i] >> shift) & 0xFF);
+            squares += d * d;
+        }
+    const double mse = squares / (3.0 * double(a.size()));
+    return mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+}
+
+TEST_P(FrameGrabs, APictureOfTheGameKeepsItsGrabAboveThirtyDecibelsAfterCompression) {
+    corvalo::tools::tpl::Image image;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::tpl::ReadPng(CORVALO_WORLD_PNG, image, error)) << error;
+    const uint32_t w = image.width / 8 * 8, h = image.height / 8 * 8;
+    renderengine::Texture* world = nullptr;
+    zt::Resource block;
+    ASSERT_TRUE(Vyk::RenderUtil::CreateTexture(&world, &block, w, h, renderengine::PIXELFORMAT_RGBA8, false));
+    std::vector<uint32_t> rgba(size_t(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) rgba[size_t(y) * w + x] = image.rgba[size_t(y) * image.width + x] | 0xFFu;
+    const uint32_t bytes = platform::gx::TextureSize(GX_TF_RGBA8, w, h);
+    ASSERT_TRUE(platform::gx::EncodeTexture(GX_TF_RGBA8, rgba, w, h, {world->GetPixelData(), bytes}));
+    DCFlushRange(world->GetPixelData(), bytes);
+    const Vyk::Render::Matrix44 identity = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    Vyk::RenderUtil::RenderScreenSpaceQuad(0, 0, Wide() ? 854.0f : 640.0f, 480, *world, GX_CLAMP, {1, 1, 1, 1}, identity, identity);
+    GXDrawDone();
+
+    Vyk::Render::ScreenGrab half, small;
+    ASSERT_TRUE(half.Init(320, 240, renderengine::PIXELFORMAT_RGBA8, nullptr, false));
+    ASSERT_TRUE(small.Init(96, 72, renderengine::PIXELFORMAT_RGBA8, nullptr, false));
+    ScreenshotManager manager;
+    Counter done;
+    manager.AskForScreenshot(true, &done);
+    manager.UpdateScreenshot_GrabPhase(&half);
+    manager.UpdateScreenshot_ResizePhase(&half, &small);
+    ASSERT_EQ(done.calls, 1);
+    EXPECT_GT(Psnr(manager.mCompressedScreenshot, half.GetTexture()), 30.0);
+    EXPECT_GT(Psnr(manager.mCompressedThumbnail, small.GetTexture()), 30.0);
+    renderengine::FreeRenderResource(block);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, FrameGrabs,

@@ -297,6 +297,22 @@ TEST_F(ReplayEditor, FramesCountFromTheOldestInsideTheBracketAndNothingHappensOu
     EXPECT_EQ(I(Call("Replay", "GetReplayFrameFromStart")), 0);
 }
 
+TEST_F(ReplayEditor, AClockPutInTheEditorsPlaceIsLeftAlone) {
+    Call("Replay", "EnterReplayEditor");
+    ASSERT_NE(Clock(), nullptr);
+    pres->SetTimeController(pres->CreateRealTimeController());  // the editor's clock is deleted
+    DataSystem::ITimeController* other = pres->GetTimeController();
+    EXPECT_EQ(Clock(), nullptr);
+    Call("Replay", "SetReplayFrameFromStart", {Int(5)});
+    Call("Replay", "SetReplaySpeed", {Int(3)});
+    EXPECT_EQ(I(Call("Replay", "GetReplayMaxFrames")), 0);
+    EXPECT_EQ(I(Call("Replay", "GetReplayFrameFromStart")), 0);
+    EXPECT_FALSE(other->IsInReplay());
+    Call("Replay", "LeaveReplayEditor");
+    EXPECT_FALSE(Vyk::FE::ReplayEditorCmdTranslator::IsInEditor());
+    EXPECT_NE(pres->GetTimeController(), nullptr);
+}
+
 TEST_F(ReplayEditor, ASpeedIsTakenAsIntegerOrFloatAndAnythingElseIsIgnored) {
     Call("Replay", "EnterReplayEditor");
     ASSERT_NE(Clock(), nullptr);

@@ -1,0 +1,173 @@
+// The save data end to end on the demo disc: COVER in the free-skate pause menu saves the game's
+// photo as the profile's first cover (slot 40, named "cover"), which `corvalo-tool save dump`
+// lists and writes as a picture; OPTIONS in the main menu turns the music down to 55 and saves it,
+// and the next run's options screen shows 55. Frames are told apart by what they show.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "code/main/tests/SavedProfiles.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/save/SaveTool.h"
+#include "tools/tpl/TplWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvalo::tools::tpl::Image;
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb At(const Image& image, uint32_t x, uint32_t y) {
+    const uint32_t p = image.rgba[size_t(y) * image.width + x];
+    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
+}
+bool Orange(const Rgb& c) { return c.r > 200 && c.g > 110 && c.g < 180 && c.b < 80; }
+bool White(const Rgb& c) { return c.r > 220 && c.g > 220 && c.b > 220; }
+
+Image Crop(const Image& f, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
+    Image out;
+    out.width = width, out.height = height;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) out.rgba.push_back(f.rgba[size_t(top + y) * f.width + left + x]);
+    return out;
+}
+
+// Runs the executable on the demo disc with the script and the flash folder `nand` (kept between
+// runs); the log and every frame, in order.
+void RunGame(const fs::path& dir, const fs::path& nand, const std::string& script, int frames, std::string& log,
+         std::vector<Image>& shown) {
+    fs::remove_all(dir / "frames");
+    fs::create_directories(dir / "frames");
+    std::ofstream(dir / "in.txt") << script;
+    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + nand.string() +
+                                " --input " + (dir / "in.txt").string() + " --frames " + std::to_string(frames) + " --log " +
+                                (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string() + " >/dev/null 2>" +
+                                (dir / "err.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    log = corvalo::test::ReadHostFile(dir / "log.txt");
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames")) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        Image image;
+        std::string error;
+        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), image, error)) << error;
+        shown.push_back(std::move(image));
+    }
+}
+
+std::string HomeOf(const fs::path& nand) { return (nand / "title" / "00010000" / "434f5256" / "data").string(); }
+
+// Mean and spread of a picture's red, green and blue.
+void Stats(const Image& image, double mean[3], double& spread) {
+    double sum[3] = {}, squares = 0;
+    for (uint32_t p : image.rgba)
+        for (int c = 0; c < 3; ++c) sum[c] += double((p >> (24 - 8 * c)) & 0xFF);
+    const double n = double(image.rgba.size());
+    for (int c = 0; c < 3; ++c) mean[c] = sum[c] / n;
+    for (uint32_t p : image.rgba)
+        for (int c = 0; c < 3; ++c) {
+            const double d = double((p >> (24 - 8 * c)) & 0xFF) - mean[c];
+            squares += d * d;
+        }
+    spread = std::sqrt(squares / (3 * n));
+}
+
+// The game starts inside the sign-up film's spot, where plus signs up for the challenge: half a
+// second of pushing rolls the skater out of it before plus opens the pause menu.
+const char kBootAndFreeSkate[] =
+    "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n400f 0 press a\n+100ms 0 release a\n"
+    "500f 0 press a\n+100ms 0 release a\n800f 0 press b\n+500ms 0 release b\n";
+
+TEST(CorvaloSaves, CoverInThePauseMenuSavesCoverFortyWhichTheDumpWritesAsAPicture) {
+    const fs::path dir = corvalo::test::DiscPath() / "saves-cover";
+    fs::remove_all(dir);
+    std::string log;
+    std::vector<Image> shown;
+    RunGame(dir, dir / "nand",
+        std::string(kBootAndFreeSkate) +
+            "1100f 0 press plus\n+100ms 0 release plus\n1300f 0 press down\n+50ms 0 release down\n"
+            "1350f 0 press down\n+50ms 0 release down\n1400f 0 press a\n+100ms 0 release a\n",
+        1700, log, shown);
+    EXPECT_NE(log.find("ScreenshotBackEnd: picture 40 \"cover\" asked for, to be saved"), std::string::npos) << log;
+    EXPECT_NE(log.find("ScreenshotBackEnd: picture 40 taken, saving it"), std::string::npos);
+    EXPECT_EQ(log.find("asked for", log.find("asked for") + 1), std::string::npos) << "one cover a visit of the menu";
+
+    const fs::path pngs = dir / "pngs";
+    fs::create_directories(pngs);
+    const std::string dump = corvalo::tools::save::DumpSaveFolder(HomeOf(dir / "nand"), pngs.string());
+    EXPECT_NE(dump.find("slot 40: \"cover\" (cover), thumbnail CRC ok, picture CRC ok"), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("slot 41:"), std::string::npos) << "the other covers stay empty";
+    Image picture, thumbnail;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::tpl::ReadPng((pngs / "slot40.png").string(), picture, error)) << error;
+    ASSERT_TRUE(corvalo::tools::tpl::ReadPng((pngs / "slot40_thumbnail.png").string(), thumbnail, error)) << error;
+    ASSERT_EQ(picture.width, 320u);
+    ASSERT_EQ(picture.height, 240u);
+    ASSERT_EQ(thumbnail.width, 96u);
+    // A picture of the game, and the thumbnail the same picture made small.
+    double mean[3], small[3], spread = 0, smallSpread = 0;
+    Stats(picture, mean, spread);
+    Stats(thumbnail, small, smallSpread);
+    EXPECT_GT(spread, 20.0) << "not a flat picture";
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(small[c], mean[c], 12.0) << "channel " << c;
+}
+
+TEST(CorvaloSaves, MusicAtFiftyFiveOnTheOptionsScreenIsSavedAndTheNextRunShowsIt) {
+    const fs::path dir = corvalo::test::DiscPath() / "saves-options";
+    fs::remove_all(dir);
+    const fs::path nand = dir / "nand";
+    corvalo::test::WriteProfilesIn(nand, "profiles\nslot 0 name \"SKATER\" fresh\n");
+    const std::string toOptions =
+        "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n400f 0 press a\n+100ms 0 release a\n"
+        "500f 0 press down\n+50ms 0 release down\n560f 0 press a\n+100ms 0 release a\n";
+    std::string lefts;
+    for (int i = 0; i < 9; ++i) lefts += std::to_string(660 + 20 * i) + "f 0 press left\n+50ms 0 release left\n";
+    std::string log;
+    std::vector<Image> first, second;
+    RunGame(dir, nand, toOptions + lefts + "880f 0 press a\n+100ms 0 release a\n", 1000, log, first);
+    const std::string dump = corvalo::tools::save::DumpSaveFolder(HomeOf(nand));
+    const size_t slot0 = dump.find("slot 0: name \"SKATER\"");
+    ASSERT_NE(slot0, std::string::npos) << dump;
+    EXPECT_EQ(dump.find("settings: music 55,", slot0), dump.find("settings:", slot0)) << dump;
+
+    // The options screen: the bar behind its one row and the percentage at the row's right end,
+    // where the main menu's bar shows no text.
+    const auto options = [](const Image& f) {
+        if (!Orange(At(f, 200, 205))) return false;
+        for (uint32_t y = 200; y < 236; ++y)
+            for (uint32_t x = 420; x < 466; ++x)
+                if (White(At(f, x, y))) return true;
+        return false;
+    };
+    const auto value = [](const Image& f) { return Crop(f, 400, 196, 70, 44); };
+    std::vector<size_t> shownOptions;
+    for (size_t i = 0; i < first.size(); ++i)
+        if (options(first[i])) shownOptions.push_back(i);
+    ASSERT_GT(shownOptions.size(), 2u) << "no frame shows the options screen";
+    const Image atStart = value(first[shownOptions.front() + 1]), atEnd = value(first[shownOptions.back()]);
+    EXPECT_NE(atStart.rgba, atEnd.rgba) << "100 before, 55 after";
+    EXPECT_FALSE(options(first.back())) << "the select input went back to the main menu";
+
+    RunGame(dir, nand, toOptions, 800, log, second);
+    ASSERT_FALSE(second.empty());
+    ASSERT_TRUE(options(second.back())) << "the options screen is open";
+    EXPECT_EQ(value(second.back()).rgba, atEnd.rgba) << "55 again";
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_options_55", Crop(second.back(), 130, 130, 380, 300), 2);
+}
+
+}  // namespace
