@@ -137,17 +137,17 @@ void RegisterHUDComponents(HUD::HUDManager2& huds) {
     huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("GatesHUD", eVykFEScreenState_GatesHUD));
     huds.RegisterNewComponent(NewHUDComponent<GatePassedHUD>());
     huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("ScoreboardHUD", eVykFEScreenState_ScoreboardHUD));
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("CellmoIconHUD", eVykFEScreenState_CellmoIconHUD));
+    huds.RegisterNewComponent(NewHUDComponent<CellmoIconHUD>());
     huds.RegisterNewComponent(NewHUDComponent<MOIconHUD>());
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("SubtitleHUD", eVykFEScreenState_SubtitleHUD));
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("CommentHUD", eVykFEScreenState_CommentHUD));
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("TutorialHUD", eVykFEScreenState_TutorialHUD));
+    huds.RegisterNewComponent(NewHUDComponent<SubtitleHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<CommentHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<TutorialHUD>());
     huds.RegisterNewComponent(NewHUDComponent<WipeoutHUD>());
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("IntentionalWipeoutHUD", eVykFEScreenState_IntentionalWipeoutHUD));
+    huds.RegisterNewComponent(NewHUDComponent<IntentionalWipeoutHUD>());
     huds.RegisterNewComponent(NewHUDComponent<BalanceBoardTricksHUD>());
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("SessionMarkerHUD", eVykFEScreenState_SessionMarkerHUD));
+    huds.RegisterNewComponent(NewHUDComponent<SessionMarkerHUD>());
     huds.RegisterNewComponent(NewHUDComponent<PartyPlayCelebrationHUD>());
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("MOMacroManagement", eVykFEScreenState_MOMacroManagement));
+    huds.RegisterNewComponent(NewHUDComponent<MOMacroManagement>());
 }
 }  // namespace
 
@@ -196,6 +196,8 @@ void FrontEndManager::InitHandlers() {
         mReceiveOpenScreenInGameMsgListener.Set(
             challenges->EventBroadcaster.AddHandler<cMsgOpenInGameScreen, FrontEndManager, FrontEndManager>(
                 this, &FrontEndManager::ReceiveOpenScreenInGameMsg, 0));
+    if (auto* marker = static_cast<HUD::SessionMarkerHUD*>(mHUDManager2.GetComponent(HUD::SessionMarkerHUD::kHUDName)))
+        marker->InitHandlers();
     mNbHUDGroupsToLoad = 0;
     mHUDGroupLoaded = 0;
 }
@@ -562,7 +564,7 @@ bool FrontEndManager::CanShowHUDComponent(const char* name) {
     if (browser && browser->IsVisible()) now |= kBrowser;
     if (mScreenActive) now |= kScreen;
     if (game && game->IsDebugMenuActive()) now |= kDebug;
-    if (mover && mover->IsInMOMode()) now |= kMover;
+    if (mover && mover->GetMOMode()) now |= kMover;
     if (game && game->IsInWipeout()) now |= kWipeout;
     if (mPopupActive) now |= kPopup;
     if (cutscenes && cutscenes->IsInNIS()) now |= kCutscene;
@@ -581,15 +583,14 @@ void FrontEndManager::ReceiveSubtitleMsg(const cMsgSetSubtitle& message) {
     LocalisedText(id, mSubtitleHALString, sizeof mSubtitleHALString);
     OSReport("SIC LOC - [FE] Received Subtitle String ID: 0x%08x\n", unsigned(id));
     OSReport("SIC LOC - [FE] Received Subtitle String: %s\n", mSubtitleHALString);
+    auto* subtitles = static_cast<HUD::SubtitleHUD*>(mHUDManager2.GetComponent(HUD::SubtitleHUD::kHUDName));
     if (std::strcmp(mSubtitleHALString, "DEFAULT_STRING") == 0) {
         if (!mSubtitleOn) return;
-        const char* const hide[2] = {"", "0"};
-        CallScript(eASCall(37), 2, hide);  // SubtitleHUD_ShowSubtitle: hidden
+        if (subtitles) subtitles->HideSubtitle();
         mSubtitleOn = false;
         return;
     }
-    const char* const arguments[2] = {mSubtitleHALString, "1"};
-    CallScript(eASCall(37), 2, arguments);  // SubtitleHUD_ShowSubtitle
+    if (subtitles) subtitles->ShowSubtitle(mSubtitleHALString, "1");
     mSubtitleOn = true;
 }
 

@@ -591,8 +591,9 @@ TEST_F(Listener, TrickSetsStepOnlyWhileTheirHUDShows) {
         Step(right, BoardWeight(50));
         EXPECT_EQ(listener->GetTrickSetIndex(), e);
     }
-    EXPECT_EQ(hud->GetLeftInputs(), 3u);
-    EXPECT_EQ(hud->GetRightInputs(), 3u);
+    // The HUD keeps the last lean for its next update.
+    EXPECT_TRUE(hud->IsRightInputPending());
+    EXPECT_FALSE(hud->IsLeftInputPending());
     // without the board the gestures are intents
     Vyk::BE::GameBackEnd::sGameInfo.controlScheme = Vyk::BE::eControlScheme_WiiRemote;
     EXPECT_TRUE(Step(left).HasIntent(GestureLeftIntent));

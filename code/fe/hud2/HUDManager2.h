@@ -6,61 +6,15 @@
 #include <cstdint>
 
 #include "code/fe/hud2/HUD2.h"
+#include "code/fe/hud2/IconHUDs.h"
+#include "code/fe/hud2/OverlayHUDs.h"
+#include "code/fe/hud2/WipeoutHUD.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "vykhud/HUDFixedMap.h"
 #include "vykhud/HUDInterfaces.h"
 
 namespace Vyk::HUD {
-
-// The Balance Board's trick-set chooser: told of each left and right choice while the board plays.
-class BalanceBoardTricksHUD : public OvoHUDComponent {
-public:
-    BalanceBoardTricksHUD() : OvoHUDComponent("BalanceBoardTricksHUD", FE::eVykFEScreenState_BalanceBoardTricksHUD, false) {}
-    void Show(bool show) override { ShowByScreenState(show); }
-    void Refresh() override {}
-    void LeftInput() { ++mLeftInputs; }
-    void RightInput() { ++mRightInputs; }
-    uint32_t GetLeftInputs() const { return mLeftInputs; }
-    uint32_t GetRightInputs() const { return mRightInputs; }
-
-private:
-    uint32_t mLeftInputs = 0, mRightInputs = 0;
-};
-
-// The movable-object mode's icon: told when the mode starts and ends.
-class MOIconHUD : public OvoHUDComponent {
-public:
-    MOIconHUD() : OvoHUDComponent("MOIconHUD", FE::eVykFEScreenState_MOIconHUD, false) {}
-    void Show(bool show) override { ShowByScreenState(show); }
-    void Refresh() override {}
-    void InMOMode(bool on) { mInMOMode = on; }
-    bool IsInMOMode() const { return mInMOMode; }
-
-private:
-    bool mInMOMode = false;
-};
-
-// The wipeout HUD: its screen state and the time into it.
-class WipeoutHUD : public OvoHUDComponent {
-public:
-    WipeoutHUD() : OvoHUDComponent("WipeoutHUD", FE::eVykFEScreenState_WipeoutHUD, false) {}
-    void Show(bool show) override { ShowByScreenState(show); }
-    void Refresh() override {}
-    void SetScreenState(int32_t state, float time) {
-        mScreenState = state;
-        mStateTime = time;
-        ++mStateChanges;
-    }
-    int32_t GetScreenState() const { return mScreenState; }
-    float GetStateTime() const { return mStateTime; }
-    uint32_t GetStateChanges() const { return mStateChanges; }
-
-private:
-    int32_t mScreenState = -1;  // none set yet
-    float mStateTime = 0.0f;
-    uint32_t mStateChanges = 0;
-};
 
 // The trick display: whether its movie is loaded and whether it shows the multiplier.
 class TrickDisplayHUD : public OvoHUDComponent {
