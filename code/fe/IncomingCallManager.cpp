@@ -8,6 +8,7 @@
 #include "activitymanager/ActivityManager.h"
 #include "code/audio/VykSpeechSystem.h"
 #include "code/fe/FrontEndManager.h"
+#include "code/fe/hud2/IconHUDs.h"
 #include "code/pres/PresentationSingletons.h"
 #include "code/sim/NISManager.h"
 #include "code/sim/Simulation.h"
@@ -407,7 +408,7 @@ bool IncomingCallManager::PlayerMayBeDisturbed() const {
     if (const NISManager* cutscenes = sim ? sim->GetNISManager() : nullptr; cutscenes && cutscenes->IsInNIS()) return false;
     if (mOwner) {
         const auto* mover = static_cast<const HUD::MOIconHUD*>(mOwner->GetHUDManager()->GetComponent("MOIconHUD"));
-        if (mover && mover->IsInMOMode()) return false;
+        if (mover && mover->GetMOMode()) return false;
     }
     return true;
 }
