@@ -9,6 +9,7 @@
 #include "code/audio/VykSpeechSystem.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/hud2/IconHUDs.h"
+#include "code/fe/hud2/OverlayHUDs.h"
 #include "code/pres/PresentationSingletons.h"
 #include "code/sim/NISManager.h"
 #include "code/sim/Simulation.h"
@@ -376,7 +377,9 @@ void IncomingCallManager::StartCommenting(int32_t id, bool force) {
     if (force || AllowedToComment(id)) {
         PlayCall(id);
         const uint32_t hash = Qe::Localizer::LocalizerManager::StringHash(LabelOf(call->mLongText));
-        if (Qe::Localizer::LocalizerManager::DoesStringExist(hash)) CallTrace("CommentHUD::UpdateState HUDComment_Yoln");
+        if (Qe::Localizer::LocalizerManager::DoesStringExist(hash) && mOwner)
+            if (auto* hud = static_cast<HUD::CommentHUD*>(mOwner->GetHUDManager()->GetComponent(HUD::CommentHUD::kHUDName)))
+                hud->UpdateState(HUD::CommentHUD::HUDComment_Yoln);
     }
     if (id == eIncomingCalls_FirstComment) {
         mPostCommentWith101Request = eIncomingCalls_FirstComment;
@@ -448,6 +451,8 @@ void IncomingCallManager::CountdownTick() {
             ++it;
             continue;
         }
+        // Played, not received: a comment whose countdown was 0 would otherwise read as heard.
+        SetStatus((*it)->mCallID, BE::eIncomingCallStatus_NotReceived);
         due.push_back(*it);
         it = mSecondaryCommentPendingList.erase(it);
     }
