@@ -8,6 +8,8 @@
 #include "activitymanager/ActivityManager.h"
 #include "code/audio/VykSpeechSystem.h"
 #include "code/fe/FrontEndManager.h"
+#include "code/fe/hud2/IconHUDs.h"
+#include "code/fe/hud2/OverlayHUDs.h"
 #include "code/pres/PresentationSingletons.h"
 #include "code/sim/NISManager.h"
 #include "code/sim/Simulation.h"
@@ -375,7 +377,9 @@ void IncomingCallManager::StartCommenting(int32_t id, bool force) {
     if (force || AllowedToComment(id)) {
         PlayCall(id);
         const uint32_t hash = Qe::Localizer::LocalizerManager::StringHash(LabelOf(call->mLongText));
-        if (Qe::Localizer::LocalizerManager::DoesStringExist(hash)) CallTrace("CommentHUD::UpdateState HUDComment_Yoln");
+        if (Qe::Localizer::LocalizerManager::DoesStringExist(hash) && mOwner)
+            if (auto* hud = static_cast<HUD::CommentHUD*>(mOwner->GetHUDManager()->GetComponent(HUD::CommentHUD::kHUDName)))
+                hud->UpdateState(HUD::CommentHUD::HUDComment_Yoln);
     }
     if (id == eIncomingCalls_FirstComment) {
         mPostCommentWith101Request = eIncomingCalls_FirstComment;
@@ -407,7 +411,7 @@ bool IncomingCallManager::PlayerMayBeDisturbed() const {
     if (const NISManager* cutscenes = sim ? sim->GetNISManager() : nullptr; cutscenes && cutscenes->IsInNIS()) return false;
     if (mOwner) {
         const auto* mover = static_cast<const HUD::MOIconHUD*>(mOwner->GetHUDManager()->GetComponent("MOIconHUD"));
-        if (mover && mover->IsInMOMode()) return false;
+        if (mover && mover->GetMOMode()) return false;
     }
     return true;
 }
@@ -447,6 +451,8 @@ void IncomingCallManager::CountdownTick() {
             ++it;
             continue;
         }
+        // Played, not received: a comment whose countdown was 0 would otherwise read as heard.
+        SetStatus((*it)->mCallID, BE::eIncomingCallStatus_NotReceived);
         due.push_back(*it);
         it = mSecondaryCommentPendingList.erase(it);
     }

@@ -89,6 +89,8 @@ void Presentation::Presentation_Stage1(float seconds) {
     if (skater && skater->HasRestored() && skater->GetLocalPlayerIndex() == 0) {
         mHasSkater = true;
         mSkater.mWipeoutState = int32_t(skater->GetInterpolatedData(0).mWipingOut);
+        const DataSystem::ITimeController* clock = mImpl->GetTimeController();
+        mSkater.mInReplay = clock && clock->IsInReplay();
     }
 }
 

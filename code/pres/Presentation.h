@@ -30,9 +30,11 @@ public:
     virtual void DoDrawing() = 0;
 };
 
-// The presentation's record of the local skater: its restored wipeout state so far.
+// The presentation's record of the local skater: its restored wipeout state so far, and whether
+// the frame it was restored from belongs to a replay (the presentation's clock plays one).
 struct PresSkaterRecord {
     int32_t mWipeoutState = 0;  // non-zero while the skater is wiping out
+    bool mInReplay = false;
 };
 
 class CameraRestoreable;

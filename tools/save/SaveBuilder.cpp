@@ -118,6 +118,7 @@ Bytes BuildProfiles(const ProfilesDesc& desc) {
             std::memcpy(&word, &*s.musicVolume, 4);
             Put32(b, at + FP::kSettingsOffset + offsetof(Vyk::BE::tSettingsData, mMusicVolume), word);
         }
+        if (s.subtitles) b[at + FP::kSettingsOffset + offsetof(Vyk::BE::tSettingsData, mSubtitles)] = *s.subtitles;
         if (s.cac || s.block.empty()) PutBytes(b, at + FP::kCACOffset, BuildCACBlock(s.cac.value_or(CACBlockDesc{})), FP::kCACSize);
         if (s.movableCounts)
             for (size_t level = 0; level < s.movableCounts->size(); ++level)
@@ -267,6 +268,8 @@ bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
                     profile.freshSettings = true;
                 } else if (w[i] == "music" && more && Float(w[i + 1], f)) {
                     profile.musicVolume = f, ++i;
+                } else if (w[i] == "subtitles" && more && Number(w[i + 1], a) && a >= 0 && a < 256) {
+                    profile.subtitles = uint8_t(a), ++i;
                 } else if (w[i] == "number" && more && Number(w[i + 1], a)) {
                     profile.profileNumber = int32_t(a), ++i;
                 } else if (w[i] == "movables" && i + 2 < w.size() && Number(w[i + 1], a) && Number(w[i + 2], b) && a >= 0 && a < 21) {

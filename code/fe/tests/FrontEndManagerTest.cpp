@@ -121,7 +121,7 @@ TEST_F(FrontEndManagerTest, EachHUDComponentIsHiddenByItsOwnConditions) {
         fe->mScreenActive = c.screen;
         fe->mPopupActive = c.popup;
         static_cast<HUD::MOIconHUD*>(hud->GetComponent("MOIconHUD"))->InMOMode(c.mover);
-        hud->GetComponent("AnywhereBrowserHUD")->SetVisible(c.browser);
+        hud->GetComponent("AnywhereBrowserHUD")->Show(c.browser);
         fe->mTimerHudVisible = c.timerFlag;
         fe->mScoreboardHudVisible = c.scoreboardFlag;
         EXPECT_EQ(fe->CanShowHUDComponent(c.name), c.shown);
@@ -328,9 +328,9 @@ TEST_F(FrontEndManagerTest, UCS2ToUTF8CountsStopsAtZeroAndKeepsCharactersWhole) 
     }
 }
 
-// Subtitles from a language pack of the test's own: a text is shown, "DEFAULT_STRING" hides a
-// shown one and changes nothing when none is shown, and a text longer than the field is cut
-// between characters.
+// Subtitles from a language pack of the test's own, through the subtitle HUD: a text is shown,
+// "DEFAULT_STRING" hides a shown one and changes nothing when none is shown, and a text longer
+// than the field is cut between characters.
 TEST_F(FrontEndManagerTest, SubtitlesShowHideOnTheDefaultTextAndAreCutBetweenCharacters) {
     std::string longText;
     for (int i = 0; i < 120; ++i) longText += "\xC3\xA9";  // 120 two-byte characters: 240 bytes
@@ -350,6 +350,8 @@ TEST_F(FrontEndManagerTest, SubtitlesShowHideOnTheDefaultTextAndAreCutBetweenCha
         cMsgSetSubtitle message(int32_t(LocalizerManager::StringHash(label)));
         fe->ReceiveSubtitleMsg(message);
     };
+    // The subtitle HUD's screen (id 7) has loaded: hiding is its screen state 2.
+    HUD::OvoHUDComponent::OnScreenLoadedCallBack(7, fe->GetHUDManager()->GetComponent("SubtitleHUD"));
     const uint32_t calls = ovo->GetCallCount();
     say("SUB_DEFAULT");
     EXPECT_FALSE(fe->IsSubtitleOn());
@@ -359,7 +361,7 @@ TEST_F(FrontEndManagerTest, SubtitlesShowHideOnTheDefaultTextAndAreCutBetweenCha
     EXPECT_EQ(LastCall(), "_global.SubtitleHUD_ShowSubtitle|Hello there|1");
     say("SUB_DEFAULT");
     EXPECT_FALSE(fe->IsSubtitleOn());
-    EXPECT_EQ(LastCall(), "_global.SubtitleHUD_ShowSubtitle||0");
+    EXPECT_EQ(LastCall(), "_global.ScreenManager_SetScreenState|7|2");
     say("SUB_LONG");
     EXPECT_EQ(std::string(fe->GetSubtitle()), longText.substr(0, 240 + 3 * 5)) << "whole characters within 255 bytes";
     LocalizerManager::Shutdown();

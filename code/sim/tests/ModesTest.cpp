@@ -509,7 +509,7 @@ protected:
         view.mCameras[Vyk::Render::CAMERAIDX_GAMEVIEWPORT1].mFOVRadians = std::numbers::pi_v<float> / 2.0f;
         mode->SetView(&view);
         icon = static_cast<Vyk::HUD::MOIconHUD*>(fe->GetHUDManager()->GetComponent("MOIconHUD"));
-        icon->SetVisible(true);
+        icon->Show(true);
         sounds->ClearKept();
         requests->ClearLog();
         trace.clear();
@@ -588,11 +588,11 @@ TEST_F(MovableObjectModeTest, OpeningWaitsForTheSignUpAndEnteringSwitchesTheGame
     Input(0, 0, 0, {Vyk::Input::kIS_MovableObjectOpen});
     Step();
     EXPECT_FALSE(mode->IsActive()) << "the sign-up holds its up press";
-    icon->SetVisible(false);
+    icon->Show(false);
     button.held = false;
     Step();
     EXPECT_FALSE(mode->IsActive()) << "the icon does not show";
-    icon->SetVisible(true);
+    icon->Show(true);
 
     const uint32_t depth = PauseDepth();
     trace.clear();
@@ -600,7 +600,7 @@ TEST_F(MovableObjectModeTest, OpeningWaitsForTheSignUpAndEnteringSwitchesTheGame
     ASSERT_TRUE(mode->IsActive());
     EXPECT_TRUE(HUD("MoveableObjects", "MOMacroManagementData")->IsShown());
     EXPECT_FALSE(HUD("MainHUDs", "TrickDisplayHUDData")->IsShown());
-    EXPECT_TRUE(icon->IsInMOMode());
+    EXPECT_TRUE(icon->GetMOMode());
     EXPECT_EQ(ovo->GetLastCallIndex(), Vyk::FE::eASCall_SetMoveableObjectActive);
     EXPECT_STREQ(ovo->GetLastArgument(0), "1");
     EXPECT_EQ(Sounds(), (std::vector<std::string>{"gen_short_presure_out", "gen_med_metal_impact"}));
@@ -621,7 +621,7 @@ TEST_F(MovableObjectModeTest, OpeningWaitsForTheSignUpAndEnteringSwitchesTheGame
     EXPECT_EQ(Sounds(), std::vector<std::string>{"ui_back_with_reverse"});
     EXPECT_FALSE(HUD("MoveableObjects", "MOMacroManagementData")->IsShown());
     EXPECT_TRUE(HUD("MainHUDs", "TrickDisplayHUDData")->IsShown());
-    EXPECT_FALSE(icon->IsInMOMode());
+    EXPECT_FALSE(icon->GetMOMode());
     EXPECT_STREQ(ovo->GetLastArgument(0), "0");
     EXPECT_EQ(PauseDepth(), depth);
     Step();
@@ -633,10 +633,10 @@ TEST_F(MovableObjectModeTest, OpeningWaitsForTheSignUpAndEnteringSwitchesTheGame
 TEST_F(MovableObjectModeTest, LeavingBeforeEnteringSkipsTheHUDAndWithoutInputNothingHappens) {
     mode->SetActive(false);
     EXPECT_FALSE(HUD("MainHUDs", "TrickDisplayHUDData")->IsShown()) << "no groups looked up yet";
-    EXPECT_FALSE(icon->IsInMOMode());
+    EXPECT_FALSE(icon->GetMOMode());
     icon->InMOMode(true);
     mode->SetActive(false);
-    EXPECT_TRUE(icon->IsInMOMode());
+    EXPECT_TRUE(icon->GetMOMode());
 
     Input(0, 0, 0, {Vyk::Input::kIS_MovableObjectOpen});
     Drop<Vyk::Input::InputManager>();

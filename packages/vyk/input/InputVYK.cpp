@@ -57,6 +57,7 @@ constexpr BoolField kBoolFields[] = {
     {kIS_MovableObjectRotateObject, &tInputValues::mMovableObjectRotateObject},
     {kIS_MovableObjectToggleHUD, &tInputValues::mMovableObjectToggleHUD},
     {kIS_StartSignupChallenge, &tInputValues::mStartSignupChallenge},
+    {kIS_OpenCellmo, &tInputValues::mOpenCellmo},
     {kIS_DebugReplayNextFrame, &tInputValues::mDebugReplayNextFrame},
     {kIS_DebugReplayPreviousFrame, &tInputValues::mDebugReplayPreviousFrame},
     {kIS_DebugReplayNextFrameStep, &tInputValues::mDebugReplayNextFrameStep},

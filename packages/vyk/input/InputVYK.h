@@ -32,6 +32,7 @@ struct tInputValues {
     bool mMovableObjectOpen = false, mMovableObjectClose = false, mMovableObjectReset = false;
     bool mMovableObjectDragObject = false, mMovableObjectRotateObject = false, mMovableObjectToggleHUD = false;
     bool mStartSignupChallenge = false;
+    bool mOpenCellmo = false;  // the phone button
     // The debug replay's frame steps.
     bool mDebugReplayNextFrame = false, mDebugReplayPreviousFrame = false;
     bool mDebugReplayNextFrameStep = false, mDebugReplayPreviousFrameStep = false;

@@ -323,7 +323,7 @@ TEST_F(GameBackEndTest, QuitsTerminateARunningMainChallengeOrSwitchToALoadingMod
         EXPECT_EQ(activities->IsQuittingToFrontEnd(), c.told) << c.name;
         auto* wipeout = static_cast<Vyk::HUD::WipeoutHUD*>(fe->GetHUDManager()->GetComponent("WipeoutHUD"));
         ASSERT_NE(wipeout, nullptr);
-        EXPECT_EQ(wipeout->GetScreenState(), c.told ? 0 : -1) << c.name;
+        EXPECT_EQ(wipeout->GetRequestedState(), c.told ? 0 : -1) << c.name;
         AppModule* module = app.mLoadingModule;
         auto* next = module && module->GetType() == AppModuleType::kLoading ? static_cast<Vyk::LoadModule*>(module) : nullptr;
         EXPECT_EQ(next != nullptr, c.module) << c.name;

@@ -275,6 +275,15 @@ TEST_F(IncomingCallTest, AHeardCallBringsItsCommentAfterASecondCountdown) {
     Ticks(1);
     EXPECT_EQ(Calls().mCommentCallToPlay, comment) << "played";
     EXPECT_TRUE(Calls().mSecondaryCommentPendingList.empty());
+    EXPECT_EQ(Status(comment), 0) << "played, not listed";
+    // A comment without a countdown is played at the next tick and stays out of the list too.
+    ASSERT_EQ(gIncomingCallTemplates[10].mTimer, 0);
+    Calls().AddCommentToPendingList(eIncomingCalls(10));
+    Ticks(1);
+    EXPECT_EQ(Calls().mCommentCallToPlay, 10);
+    EXPECT_EQ(Status(10), 0);
+    Calls().GenerateVisibleList();
+    EXPECT_EQ(Visible(), std::vector<int32_t>{0});
 }
 
 TEST_F(IncomingCallTest, CommentsFollowTheirRules) {

@@ -132,12 +132,16 @@ TEST_F(Builder, ABuiltCreatedSkaterLoadsThroughTheGame) {
 }
 
 // "fresh" writes the settings a new profile has, which the load takes as they are; without it the
-// record is zeros (every volume off, the physics at 0). "music" goes over either.
+// record is zeros (every volume off, the physics at 0). "music" and "subtitles" go over either.
 TEST_F(Builder, AFreshProfileLoadsTheNewProfilesSettingsWithTheMusicGiven) {
     const struct {
         const char* words;
         float sfx, music, truck;
-    } cases[] = {{"fresh music 0", 1.0f, 0.0f, 0.5f}, {"fresh", 1.0f, 1.0f, 0.5f}, {"music 0.25", 0.0f, 0.25f, 0.0f}};
+        uint8_t subtitles;
+    } cases[] = {{"fresh music 0", 1.0f, 0.0f, 0.5f, 0},
+                 {"fresh", 1.0f, 1.0f, 0.5f, 0},
+                 {"music 0.25", 0.0f, 0.25f, 0.0f, 0},
+                 {"fresh subtitles 1", 1.0f, 1.0f, 0.5f, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
         Bytes profiles;
@@ -155,6 +159,7 @@ TEST_F(Builder, AFreshProfileLoadsTheNewProfilesSettingsWithTheMusicGiven) {
         EXPECT_EQ(float(settings.mDialogueVolume), c.sfx);
         EXPECT_EQ(float(settings.mMusicVolume), c.music);
         EXPECT_EQ(float(settings.mTruckTightness), c.truck);
+        EXPECT_EQ(settings.mSubtitles, c.subtitles);
         EXPECT_EQ(int32_t(settings.mProfileNumber), 0);
     }
 }
