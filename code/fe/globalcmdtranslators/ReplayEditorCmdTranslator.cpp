@@ -103,7 +103,7 @@ OvoValue* ReplayEditorCmdTranslator::sMethod_EnterReplayEditor(OvoValue*, int) {
     cMsgReplayEditorActivated activated;
     PostSim(activated);
     if (FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Get())
-        if (HUD::HUDComponent* comments = fe->GetHUDManager()->GetComponent("CommentHUD")) comments->Show(false);
+        if (HUD::IHUDComponent* comments = fe->GetHUDManager()->GetComponent("CommentHUD")) comments->Show(false);
     return None();
 }
 
