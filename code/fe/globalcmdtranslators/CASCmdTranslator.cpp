@@ -58,7 +58,7 @@ const char* UnlockName(const CAC::CACManager& mgr, const CACPart* part) {
 bool IsNewItem(const char* name) {
     const BE::UnlockablesBackEnd* unlocks = Unlocks();
     if (!unlocks || !name) return false;
-    for (const tGenericUnlockItem& item : unlocks->mNewFEItemsList) {
+    for (const BE::tGenericUnlockItem& item : unlocks->mNewFEItemsList) {
         const char* itemName = item.szItemName.get();
         if (itemName && std::strcmp(itemName, name) == 0) return true;
     }
