@@ -30,6 +30,7 @@
 #include "dizov/XAllocator.h"
 #include "event/Broadcaster.h"
 #include "platform/os/OSReport.h"
+#include "platform/vi/VI.h"
 #include "scaffold/AppMan.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/GameModule.h"
@@ -298,6 +299,10 @@ void FrontEndManager::Update(uint32_t milliseconds) {
     ++mUpdates;
     mIsFEEnabled = true;
     UpdateGameStart();
+    if (mSchemeAtBootPlay && VIGetRetraceCount() >= kBootPlayFrame) {
+        mSchemeAtBootPlay = false;
+        TakeActiveControlScheme();
+    }
     if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get(); ovo && ovo->IsInitialized())
         ovo->Update(milliseconds, mIsFEOverlay, mHUDReady, true);
     if (mIsFEOverlay) {
@@ -699,10 +704,10 @@ void FrontEndManager::UpdateGameStart() {
     info.challengeKey = 0;
     info.gameLevel = mStart.level;
     info.character = BE::eCharacter(mStart.character);
-    // As the menus' start does: the scheme of the controllers connected now.
-    if (const Input::InputManager* input = Inputs())
-        if (BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>())
-            game->SetControlScheme(BE::eControlScheme(input->GetActiveControlScheme(0)));
+    // As the menus' start does: the scheme of the controllers connected. The boot's game takes
+    // those connected when it begins to play (a frame the ride knows, not the host's load time).
+    if (mHoldBootGame) mSchemeAtBootPlay = true;
+    else TakeActiveControlScheme();
     if (info.character == BE::eCharacter_Custom)
         OSReport("FrontEnd: the created skater is %s\n", BE::CACBackEnd::IsCharacterValid(CAC::PLAYER_1) ? "valid" : "not valid");
     OSReport("FrontEnd: starting free skate on level %d (%s), character %d\n", int(mStart.level),
@@ -711,6 +716,15 @@ void FrontEndManager::UpdateGameStart() {
     // is what the game plays once its HUD is ready.
     if (BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>()) game->SetLoadingNewLevel(true);
     RequestLoadingScreen(0, true);
+}
+
+void FrontEndManager::TakeActiveControlScheme() {
+    const Input::InputManager* input = Inputs();
+    BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
+    if (!input || !game) return;
+    const BE::eControlScheme scheme = BE::eControlScheme(input->GetActiveControlScheme(0));
+    game->SetControlScheme(scheme);
+    OSReport("FrontEnd: control scheme %d\n", int(scheme));
 }
 
 void FrontEndManager::RequestLoadingScreen(uint32_t updates, bool loadGame) {

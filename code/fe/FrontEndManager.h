@@ -201,6 +201,7 @@ public:
 
 private:
     void UpdateGameStart();
+    void TakeActiveControlScheme();  // the scheme of the controllers connected, into the game record
     void WaitForHUD(OvoIntegration& ovo);
     void ReportGroupsNotLoaded(const char* why);
     void CheckHUDReady();  // sets mHUDReady and posts cMsgHUDReady once every group has loaded
@@ -242,6 +243,7 @@ private:
     bool mStartWaitsForSaves = false;  // it posted the boot's save-data commands
     bool mStartLoadsProfile = false;   // the boot check is posted; the profile's load is still to post
     bool mStartLoadsCAC = false;       // the created skater's block is still to read (custom skater starts)
+    bool mSchemeAtBootPlay = false;    // the boot's game takes the control scheme at kBootPlayFrame
     uint32_t mUpdates = 0;
     int32_t mLoadRequestIn = -1;  // updates to go before the request; -1 when none
     bool mLoadGame = false;

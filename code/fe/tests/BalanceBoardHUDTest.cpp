@@ -1,5 +1,5 @@
 // The Balance Board gauge's point from the lean, and what the manager keeps of the lean it is
-// handed. Its drawing is seen in the game's frames (the board run of corvalo_board_run_tests).
+// handed. Its drawing is seen in the game's frames (board_cas_run_tests).
 #include <gtest/gtest.h>
 
 #include "code/fe/BalanceBoardHUDManager.h"

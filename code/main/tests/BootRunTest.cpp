@@ -215,9 +215,9 @@ TEST(CorvaloBoot, TheRemoteTakesTheBootScreenToTheMainMenuAndItsUnplugShowsThePo
     // The bar: behind "Free Skate" at first, behind "Options" after the moves.
     auto orange = [](const Rgb& c) { return c.r > 200 && c.g > 110 && c.g < 180 && c.b < 80; };
     EXPECT_TRUE(orange(At(*menu, 200, 215)));
-    EXPECT_FALSE(orange(At(*menu, 200, 275)));
+    EXPECT_FALSE(orange(At(*menu, 200, 255)));
     EXPECT_FALSE(orange(At(*moved, 200, 215)));
-    EXPECT_TRUE(orange(At(*moved, 200, 275)));
+    EXPECT_TRUE(orange(At(*moved, 200, 255)));
     EXPECT_EQ(back->rgba, moved->rgba) << "the popup is gone and the menu is as it was";
     const std::string text = corvalo::test::ReadHostFile(log);
     EXPECT_NE(text.find("reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo"), std::string::npos);

@@ -269,6 +269,9 @@ int cNWiiPadDevice::SampleBalanceBoard(float* buttons, int max) {
     ButtonWriter put{buttons, max};
     WPADBLStatus status{};
     WPADRead(kBoardChannel, &status);
+    // A board that was there before the connect callback was set, or whose type that callback
+    // could not see yet, has had no calibration set up: it is set up at its first sample.
+    if (WBCGetCalibrationStatus() == WBC_CALIBRATION_NONE) WBCSetupCalibration();
     double weights[4] = {0, 0, 0, 0};
     const int32_t read = WBCRead(&status, weights, 4);
     mBalanceBoardHasLoad = read == 1;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # Writes the Balance Board gauge's two pictures (the in-game overlay's named textures):
-#   balanceboard_ellipse.png  128 x 32: a cyan ellipse outline, centre (64, 16), semi-axes 62 and 12
+#   balanceboard_ellipse.png  128 x 32: a cyan ellipse outline 2 pixels wide, centre (64, 16), semi-axes 62
+#                             and 12
 #   balanceboard_com.png      128 x 16: a magenta disc of radius 6 at (64, 8)
 # The rest is transparent. Run from this folder: python3 balanceboard_pictures.py
 import struct
@@ -25,10 +26,11 @@ def ellipse():
     px = [0] * (w * h * 4)
     for y in range(h):
         for x in range(w):
-            # distance from the outline in units of the semi-axes, at the pixel's centre
+            # the pixel centre's distance from the outline, to first order: |F| / |grad F|
             u, v = (x + 0.5 - 64) / 62.0, (y + 0.5 - 16) / 12.0
-            r = (u * u + v * v) ** 0.5
-            if abs(r - 1.0) * 12.0 <= 1.0:
+            f = u * u + v * v - 1.0
+            g = ((2 * u / 62.0) ** 2 + (2 * v / 12.0) ** 2) ** 0.5
+            if g > 0 and abs(f) / g <= 1.0:
                 px[(y * w + x) * 4:(y * w + x) * 4 + 4] = [0, 255, 255, 255]
     return w, h, px
 

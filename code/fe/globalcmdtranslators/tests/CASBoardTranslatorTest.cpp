@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,9 @@ protected:
         for (int32_t t = 0; t < Vyk::BE::kNumSponsorTypes; ++t) profile->mProgressionData.mSponsor[t] = -1;
         mgr = new (dizov::kMemCategory_CAC, "test CACManager", 0) RecordingCAC;
         const auto parts = corvalo::tools::cac::WriteParts(Catalogue());
-        const auto strings = corvalo::tools::cac::WriteStrings({});
+        std::map<uint32_t, std::string> texts;
+        for (const char* t : {"hat_1", "hat_2", "hat_3", "hat_4", "hat_high", "deck_a", "deck_b"}) texts[H(t)] = t;
+        const auto strings = corvalo::tools::cac::WriteStrings(texts);
         ASSERT_TRUE(mgr->GetPartDB()->AdoptParts(Copy(parts), uint32_t(parts.size())));
         ASSERT_TRUE(mgr->GetPartDB()->AdoptStrings(Copy(strings), uint32_t(strings.size())));
         mgr->GetPartDB()->SetStatus(Vyk::CAC::eDBStatus_Loaded);
@@ -445,22 +448,22 @@ protected:
 TEST_F(Board, TheWeightIsTheSumOfTheFourSensorsOfSlotThree) {
     struct Case {
         float fl, fr, rr, rl;
-        const char* weight;
-        const char* sensors;  // front left, front right, rear right, rear left
+        float weight;
     };
     const Case cases[] = {
-        {17.5f, 18.0f, 20.0f, 19.0f, "74.5", "17.5 18 20 19"},
-        {0.0f, 0.0f, 0.0f, 0.0f, "0", "0 0 0 0"},
-        {300.0f, 300.0f, 300.0f, 300.0f, "1200", "300 300 300 300"},
-        {0.25f, 0.0f, 0.0f, 40.0f, "40.25", "0.25 0 0 40"},  // one foot at the back
+        {17.5f, 18.0f, 20.0f, 19.0f, 74.5f},
+        {0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+        {300.0f, 300.0f, 300.0f, 300.0f, 1200.0f},
+        {0.25f, 0.0f, 0.0f, 40.0f, 40.25f},  // one foot at the back
     };
     for (const Case& c : cases) {
         Weights(c.fl, c.fr, c.rr, c.rl);
-        EXPECT_EQ(Text(Call("BalanceBoard", "GetWeightOnBoard")), c.weight);
+        EXPECT_EQ(Call("BalanceBoard", "GetWeightOnBoard")->toFloat(), c.weight);
         OvoValue* s = Call("BalanceBoard", "GetSensorValues");
-        EXPECT_EQ(Text(Member(s, "frontLeft")) + " " + Text(Member(s, "frontRight")) + " " + Text(Member(s, "rearRight")) + " " +
-                      Text(Member(s, "rearLeft")),
-                  c.sensors);
+        const float got[4] = {Member(s, "frontLeft")->toFloat(), Member(s, "frontRight")->toFloat(), Member(s, "rearRight")->toFloat(),
+                              Member(s, "rearLeft")->toFloat()};
+        const float want[4] = {c.fl, c.fr, c.rr, c.rl};
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], want[i]) << "sensor " << i << " of " << c.weight;
         const float sum = Member(s, "frontLeft")->toFloat() + Member(s, "frontRight")->toFloat() + Member(s, "rearRight")->toFloat() +
                           Member(s, "rearLeft")->toFloat();
         EXPECT_FLOAT_EQ(Call("BalanceBoard", "GetWeightOnBoard")->toFloat(), sum);
@@ -470,7 +473,7 @@ TEST_F(Board, TheWeightIsTheSumOfTheFourSensorsOfSlotThree) {
     other.mWeightFrontLeft = 50.0f;
     inputs->GetInputRecord(Vyk::Input::kINPUT_SIM, 0)->SetValues(other);
     Weights(1, 1, 1, 1);
-    EXPECT_EQ(Text(Call("BalanceBoard", "GetWeightOnBoard")), "4");
+    EXPECT_EQ(Call("BalanceBoard", "GetWeightOnBoard")->toFloat(), 4.0f);
 }
 
 TEST_F(Board, TheSchemeAndThePresenceOfTheBoard) {

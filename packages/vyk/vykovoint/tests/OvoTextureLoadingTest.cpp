@@ -257,6 +257,27 @@ TEST_F(OvoTextureLoading, ATextureIdWithoutEntriesBindsTheFallback) {
     EXPECT_EQ(unit->m_pTextureInfo->alpha_texture, missing);
 }
 
+TEST_F(OvoTextureLoading, ANamedTextureIsRegisteredUnderItsNameWithItsAlpha) {
+    Clear();
+    Bytes withNamed;
+    std::string why;
+    const corvalo::tools::ovo::OvoNamedTexture gauge{"balanceboard_com", Picture(128, 16)};
+    ASSERT_TRUE(corvalo::tools::ovo::BuildOvoTextureArena("main", {{1, Picture(128, 64)}}, withNamed, why, {gauge})) << why;
+    Put("main", files, &withNamed);
+    Start();
+    UntilReady();
+    ASSERT_TRUE(ovo.IsRootMovieLoaded());
+    const renderengine::Texture* named = Registered("balanceboard_com.Texture");
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->m_width, 128u);
+    EXPECT_EQ(named->m_height, 16u);
+    EXPECT_EQ(named->m_format, uint32_t(renderengine::PIXELFORMAT_RGBA8)) << "one texture, alpha kept";
+    EXPECT_NE(Registered("main_textures\\1_color.Texture"), nullptr) << "the bitmaps' textures as before";
+    Bytes twice;
+    EXPECT_FALSE(corvalo::tools::ovo::BuildOvoTextureArena("main", {}, twice, why, {gauge, gauge}));
+    EXPECT_NE(why.find("two textures named \"balanceboard_com\""), std::string::npos) << why;
+}
+
 TEST_F(OvoTextureLoading, DamagedArenasLeaveTheMovieWithoutTextures) {
     struct Case {
         const char* what;

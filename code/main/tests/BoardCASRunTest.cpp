@@ -1,0 +1,174 @@
+// The Balance Board and the create-a-skater screens end to end on the demo disc: the main menu's
+// BOARD shows the weight a board line puts on the board, CREATE A SKATER lists the hats with the
+// no-hat entry first, and a free skate with a Remote and a board on channel 3 draws the board's
+// gauge under the HUD, its point where the lean puts it and moving right under a right-leaning
+// line. Frames are told apart by what they show, never by when they came.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "tests/support/Golden.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/tpl/TplWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvalo::tools::tpl::Image;
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb At(const Image& image, uint32_t x, uint32_t y) {
+    const uint32_t p = image.rgba[size_t(y) * image.width + x];
+    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
+}
+
+Image Crop(const Image& f, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
+    Image out;
+    out.width = width, out.height = height;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) out.rgba.push_back(f.rgba[size_t(top + y) * f.width + left + x]);
+    return out;
+}
+
+// Runs the executable on the demo disc with the script; the log and every frame, in order.
+void RunCorvalo(const fs::path& dir, const std::string& options, const std::string& script, int frames, std::string& log,
+         std::vector<Image>& shown) {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "frames");
+    std::ofstream(dir / "in.txt") << script;
+    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
+                                " " + options + " --input " + (dir / "in.txt").string() + " --frames " + std::to_string(frames) +
+                                " --log " + (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string() +
+                                " >/dev/null 2>" + (dir / "err.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    log = corvalo::test::ReadHostFile(dir / "log.txt");
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames")) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        Image image;
+        std::string error;
+        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), image, error)) << error;
+        shown.push_back(std::move(image));
+    }
+}
+
+// A Remote on channel 0 and a board on channel 3, empty until its zero point is taken (some 250
+// frames), then the `board` line; A past the health-and-safety screen and the boot screen, then
+// `downs` presses of down in the main menu and A on that item.
+std::string MenuScript(const std::string& board, int downs) {
+    std::string s = "0ms 0 connect remote\n0ms 3 connect board\n100f 0 press a\n+100ms 0 release a\n400f 0 press a\n"
+                    "+100ms 0 release a\n450f 3 " + board + "\n";
+    for (int i = 0; i < downs; ++i) s += std::to_string(500 + 30 * i) + "f 0 press down\n+50ms 0 release down\n";
+    return s + "700f 0 press a\n+100ms 0 release a\n";
+}
+
+TEST(CorvaloBoardScreen, BoardShowsTheWeightOfTheBoardLine) {
+    const fs::path dir = corvalo::test::DiscPath() / "board-screen";
+    std::string log;
+    std::vector<Image> shown;
+    RunCorvalo(dir, "", MenuScript("board 18 20 17.5 19", 3), 900, log, shown);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(log.find("reading data/fe/wii_source/vyk/fe/main/F03_BalanceBoard.ovo"), std::string::npos) << log;
+    // 18 + 20 + 17.5 + 19 kg: "74.5 kg" on the screen.
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_board", shown.back(), 2);
+}
+
+TEST(CorvaloCreateASkater, TheHatListStartsWithNoHat) {
+    const fs::path dir = corvalo::test::DiscPath() / "create-a-skater";
+    std::string log;
+    std::vector<Image> shown;
+    // The editor loads its catalogue and skater over the frames after the screen opens.
+    RunCorvalo(dir, "", MenuScript("board 0 0 0 0", 4), 3200, log, shown);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(log.find("reading data/fe/wii_source/vyk/fe/createaskater/F02_CreateASkater.ovo"), std::string::npos) << log;
+    ASSERT_NE(log.find("CACManager: loaded (the created skater)"), std::string::npos) << log;
+    // The list's panel: "NoHat", then the two hats of the first brand, both locked.
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_cas", Crop(shown.back(), 63, 133, 221, 294), 2);
+}
+
+// The gauge's two pictures in a frame: the ellipse's cyan outline and the point's magenta disc.
+struct Gauge {
+    int ellipseLeft = 10000, ellipseRight = -1, ellipseTop = 10000, ellipseBottom = -1;
+    double pointX = 0, pointY = 0;
+    int pointPixels = 0;
+};
+Gauge Measure(const Image& f) {
+    Gauge g;
+    double sx = 0, sy = 0;
+    for (uint32_t y = 300; y < 400 && y < f.height; ++y)
+        for (uint32_t x = 200; x < 440 && x < f.width; ++x) {
+            const Rgb c = At(f, x, y);
+            if (c.r < 60 && c.g > 200 && c.b > 200) {
+                g.ellipseLeft = std::min(g.ellipseLeft, int(x)), g.ellipseRight = std::max(g.ellipseRight, int(x));
+                g.ellipseTop = std::min(g.ellipseTop, int(y)), g.ellipseBottom = std::max(g.ellipseBottom, int(y));
+            } else if (c.r > 200 && c.g < 60 && c.b > 200) {
+                sx += x + 0.5, sy += y + 0.5;
+                ++g.pointPixels;
+            }
+        }
+    if (g.pointPixels) g.pointX = sx / g.pointPixels, g.pointY = sy / g.pointPixels;
+    return g;
+}
+
+TEST(CorvaloBoardGauge, TheGaugeShowsWhereTheLeanPutsItsPoint) {
+    struct Case {
+        const char* name;
+        const char* board;  // front right, rear right, front left, rear left
+        bool leansRight;
+    };
+    const Case cases[] = {{"board-gauge-still", "board 20 20 20 20", false}, {"board-gauge-right", "board 32 32 8 8", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The board empty until its zero point is taken, then someone on it standing still; as the
+        // game begins the board's popups ask for the stance (A: the first answer) and for the
+        // centre point (right: start), which the board then takes, and the gauge shows.
+        const std::string script = std::string("0ms 0 connect remote\n0ms 3 connect board\n100f 0 press a\n+100ms 0 release a\n") +
+                                   "400f 3 board 20 20 20 20\n500f 0 press a\n+100ms 0 release a\n600f 0 press right\n"
+                                   "+100ms 0 release right\n900f 3 " + c.board + "\n";
+        std::string log;
+        std::vector<Image> shown;
+        RunCorvalo(corvalo::test::DiscPath() / c.name, "--start-game", script, 1100, log, shown);
+        EXPECT_NE(log.find("FrontEnd: control scheme 0"), std::string::npos) << "the board's scheme";
+        ASSERT_FALSE(shown.empty());
+        const Gauge g = Measure(shown.back());
+        // The ellipse's outline covers columns 1-126 and rows 3-28 of its picture, drawn from
+        // (320 - 64, 340): x 257-382 about 320, y 343-368 about 356 on the screen. The front end's
+        // screen camera (slot 8) draws about its centre (320, 240) at a scale k a little over 1,
+        // the same for both pictures: k is measured from the ellipse's width.
+        ASSERT_GE(g.ellipseRight, 0) << "no ellipse in the last frame";
+        EXPECT_NEAR((g.ellipseLeft + g.ellipseRight + 1) / 2.0, 320.0, 1.0);
+        const double k = (g.ellipseRight + 1 - g.ellipseLeft) / 126.0;
+        EXPECT_GT(k, 0.98);
+        EXPECT_LT(k, 1.1);
+        auto screenY = [&](double y) { return 240.0 + k * (y - 240.0); };
+        EXPECT_NEAR((g.ellipseTop + g.ellipseBottom + 1) / 2.0, screenY(356.0), 1.5);
+        // The point: a disc at (64, 8) of its picture, drawn from (x - 64, y).
+        ASSERT_GT(g.pointPixels, 50) << "no point in the last frame";
+        const double x = 320.0 + (g.pointX - 320.0) / k;  // the point's x as CalculateCOMPosition gave it
+        if (!c.leansRight) {
+            EXPECT_NEAR(g.pointX, 320.0, 1.0);
+            EXPECT_NEAR(g.pointY, screenY(330.0 + 8.0), 1.0);
+            continue;
+        }
+        EXPECT_GT(x, 330.0) << "a right lean moves the point right";
+        // On the parabola: t = (x - 320) / 62, y = 354 - 24 (1 - t^2).
+        const double t = (x - 320.0) / 62.0;
+        EXPECT_NEAR(g.pointY, screenY(354.0 - 24.0 * (1.0 - t * t) + 8.0), 1.0);
+    }
+}
+
+}  // namespace
