@@ -15,6 +15,7 @@
 #include "Zadivo/PlaybackData.h"
 #include "code/fe/ScreenManager.h"
 #include "code/fe/hud2/HUDManager2.h"
+#include "vykhuddata/HUDDataFactory.h"
 #include "dizov/SingletonHolder.h"
 #include "eventsys/Postrel.h"
 
@@ -212,6 +213,7 @@ private:
 
     int32_t mNbHUDGroupsToLoad = 0;
     int32_t mHUDGroupLoaded = 0;
+    HUD::HUDDataFactory mHUDDataFactory;  // makes the records of the manager's instances
     HUD::HUDManager2 mHUDManager2;
     BalanceBoardHUDManager mBalanceBoardHUD;
     ScreenManager mScreenMan;
