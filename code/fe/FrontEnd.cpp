@@ -510,6 +510,7 @@ void FrontEndManager::OnHUDEvent(HUD::eHUDEvent event, const char* name) {
         return;
     case HUD::eHUDEvent_GroupLoaded: break;
     }
+    OSReport("FrontEnd: HUD group \"%s\" loaded\n", name);
     for (const StandingHUDGroup& group : kStandingHUDGroups) {
         if (std::strcmp(group.name, name) != 0) continue;
         IncLoadedHUDGroup();

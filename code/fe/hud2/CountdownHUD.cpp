@@ -22,12 +22,20 @@ void CountdownHUD::Show(bool show) {
         StartCountdown();
         return;
     }
+    if (mScreenId < 0) mStartPending = false;  // hidden before its screen loaded: nothing to resume
     mCountdownVisible = false;
     mCountdownVal = 0;
     SetScreenState(1);
 }
 
+void CountdownHUD::ScreenLoaded() {
+    if (!mStartPending) return;
+    mStartPending = false;
+    if (mData) StartCountdown();
+}
+
 void CountdownHUD::StartCountdown() {
+    if (mScreenId < 0) mStartPending = true;
     mCountdownVal = TimeLeft();
     mCountdownVisible = true;
     OSReport("HUD: CountdownHUD starts at %d\n", int(mCountdownVal));

@@ -28,7 +28,11 @@ public:
 
 private:
     int32_t TimeLeft() const;  // whole seconds up, at least 0
+    // A countdown started while the screen was still loading goes on once it has loaded: the
+    // load's Show(false) would otherwise stop the countdown the script has just started.
+    void ScreenLoaded() override;
 
+    bool mStartPending = false;
     bool mCountdownVisible = false;
     int32_t mCountdownVal = 0;
     CountdownHUDData* mData = nullptr;

@@ -103,6 +103,7 @@ void TimerHUD::Refresh() {
     mTime = t;
     mColour = t < kLastSeconds ? eTimerColour_Red : eTimerColour_White;
     if (!changed) return;
+    OSReport("HUD: TimerHUD shows %s\n", mTimeBuffer);
     if (OutOfTime()) PlayHUDSound(kHUDName, "ui_x_sec_left");
     SetScreenState(3);
 }

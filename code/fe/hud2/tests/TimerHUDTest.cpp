@@ -87,10 +87,11 @@ TEST_F(TimerHUDTest, TheChallengeTimerMarksTheLastFiveSecondsAndEachNewSecond) {
         eTimerColour colour;
     };
     const Step steps[] = {
-        {4.6f, false, "TimerHUD screen state 4 / TimerHUD screen state 3", eTimerColour_Red},
+        {4.6f, false, "TimerHUD screen state 4 / TimerHUD shows 05 / TimerHUD screen state 3", eTimerColour_Red},
         {4.5f, false, "", eTimerColour_Red},  // the same shown second
-        {5.2f, false, "TimerHUD screen state 5 / TimerHUD screen state 3", eTimerColour_White},
-        {3.9f, true, "TimerHUD screen state 4 / TimerHUD plays \"ui_x_sec_left\" / TimerHUD screen state 3", eTimerColour_Red},
+        {5.2f, false, "TimerHUD screen state 5 / TimerHUD shows 06 / TimerHUD screen state 3", eTimerColour_White},
+        {3.9f, true, "TimerHUD screen state 4 / TimerHUD shows 04 / TimerHUD plays \"ui_x_sec_left\" / TimerHUD screen state 3",
+         eTimerColour_Red},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.seconds);
@@ -146,7 +147,7 @@ TEST_F(TimerHUDTest, ARunningTimerShowsItselfAndRedrawsEveryFifthUpdate) {
     for (int i = 0; i < 3; ++i) timer.Update(16);
     EXPECT_EQ(Lines(), "");
     timer.Update(16);
-    EXPECT_EQ(Lines(), "TimerHUD screen state 5 / TimerHUD screen state 3") << "the fifth update redraws";
+    EXPECT_EQ(Lines(), "TimerHUD screen state 5 / TimerHUD shows 01:30 / TimerHUD screen state 3") << "the fifth update redraws";
     EXPECT_STREQ(timer.GetTimeText(), "01:30");  // ninety seconds
     dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get()->mTimerHudVisible = false;
     timer.Update(16);
@@ -214,6 +215,30 @@ TEST_F(TimerHUDTest, TheCountdownSoundsEachNewValueButTheFirstAndStopsAtZero) {
     countdown.BindData(nullptr);
     countdown.Show(true);
     EXPECT_EQ(Lines(), "CountdownHUD screen state 1") << "no record: nothing to count";
+}
+
+// A script starts the countdown in the step that makes its group, before the screen has loaded:
+// the load's hide does not stop it, the countdown shows once the screen is there.
+TEST_F(TimerHUDTest, ACountdownStartedWhileItsScreenLoadsGoesOnOnceItHasLoaded) {
+    HUDManager2* huds = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetHUDManager();
+    auto& countdown = *static_cast<CountdownHUD*>(huds->GetComponent("CountdownHUD"));
+    CountdownHUDData record;
+    record.mTimerId = Timer(3.0f);
+    countdown.BindData(&record);
+    countdown.Load();
+    countdown.Show(true);
+    Lines();
+    OvoHUDComponent::OnScreenLoadedCallBack(13, &countdown);
+    EXPECT_EQ(Lines(), "CountdownHUD screen state 1 / CountdownHUD starts at 3 / CountdownHUD screen state 2");
+    EXPECT_TRUE(countdown.IsCountdownVisible());
+    countdown.Unload();
+    // Hidden again before the load, nothing resumes.
+    countdown.Load();
+    countdown.Show(true);
+    countdown.Show(false);
+    OvoHUDComponent::OnScreenLoadedCallBack(14, &countdown);
+    EXPECT_FALSE(countdown.IsCountdownVisible());
+    countdown.Unload();
 }
 
 // An out-of-bounds timer the script enabled before its screen loaded is disabled by the load
