@@ -2721,6 +2721,16 @@ std::vector<Bytes> ParticleDescSeeds() {
 }
 
 // Zone meshes: the stride byte, then vertices (position, texture pair in 1/512ths).
+// HUD manager sequences: which components load at once, then (op, argument) pairs: groups made of
+// several components, activated, shown, deleted while loading, load reports and updates.
+std::vector<Bytes> HUDManagerSeeds() {
+    return {
+        {0x3F, 0x3C, 0x00, 0x02, 0x00, 0xF0, 0x01, 0x02, 0x01, 0x07, 0x80, 0x08, 0x00, 0x03, 0x01, 0x01, 0x00, 0x08, 0x00},
+        {0x05, 0x3C, 0x07, 0x02, 0x07, 0x05, 0x08, 0x01, 0x07, 0x05, 0x08, 0x06, 0x08, 0x04, 0x0A, 0xC8, 0x02, 0x09, 0x00},
+        {0x00, 0xC8, 0x00, 0x01, 0x00, 0xC8, 0x01, 0x05, 0x08, 0x06, 0x08, 0x05, 0x28, 0x02, 0x01, 0x08, 0x00},
+    };
+}
+
 std::vector<Bytes> FlashZoneSeeds() {
     struct V {
         float x, y, z;
@@ -2859,6 +2869,7 @@ int main(int argc, char** argv) {
         {"menu_sys", MenuSysSeeds},
         {"vault", VaultSeeds},
         {"challenge", ChallengeSeeds},
+        {"hud_manager", HUDManagerSeeds},
         {"trick_data", TrickDataSeeds},
         {"score", ScoreSeeds},
         {"world_data", WorldSeeds},
