@@ -266,7 +266,10 @@ void FrontEndManager::Update(uint32_t milliseconds) {
         if (!(game && game->IsQuitting())) {
             // The trick display's back end runs while its HUD shows.
             if (HUD::HUDComponent* display = mHUDManager2.GetComponent("TrickDisplayHUD"); display && display->IsVisible())
-                if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) tricks->Update(float(milliseconds));
+                if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) {
+                    tricks->Update(float(milliseconds));
+                    mTrickDispMan.Update();
+                }
         }
     }
     if (Audio::MusicSystem* music = dizov::SingletonHolder<Audio::MusicSystem>::Get()) music->Update();

@@ -15,6 +15,7 @@
 #include "Zadivo/PlaybackData.h"
 #include "code/fe/ScreenManager.h"
 #include "code/fe/hud2/HUDManager2.h"
+#include "code/fe/hud2/TrickDisplayManager.h"
 #include "dizov/SingletonHolder.h"
 #include "eventsys/Postrel.h"
 
@@ -203,6 +204,7 @@ public:
     int32_t m101Type = -1;
     int32_t m101ID = -1;
     Zadivo::PlaybackDataManager mPlaybackDataManager;  // the editor's playback data ("CACSkater")
+    TrickDisplayManager mTrickDispMan;  // updated after the tricks back end while the trick display shows
 
 private:
     void UpdateGameStart();

@@ -32,7 +32,6 @@ CORVALO_PENDING_CMD_TRANSLATOR(BalanceBoardCmdTranslator, "BalanceBoard")
 
 namespace Vyk::HUD {
 CORVALO_PENDING_CMD_TRANSLATOR(HUDComponentsCmdTranslator, "HUDComponents")
-CORVALO_PENDING_CMD_TRANSLATOR(TrickDisplayCmdTranslator, "Tricks")
 }  // namespace Vyk::HUD
 
 #undef CORVALO_PENDING_CMD_TRANSLATOR
