@@ -66,24 +66,52 @@ int32_t TrickDisplayCmdTranslator::Truncate(float value) {
     return int32_t(value);
 }
 
+const char* const TrickDisplayCmdTranslator::kMethodNames[TrickDisplayCmdTranslator::kNumMethods] = {
+    "GetCurrentTrickMetrics",
+    "GetCurrentTrickStance",
+    "GetCurrentSequenceScore",
+    "GetFormattedCurrentSequenceScore",
+    "GetMomentumScore",
+    "GetLineScore",
+    "GetGestureString",
+    "GetLineTimeRemaining",
+    "GetSequenceMultiplier",
+    "GetLineTimerFirstThreshold",
+    "GetLineTimerSecondThreshold",
+    "GetLineTimerThirdThreshold",
+    "GetMomentumMaxPoints",
+    "GetLineTimerMaxPoints",
+    "GetLineTimerPoints",
+    "GetFormatLineScore",
+    "IsSketchyLanding",
+};
+
+namespace {
+
+const OvoNativeFn kMethodFns[TrickDisplayCmdTranslator::kNumMethods] = {
+    TrickDisplayCmdTranslator::sMethod_GetCurrentTrickMetrics,
+    TrickDisplayCmdTranslator::sMethod_GetCurrentTrickStance,
+    TrickDisplayCmdTranslator::sMethod_GetCurrentSequenceScore,
+    TrickDisplayCmdTranslator::sMethod_GetFormattedCurrentSequenceScore,
+    TrickDisplayCmdTranslator::sMethod_GetMomentumScore,
+    TrickDisplayCmdTranslator::sMethod_GetLineScore,
+    TrickDisplayCmdTranslator::sMethod_GetGestureString,
+    TrickDisplayCmdTranslator::sMethod_GetLineTimeRemaining,
+    TrickDisplayCmdTranslator::sMethod_GetSequenceMultiplier,
+    TrickDisplayCmdTranslator::sMethod_GetLineTimerFirstThreshold,
+    TrickDisplayCmdTranslator::sMethod_GetLineTimerSecondThreshold,
+    TrickDisplayCmdTranslator::sMethod_GetLineTimerThirdThreshold,
+    TrickDisplayCmdTranslator::sMethod_GetMomentumMaxPoints,
+    TrickDisplayCmdTranslator::sMethod_GetLineTimerMaxPoints,
+    TrickDisplayCmdTranslator::sMethod_GetLineTimerPoints,
+    TrickDisplayCmdTranslator::sMethod_GetFormatLineScore,
+    TrickDisplayCmdTranslator::sMethod_IsSketchyLanding,
+};
+
+}  // namespace
+
 void TrickDisplayCmdTranslator::Initialize() {
-    AddMethod("GetCurrentTrickMetrics", sMethod_GetCurrentTrickMetrics);
-    AddMethod("GetCurrentTrickStance", sMethod_GetCurrentTrickStance);
-    AddMethod("GetCurrentSequenceScore", sMethod_GetCurrentSequenceScore);
-    AddMethod("GetFormattedCurrentSequenceScore", sMethod_GetFormattedCurrentSequenceScore);
-    AddMethod("GetMomentumScore", sMethod_GetMomentumScore);
-    AddMethod("GetLineScore", sMethod_GetLineScore);
-    AddMethod("GetGestureString", sMethod_GetGestureString);
-    AddMethod("GetLineTimeRemaining", sMethod_GetLineTimeRemaining);
-    AddMethod("GetSequenceMultiplier", sMethod_GetSequenceMultiplier);
-    AddMethod("GetLineTimerFirstThreshold", sMethod_GetLineTimerFirstThreshold);
-    AddMethod("GetLineTimerSecondThreshold", sMethod_GetLineTimerSecondThreshold);
-    AddMethod("GetLineTimerThirdThreshold", sMethod_GetLineTimerThirdThreshold);
-    AddMethod("GetMomentumMaxPoints", sMethod_GetMomentumMaxPoints);
-    AddMethod("GetLineTimerMaxPoints", sMethod_GetLineTimerMaxPoints);
-    AddMethod("GetLineTimerPoints", sMethod_GetLineTimerPoints);
-    AddMethod("GetFormatLineScore", sMethod_GetFormatLineScore);
-    AddMethod("IsSketchyLanding", sMethod_IsSketchyLanding);
+    for (uint32_t i = 0; i < kNumMethods; ++i) AddMethod(kMethodNames[i], kMethodFns[i]);
 }
 
 OvoValue* TrickDisplayCmdTranslator::sMethod_GetCurrentTrickMetrics(OvoValue*, int) {

@@ -15,6 +15,9 @@ public:
     TrickDisplayCmdTranslator() : FE::OvoBaseCmdTranslator("Tricks") {}
     void Initialize() override;
 
+    static constexpr uint32_t kNumMethods = 17;
+    static const char* const kMethodNames[kNumMethods];  // in registration order
+
     // The multiplier the display shows: the back end's when it is exactly 1.5, 2 or 3, else 1.
     static float DisplayedMultiplier(float multiplier);
     // Seconds and thresholds as whole numbers, truncated toward zero (0 for NaN, clamped to int).
