@@ -11,6 +11,7 @@
 #include "code/audio/Music/MusicSystem.h"
 #include "code/fe/LanguageManager.h"
 #include "code/fe/OvoRenderingIntegration.h"
+#include "code/fe/hud2/GatesHUD.h"
 #include "code/input/InputManager.h"
 #include "code/main/VykAppMan.h"
 #include "code/movieplayer/GameMoviePlayer.h"
@@ -134,7 +135,7 @@ void RegisterHUDComponents(HUD::HUDManager2& huds) {
     huds.RegisterNewComponent(NewHUDComponent<TrickDisplayHUD>());
     huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("AnywhereToggleHUD", eVykFEScreenState_AnywhereToggleHUD));
     huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("AnywhereBrowserHUD", eVykFEScreenState_AnywhereBrowserHUD));
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("GatesHUD", eVykFEScreenState_GatesHUD));
+    huds.RegisterNewComponent(NewHUDComponent<GatesHUD>());
     huds.RegisterNewComponent(NewHUDComponent<GatePassedHUD>());
     huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("ScoreboardHUD", eVykFEScreenState_ScoreboardHUD));
     huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("CellmoIconHUD", eVykFEScreenState_CellmoIconHUD));
@@ -198,6 +199,7 @@ void FrontEndManager::InitHandlers() {
                 this, &FrontEndManager::ReceiveOpenScreenInGameMsg, 0));
     mNbHUDGroupsToLoad = 0;
     mHUDGroupLoaded = 0;
+    if (auto* central = static_cast<HUD::CentralHUD*>(mHUDManager2.GetComponent(HUD::CentralHUD::kHUDName))) central->InitHandlers();
 }
 
 void FrontEndManager::LoadOvo() {

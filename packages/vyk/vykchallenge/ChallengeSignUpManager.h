@@ -87,6 +87,9 @@ public:
 
     // Inspection.
     SignUpState GetCurrentState() const { return mCurrentState; }
+    // The HUD's sign-up component parks the machine (Idle) while a front-end screen hides the offer.
+    void SetCurrentState(SignUpState state) { mCurrentState = state; }
+    bool IsSignUpHudLoaded() const { return mSignUpHudLoaded; }
     cActivity* GetSignUpChallenge() const { return SignUpChallenge; }
     const tActivityList& GetAllSignUpActivities() const { return AllSignUpActivities; }
     const tActivityList& GetPassedActivities() const { return SignUpActivitiesPassedPrereq; }
