@@ -1841,7 +1841,7 @@ std::vector<Bytes> OvoPlaySeeds() {
 
 // The menu and button fixtures with pointer and key words over their buttons and a recorded
 // stream of the same; then copies with the movie, the words and the stream damaged.
-// Calls of "Flow", "SignUpPoster", "Game", "Input" and "DPD": [translator][method][passed][given]
+// Calls of "Flow", "SignUpPoster", "Game", "Input", "DPD" and "Tricks": [translator][method][passed][given]
 // then the arguments.
 std::vector<Bytes> TranslatorSeeds() {
     auto word = [](Bytes& out, uint32_t v) {
@@ -1899,7 +1899,14 @@ std::vector<Bytes> TranslatorSeeds() {
         call(numbered, 2, m, 1, 1);
         numbered.push_back(0), word(numbered, m == 8 ? 0xFFFFFFFFu : 76);
     }
-    return {flow, poster, mixed, firstHalf, game, numbered, input, dpd};
+    // "Tricks": every method, then the gesture of indices past the database and below zero.
+    Bytes tricks;
+    for (uint8_t m = 0; m < 17; ++m) call(tricks, 5, m, 0, 0);
+    for (uint32_t index : {0u, 252u, 100000u, 0xFFFFFFFFu, 0x80000000u}) {
+        call(tricks, 5, 6, 1, 1);  // GetGestureString (index)
+        tricks.push_back(0), word(tricks, index);
+    }
+    return {flow, poster, mixed, firstHalf, game, numbered, input, dpd, tricks};
 }
 
 std::vector<Bytes> OvoInputSeeds() {
