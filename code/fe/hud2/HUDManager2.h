@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "code/fe/hud2/HUD2.h"
+#include "code/fe/hud2/SignUpHUD.h"
+#include "code/fe/hud2/TrickDisplayHUD.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "vykhud/HUDFixedMap.h"
@@ -60,36 +62,6 @@ private:
     int32_t mScreenState = -1;  // none set yet
     float mStateTime = 0.0f;
     uint32_t mStateChanges = 0;
-};
-
-// The trick display: whether its movie is loaded and whether it shows the multiplier.
-class TrickDisplayHUD : public OvoHUDComponent {
-public:
-    TrickDisplayHUD() : OvoHUDComponent("TrickDisplayHUD", FE::eVykFEScreenState_TrickDisplay, false) {}
-    void Show(bool show) override { ShowByScreenState(show); }
-    void Refresh() override {}
-    void SetMultiplierActive(bool active) {
-        mMultiplierActive = active;
-        ++mMultiplierCalls;
-    }
-    bool IsMultiplierActive() const { return mMultiplierActive; }
-    void ShowTrickDisplay(bool show) { mShowTrickDisplay = show; }
-    bool IsTrickDisplayShown() const { return mShowTrickDisplay; }
-    uint32_t GetMultiplierCalls() const { return mMultiplierCalls; }
-
-private:
-    bool mMultiplierActive = true;
-    bool mShowTrickDisplay = true;
-    uint32_t mMultiplierCalls = 0;
-};
-
-// The sign-up overlay: visible while the "MainHUDs" group shows its "SignUpHUD" (the sign-up
-// manager shows and hides it there); the presentation hides the compass meanwhile.
-class SignUpHUD : public OvoHUDComponent {
-public:
-    SignUpHUD() : OvoHUDComponent("SignUpHUD", FE::eVykFEScreenState_SignUpHUD, false) {}
-    void Show(bool show) override { ShowByScreenState(show); }
-    void Refresh() override {}
 };
 
 // The in-game HUD's manager: the registry of components (each owned, found by the hash of its

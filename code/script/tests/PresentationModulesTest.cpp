@@ -397,7 +397,7 @@ const Case kHUD2Cases[] = {
      "HUD2.SetOutOfBoundText('oob') HUD2.ShowTrickDisplay(false) HUD2.SetReadyToDisplayNewObjectives(true)",
      [](Fixture& f) {
          return Format("text=%s display=%d ready=%d", f.Component<HUD::OutOfBoundTimerHUD>("OutOfBoundTimerHUD").mText,
-                       int(f.Component<HUD::TrickDisplayHUD>("TrickDisplayHUD").IsTrickDisplayShown()),
+                       int(f.Component<HUD::TrickDisplayHUD>("TrickDisplayHUD").IsVisible()),
                        int(f.Component<HUD::ObjectiveHUD>("ObjectiveHUD").mReady));
      },
      "text=oob display=0 ready=1"},
