@@ -1841,7 +1841,7 @@ std::vector<Bytes> OvoPlaySeeds() {
 
 // The menu and button fixtures with pointer and key words over their buttons and a recorded
 // stream of the same; then copies with the movie, the words and the stream damaged.
-// Calls of "Flow", "SignUpPoster", "Game", "Input", "DPD" and "Tricks": [translator][method][passed][given]
+// Calls of "Flow", "SignUpPoster", "Game", "Input", "DPD", "Tricks" and "HUDComponents": [translator][method][passed][given]
 // then the arguments.
 std::vector<Bytes> TranslatorSeeds() {
     auto word = [](Bytes& out, uint32_t v) {
@@ -1906,7 +1906,16 @@ std::vector<Bytes> TranslatorSeeds() {
         call(tricks, 5, 6, 1, 1);  // GetGestureString (index)
         tricks.push_back(0), word(tricks, index);
     }
-    return {flow, poster, mixed, firstHalf, game, numbered, input, dpd, tricks};
+    // "HUDComponents": every method, then objective indices and wipeout frames at and past their
+    // tables' ends (the lowest int among them).
+    Bytes components;
+    for (uint8_t m = 0; m < 20; ++m) call(components, 6, m, 0, 0);
+    for (uint32_t value : {3u, 4u, 9u, 10u, 0xFFFFFFF7u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu})
+        for (uint8_t method : {uint8_t(8), uint8_t(9), uint8_t(10), uint8_t(19)}) {
+            call(components, 6, method, 1, 1);
+            components.push_back(0), word(components, value);
+        }
+    return {flow, poster, mixed, firstHalf, game, numbered, input, dpd, tricks, components};
 }
 
 std::vector<Bytes> OvoInputSeeds() {

@@ -1,4 +1,4 @@
-// The "Flow", "SignUpPoster", "Game", "Input", "DPD" and "Tricks" script globals called as a script could
+// The "Flow", "SignUpPoster", "Game", "Input", "DPD", "Tricks" and "HUDComponents" script globals called as a script could
 // call them: the input is a list of calls, each naming a translator, a method by index (any index
 // past the methods names none) and up to 12 arguments of any kind, the count passed being any
 // value from 0 to the arguments given. Every call must return a value and leave the interpreter's
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "code/fe/FrontEndManager.h"
+#include "code/fe/fecmdtranslators/HUDComponentsCmdTranslator.h"
 #include "code/fe/fecmdtranslators/TrickDisplayCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/GameCmdTranslator.h"
@@ -43,8 +44,8 @@
 
 namespace {
 
-const char* const kTranslators[] = {"Flow", "SignUpPoster", "Game", "Input", "DPD", "Tricks"};
-constexpr uint8_t kNumTranslators = 6;
+const char* const kTranslators[] = {"Flow", "SignUpPoster", "Game", "Input", "DPD", "Tricks", "HUDComponents"};
+constexpr uint8_t kNumTranslators = 7;
 const char* const kFlowMethods[] = {"InitialScreen",  "GetScreenBuffer", "RegisterTemplates", "LogCurrentScreen",
                                     "LogCurrentPopup", "Get101TypeAndID", "Set101TypeAndID",   "GetAvailable101List"};
 const char* const kPosterMethods[] = {
@@ -66,6 +67,7 @@ const Methods kMethods[kNumTranslators] = {
     {Vyk::FE::InputCmdTranslator::kMethodNames, Vyk::FE::InputCmdTranslator::kNumMethods},
     {Vyk::FE::DPDCmdTranslator::kMethodNames, Vyk::FE::DPDCmdTranslator::kNumMethods},
     {Vyk::HUD::TrickDisplayCmdTranslator::kMethodNames, Vyk::HUD::TrickDisplayCmdTranslator::kNumMethods},
+    {Vyk::HUD::HUDComponentsCmdTranslator::kMethodNames, Vyk::HUD::HUDComponentsCmdTranslator::kNumMethods},
 };
 
 // The fake save-data thread: the picture is "loaded" (a failed read of nothing) before the post

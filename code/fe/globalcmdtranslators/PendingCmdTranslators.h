@@ -30,8 +30,4 @@ CORVALO_PENDING_CMD_TRANSLATOR(CASCmdTranslator, "CAS")
 CORVALO_PENDING_CMD_TRANSLATOR(BalanceBoardCmdTranslator, "BalanceBoard")
 }  // namespace Vyk::FE
 
-namespace Vyk::HUD {
-CORVALO_PENDING_CMD_TRANSLATOR(HUDComponentsCmdTranslator, "HUDComponents")
-}  // namespace Vyk::HUD
-
 #undef CORVALO_PENDING_CMD_TRANSLATOR

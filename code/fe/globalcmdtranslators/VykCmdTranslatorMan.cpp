@@ -1,5 +1,6 @@
 #include "code/fe/globalcmdtranslators/VykCmdTranslatorMan.h"
 
+#include "code/fe/fecmdtranslators/HUDComponentsCmdTranslator.h"
 #include "code/fe/fecmdtranslators/TrickDisplayCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/FlowCmdTranslator.h"

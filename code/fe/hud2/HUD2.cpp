@@ -4,12 +4,38 @@
 #include <cstring>
 
 #include "vykobjectives/ChallengeObjective.h"
+#include "vykobjectives/ChallengeObjectiveGroup.h"
 
 namespace Vyk::HUD {
 
 void ObjectiveHUDData::SetDirty() {
     for (uint32_t i = 0; i < mNumObjectives && i < kMaxObjectives; ++i)
         if (mObjectives[i]) mObjectives[i]->mDirty = true;
+}
+
+bool ObjectiveHUDData::IsDirty() const {
+    for (uint32_t i = 0; i < mNumObjectives && i < kMaxObjectives; ++i)
+        if (mObjectives[i] && mObjectives[i]->mDirty) return true;
+    return mDirty != 0;
+}
+
+void ObjectiveHUDData::ResetDirty() {
+    for (uint32_t i = 0; i < mNumObjectives && i < kMaxObjectives; ++i)
+        if (mObjectives[i]) mObjectives[i]->mDirty = false;
+    mDirty = 0;
+}
+
+void ObjectiveHUDData::SetScore(int32_t score) {
+    if (score == mScore) return;
+    mScore = score;
+    mScoringDataDirty = true;
+}
+
+void ObjectiveHUDData::RefreshObjectives() {
+    if (!mObjectiveGroup) return;
+    const Challenge::cChallengeObjective* shown[kMaxObjectives] = {};
+    mNumObjectives = static_cast<const Challenge::cChallengeObjectiveGroup*>(mObjectiveGroup)->GetDisplayedObjectives(kMaxObjectives, shown);
+    for (uint32_t i = 0; i < kMaxObjectives; ++i) mObjectives[i] = const_cast<Challenge::cChallengeObjective*>(shown[i]);
 }
 
 const char* const gHUDComponentNames[eHUDComponent_Count] = {

@@ -8,6 +8,7 @@
 
 #include "code/fe/hud2/CentralHUD.h"
 #include "code/fe/hud2/GatePassedHUD.h"
+#include "code/fe/hud2/ObjectiveHUD.h"
 #include "code/fe/hud2/OvoHUDComponent.h"
 #include "code/fe/hud2/PartyPlayCelebrationHUD.h"
 
@@ -83,7 +84,16 @@ struct ObjectiveHUDData : IHUDData {
     Challenge::cChallengeObjective* mObjectives[kMaxObjectives] = {};
     uint32_t mNumObjectives = 0;
     bool mNewObjectiveGroup = false;
+    // The score line, as the objective component shows it.
+    int32_t mScore = 0;
+    bool mEnableScore = false;
+    int32_t mScoreRequired = 0;
+    bool mScoringDataDirty = true;  // mScore or mScoreRequired changed since the score line was drawn
     void SetDirty();  // marks every listed objective dirty
+    bool IsDirty() const;  // the record's flag, or a listed objective's
+    void ResetDirty();     // both cleared
+    void SetScore(int32_t score);
+    void RefreshObjectives();  // the group's displayed objectives, when a group is shown
 };
 
 // A component of a later part of the HUD that only keeps what it is told: its screen shows and
@@ -114,14 +124,6 @@ public:
     char mText[kMaxHUDText] = {};
 };
 
-class ObjectiveHUD : public OvoHUDComponent {
-public:
-    ObjectiveHUD() : OvoHUDComponent("ObjectiveHUD", FE::eVykFEScreenState_ObjectiveHUD, false) {}
-    void Show(bool show) override { ShowByScreenState(show); }
-    void Refresh() override {}
-    void SetReadyToDisplayNewObjectives(bool ready) { mReady = ready; }
-    bool mReady = false;
-};
 
 // One HUD of a group: shown or hidden, and refreshed when what it draws changes.
 class HUDInstance {

@@ -398,7 +398,7 @@ const Case kHUD2Cases[] = {
      [](Fixture& f) {
          return Format("text=%s display=%d ready=%d", f.Component<HUD::OutOfBoundTimerHUD>("OutOfBoundTimerHUD").mText,
                        int(f.Component<HUD::TrickDisplayHUD>("TrickDisplayHUD").IsVisible()),
-                       int(f.Component<HUD::ObjectiveHUD>("ObjectiveHUD").mReady));
+                       int(f.Component<HUD::ObjectiveHUD>("ObjectiveHUD").mReadyToDisplayNewObjectives));
      },
      "text=oob display=0 ready=1"},
     {"EventFinishedByName", Nothing, "HUD2.ShowEventFinishedMessage('Ann')", CentralText, "#57 [Ann wins]"},
