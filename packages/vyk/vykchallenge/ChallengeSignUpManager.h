@@ -66,8 +66,8 @@ public:
     ~cChallengeSignUpManager() override;
 
     void SetInputHandler(ISignUpInputHandler* input) { mInputHandler = input; }  // null: no button
-    // The HUD's sign-up component says whether its movie is loaded. The HUD's movies come with the
-    // HUD; until then the component counts as loaded from the start.
+    // The HUD's sign-up component says whether its screen is loaded; until its first report the
+    // offer counts as loaded (a game without the HUD's screens still offers).
     void SignUpHudLoaded(bool loaded) { mSignUpHudLoaded = loaded; }
 
     void Init(cLocationManager* locations, const zt::collision::AABBox& worldBox) override;
