@@ -3,8 +3,11 @@
 #include "activity/Activity.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/fecmdtranslators/TrickDisplayCmdTranslator.h"
+#include "code/fe/hud2/CountdownHUD.h"
 #include "code/fe/hud2/ObjectiveHUD.h"
+#include "code/fe/hud2/ScoreboardHUD.h"
 #include "code/fe/hud2/SignUpHUD.h"
+#include "code/fe/hud2/TimerHUD.h"
 #include "code/fe/hud2/TrickDisplayHUD.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
@@ -107,11 +110,27 @@ void HUDComponentsCmdTranslator::Initialize() {
     for (uint32_t i = 0; i < kNumMethods; ++i) AddMethod(kMethodNames[i], kMethodFns[i]);
 }
 
-// The timer components keep no texts yet: their readers answer undefined.
-OvoValue* HUDComponentsCmdTranslator::sMethod_Timer_GetData(OvoValue*, int) { return Undefined(); }
-OvoValue* HUDComponentsCmdTranslator::sMethod_Scoreboard_GetData(OvoValue*, int) { return Undefined(); }
-OvoValue* HUDComponentsCmdTranslator::sMethod_TrickTrialTimer_GetData(OvoValue*, int) { return Undefined(); }
-OvoValue* HUDComponentsCmdTranslator::sMethod_Countdown_GetCountdownTime(OvoValue*, int) { return Undefined(); }
+OvoValue* HUDComponentsCmdTranslator::sMethod_Timer_GetData(OvoValue*, int) {
+    const TimerHUD* timer = Find<TimerHUD>(TimerHUD::kHUDName);
+    if (!timer) return Undefined();
+    OvoValue* values[2] = {Text(timer->GetTimeText()), Integer(int32_t(timer->GetColour()))};
+    return Array(values, 2);
+}
+
+OvoValue* HUDComponentsCmdTranslator::sMethod_Scoreboard_GetData(OvoValue*, int) {
+    const ScoreboardHUD* scoreboard = Find<ScoreboardHUD>(ScoreboardHUD::kHUDName);
+    return scoreboard ? Text(scoreboard->GetTimeText()) : Undefined();
+}
+
+OvoValue* HUDComponentsCmdTranslator::sMethod_TrickTrialTimer_GetData(OvoValue*, int) {
+    const TrickTrialTimerHUD* timer = Find<TrickTrialTimerHUD>(TrickTrialTimerHUD::kHUDName);
+    return timer ? Text(timer->GetTimeText()) : Undefined();
+}
+
+OvoValue* HUDComponentsCmdTranslator::sMethod_Countdown_GetCountdownTime(OvoValue*, int) {
+    const CountdownHUD* countdown = Find<CountdownHUD>(CountdownHUD::kHUDName);
+    return countdown ? Integer(countdown->GetCountdownVal()) : Undefined();
+}
 
 OvoValue* HUDComponentsCmdTranslator::sMethod_DistanceMeter_GetData(OvoValue*, int) { return Undefined(); }
 

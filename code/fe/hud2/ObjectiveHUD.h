@@ -14,7 +14,7 @@ class cActivity;
 
 namespace Vyk::HUD {
 
-struct ObjectiveHUDData;
+class ObjectiveHUDData;
 
 enum eObjectiveState : int32_t;  // the game back end's: Failed 0, Complete 1, Incomplete 2, Active 3, Owned 4
 

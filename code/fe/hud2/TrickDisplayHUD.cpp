@@ -1,6 +1,7 @@
 #include "code/fe/hud2/TrickDisplayHUD.h"
 
 #include "code/fe/FrontEndManager.h"
+#include "vykhuddata/HUDData.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/TricksBackEnd.h"
 
@@ -8,7 +9,7 @@ namespace Vyk::HUD {
 
 TrickDisplayHUD::TrickDisplayHUD() : OvoHUDComponent(kHUDName, FE::eVykFEScreenState_TrickDisplay, false) {}
 
-void TrickDisplayHUD::BindData(IHUDData* data) { mData = data; }
+void TrickDisplayHUD::BindData(IHUDData* data) { mData = HUDDataCast<TrickDisplayHUDData>(data); }
 
 void TrickDisplayHUD::Show(bool show) {
     if (show == mVisible) return;
@@ -32,7 +33,8 @@ float TrickDisplayHUD::GetTrickDisplaySequenceMultiplier() {
     return tricks ? tricks->GetSequenceScoreMultiplier() : 0.0f;
 }
 
-const char* TrickDisplayHUD::GetTrickDisplayCurrentTrickName() {
+const char* TrickDisplayHUD::GetTrickDisplayCurrentTrickName() const {
+    if (mData) return mData->mCurrentTrickName;
     const FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get();
     return fe ? fe->mTrickDispMan.GetCurrentTrickName() : "";
 }

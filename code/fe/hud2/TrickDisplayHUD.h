@@ -9,6 +9,8 @@
 
 namespace Vyk::HUD {
 
+class TrickDisplayHUDData;
+
 class TrickDisplayHUD : public OvoHUDComponent {
 public:
     static constexpr const char* kHUDName = "TrickDisplayHUD";
@@ -26,10 +28,11 @@ public:
     void ShowTrickDisplay(bool show) { Show(show); }
     void SetMultiplierActive(bool active);
     static float GetTrickDisplaySequenceMultiplier();  // the tricks back end's; 0 without one
-    // The trick display manager's composed name (packed text); empty without a front end.
-    static const char* GetTrickDisplayCurrentTrickName();
+    // The record's name, which the trick display manager writes at each refresh (packed text);
+    // without a record the manager's own; empty without either.
+    const char* GetTrickDisplayCurrentTrickName() const;
 
-    IHUDData* mData = nullptr;
+    TrickDisplayHUDData* mData = nullptr;
 };
 
 }  // namespace Vyk::HUD

@@ -4,11 +4,14 @@
 
 #include "Localizer/LocalizerManager.h"
 #include "code/fe/FrontEndManager.h"
+#include "code/fe/hud2/TrickDisplayHUD.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/TricksBackEnd.h"
 #include "event/Broadcaster.h"
+#include "platform/os/OSReport.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykovoint/OvoIntegration.h"
+#include "vykhuddata/HUDData.h"
 #include "vykscore/TrickScoringSettings.h"
 
 namespace Vyk::FE {
@@ -260,6 +263,13 @@ void TrickDisplayManager::RefreshTrickDisplay() {
     if (mCurrentNumberFlips < 0) Append(mCurrentTrickName, " BACKFLIP");
     else if (mCurrentNumberFlips > 0) Append(mCurrentTrickName, " FRONTFLIP");
 
+    // The trick display's record holds the name the HUD shows.
+    if (FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Get())
+        if (auto* display = static_cast<HUD::TrickDisplayHUD*>(fe->GetHUDManager()->GetComponent(HUD::TrickDisplayHUD::kHUDName));
+            display && display->mData)
+            LocalizerManager::CopyPackedString(display->mData->mCurrentTrickName, sizeof display->mData->mCurrentTrickName,
+                                               mCurrentTrickName);
+    if (mbIsNewTrick) OSReport("TrickDisplay: new trick \"%s\"\n", mCurrentTrickName);
     mbRefreshHUD = false;
     Call(eASCall_TrickDisplay_RefreshTrickDisplay);
     mbIsNewTrick = false;
