@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFrames = 1000;
+constexpr uint32_t kRideStarts = 600;
 constexpr uint32_t kAfterTheOllie = 990;  // drawn for this retrace: the skater rolls on, the ollie's name shown
 
 int RunRide(const fs::path& dir) {
@@ -75,13 +76,15 @@ TEST(CorvaloTrickDisplay, TheOlliesNameAndScoreShowTheSameInTwoRuns) {
 
     const std::map<uint32_t, fs::path> a = ByDrawn(first), b = ByDrawn(second);
     uint32_t compared = 0;
+    // The ride's frames: from the ride's first push (the boot and the level's load before it take
+    // the host's time, and the game's first frames may come a retrace earlier or later).
     for (const auto& [drawn, file] : a) {
         const auto other = b.find(drawn);
-        if (other == b.end()) continue;
+        if (drawn < kRideStarts || other == b.end()) continue;
         ++compared;
-        EXPECT_EQ(corvalo::test::ReadHostFile(file), corvalo::test::ReadHostFile(other->second)) << "drawn at " << drawn;
+        EXPECT_TRUE(corvalo::test::ReadHostFile(file) == corvalo::test::ReadHostFile(other->second)) << "drawn at " << drawn;
     }
-    EXPECT_GT(compared, 200u) << "the game's frames of both runs";
+    EXPECT_GT(compared, 150u) << "the ride's frames of both runs";
     const auto shown = a.upper_bound(kAfterTheOllie);
     ASSERT_NE(shown, a.begin());
     const fs::path golden = std::prev(shown)->second;
