@@ -14,6 +14,7 @@
 #include "code/fe/hud2/ScoreboardHUD.h"
 #include "code/fe/hud2/TimerHUD.h"
 #include "code/fe/OvoRenderingIntegration.h"
+#include "code/fe/hud2/GatesHUD.h"
 #include "code/input/InputManager.h"
 #include "code/main/VykAppMan.h"
 #include "code/movieplayer/GameMoviePlayer.h"
@@ -138,7 +139,7 @@ void RegisterHUDComponents(HUD::HUDManager2& huds) {
     huds.RegisterNewComponent(NewHUDComponent<TrickDisplayHUD>());
     huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("AnywhereToggleHUD", eVykFEScreenState_AnywhereToggleHUD, true));
     huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("AnywhereBrowserHUD", eVykFEScreenState_AnywhereBrowserHUD, true));
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("GatesHUD", eVykFEScreenState_GatesHUD));
+    huds.RegisterNewComponent(NewHUDComponent<GatesHUD>());
     huds.RegisterNewComponent(NewHUDComponent<GatePassedHUD>());
     huds.RegisterNewComponent(NewHUDComponent<ScoreboardHUD>());
     huds.RegisterNewComponent(NewHUDComponent<CellmoIconHUD>());
@@ -206,6 +207,7 @@ void FrontEndManager::InitHandlers() {
     mNbHUDGroupsToLoad = 0;
     mHUDGroupLoaded = 0;
     mIncomingCallManager.Init();
+    if (auto* central = static_cast<HUD::CentralHUD*>(mHUDManager2.GetComponent(HUD::CentralHUD::kHUDName))) central->InitHandlers();
 }
 
 void FrontEndManager::LoadOvo() {
@@ -314,7 +316,10 @@ void FrontEndManager::Update(uint32_t milliseconds) {
             mHUDManager2.Update(milliseconds);
             // The trick display's back end runs while its HUD shows.
             if (HUD::IHUDComponent* display = mHUDManager2.GetComponent("TrickDisplayHUD"); display && display->IsVisible())
-                if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) tricks->Update(float(milliseconds));
+                if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) {
+                    tricks->Update(float(milliseconds));
+                    mTrickDispMan.Update();
+                }
         }
     }
     mIncomingCallManager.Update(1.0f / 60.0f);

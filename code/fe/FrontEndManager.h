@@ -18,6 +18,7 @@
 #include "code/fe/IncomingCallManager.h"
 #include "code/fe/ScreenManager.h"
 #include "code/fe/hud2/HUDManager2.h"
+#include "code/fe/hud2/TrickDisplayManager.h"
 #include "vykhuddata/HUDDataFactory.h"
 #include "dizov/SingletonHolder.h"
 #include "eventsys/Postrel.h"
@@ -199,6 +200,7 @@ public:
     int32_t m101Type = -1;
     int32_t m101ID = -1;
     Zadivo::PlaybackDataManager mPlaybackDataManager;  // the editor's playback data ("CACSkater")
+    TrickDisplayManager mTrickDispMan;  // updated after the tricks back end while the trick display shows
 
 private:
     void UpdateGameStart();

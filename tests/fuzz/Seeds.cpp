@@ -1861,8 +1861,8 @@ std::vector<Bytes> OvoPlaySeeds() {
 // The menu and button fixtures with pointer and key words over their buttons and a recorded
 // stream of the same; then copies with the movie, the words and the stream damaged.
 // Calls of "Flow", "SignUpPoster", "Game", "Input", "DPD", "Options", "Profiles", "Replay",
-// "Playlist", "FEAudio", "CAS", "BalanceBoard", "Phone", "Credits", "OwnTheLot", "HOM", "PartyPlay"
-// and "Stats": [translator][method][passed][given]
+// "Playlist", "FEAudio", "CAS", "BalanceBoard", "Phone", "Credits", "OwnTheLot", "HOM", "PartyPlay",
+// "Stats", "Tricks" and "HUDComponents": [translator][method][passed][given]
 // then the arguments.
 std::vector<Bytes> TranslatorSeeds() {
     auto word = [](Bytes& out, uint32_t v) {
@@ -1994,6 +1994,24 @@ std::vector<Bytes> TranslatorSeeds() {
     call(bounds, 16, 1, 4, 4);  // CreatePlayer (9, "x", 99, 9)
     bounds.push_back(0), word(bounds, 9), bounds.insert(bounds.end(), {3, 1, 'x', 0}), word(bounds, 99), bounds.push_back(0), word(bounds, 9);
     out.push_back(bounds);
+    // "Tricks": every method, then the gesture of indices past the database and below zero.
+    Bytes tricks;
+    for (uint8_t m = 0; m < 17; ++m) call(tricks, 18, m, 0, 0);
+    for (uint32_t index : {0u, 252u, 100000u, 0xFFFFFFFFu, 0x80000000u}) {
+        call(tricks, 18, 6, 1, 1);  // GetGestureString (index)
+        tricks.push_back(0), word(tricks, index);
+    }
+    // "HUDComponents": every method, then objective indices and wipeout frames at and past their
+    // tables' ends (the lowest int among them).
+    Bytes components;
+    for (uint8_t m = 0; m < 20; ++m) call(components, 19, m, 0, 0);
+    for (uint32_t value : {3u, 4u, 9u, 10u, 0xFFFFFFF7u, 0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFFu})
+        for (uint8_t method : {uint8_t(8), uint8_t(9), uint8_t(10), uint8_t(19)}) {
+            call(components, 19, method, 1, 1);
+            components.push_back(0), word(components, value);
+        }
+    out.push_back(tricks);
+    out.push_back(components);
     return out;
 }
 

@@ -1,6 +1,6 @@
 // The "Flow", "SignUpPoster", "Game", "Input", "DPD", "Options", "Profiles", "Replay", "Playlist",
-// "FEAudio", "CAS", "BalanceBoard", "Phone", "Credits", "OwnTheLot", "HOM", "PartyPlay" and "Stats"
-// script globals called as a script could
+// "FEAudio", "CAS", "BalanceBoard", "Phone", "Credits", "OwnTheLot", "HOM", "PartyPlay", "Stats",
+// "Tricks" and "HUDComponents" script globals called as a script could
 // call them: the input is a list of calls, each naming a translator, a method by index (any index
 // past the methods names none) and up to 12 arguments of any kind, the count passed being any
 // value from 0 to the arguments given. Every call must return a value and leave the interpreter's
@@ -28,6 +28,8 @@
 #include "code/fe/globalcmdtranslators/CASCmdTranslator.h"
 #include "code/fe/IncomingCallManager.h"
 #include "code/fe/globalcmdtranslators/CreditsCmdTranslator.h"
+#include "code/fe/fecmdtranslators/HUDComponentsCmdTranslator.h"
+#include "code/fe/fecmdtranslators/TrickDisplayCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/GameCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/HallOfMeatCmdTranslator.h"
@@ -70,8 +72,9 @@ namespace {
 
 const char* const kTranslators[] = {"Flow",     "SignUpPoster", "Game",     "Input",   "DPD", "Options",
                                     "Profiles", "Replay",       "Playlist", "FEAudio", "CAS", "BalanceBoard",
-                                    "Phone",    "Credits",      "OwnTheLot", "HOM",    "PartyPlay", "Stats"};
-constexpr uint8_t kNumTranslators = 18;
+                                    "Phone",    "Credits",      "OwnTheLot", "HOM",    "PartyPlay", "Stats",
+                                    "Tricks",   "HUDComponents"};
+constexpr uint8_t kNumTranslators = 20;
 const char* const kFlowMethods[] = {"InitialScreen",  "GetScreenBuffer", "RegisterTemplates", "LogCurrentScreen",
                                     "LogCurrentPopup", "Get101TypeAndID", "Set101TypeAndID",   "GetAvailable101List"};
 const char* const kPosterMethods[] = {
@@ -105,6 +108,8 @@ const Methods kMethods[kNumTranslators] = {
     {Vyk::FE::HallOfMeatCmdTranslator::kMethodNames, Vyk::FE::HallOfMeatCmdTranslator::kNumMethods},
     {Vyk::FE::PartyPlayCmdTranslator::kMethodNames, Vyk::FE::PartyPlayCmdTranslator::kNumMethods},
     {Vyk::FE::StatisticCmdTranslator::kMethodNames, Vyk::FE::StatisticCmdTranslator::kNumMethods},
+    {Vyk::HUD::TrickDisplayCmdTranslator::kMethodNames, Vyk::HUD::TrickDisplayCmdTranslator::kNumMethods},
+    {Vyk::HUD::HUDComponentsCmdTranslator::kMethodNames, Vyk::HUD::HUDComponentsCmdTranslator::kNumMethods},
 };
 
 // Every fraction "Options" writes stays a fraction; the current profile stays a slot.

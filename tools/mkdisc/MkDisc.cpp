@@ -666,7 +666,8 @@ bool MakeSceneDirectory(const fs::path& source, const fs::path& out, std::string
 // data/fe/languages/<language>: each folder of fe/languages/ holds a language's three lists, built
 // into its pack files (named after the folder with a capital: "english" gives
 // LANGUAGE_English_*.BIN); data/big/<language>.big, an empty archive, tells the game the
-// language is on the disc.
+// language is on the disc. A list may go on in further files "<list>.<part>.txt" (in name
+// order), so that one part of the game keeps its texts in a file of its own.
 bool MakeLanguages(const fs::path& source, const fs::path& out, std::string& error) {
     const fs::path from = source / "fe" / "languages";
     std::error_code ec;
@@ -678,11 +679,30 @@ bool MakeLanguages(const fs::path& source, const fs::path& out, std::string& err
     for (const fs::path& folder : folders) {
         const std::string name = folder.filename().string();
         std::array<std::string, 3> lists;
-        for (int i = 0; i < 3; ++i)
-            if (!ReadText(folder / (std::string(lang::kCategories[i]) + ".txt"), lists[i])) {
-                error = "cannot read " + (folder / (std::string(lang::kCategories[i]) + ".txt")).string();
+        std::vector<fs::path> parts;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+            if (e.is_regular_file()) parts.push_back(e.path());
+        std::sort(parts.begin(), parts.end());
+        for (int i = 0; i < 3; ++i) {
+            const std::string list = lang::kCategories[i];
+            if (!ReadText(folder / (list + ".txt"), lists[i])) {
+                error = "cannot read " + (folder / (list + ".txt")).string();
                 return false;
             }
+            for (const fs::path& part : parts) {
+                const std::string file = part.filename().string();
+                if (file.size() <= list.size() + 5 || file.compare(0, list.size() + 1, list + ".") != 0 ||
+                    file.compare(file.size() - 4, 4, ".txt") != 0)
+                    continue;
+                std::string more;
+                if (!ReadText(part, more)) {
+                    error = "cannot read " + part.string();
+                    return false;
+                }
+                if (!lists[i].empty() && lists[i].back() != '\n') lists[i] += '\n';
+                lists[i] += more;
+            }
+        }
         lang::Pack pack;
         if (!lang::Build(lists, pack, error)) {
             error = folder.string() + ": " + error;

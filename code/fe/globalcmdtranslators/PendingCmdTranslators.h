@@ -17,9 +17,4 @@ namespace Vyk::FE {
 
 }  // namespace Vyk::FE
 
-namespace Vyk::HUD {
-CORVALO_PENDING_CMD_TRANSLATOR(HUDComponentsCmdTranslator, "HUDComponents")
-CORVALO_PENDING_CMD_TRANSLATOR(TrickDisplayCmdTranslator, "Tricks")
-}  // namespace Vyk::HUD
-
 #undef CORVALO_PENDING_CMD_TRANSLATOR

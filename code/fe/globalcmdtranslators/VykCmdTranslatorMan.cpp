@@ -4,6 +4,8 @@
 #include "code/fe/globalcmdtranslators/BalanceBoardCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/CASCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/CreditsCmdTranslator.h"
+#include "code/fe/fecmdtranslators/HUDComponentsCmdTranslator.h"
+#include "code/fe/fecmdtranslators/TrickDisplayCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/FlowCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/GameCmdTranslator.h"

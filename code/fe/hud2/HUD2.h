@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
+#include "code/fe/hud2/CentralHUD.h"
+#include "code/fe/hud2/GatePassedHUD.h"
+#include "code/fe/hud2/ObjectiveHUD.h"
 #include "code/fe/hud2/OvoHUDComponent.h"
+#include "code/fe/hud2/PartyPlayCelebrationHUD.h"
 #include "vykhuddata/HUDData.h"
 
 namespace Vyk::HUD {
@@ -63,75 +67,5 @@ private:
 
 constexpr uint32_t kMaxHUDText = 256;  // what a component keeps of a text, terminator included
 
-// The central messages.
-class CentralHUD : public OvoHUDComponent {
-public:
-    CentralHUD() : OvoHUDComponent("CentralHUD", FE::eVykFEScreenState_CentralHUD, false) {}
-    void Show(bool show) override { ShowByScreenState(show); }
-    void Refresh() override {}
-    void ShowCenteredMessage(const char* text);
-    void ShowRightMessage(const char* text);
-    void ShowCompleteMessage(const char* text, const char* extra, bool flag);
-    void ShowChallengeKilledMessage() { ++mKilled; }
-    void ShowChallengeOwnedMessage() { ++mOwned; }
-    void ShowChallengeFailedMessage() { ++mFailed; }
-    // Completed requirements: `argumentCount` is 1 (the count text) plus the titles given (1-4
-    // for own-the-lot, 1-2 for the hall of meat); the titles are kept.
-    void ShowMilestoneCompleteMessage(int32_t argumentCount, const char* countText, const char* const* titles);
-    void ShowHOMMilestoneCompleteMessage(int32_t argumentCount, const char* countText, const char* const* titles);
-    // Reads the own-the-lot and hall-of-meat managers' flags of their level; counted here.
-    void ShowMapOwnedMessage() { ++mMapOwned; }
-    bool IsWipeoutAnimationComplete() const { return mWipeoutAnimationComplete; }
-
-    char mCentered[kMaxHUDText] = {};
-    char mRight[kMaxHUDText] = {};
-    char mComplete[kMaxHUDText] = {};
-    char mCompleteExtra[kMaxHUDText] = {};
-    bool mCompleteFlag = false;
-    uint32_t mMessages = 0;  // centered, right and complete messages shown
-    uint32_t mKilled = 0, mOwned = 0, mFailed = 0;
-    static constexpr int32_t kMaxMilestoneTitles = 4;
-    char mMilestoneTitles[kMaxMilestoneTitles][kMaxHUDText] = {};
-    char mMilestoneCount[kMaxHUDText] = {};
-    int32_t mMilestoneArguments = 0;  // of the last milestone message
-    uint32_t mMilestoneMessages = 0;
-    char mHOMTitles[2][kMaxHUDText] = {};
-    int32_t mHOMArguments = 0;
-    uint32_t mHOMMessages = 0;
-    uint32_t mMapOwned = 0;
-    bool mWipeoutAnimationComplete = false;  // the wipeout HUD's animation has ended
-};
-
-class ObjectiveHUD : public OvoHUDComponent {
-public:
-    ObjectiveHUD() : OvoHUDComponent("ObjectiveHUD", FE::eVykFEScreenState_ObjectiveHUD, false) {}
-    void Show(bool show) override { ShowByScreenState(show); }
-    void Refresh() override {}
-    void SetReadyToDisplayNewObjectives(bool ready) { mReady = ready; }
-    bool mReady = false;
-};
-
-// The race's gate messages.
-class GatePassedHUD : public OvoHUDComponent {
-public:
-    GatePassedHUD() : OvoHUDComponent("GatePassedHUD", FE::eVykFEScreenState_GatePassedHUD, false) {}
-    void Show(bool show) override { ShowByScreenState(show); }
-    void Refresh() override {}
-    void DisplayCheckpointMsg(bool leads, const char* text);
-    void DisplayGatePassedBonus(const char* text);
-    int32_t mWaitTicks = 0;
-    bool mLeads = false;
-    char mCheckpoint[kMaxHUDText] = {};
-    char mBonus[kMaxHUDText] = {};
-};
-
-class PartyPlayCelebrationHUD : public OvoHUDComponent {
-public:
-    PartyPlayCelebrationHUD() : OvoHUDComponent("PartyPlayCelebrationHUD", FE::eVykFEScreenState_PartyPlayCelebrationHUD, false) {}
-    void Show(bool show) override { ShowByScreenState(show); }
-    void Refresh() override {}
-    void PlayCelebrationMessage(const char* text);
-    char mMessage[kMaxHUDText] = {};
-};
 
 }  // namespace Vyk::HUD

@@ -10,6 +10,8 @@
 #include "code/fe/hud2/IconHUDs.h"
 #include "code/fe/hud2/OverlayHUDs.h"
 #include "code/fe/hud2/WipeoutHUD.h"
+#include "code/fe/hud2/SignUpHUD.h"
+#include "code/fe/hud2/TrickDisplayHUD.h"
 #include "code/fe/hud2/TimerHUD.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
@@ -17,42 +19,6 @@
 #include "vykhud/HUDInterfaces.h"
 
 namespace Vyk::HUD {
-
-// The trick display: whether its movie is loaded and whether it shows the multiplier.
-class TrickDisplayHUD : public OvoHUDComponent {
-public:
-    TrickDisplayHUD() : OvoHUDComponent("TrickDisplayHUD", FE::eVykFEScreenState_TrickDisplay, false) {}
-    void Show(bool show) override { ShowByScreenState(show); }
-    void Refresh() override {}
-    void SetMultiplierActive(bool active) {
-        mMultiplierActive = active;
-        ++mMultiplierCalls;
-    }
-    bool IsMultiplierActive() const { return mMultiplierActive; }
-    void ShowTrickDisplay(bool show) { mShowTrickDisplay = show; }
-    bool IsTrickDisplayShown() const { return mShowTrickDisplay; }
-    uint32_t GetMultiplierCalls() const { return mMultiplierCalls; }
-
-private:
-    bool mMultiplierActive = true;
-    bool mShowTrickDisplay = true;
-    uint32_t mMultiplierCalls = 0;
-};
-
-// The sign-up overlay: visible while the "MainHUDs" group shows its "SignUpHUD" (the sign-up
-// manager shows and hides it there); the presentation hides the compass meanwhile.
-class SignUpHUD : public OvoHUDComponent {
-public:
-    SignUpHUD() : OvoHUDComponent("SignUpHUD", FE::eVykFEScreenState_SignUpHUD, false) {}
-    void Show(bool show) override { ShowByScreenState(show); }
-    void Refresh() override {}
-    // The record bound is the one the sign-up manager writes (through GetComponentData).
-    void BindData(IHUDData* data) override { mData = data; }
-    IHUDData* GetData() override { return mData; }
-
-private:
-    IHUDData* mData = nullptr;
-};
 
 // One component of a group with the group's own record for it. The instance remembers the
 // visibility it wants and passes Show and Refresh on to the component only while it drives it.

@@ -16,6 +16,7 @@
 #include "code/audio/AudioSystem.h"
 #include "code/entity/SkaterManager.h"
 #include "code/fe/FrontEndManager.h"
+#include "vykovoint/OvoIntegration.h"
 #include "code/pres/PresentationSingletons.h"
 #include "code/sim/NISManager.h"
 #include "code/wii/be/BackEndManager.h"
@@ -645,10 +646,10 @@ const Case kManagerCases[] = {
      "ChallengeManager.SetMultiplierActive(false, 3) ChallengeManager.SetManualsAreConnectors(false, 4)",
      "nil",
      [](Fixture& f) {
-         auto* display = static_cast<HUD::TrickDisplayHUD*>(f.FrontEnd().GetHUDManager()->GetComponent("TrickDisplayHUD"));
-         return Format("manuals=%d%d reset=%d multiplier=%d display=%u", int(Players().GetManualsAreConnectors(0)),
+         const FE::OvoIntegration* ui = dizov::SingletonHolder<FE::OvoIntegration>::Get();
+         return Format("manuals=%d%d reset=%d multiplier=%d display=%d", int(Players().GetManualsAreConnectors(0)),
                        int(Players().GetManualsAreConnectors(1)), int(Players().PopResetSequence(2)),
-                       int(Players().GetMultiplierActive(3)), display->GetMultiplierCalls());
+                       int(Players().GetMultiplierActive(3)), int(ui->GetLastCallIndex() == FE::eASCall_TrickDisplay_SetMultiplierActive));
      },
      "manuals=10 reset=1 multiplier=0 display=0"},
     {"MultiplierReachesALoadedTrickDisplay",
@@ -657,10 +658,10 @@ const Case kManagerCases[] = {
      },
      "ChallengeManager.SetMultiplierActive(false, 0)", "nil",
      [](Fixture& f) {
-         auto* display = static_cast<HUD::TrickDisplayHUD*>(f.FrontEnd().GetHUDManager()->GetComponent("TrickDisplayHUD"));
-         return Format("calls=%u active=%d", display->GetMultiplierCalls(), int(display->IsMultiplierActive()));
+         const FE::OvoIntegration* ui = dizov::SingletonHolder<FE::OvoIntegration>::Get();
+         return Format("call=%d active=%s", ui->GetLastCallIndex(), ui->GetLastArgument(0));
      },
-     "calls=1 active=0"},
+     "call=22 active=0"},
     {"SwitchCameraForTheFourOnly", Nothing, "ChallengeManager.SwitchCamera(1) ChallengeManager.SwitchCamera(4)", "nil",
      [](Fixture& f) { return Format("local=%d", f.simulation->GetSkaterManager()->GetLocalIndex()); }, "local=1"},
 };

@@ -278,11 +278,13 @@ std::string Tracked(Fixture& f) {
     const Challenge::cChallengeHudTracker& t = f.Challenges().HudTracker;
     return Format("tracked=%u g=%d", t.GetCount(), int(t.IsTracked(f.Contest()->GetUniqueID(), GetHashValue32("g"))));
 }
+// The central and checkpoint messages go to the screen's script: the last call and its texts.
 std::string CentralText(Fixture& f) {
-    return Format("centered=[%s] right=[%s] complete=[%s|%s|%d]", f.Central().mCentered, f.Central().mRight, f.Central().mComplete,
-                  f.Central().mCompleteExtra, int(f.Central().mCompleteFlag));
+    std::string out = Format("#%d", f.UI().GetLastCallIndex());
+    for (uint32_t i = 0; i < f.UI().GetLastArgumentCount(); ++i) out += std::string(" [") + f.UI().GetLastArgument(i) + "]";
+    return out;
 }
-std::string Checkpoint(Fixture& f) { return Format("leads=%d [%s]", int(f.Gates().mLeads), f.Gates().mCheckpoint); }
+std::string Checkpoint(Fixture& f) { return CentralText(f); }
 void MakeGroup(Fixture& f) {
     const char* names[] = {"TimerHUD", "CountdownHUD", "TrickTrialTimerHUD", "ScoreboardHUD", "OutOfBoundTimerHUD"};
     ASSERT_TRUE(f.HUDs().CreateGroup("g", names, 5));
@@ -341,38 +343,36 @@ const Case kHUD2Cases[] = {
     {"ShowHUDComponentByName", MakeGroup, "HUD2.ShowHUDComponent('g', 'ScoreboardHUD', true) HUD2.ShowHUDComponent('g', 'Nope', true)",
      [](Fixture& f) { return Format("shown=%d", int(G(f).GetHUD("ScoreboardHUD")->IsShown())); }, "shown=1"},
     {"NoTimeIsTwoDashes", Nothing, "HUD2.ShowCompleteMessage(999999.0, '', HUD2.eChallengeTypes.RaceTime)", CentralText,
-     "centered=[] right=[] complete=[Time --||0]"},
+     "#53 [Time --] []"},
     {"RaceTimesAsMinutes", Nothing, "HUD2.ShowCompleteMessage(75.25, 'x', 14, true)", CentralText,
-     "centered=[] right=[] complete=[Time 01:15.25|x|1]"},
+     "#52 [Time 01:15.25] [x]"},
     {"HallOfMeatAsCurrency", Nothing, "HUD2.ShowCompleteMessage(1234.0, '', 45)", CentralText,
-     "centered=[] right=[] complete=[Bill $1,234||0]"},
+     "#53 [Bill $1,234] []"},
     {"ScoresAsWholeNumbers", Nothing, "HUD2.ShowCompleteMessage(1500.4, '', 15)", CentralText,
-     "centered=[] right=[] complete=[Score 1,500||0]"},
+     "#53 [Score 1,500] []"},
     {"WithoutTheLabelTheMessageIsEmpty", [](Fixture&) { corvalo::test::ClearLabels(); }, "HUD2.ShowCompleteMessage(12, 'e', 15)",
-     CentralText, "centered=[] right=[] complete=[|e|0]"},
+     CentralText, "#53 [] [e]"},
     {"CentralMessages", Nothing,
      "HUD2.ShowCentralMessage('a') HUD2.ShowModifiedCentralMessage('b') HUD2.ShowChallengeKilledMessage() "
      "HUD2.ShowChallengeOwnedMessage() HUD2.ShowChallengeFailedMessage() HUD2.ShowChallengeFailedMessage()",
-     [](Fixture& f) { return CentralText(f) + Format(" k=%u o=%u f=%u", f.Central().mKilled, f.Central().mOwned, f.Central().mFailed); },
-     "centered=[a] right=[b] complete=[||0] k=1 o=1 f=2"},
-    {"RoundBanner", Nothing, "HUD2.ShowRoundNumber(3)", CentralText, "centered=[Round 3] right=[] complete=[||0]"},
+     UICalls, "calls=6 #51 | 48 47 49 50 51 51"},
+    {"RoundBanner", Nothing, "HUD2.ShowRoundNumber(3)", CentralText, "#48 [Round 3]"},
     {"OneSecondAdded", Nothing, "HUD2.ShowAddRaceTime(1)",
      [](Fixture& f) { return CentralText(f) + Format(" wait=%d", f.Gates().mWaitTicks); },
-     "centered=[+1 second] right=[] complete=[||0] wait=50"},
-    {"SecondsAdded", Nothing, "HUD2.ShowAddRaceTime(2)", CentralText, "centered=[+2 seconds] right=[] complete=[||0]"},
-    {"CheckpointLevelIsDashesAlone", Nothing, "HUD2.DisplayRaceCheckpoint(true, 0.0)", Checkpoint, "leads=1 [--]"},
-    {"CheckpointOneSecondBehind", Nothing, "HUD2.DisplayRaceCheckpoint(false, 1.0)", Checkpoint, "leads=0 [+01.00 second !]"},
-    {"CheckpointAhead", Nothing, "HUD2.DisplayRaceCheckpoint(true, 2.5)", Checkpoint, "leads=1 [-02.50 seconds !]"},
+     "#48 [+1 second] wait=50"},
+    {"SecondsAdded", Nothing, "HUD2.ShowAddRaceTime(2)", CentralText, "#48 [+2 seconds]"},
+    {"CheckpointLevelIsDashesAlone", Nothing, "HUD2.DisplayRaceCheckpoint(true, 0.0)", Checkpoint, "#32 [true] [--]"},
+    {"CheckpointOneSecondBehind", Nothing, "HUD2.DisplayRaceCheckpoint(false, 1.0)", Checkpoint, "#32 [false] [+01.00 second !]"},
+    {"CheckpointAhead", Nothing, "HUD2.DisplayRaceCheckpoint(true, 2.5)", Checkpoint, "#32 [true] [-02.50 seconds !]"},
     {"CheckpointWithoutTheLabel", [](Fixture&) { corvalo::test::ClearLabels(); }, "HUD2.DisplayRaceCheckpoint(true, 2.5)",
-     Checkpoint, "leads=1 [-02.50 ]"},
+     Checkpoint, "#32 [true] [-02.50 ]"},
     // 9 bytes of time and space, then two-byte letters: the 32 bytes end before a letter that
     // would not fit whole.
     {"ALongCheckpointIsCutCleanly", Labelled("CMN_SECONDS", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"),
      "HUD2.DisplayRaceCheckpoint(false, 3.0)",
-     [](Fixture& f) { return Format("bytes=%zu", std::strlen(f.Gates().mCheckpoint)) + " " + Checkpoint(f); },
-     "bytes=31 leads=0 [+03.00 \xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9]"},
-    {"GateBonus", Nothing, "HUD2.DisplayGatePassedBonus(2.0)", [](Fixture& f) { return std::string(f.Gates().mBonus); },
-     "Bonus +02.00 seconds !"},
+     [](Fixture& f) { return Format("bytes=%zu", std::strlen(f.UI().GetLastArgument(1))) + " " + Checkpoint(f); },
+     "bytes=31 #32 [false] [+03.00 \xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9]"},
+    {"GateBonus", Nothing, "HUD2.DisplayGatePassedBonus(2.0)", CentralText, "#33 [Bonus +02.00 seconds !]"},
     {"ScoreboardRoundOfATimeTypeResetsTheGates", Nothing, "HUD2.SetScoreboardHUDRound('a', 'b', 'c', 61.5, 14, 2)", UICalls,
      "calls=2 #31 | 34 31"},
     {"ScoreboardRoundLine", Nothing, "HUD2.SetScoreboardHUDRound('a', 'b', 'c', 61.5, 13, 2) HUD2.SetScoreboardHUDUpdateTimer(false)",
@@ -400,17 +400,14 @@ const Case kHUD2Cases[] = {
      [](Fixture& f) {
          // The text goes to the out-of-bounds screen's script (the last UI call).
          return Format("text=#%d %s display=%d ready=%d", f.UI().GetLastCallIndex(), f.UI().GetLastArgument(0),
-                       int(f.Component<HUD::TrickDisplayHUD>("TrickDisplayHUD").IsTrickDisplayShown()),
-                       int(f.Component<HUD::ObjectiveHUD>("ObjectiveHUD").mReady));
+                       int(f.Component<HUD::TrickDisplayHUD>("TrickDisplayHUD").IsVisible()),
+                       int(f.Component<HUD::ObjectiveHUD>("ObjectiveHUD").mReadyToDisplayNewObjectives));
      },
      "text=#39 oob display=0 ready=1"},
-    {"EventFinishedByName", Nothing, "HUD2.ShowEventFinishedMessage('Ann')",
-     [](Fixture& f) { return std::string(f.Component<HUD::PartyPlayCelebrationHUD>("PartyPlayCelebrationHUD").mMessage); }, "Ann wins"},
-    {"EventFinishedByLabel", Nothing, "HUD2.ShowEventFinishedMessage('$MUL_TEAM_RED')",
-     [](Fixture& f) { return std::string(f.Component<HUD::PartyPlayCelebrationHUD>("PartyPlayCelebrationHUD").mMessage); },
-     "\xc3\x89quipe rouge wins"},
-    {"EventFinishedDrawn", Nothing, "HUD2.ShowEventFinishedMessage('Ann', true)",
-     [](Fixture& f) { return std::string(f.Component<HUD::PartyPlayCelebrationHUD>("PartyPlayCelebrationHUD").mMessage); }, "Draw!"},
+    {"EventFinishedByName", Nothing, "HUD2.ShowEventFinishedMessage('Ann')", CentralText, "#57 [Ann wins]"},
+    {"EventFinishedByLabel", Nothing, "HUD2.ShowEventFinishedMessage('$MUL_TEAM_RED')", CentralText,
+     "#57 [\xc3\x89quipe rouge wins]"},
+    {"EventFinishedDrawn", Nothing, "HUD2.ShowEventFinishedMessage('Ann', true)", CentralText, "#57 [Draw!]"},
     {"ObjectiveRecordOfAKnownGroup", MakeObjectiveGroup, "HUD2.SetupObjectiveHUDData(act, objectives, 'g')",
      [](Fixture& f) {
          const HUD::ObjectiveHUDData* d = G(f).GetHUDData<HUD::ObjectiveHUDData>();

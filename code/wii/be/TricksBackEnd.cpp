@@ -286,7 +286,7 @@ void TricksBackEnd::UpdateTrickLandedStats(eTrickCompletionStatus status) {
     } else {
         if (local) ++mChallengeInfo.mWipeoutCount;
         if (career && record) ++record->mWipeoutCount;
-        FE::GetTrickDisplayManager().SetState(FE::eTrickUpdate_Landed);
+        if (FE::TrickDisplayManager* display = FE::GetTrickDisplayManager()) display->SetState(FE::eTrickUpdate_Landed);
     }
 }
 
@@ -314,15 +314,23 @@ void TricksBackEnd::NewSequenceEnded() {
         Best(11, mCurrentDropHeight);
     mNumCurrentTricks = 0;
     mbConvertedTrick = false;
-    FE::GetTrickDisplayManager().EndSequence();
+    if (FE::TrickDisplayManager* display = FE::GetTrickDisplayManager()) display->EndSequence();
     mSequenceScore = 0;
     mCurrentDropHeight = 0.0f;
 }
 
-void TricksBackEnd::UpdateTrickDisplayState() { FE::GetTrickDisplayManager().SetState(FE::eTrickUpdate_Start); }
-void TricksBackEnd::UpdateTrickDisplaySequenceStarted() { FE::GetTrickDisplayManager().StartSequence(); }
-void TricksBackEnd::AirFinished() { FE::GetTrickDisplayManager().AirFinished(); }
-void TricksBackEnd::SetReadyToScore(bool) { FE::GetTrickDisplayManager().Reset(); }
+void TricksBackEnd::UpdateTrickDisplayState() {
+    if (FE::TrickDisplayManager* display = FE::GetTrickDisplayManager()) display->SetState(FE::eTrickUpdate_Start);
+}
+void TricksBackEnd::UpdateTrickDisplaySequenceStarted() {
+    if (FE::TrickDisplayManager* display = FE::GetTrickDisplayManager()) display->StartSequence();
+}
+void TricksBackEnd::AirFinished() {
+    if (FE::TrickDisplayManager* display = FE::GetTrickDisplayManager()) display->AirFinished();
+}
+void TricksBackEnd::SetReadyToScore(bool) {
+    if (FE::TrickDisplayManager* display = FE::GetTrickDisplayManager()) display->Reset();
+}
 
 void TricksBackEnd::UpdateJackedOverlay() {
     if (mJackedInfo.mIsJacked && mJackedInfo.mCanShowJackedOverlay) mJackedInfo = tJackedInfo{};

@@ -1,11 +1,14 @@
 #include "code/wii/challenge/PointsUnlockManager.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "AttribSys/runtime/Key.h"
 #include "code/audio/VykSpeechSystem.h"
+#include "code/fe/FrontEndManager.h"
 #include "code/fe/IncomingCallManager.h"
+#include "code/fe/hud2/CentralHUD.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
@@ -84,6 +87,18 @@ void SponsorBatch(const char* kind, const std::array<const char*, N>& brands, co
         unlocks.Unlock(BE::eUNLOCK_SPONSORSHIP, BE::UnlockablesBackEndCore::GetStringHash(label));
     }
     CallTrace("CentralHUD::ShowNewSponsorBatch");
+    // The central HUD names up to five of the batch's brands.
+    char names[HUD::CentralHUD::kSponsorNames][HUD::CentralHUD::kSponsorNameSize] = {};
+    const char* shown[HUD::CentralHUD::kSponsorNames] = {};
+    for (size_t i = 0; i < size_t(HUD::CentralHUD::kSponsorNames); ++i) {
+        if (i < N) std::snprintf(names[i], sizeof names[i], "$CAS_%s", brands[i]);
+        shown[i] = names[i];
+    }
+    char count[4];
+    std::snprintf(count, sizeof count, "%d", int(N < 5 ? N : 5));
+    if (FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get())
+        if (auto* central = static_cast<HUD::CentralHUD*>(fe->GetHUDManager()->GetComponent(HUD::CentralHUD::kHUDName)))
+            central->ShowNewBatchSponsor(count, shown);
     CallTrace(speech);
     if (Audio::VykSpeechSystem* director = dizov::SingletonHolder<Audio::VykSpeechSystem>::Get()) (director->*line)();
 }

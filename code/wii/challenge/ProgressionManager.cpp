@@ -13,6 +13,7 @@
 #include "activitymanager/ActivityUtils.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/IncomingCallManager.h"
+#include "code/fe/hud2/CentralHUD.h"
 #include "code/movieplayer/GameMoviePlayer.h"
 #include "code/sim/NISManager.h"
 #include "code/sim/Simulation.h"
@@ -43,6 +44,12 @@ const std::array<cProgressionManager::NISEntry, 2> cProgressionManager::mNISLook
 }};
 
 namespace {
+
+// The front end's central messages; null without a front end.
+Vyk::HUD::CentralHUD* CentralMessages() {
+    Vyk::FE::FrontEndManager* fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get();
+    return fe ? static_cast<Vyk::HUD::CentralHUD*>(fe->GetHUDManager()->GetComponent(Vyk::HUD::CentralHUD::kHUDName)) : nullptr;
+}
 
 constexpr std::array<int32_t, 3> kSingleInstanceCameramanSpeech = {2917, 2936, 2934};
 constexpr std::array<int32_t, 4> kMultiplayerTypes = {kCareerType_HallOfMeat_MP, kCareerType_BestTrick_MP,
@@ -344,6 +351,7 @@ void cProgressionManager::EndOfChallengeFlow() {
     UpdateCachedData();
     DoCompletionAction();
     Vyk::CallTrace("CentralHUD::ShowMapOwnedMessage");
+    if (Vyk::HUD::CentralHUD* central = CentralMessages()) central->ShowMapOwnedMessage();
 }
 
 void cProgressionManager::DoCompletionAction() {
@@ -578,7 +586,10 @@ void cProgressionManager::DoUnlocks(std::string_view slot) {
             } else if (StartsWith(name, "CAS")) {
                 const bool shoeNew = mNextSponsorShoe && GetShoesSponsor() == int32_t(SponsorBrands::kNumShoe);
                 const bool boardNew = mNextSponsorBoard && GetBoardSponsor() == int32_t(SponsorBrands::kNumBoard);
-                if (shoeNew || boardNew) Vyk::CallTrace(("CentralHUD::ShowNewSponsor $" + name).c_str());
+                if (shoeNew || boardNew) {
+                    Vyk::CallTrace(("CentralHUD::ShowNewSponsor $" + name).c_str());
+                    if (Vyk::HUD::CentralHUD* central = CentralMessages()) central->ShowNewSponsor(("$" + name).c_str());
+                }
                 mNextSponsorShoe = 0;
                 mNextSponsorBoard = 0;
             }

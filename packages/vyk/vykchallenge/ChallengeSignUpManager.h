@@ -66,8 +66,8 @@ public:
     ~cChallengeSignUpManager() override;
 
     void SetInputHandler(ISignUpInputHandler* input) { mInputHandler = input; }  // null: no button
-    // The HUD's sign-up component says whether its movie is loaded. The HUD's movies come with the
-    // HUD; until then the component counts as loaded from the start.
+    // The HUD's sign-up component says whether its screen is loaded; until its first report the
+    // offer counts as loaded (a game without the HUD's screens still offers).
     void SignUpHudLoaded(bool loaded) { mSignUpHudLoaded = loaded; }
 
     void Init(cLocationManager* locations, const zt::collision::AABBox& worldBox) override;
@@ -87,6 +87,9 @@ public:
 
     // Inspection.
     SignUpState GetCurrentState() const { return mCurrentState; }
+    // The HUD's sign-up component parks the machine (Idle) while a front-end screen hides the offer.
+    void SetCurrentState(SignUpState state) { mCurrentState = state; }
+    bool IsSignUpHudLoaded() const { return mSignUpHudLoaded; }
     cActivity* GetSignUpChallenge() const { return SignUpChallenge; }
     const tActivityList& GetAllSignUpActivities() const { return AllSignUpActivities; }
     const tActivityList& GetPassedActivities() const { return SignUpActivitiesPassedPrereq; }

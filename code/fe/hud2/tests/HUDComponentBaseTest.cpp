@@ -111,7 +111,7 @@ TEST_F(HUDComponentBase, ShouldDoFEUpdateRunsWhileVisibleAndSixtyUpdatesAfter) {
 
 TEST_F(HUDComponentBase, TheLoadedScreenIsReportedToTheManagerAndUnloadClosesIt) {
     HUD::HUDManager2& huds = *fe->GetHUDManager();
-    auto* central = static_cast<HUD::OvoHUDComponent*>(huds.GetComponent("CentralHUD"));
+    auto* central = static_cast<HUD::OvoHUDComponent*>(huds.GetComponent("GatesHUD"));
     ASSERT_NE(central, nullptr);
     central->Load();
     EXPECT_EQ(central->GetScreenId(), -1) << "no screen before the load report";
@@ -121,14 +121,14 @@ TEST_F(HUDComponentBase, TheLoadedScreenIsReportedToTheManagerAndUnloadClosesIt)
     EXPECT_EQ(central->GetScreenId(), 7);
     EXPECT_FALSE(central->IsVisible()) << "the load applies mShowScreenOnLoad (false)";
     EXPECT_EQ(LastCall(), "_global.ScreenManager_SetScreenState|7|2");
-    EXPECT_EQ(huds.GetComponentInfo("CentralHUD")->mLoadState, HUD::eHUDLoadState_Loaded);
+    EXPECT_EQ(huds.GetComponentInfo("GatesHUD")->mLoadState, HUD::eHUDLoadState_Loaded);
     EXPECT_TRUE(central->IsLoaded()) << "the front end hears the Loaded event";
     central->Show(true);
     EXPECT_EQ(LastCall(), "_global.ScreenManager_SetScreenState|7|1");
     central->Unload();
     EXPECT_FALSE(central->IsVisible());
     EXPECT_EQ(central->GetScreenId(), -1);
-    EXPECT_EQ(huds.GetComponentInfo("CentralHUD")->mLoadState, HUD::eHUDLoadState_NotLoaded);
+    EXPECT_EQ(huds.GetComponentInfo("GatesHUD")->mLoadState, HUD::eHUDLoadState_NotLoaded);
     EXPECT_FALSE(central->IsLoaded());
     EXPECT_EQ(LastCall(), "_global.ScreenManager_DestroyScreen|7");
 }

@@ -9,6 +9,7 @@
 #include "activitymanager/ActivityManager.h"
 #include "Localizer/LocalizerManager.h"
 #include "code/fe/FrontEndManager.h"
+#include "vykovoint/OvoIntegration.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
@@ -242,7 +243,7 @@ TEST_F(LevelRequirementsTest, MetRequirementsShowAndTheLastClosesTheLevel) {
     stats.Init();
     Vyk::HUD::CentralHUD& central = *static_cast<Vyk::HUD::CentralHUD*>(
         dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetHUDManager()->GetComponent("CentralHUD"));
-    const uint32_t shown = central.mMilestoneMessages;
+    const Vyk::FE::OvoIntegration& ui = *dizov::SingletonHolder<Vyk::FE::OvoIntegration>::Get();
     const size_t closes = Progression().GetCloses().size();
 
     stats.UpdateStats(eStatistic_Do_A_Trick, 1, false);
@@ -250,9 +251,10 @@ TEST_F(LevelRequirementsTest, MetRequirementsShowAndTheLastClosesTheLevel) {
     EXPECT_EQ(stats.GetOwnTheLotRequirementValue(10, 0), 1u);
     stats.UpdateStats(eStatistic_Do_A_Trick, 1, false);
     EXPECT_TRUE(stats.IsOwnTheLotRequirementComplete(10, 0));
-    EXPECT_EQ(central.mMilestoneMessages, shown + 1);
-    EXPECT_EQ(central.mMilestoneArguments, 2) << "the count and one title";
-    EXPECT_STREQ(central.mMilestoneCount, "1");
+    EXPECT_EQ(ui.GetLastCallIndex(), Vyk::FE::eASCall_CentralHUD_ShowMilestone);
+    EXPECT_EQ(ui.GetLastArgumentCount(), 2u) << "the count and one title";
+    EXPECT_STREQ(ui.GetLastArgument(0), "1");
+    EXPECT_EQ(central.mNBNormalMilestones, 2);
     EXPECT_FALSE(Challenges().OwnTheLotManager->IsCompleted(10));
     stats.UpdateStats(eStatistic_Injury_Total_Bones_Broken, 1, false);
     EXPECT_TRUE(Challenges().OwnTheLotManager->IsCompleted(10));
@@ -268,7 +270,8 @@ TEST_F(LevelRequirementsTest, MetRequirementsShowAndTheLastClosesTheLevel) {
     stats.UpdateHallOfMeatStats(eHOMStats_Total_Broken_Bones, 1, true);
     EXPECT_TRUE(stats.IsHallOfMeatRequirementComplete(10, 0));
     EXPECT_TRUE(StatsBackEnd::mHallOfMeatComplete) << "the wipeout screen closes the challenge";
-    EXPECT_EQ(central.mHOMArguments, 2);
+    EXPECT_EQ(central.mNBHOMMilestones, 1) << "one title waits";
+    EXPECT_TRUE(central.mShowNewHOMMilestone);
     StatsBackEnd::mHallOfMeatComplete = false;
     corvalo::test::ClearLabels();
 }
