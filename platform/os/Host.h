@@ -47,8 +47,8 @@ void AdvanceClock(OSTime ticks);
 void SetThreadStartLag(uint32_t microseconds);
 
 // What the main thread's waits have done to the virtual clock since start: how many times they
-// moved it on, and how many of those moves waited out the prompt window first because some
-// platform thread kept running instead of waiting (a thread that polls holds the clock that way).
+// moved it on, and how many of those moves gave up on a platform thread that kept running instead
+// of waiting (a thread that polls holds the clock that way) after the busy limit of real time.
 struct ClockCounts {
     uint64_t steps = 0;
     uint64_t stepsWaitedOut = 0;

@@ -1,6 +1,7 @@
 #include "platform/os/Kernel.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/os/OSInterrupts.h"
 #include "platform/os/OSTime.h"
@@ -236,7 +237,20 @@ bool InterruptWorkDueLocked() {
     return !k.pending.empty() || (k.alarms && k.alarms->fire <= NowLocked());
 }
 
-// The main thread's wait in virtual mode: give other threads a prompt chance to answer, make
+// A platform thread has run without waiting for the whole busy limit: console time moves on under
+// it, and what it does from here on depends on the host. Said on stderr, never silently.
+void ReportBusyLimitLocked() {
+    Kernel& k = K();
+    std::fprintf(stderr, "platform/os: virtual clock moved on after %lld s with %d thread(s) still running:",
+                 static_cast<long long>(kBusyLimit.count()), k.running);
+    for (HostThread* t = k.threads; t; t = t->allNext)
+        if (t->counted && !t->blocked && !t->finished)
+            std::fprintf(stderr, " %p (priority %d)", static_cast<void*>(t->os), t->os ? int(t->os->priority) : -1);
+    std::fprintf(stderr, "; the run is no longer reproducible\n");
+    std::fflush(stderr);
+}
+
+// The main thread's wait in virtual mode: let every other thread finish its work until it waits, make
 // sure every interrupt that fell due has been delivered, then move the clock to the next event.
 void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self) {
     Kernel& k = K();
@@ -257,27 +271,28 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
             continue;
         }
         if (k.irqWoken > 0 && Clock::now() < stepStart + kWakeLimit) {
-            // Past the prompt window: the interrupt's work must be done before the next one is due.
+            // The interrupt's work must be done before the next one is due.
             self->cv.wait_until(lk, stepStart + kWakeLimit);
             continue;
         }
         if (k.running > 0) {
-            auto promptEnd = std::min(std::max(stepStart, k.lastActivity) + kPromptWindow, stepStart + kPromptLimit);
-            if (Clock::now() < promptEnd) {
-                self->cv.wait_until(lk, promptEnd);
+            // Running threads finish what they are at first; the last one to wait wakes us.
+            if (Clock::now() < stepStart + kBusyLimit) {
+                self->cv.wait_until(lk, stepStart + kBusyLimit);
                 continue;
             }
+            ReportBusyLimitLocked();
         }
         UpdateNextEventLocked();
         OSTime next = k.nextEvent.load();
         if (next == kNoDeadline) {
             // Nothing will come by the clock: only another thread can end this wait.
-            self->cv.wait_for(lk, kPromptWindow);
+            self->cv.wait_for(lk, kIdleRecheck);
             stepStart = Clock::now();
             continue;
         }
         ++k.clockSteps;
-        if (k.running > 0) ++k.stepsWaitedOut;  // the prompt window ran out on a busy thread
+        if (k.running > 0) ++k.stepsWaitedOut;  // the busy limit ran out
         if (next > k.virtualNow.load()) k.virtualNow.store(next);
         ProcessDueLocked();
         stepStart = Clock::now();

@@ -22,11 +22,14 @@ namespace platform::os::detail {
 inline constexpr OSTime kNoDeadline = INT64_MAX;
 // Each read of the virtual time base moves it on by this much (about 1 us), so polling loops end.
 inline constexpr OSTime kVirtualReadStep = 64;
-// How long the main thread lets running threads answer a wait before the virtual clock moves on:
-// the window restarts whenever a thread starts or stops waiting, up to a limit per step so that
-// busy threads cannot hold console time still.
-inline constexpr std::chrono::milliseconds kPromptWindow{20};
-inline constexpr std::chrono::milliseconds kPromptLimit{250};
+// The virtual clock moves on only once every platform thread is waiting: work a thread is doing
+// when the main thread's wait comes round is done at that console time, however slowly the host
+// runs it, so results never depend on host scheduling. This limit only guards against a thread
+// that never waits (a poll that reads no clock, a host wait on the main thread); reaching it is
+// reported loudly, since the run is no longer reproducible from then on.
+inline constexpr std::chrono::seconds kBusyLimit{30};
+// How often the main thread looks again while nothing but another thread can end its wait.
+inline constexpr std::chrono::milliseconds kIdleRecheck{20};
 // A thread just made runnable always gets to run before console time moves on; this only guards
 // against a host that never schedules it.
 inline constexpr std::chrono::seconds kWakeLimit{10};
@@ -88,7 +91,7 @@ struct Kernel {
     bool irqBusy = false;           // kernel lock: the interrupt thread is delivering
     std::chrono::steady_clock::time_point lastActivity{};  // kernel lock: a thread started or stopped waiting
     uint64_t clockSteps = 0;        // kernel lock: moves of the virtual clock by a main-thread wait
-    uint64_t stepsWaitedOut = 0;    // kernel lock: of those, moves made with a thread still running
+    uint64_t stepsWaitedOut = 0;    // kernel lock: of those, moves made with a thread still running (busy limit reached)
     uint64_t interruptsTaken = 0;   // kernel lock: interrupts and alarms the interrupt thread has begun
     OSTime deliveryTime = 0;        // kernel lock: the time the interrupt being delivered is due at
     // kernel lock: per semaphore or message queue with a post that answered an event, the events

@@ -290,3 +290,45 @@ INSTANTIATE_TEST_SUITE_P(Drivers, InterruptWake,
                          });
 
 }  // namespace
+
+// A thread the main thread hands work to (not an interrupt) and whose work takes longer in host
+// time than any grace a loaded host could be given: the main thread's next wait must not move the
+// clock until the work is done, or the console time of its results would follow the host's load.
+struct HandedWork {
+    OSMessageQueue queue{};
+    OSMessage slots[1]{};
+    std::atomic<int> done{0};
+};
+HandedWork* gHandedWork = nullptr;
+
+void* DoHandedWork(void*) {
+    HandedWork& w = *gHandedWork;
+    for (;;) {
+        OSMessage message = nullptr;
+        OSReceiveMessage(&w.queue, &message, OS_MESSAGE_BLOCK);
+        if (!message) return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // host time only: a slow host
+        ++w.done;
+    }
+}
+
+TEST(VirtualClock, AMainThreadWaitLetsRunningThreadsFinishFirst) {
+    HandedWork w;
+    gHandedWork = &w;
+    OSInitMessageQueue(&w.queue, w.slots, 1);
+    OSThread worker;
+    ASSERT_TRUE(OSCreateThread(&worker, DoHandedWork, nullptr, nullptr, 0x8000, 15, 0));
+    OSResumeThread(&worker);
+    const platform::os::ClockCounts before = platform::os::GetClockCounts();
+    for (int i = 1; i <= 3; ++i) {
+        OSSendMessage(&w.queue, reinterpret_cast<OSMessage>(uintptr_t(i)), OS_MESSAGE_BLOCK);
+        const OSTime from = OSGetTime();
+        OSSleepTicks(OSMillisecondsToTicks(1));
+        EXPECT_EQ(w.done.load(), i) << "console time moved on while the worker was still at work";
+        EXPECT_LT(OSGetTime() - from, OSMillisecondsToTicks(1) + OSMicrosecondsToTicks(50));
+    }
+    EXPECT_EQ(platform::os::GetClockCounts().stepsWaitedOut, before.stepsWaitedOut);
+    OSSendMessage(&w.queue, nullptr, OS_MESSAGE_BLOCK);
+    ASSERT_TRUE(OSJoinThread(&worker, nullptr));
+    gHandedWork = nullptr;
+}
