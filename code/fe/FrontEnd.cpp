@@ -169,7 +169,10 @@ void FrontEndManager::LoadOvo() {
     CallTrace("FrontEndManager::LoadOvo");
     OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get();
     if (!ovo) return;
-    if (!ovo->IsInitialized()) ovo->Initialize(mIsFEOverlay);
+    if (!ovo->IsInitialized()) {
+        ovo->Initialize(mIsFEOverlay);
+        mAnywhereHUDManager.Reset();  // a new root movie: its components are looked up again
+    }
     if (mIsFEOverlay) WaitForHUD(*ovo);
 }
 
@@ -264,6 +267,7 @@ void FrontEndManager::Update(uint32_t milliseconds) {
     if (mIsFEOverlay) {
         const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
         if (!(game && game->IsQuitting())) {
+            mAnywhereHUDManager.Update();
             // The trick display's back end runs while its HUD shows.
             if (HUD::HUDComponent* display = mHUDManager2.GetComponent("TrickDisplayHUD"); display && display->IsVisible())
                 if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) tricks->Update(float(milliseconds));

@@ -86,6 +86,7 @@ class HUDComponent {
 public:
     virtual ~HUDComponent() = default;
     bool IsVisible() const { return mVisible; }
+    bool IsLoaded() const { return true; }  // no screen to load yet
     void SetVisible(bool visible) { mVisible = visible; }
     void Show(bool visible) { mVisible = visible; }
 

@@ -33,7 +33,9 @@ HUDComponent* HUDManager2::GetComponent(const char* name) {
                                 {"ObjectiveHUD", &mObjective},
                                 {"GatePassedHUD", &mGatePassed},
                                 {"PartyPlayCelebrationHUD", &mPartyPlayCelebration},
-                                {"AnywhereBrowserHUD", &mAnywhereBrowser}};
+                                {"AnywhereBrowserHUD", &mAnywhereBrowser},
+                                {"AnywhereToggleHUD", &mAnywhereToggle},
+                                {"SessionMarkerHUD", &mSessionMarker}};
     for (const Named& c : components)
         if (std::strcmp(c.name, name) == 0) return c.component;
     return nullptr;

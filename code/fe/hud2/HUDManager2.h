@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include "code/fe/hud2/AnywhereBrowserHUD.h"
+#include "code/fe/hud2/AnywhereToggleHUD.h"
 #include "code/fe/hud2/HUD2.h"
+#include "code/fe/hud2/SessionMarkerHUD.h"
 
 namespace Vyk::HUD {
 
@@ -133,7 +136,9 @@ private:
     GatePassedHUD mGatePassed;
     PartyPlayCelebrationHUD mPartyPlayCelebration;
     SignUpHUD mSignUp;
-    HUDComponent mAnywhereBrowser;  // the challenge browser: only its visibility so far
+    AnywhereBrowserHUD mAnywhereBrowser;
+    AnywhereToggleHUD mAnywhereToggle;
+    SessionMarkerHUD mSessionMarker;
     HUDGroup mMovableObjectsGroup{"MOMacroManagementData"};
     HUDGroup mMainGroup{"TrickDisplayHUDData"};
     HUDGroup mGroups[kMaxGroups];
