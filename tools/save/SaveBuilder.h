@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvalo::tools::save {
@@ -72,6 +73,7 @@ struct ProfilesDesc : FileDesc {
         bool freshSettings = false;        // the settings record a new profile has (before `musicVolume`)
         std::optional<float> musicVolume;  // the settings' music volume (any float, NaN too)
         std::optional<std::array<int32_t, 21>> movableCounts;
+        std::vector<std::pair<int32_t, float>> bestScores;  // career row (0-179), best first-place score
         std::optional<uint32_t> blockCRC;
         std::optional<CACBlockDesc> cac;  // a fresh record's block when neither this nor `block` is given
     };
@@ -113,7 +115,7 @@ Bytes BuildBanner(const BannerDesc& desc);
 // the file ("screenshots", "profiles", "replay0", "banner.bin"), then lines of
 //   version N | size N | length N | unsigned
 //   slot N name "TEXT" [fill B]                     (screenshots: thumbnail and picture of byte B)
-//   slot N name "TEXT" [unlocks N] [movables LEVEL N] [number N] [fresh] [music F]    (profiles)
+//   slot N name "TEXT" [unlocks N] [movables LEVEL N] [number N] [fresh] [music F] [best ROW F]  (profiles)
 //     with the created skater: [cac FILE] (its packed recipe) [cacsize N] [stance N] [gestures N]
 //     [shape N] [gender N] [hat N] [part SLOT MODEL MATERIAL] [owned SLOT MODEL MATERIAL] [ownedcount N]
 //   slot N name "TEXT" [level N] [character N] [frames START END] [chunk BYTES [length N]]  (replay0)
