@@ -382,7 +382,7 @@ void ActionGraphInputListener::Fill(Intents& intents) {
 
 void ActionGraphInputListener::StepTrickSet(bool up) {
     FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get();
-    HUD::HUDComponent* component = fe ? fe->GetHUDManager()->GetComponent("BalanceBoardTricksHUD") : nullptr;
+    HUD::IHUDComponent* component = fe ? fe->GetHUDManager()->GetComponent("BalanceBoardTricksHUD") : nullptr;
     if (!component) return;
     if (component->IsVisible()) mTrickSetIndex = (mTrickSetIndex + (up ? 1 : kNumTrickSets - 1)) % kNumTrickSets;
     auto* tricks = static_cast<HUD::BalanceBoardTricksHUD*>(component);

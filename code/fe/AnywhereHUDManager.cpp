@@ -121,7 +121,7 @@ void AnywhereHUDManager::UpdateInputs() {
                      int(mCurrentChallenge), int(mAnywhereChallenges.size()));
         }
         if (HUD::HUDManager2* hud = mFrontEnd ? mFrontEnd->GetHUDManager() : nullptr)
-            if (HUD::HUDComponent* comment = hud->GetComponent("CommentHUD")) comment->Show(false);
+            if (HUD::IHUDComponent* comment = hud->GetComponent("CommentHUD")) comment->Show(false);
         return;
     }
     if (!mAnywhereBrowserHUD || !mAnywhereBrowserHUD->IsVisible()) return;

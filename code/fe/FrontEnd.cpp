@@ -11,6 +11,9 @@
 #include "code/audio/Music/MusicSystem.h"
 #include "code/fe/LanguageManager.h"
 #include "code/fe/OvoRenderingIntegration.h"
+#include "code/fe/hud2/AnywhereBrowserHUD.h"
+#include "code/fe/hud2/AnywhereToggleHUD.h"
+#include "code/fe/hud2/SessionMarkerHUD.h"
 #include "code/input/InputManager.h"
 #include "code/main/VykAppMan.h"
 #include "code/movieplayer/GameMoviePlayer.h"
@@ -119,8 +122,42 @@ bool IsContest() {
 
 }  // namespace
 
+namespace {
+// The components the front end registers, none preloaded: each screen loads when a group first
+// holds its component.
+void RegisterHUDComponents(HUD::HUDManager2& huds) {
+    using namespace HUD;
+    huds.RegisterNewComponent(NewHUDComponent<SignUpHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<CentralHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<ObjectiveHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("CountdownHUD", eVykFEScreenState_CountdownHUD));
+    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("TimerHUD", eVykFEScreenState_TimerHUD));
+    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("TrickTrialTimerHUD", eVykFEScreenState_TrickTrialTimerHUD));
+    huds.RegisterNewComponent(NewHUDComponent<OutOfBoundTimerHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<TrickDisplayHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<AnywhereToggleHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<AnywhereBrowserHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("GatesHUD", eVykFEScreenState_GatesHUD));
+    huds.RegisterNewComponent(NewHUDComponent<GatePassedHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("ScoreboardHUD", eVykFEScreenState_ScoreboardHUD));
+    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("CellmoIconHUD", eVykFEScreenState_CellmoIconHUD));
+    huds.RegisterNewComponent(NewHUDComponent<MOIconHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("SubtitleHUD", eVykFEScreenState_SubtitleHUD));
+    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("CommentHUD", eVykFEScreenState_CommentHUD));
+    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("TutorialHUD", eVykFEScreenState_TutorialHUD));
+    huds.RegisterNewComponent(NewHUDComponent<WipeoutHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("IntentionalWipeoutHUD", eVykFEScreenState_IntentionalWipeoutHUD));
+    huds.RegisterNewComponent(NewHUDComponent<BalanceBoardTricksHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<SessionMarkerHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<PartyPlayCelebrationHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("MOMacroManagement", eVykFEScreenState_MOMacroManagement));
+}
+}  // namespace
+
 FrontEndManager::FrontEndManager() {
+    mHUDManager2.Init(nullptr);
     mHUDManager2.AttachListener(this);
+    RegisterHUDComponents(mHUDManager2);
     mOvoInt = dizov::SingletonHolder<OvoIntegration>::Get();
     if (!mOvoInt) {
         mOvoInt = dizov::SingletonHolder<OvoIntegration>::Create(dizov::kMemCategory_FE);
@@ -131,7 +168,8 @@ FrontEndManager::FrontEndManager() {
 }
 
 FrontEndManager::~FrontEndManager() {
-    mHUDManager2.AttachListener(nullptr);
+    // The components close their screens through the screen manager, which goes before them.
+    mHUDManager2.Shutdown();
     if (mOwnsOvoInt && dizov::SingletonHolder<OvoIntegration>::Get() == mOvoInt) dizov::SingletonHolder<OvoIntegration>::Destroy();
     mOvoInt = nullptr;
 }
@@ -269,7 +307,7 @@ void FrontEndManager::Update(uint32_t milliseconds) {
         if (!(game && game->IsQuitting())) {
             mAnywhereHUDManager.Update();
             // The trick display's back end runs while its HUD shows.
-            if (HUD::HUDComponent* display = mHUDManager2.GetComponent("TrickDisplayHUD"); display && display->IsVisible())
+            if (HUD::IHUDComponent* display = mHUDManager2.GetComponent("TrickDisplayHUD"); display && display->IsVisible())
                 if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) tricks->Update(float(milliseconds));
         }
     }
@@ -468,7 +506,11 @@ void FrontEndManager::OnHUDEvent(HUD::eHUDEvent event, const char* name) {
     if (!name) return;
     switch (event) {
     case HUD::eHUDEvent_Loaded:
-    case HUD::eHUDEvent_Unloaded: return;  // the components' own loads come with their screens
+    case HUD::eHUDEvent_Unloaded:
+        // Every component this manager registers is one of the base's.
+        if (auto* component = static_cast<HUD::OvoHUDComponent*>(mHUDManager2.GetComponent(name)))
+            component->SetLoaded(event == HUD::eHUDEvent_Loaded);
+        return;
     case HUD::eHUDEvent_GroupLoaded: break;
     }
     for (const StandingHUDGroup& group : kStandingHUDGroups) {
@@ -522,7 +564,7 @@ bool FrontEndManager::CanShowHUDComponent(const char* name) {
     const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
     const NISManager* cutscenes = sim ? sim->GetNISManager() : nullptr;
     const auto* mover = static_cast<const HUD::MOIconHUD*>(mHUDManager2.GetComponent("MOIconHUD"));
-    const HUD::HUDComponent* browser = mHUDManager2.GetComponent("AnywhereBrowserHUD");
+    const HUD::IHUDComponent* browser = mHUDManager2.GetComponent("AnywhereBrowserHUD");
     uint32_t now = 0;
     if (browser && browser->IsVisible()) now |= kBrowser;
     if (mScreenActive) now |= kScreen;

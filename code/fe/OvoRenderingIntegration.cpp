@@ -71,7 +71,7 @@ void ScreenCamera() {
 
 bool HUDVisible(const char* name) {
     FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Get();
-    HUD::HUDComponent* c = fe ? fe->GetHUDManager()->GetComponent(name) : nullptr;
+    HUD::IHUDComponent* c = fe ? fe->GetHUDManager()->GetComponent(name) : nullptr;
     return c && c->IsVisible();
 }
 

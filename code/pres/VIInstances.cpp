@@ -420,7 +420,7 @@ bool Presentation::Implementation::UpdateHud3DCompass(float) {
     const BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>();
     if (profile && !profile->mSettingsData.mCompass) return false;
     if (FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get())
-        if (const HUD::HUDComponent* signUp = fe->GetHUDManager()->GetComponent("SignUpHUD"); signUp && signUp->IsVisible())
+        if (const HUD::IHUDComponent* signUp = fe->GetHUDManager()->GetComponent("SignUpHUD"); signUp && signUp->IsVisible())
             return false;
     if (!m_pCompassTexture[0]) FindCompassTextures();
     if (!mSkaterRestoreable || !mCameraRestoreable) return false;

@@ -140,7 +140,7 @@ protected:
         camera->SetDebugCameraMode(0);
         Vyk::BE::GameBackEnd::sGameInfo.controlScheme = Vyk::BE::eControlScheme_WiiRemote;
         Vyk::Input::InputManager::mUserStanceIsGoofy = false;
-        fe->GetHUDManager()->GetComponent("BalanceBoardTricksHUD")->SetVisible(false);
+        fe->GetHUDManager()->GetComponent("BalanceBoardTricksHUD")->Show(false);
         SetPad(remote, 0);
         im->GetInputRecord(Vyk::Input::kINPUT_SIM, 0)->SetPad(&remote);
         actor.SetPhysicsOutput(&physOut);
@@ -550,7 +550,7 @@ TEST_F(Listener, BalanceBoardPopsGiveTricksOnTheFallingEdge) {
         {{50, 85, 60}, -0.3f, 0.6f, 3, "ollie"},               // beyond 135 degrees
     };
     UseBoard();
-    fe->GetHUDManager()->GetComponent("BalanceBoardTricksHUD")->SetVisible(true);
+    fe->GetHUDManager()->GetComponent("BalanceBoardTricksHUD")->Show(true);
     for (const Row& r : rows) {
         listener = std::make_unique<ActionGraphInputListener>(&actor, 0);
         tInputValues right = Rest();
@@ -581,7 +581,7 @@ TEST_F(Listener, TrickSetsStepOnlyWhileTheirHUDShows) {
     right.mGestureRight = true;
     EXPECT_FALSE(Step(left, BoardWeight(50)).HasIntent(GestureLeftIntent));
     EXPECT_EQ(listener->GetTrickSetIndex(), 0u);  // hidden: no change
-    hud->SetVisible(true);
+    hud->Show(true);
     const uint32_t expected[] = {3, 2};
     for (uint32_t e : expected) {
         Step(left, BoardWeight(50));

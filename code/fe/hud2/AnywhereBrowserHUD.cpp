@@ -2,38 +2,30 @@
 
 #include "code/fe/FrontEndManager.h"
 #include "dizov/SingletonHolder.h"
-#include "vykovoint/OvoIntegration.h"
 
 namespace Vyk::HUD {
 
 namespace {
-
-void CallBrowserScript(int32_t index, uint32_t count, const char* const* arguments) {
-    if (FE::OvoIntegration* ovo = dizov::SingletonHolder<FE::OvoIntegration>::Get())
-        ovo->CallFunction(FE::eASCall(index), false, count, arguments);
-}
-
 FE::FrontEndManager* BrowserFrontEnd() { return dizov::SingletonHolder<FE::FrontEndManager>::Get(); }
-
 }  // namespace
 
 void AnywhereBrowserHUD::DisplayAnywhereBrowser(uint32_t count, const char* const* texts) {
     if (!texts) count = 0;
     if (count > kMaxTexts) count = kMaxTexts;
-    CallBrowserScript(58, count, texts);  // AnywhereBrowser_DisplayAnywhereBrowser
-    SetVisible(true);
+    CallFunction(FE::eASCall(58), count, texts);  // AnywhereBrowser_DisplayAnywhereBrowser
+    mVisible = true;
     if (FE::FrontEndManager* fe = BrowserFrontEnd()) fe->SetPopUpActive(true);
 }
 
 void AnywhereBrowserHUD::PlayDisabledArrowsAnimation() {
     if (mArrowsDisabled) return;
-    CallBrowserScript(59, 0, nullptr);  // AnywhereBrowser_PlayDisabledArrowsAnimation
+    CallFunction(FE::eASCall(59), 0, nullptr);  // AnywhereBrowser_PlayDisabledArrowsAnimation
     mArrowsDisabled = true;
 }
 
 void AnywhereBrowserHUD::HideBrowser() {
-    CallBrowserScript(60, 0, nullptr);  // AnywhereBrowser_HideAnywhereBrowser
-    SetVisible(false);
+    CallFunction(FE::eASCall(60), 0, nullptr);  // AnywhereBrowser_HideAnywhereBrowser
+    mVisible = false;
     mArrowsDisabled = false;
     if (FE::FrontEndManager* fe = BrowserFrontEnd()) fe->mPopupActive = false;
 }
@@ -43,8 +35,8 @@ void AnywhereBrowserHUD::ShowRules(int32_t challengeType) {
 }
 
 void AnywhereBrowserHUD::Show(bool show) {
-    SetVisible(show);
-    mLastState = show ? 1 : 2;
+    Refresh();
+    ShowByScreenState(show);
 }
 
 }  // namespace Vyk::HUD

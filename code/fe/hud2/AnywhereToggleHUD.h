@@ -5,20 +5,19 @@
 
 #include <cstdint>
 
-#include "code/fe/hud2/HUD2.h"
+#include "code/fe/hud2/OvoHUDComponent.h"
 
 namespace Vyk::HUD {
 
-class AnywhereToggleHUD : public HUDComponent {
+class AnywhereToggleHUD : public OvoHUDComponent {
 public:
-    void DisplayPhotoToggle(int32_t photos);                    // call 42
-    void DisplayFilmToggle(int32_t films);                      // call 43
-    void DisplayPhotoAndFilmToggle(int32_t photos, int32_t films);  // call 44
-    void Show(bool show);  // true does nothing: one of the displays shows it
-    int32_t GetLastState() const { return mLastState; }
+    AnywhereToggleHUD() : OvoHUDComponent("AnywhereToggleHUD", FE::eVykFEScreenState_AnywhereToggleHUD, false) {}
 
-private:
-    int32_t mLastState = -1;  // the last screen state sent
+    void DisplayPhotoToggle(int32_t photos);                        // call 42
+    void DisplayFilmToggle(int32_t films);                          // call 43
+    void DisplayPhotoAndFilmToggle(int32_t photos, int32_t films);  // call 44
+    void Show(bool show) override;  // true does nothing: one of the displays shows it
+    void Refresh() override {}
 };
 
 }  // namespace Vyk::HUD

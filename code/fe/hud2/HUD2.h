@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <tuple>
 
+#include "code/fe/hud2/OvoHUDComponent.h"
+
 namespace Vyk::Challenge {
 class cChallengeObjective;
 }
@@ -81,24 +83,30 @@ struct ObjectiveHUDData : IHUDData {
     void SetDirty();  // marks every listed objective dirty
 };
 
-// A HUD component as the game's managers see it: whether it shows.
-class HUDComponent {
+// A component of a later part of the HUD that only keeps what it is told: its screen shows and
+// hides by screen states 1 and 2, its visibility follows the front end, and it keeps the record
+// bound to it.
+class PlainHUDComponent : public OvoHUDComponent {
 public:
-    virtual ~HUDComponent() = default;
-    bool IsVisible() const { return mVisible; }
-    bool IsLoaded() const { return true; }  // no screen to load yet
-    void SetVisible(bool visible) { mVisible = visible; }
-    void Show(bool visible) { mVisible = visible; }
+    PlainHUDComponent(const char* name, FE::eVykFEScreenState screen) : OvoHUDComponent(name, screen, false) {}
+    void Show(bool show) override { ShowByScreenState(show); }
+    void Refresh() override {}
+    void Update(unsigned long) override { FollowFrontEnd(); }
+    void BindData(IHUDData* data) override { mBound = data; }
+    IHUDData* GetBoundData() const { return mBound; }
 
 private:
-    bool mVisible = false;
+    IHUDData* mBound = nullptr;
 };
 
 constexpr uint32_t kMaxHUDText = 256;  // what a component keeps of a text, terminator included
 
 // The central messages.
-class CentralHUD : public HUDComponent {
+class CentralHUD : public OvoHUDComponent {
 public:
+    CentralHUD() : OvoHUDComponent("CentralHUD", FE::eVykFEScreenState_CentralHUD, false) {}
+    void Show(bool show) override { ShowByScreenState(show); }
+    void Refresh() override {}
     void ShowCenteredMessage(const char* text);
     void ShowRightMessage(const char* text);
     void ShowCompleteMessage(const char* text, const char* extra, bool flag);
@@ -132,22 +140,31 @@ public:
     bool mWipeoutAnimationComplete = false;  // the wipeout HUD's animation has ended
 };
 
-class OutOfBoundTimerHUD : public HUDComponent {
+class OutOfBoundTimerHUD : public OvoHUDComponent {
 public:
+    OutOfBoundTimerHUD() : OvoHUDComponent("OutOfBoundTimerHUD", FE::eVykFEScreenState_OutOfBoundTimerHUD, false) {}
+    void Show(bool show) override { ShowByScreenState(show); }
+    void Refresh() override {}
     void SetTextBuf(const char* text);
     bool mEnabled = false;
     char mText[kMaxHUDText] = {};
 };
 
-class ObjectiveHUD : public HUDComponent {
+class ObjectiveHUD : public OvoHUDComponent {
 public:
+    ObjectiveHUD() : OvoHUDComponent("ObjectiveHUD", FE::eVykFEScreenState_ObjectiveHUD, false) {}
+    void Show(bool show) override { ShowByScreenState(show); }
+    void Refresh() override {}
     void SetReadyToDisplayNewObjectives(bool ready) { mReady = ready; }
     bool mReady = false;
 };
 
 // The race's gate messages.
-class GatePassedHUD : public HUDComponent {
+class GatePassedHUD : public OvoHUDComponent {
 public:
+    GatePassedHUD() : OvoHUDComponent("GatePassedHUD", FE::eVykFEScreenState_GatePassedHUD, false) {}
+    void Show(bool show) override { ShowByScreenState(show); }
+    void Refresh() override {}
     void DisplayCheckpointMsg(bool leads, const char* text);
     void DisplayGatePassedBonus(const char* text);
     int32_t mWaitTicks = 0;
@@ -156,8 +173,11 @@ public:
     char mBonus[kMaxHUDText] = {};
 };
 
-class PartyPlayCelebrationHUD : public HUDComponent {
+class PartyPlayCelebrationHUD : public OvoHUDComponent {
 public:
+    PartyPlayCelebrationHUD() : OvoHUDComponent("PartyPlayCelebrationHUD", FE::eVykFEScreenState_PartyPlayCelebrationHUD, false) {}
+    void Show(bool show) override { ShowByScreenState(show); }
+    void Refresh() override {}
     void PlayCelebrationMessage(const char* text);
     char mMessage[kMaxHUDText] = {};
 };

@@ -5,16 +5,20 @@
 
 #include <cstdint>
 
-#include "code/fe/hud2/AnywhereBrowserHUD.h"
-#include "code/fe/hud2/AnywhereToggleHUD.h"
 #include "code/fe/hud2/HUD2.h"
-#include "code/fe/hud2/SessionMarkerHUD.h"
+#include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
+#include "vykhud/HUDFixedMap.h"
+#include "vykhud/HUDInterfaces.h"
 
 namespace Vyk::HUD {
 
 // The Balance Board's trick-set chooser: told of each left and right choice while the board plays.
-class BalanceBoardTricksHUD : public HUDComponent {
+class BalanceBoardTricksHUD : public OvoHUDComponent {
 public:
+    BalanceBoardTricksHUD() : OvoHUDComponent("BalanceBoardTricksHUD", FE::eVykFEScreenState_BalanceBoardTricksHUD, false) {}
+    void Show(bool show) override { ShowByScreenState(show); }
+    void Refresh() override {}
     void LeftInput() { ++mLeftInputs; }
     void RightInput() { ++mRightInputs; }
     uint32_t GetLeftInputs() const { return mLeftInputs; }
@@ -25,8 +29,11 @@ private:
 };
 
 // The movable-object mode's icon: told when the mode starts and ends.
-class MOIconHUD : public HUDComponent {
+class MOIconHUD : public OvoHUDComponent {
 public:
+    MOIconHUD() : OvoHUDComponent("MOIconHUD", FE::eVykFEScreenState_MOIconHUD, false) {}
+    void Show(bool show) override { ShowByScreenState(show); }
+    void Refresh() override {}
     void InMOMode(bool on) { mInMOMode = on; }
     bool IsInMOMode() const { return mInMOMode; }
 
@@ -35,8 +42,11 @@ private:
 };
 
 // The wipeout HUD: its screen state and the time into it.
-class WipeoutHUD : public HUDComponent {
+class WipeoutHUD : public OvoHUDComponent {
 public:
+    WipeoutHUD() : OvoHUDComponent("WipeoutHUD", FE::eVykFEScreenState_WipeoutHUD, false) {}
+    void Show(bool show) override { ShowByScreenState(show); }
+    void Refresh() override {}
     void SetScreenState(int32_t state, float time) {
         mScreenState = state;
         mStateTime = time;
@@ -53,10 +63,11 @@ private:
 };
 
 // The trick display: whether its movie is loaded and whether it shows the multiplier.
-class TrickDisplayHUD : public HUDComponent {
+class TrickDisplayHUD : public OvoHUDComponent {
 public:
-    bool IsLoaded() const { return mLoaded; }
-    void SetLoaded(bool loaded) { mLoaded = loaded; }  // the HUD's loader
+    TrickDisplayHUD() : OvoHUDComponent("TrickDisplayHUD", FE::eVykFEScreenState_TrickDisplay, false) {}
+    void Show(bool show) override { ShowByScreenState(show); }
+    void Refresh() override {}
     void SetMultiplierActive(bool active) {
         mMultiplierActive = active;
         ++mMultiplierCalls;
@@ -67,7 +78,6 @@ public:
     uint32_t GetMultiplierCalls() const { return mMultiplierCalls; }
 
 private:
-    bool mLoaded = false;
     bool mMultiplierActive = true;
     bool mShowTrickDisplay = true;
     uint32_t mMultiplierCalls = 0;
@@ -75,34 +85,63 @@ private:
 
 // The sign-up overlay: visible while the "MainHUDs" group shows its "SignUpHUD" (the sign-up
 // manager shows and hides it there); the presentation hides the compass meanwhile.
-class SignUpHUD : public HUDComponent {};
-
-// The in-game HUD's manager. The rest of its components come with the HUD; until then it holds
-// what the simulation and the script modules ask for: the Balance Board trick chooser, the
-// movable-object icon, the wipeout HUD, the trick display, the challenges' message components,
-// the groups the scripts create (at most kMaxGroups) and the simulation's own groups
-// "MoveableObjects" (HUD "MOMacroManagementData") and "MainHUDs" (HUD "TrickDisplayHUDData").
-enum eHUDEvent : int32_t {
-    eHUDEvent_Loaded = 0,
-    eHUDEvent_Unloaded = 1,
-    eHUDEvent_GroupLoaded = 2,
-};
-
-// Told of the HUD's loads: a component's name for Loaded and Unloaded, a group's for GroupLoaded.
-class IHUDEventListener {
+class SignUpHUD : public OvoHUDComponent {
 public:
-    virtual ~IHUDEventListener() = default;
-    virtual void OnHUDEvent(eHUDEvent event, const char* name) = 0;
+    SignUpHUD() : OvoHUDComponent("SignUpHUD", FE::eVykFEScreenState_SignUpHUD, false) {}
+    void Show(bool show) override { ShowByScreenState(show); }
+    void Refresh() override {}
 };
 
+// The in-game HUD's manager: the registry of components (each owned, found by the hash of its
+// name) and, still in their first form, the groups the scripts create (at most kMaxGroups) and
+// the simulation's own groups "MoveableObjects" (HUD "MOMacroManagementData") and "MainHUDs"
+// (HUD "TrickDisplayHUDData"), which count as loaded as soon as they are made.
 class HUDManager2 {
 public:
     static constexpr uint32_t kMaxGroups = 32;
 
+    static constexpr uint32_t kMaxComponents = 40;
+
+    // One registered component and the state of its screen.
+    struct HUDComponentInfo {
+        const char* mName = nullptr;  // the component's GetName()
+        int32_t mRefCount = 0;        // instances, in all groups, that hold the component
+        eHUDRequest mRequest = eHUDRequest_None;
+        eHUDLoadState mLoadState = eHUDLoadState_NotLoaded;
+        IHUDComponent* mTemplate = nullptr;  // owned
+    };
+
     HUDManager2();
-    void AttachListener(IHUDEventListener* listener) { mListener = listener; }
-    // The component of that name (exact spelling); null for one not built yet.
-    HUDComponent* GetComponent(const char* name);
+    ~HUDManager2();
+    HUDManager2(const HUDManager2&) = delete;
+    HUDManager2& operator=(const HUDManager2&) = delete;
+
+    // Once (ignored while initialised): keeps the factory, empties the listener list, loads the
+    // preloaded components.
+    void Init(IHUDDataFactory* factory);
+    // Empties the listener list, deletes every group, unloads the preloaded components and deletes
+    // every component. Ignored unless initialised.
+    void Shutdown();
+    bool IsInitialized() const { return mIsInitialized; }
+
+    // The manager owns the component from now on: made with the front-end category's new
+    // (NewHUDComponent), deleted with dizov::Delete. Refused, reported and deleted at once: null,
+    // a component whose name's hash is registered already, or past kMaxComponents.
+    bool RegisterNewComponent(IHUDComponent* component);
+    // The component registered under the name's hash; null for none.
+    IHUDComponent* GetComponent(const char* name);
+    // The record the component reports as bound (the sign-up and movable-object mode components
+    // report theirs); null for none or no such component.
+    IHUDData* GetComponentData(const char* name);
+    const HUDComponentInfo* GetComponentInfo(const char* name) const;
+    uint32_t GetComponentCount() const { return mHUDComponentCount; }
+
+    // A component's screen has loaded or unloaded (the components report it).
+    void OnComponentLoaded(const char* name);
+    void OnComponentUnloaded(const char* name);
+
+    void AttachListener(IHUDEventListener* listener) { mHUDEventSender.AttachListener(listener); }
+    void DetachListener(IHUDEventListener* listener) { mHUDEventSender.DetachListener(listener); }
     HUDGroup* GetGroup(const char* name);  // null for none of that name
 
     // A group of the named HUDs (names past HUDGroup::kMaxHUDs are left out, reported). False
@@ -126,23 +165,25 @@ public:
     void ForgetObjectiveGroup(const void* group, Challenge::cChallengeObjective* const* objectives, uint32_t count);
 
 private:
-    BalanceBoardTricksHUD mBalanceBoardTricks;
-    MOIconHUD mMOIcon;
-    WipeoutHUD mWipeout;
-    TrickDisplayHUD mTrickDisplay;
-    CentralHUD mCentral;
-    OutOfBoundTimerHUD mOutOfBoundTimer;
-    ObjectiveHUD mObjective;
-    GatePassedHUD mGatePassed;
-    PartyPlayCelebrationHUD mPartyPlayCelebration;
-    SignUpHUD mSignUp;
-    AnywhereBrowserHUD mAnywhereBrowser;
-    AnywhereToggleHUD mAnywhereToggle;
-    SessionMarkerHUD mSessionMarker;
+    HUDComponentInfo* FindInfo(const char* name);
+    void Load(HUDComponentInfo& info);
+    void Unload(HUDComponentInfo& info);
+
+    IHUDDataFactory* mHUDDataFactory = nullptr;
+    HUDEventSender mHUDEventSender;
+    bool mVisible = true;
+    bool mIsInitialized = false;
+    int32_t mHUDBaseID = -1;
+    HUDFixedMap<HUDComponentInfo*, kMaxComponents, kMaxComponents + 1> mHUDComponentMap;
+    uint32_t mHUDComponentCount = 0;
     HUDGroup mMovableObjectsGroup{"MOMacroManagementData"};
     HUDGroup mMainGroup{"TrickDisplayHUDData"};
     HUDGroup mGroups[kMaxGroups];
-    IHUDEventListener* mListener = nullptr;
 };
+
+// A component made for RegisterNewComponent.
+template <typename T, typename... A> T* NewHUDComponent(A&&... arguments) {
+    return new (dizov::kMemCategory_FE, "HUDComponent", 0) T(static_cast<A&&>(arguments)...);
+}
 
 }  // namespace Vyk::HUD

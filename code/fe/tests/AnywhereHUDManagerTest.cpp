@@ -105,6 +105,12 @@ public:
         browser = static_cast<Vyk::HUD::AnywhereBrowserHUD*>(fe->GetHUDManager()->GetComponent("AnywhereBrowserHUD"));
         ASSERT_NE(toggle, nullptr);
         ASSERT_NE(browser, nullptr);
+        signUp = static_cast<Vyk::HUD::OvoHUDComponent*>(fe->GetHUDManager()->GetComponent("SignUpHUD"));
+        ASSERT_NE(signUp, nullptr);
+        // No UI runs here: the screens count as loaded as their load reports would make them.
+        for (Vyk::HUD::OvoHUDComponent* c : {static_cast<Vyk::HUD::OvoHUDComponent*>(toggle),
+                                             static_cast<Vyk::HUD::OvoHUDComponent*>(browser), signUp})
+            c->SetLoaded(true);
         pause = SingletonHolder<Vyk::PauseMan>::Get();
         Vyk::ActivityManager::sMainChallenge = nullptr;
     }
@@ -159,6 +165,7 @@ public:
     Vyk::FE::OvoIntegration* ovo = nullptr;
     Vyk::HUD::AnywhereToggleHUD* toggle = nullptr;
     Vyk::HUD::AnywhereBrowserHUD* browser = nullptr;
+    Vyk::HUD::OvoHUDComponent* signUp = nullptr;
     Vyk::PauseMan* pause = nullptr;
     corvalo::tools::lang::Pack pack;
     std::vector<std::string> shown;
@@ -310,6 +317,19 @@ TEST_F(AnywhereTest, NoToggleWhileAMainChallengeRunsOrASignUpShows) {
     ASSERT_TRUE(Challenges().ActivityManager->StartMainChallenge(Attrib::StringToKey("demo_score_contest")));
     Update();
     EXPECT_FALSE(toggle->IsVisible());
+}
+
+TEST_F(AnywhereTest, NothingShowsBeforeTheTogglesScreenHasLoaded) {
+    Career({"any_photo_a"});
+    toggle->SetLoaded(false);
+    Update();
+    EXPECT_FALSE(toggle->IsVisible());
+    Open();
+    EXPECT_FALSE(browser->IsVisible());
+    EXPECT_FALSE(Paused()) << "no browser, no pause";
+    toggle->SetLoaded(true);
+    Update();
+    EXPECT_TRUE(toggle->IsVisible());
 }
 
 TEST_F(AnywhereTest, AResetForgetsTheComponentsUntilTheNextUpdate) {

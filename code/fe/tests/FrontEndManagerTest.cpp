@@ -121,7 +121,7 @@ TEST_F(FrontEndManagerTest, EachHUDComponentIsHiddenByItsOwnConditions) {
         fe->mScreenActive = c.screen;
         fe->mPopupActive = c.popup;
         static_cast<HUD::MOIconHUD*>(hud->GetComponent("MOIconHUD"))->InMOMode(c.mover);
-        hud->GetComponent("AnywhereBrowserHUD")->SetVisible(c.browser);
+        hud->GetComponent("AnywhereBrowserHUD")->Show(c.browser);
         fe->mTimerHudVisible = c.timerFlag;
         fe->mScoreboardHudVisible = c.scoreboardFlag;
         EXPECT_EQ(fe->CanShowHUDComponent(c.name), c.shown);

@@ -39,7 +39,7 @@ int FillCoverType(lua_State* L) {
 // Shows or hides a component of the in-game HUD, when it has it.
 void ShowComponent(const char* name, bool show) {
     FrontEndManager* fe = GetFrontEnd();
-    if (Vyk::HUD::HUDComponent* component = fe ? fe->GetHUDManager()->GetComponent(name) : nullptr) component->Show(show);
+    if (Vyk::HUD::IHUDComponent* component = fe ? fe->GetHUDManager()->GetComponent(name) : nullptr) component->Show(show);
 }
 
 int SetChallengeStatus(lua_State* L) {

@@ -509,7 +509,7 @@ protected:
         view.mCameras[Vyk::Render::CAMERAIDX_GAMEVIEWPORT1].mFOVRadians = std::numbers::pi_v<float> / 2.0f;
         mode->SetView(&view);
         icon = static_cast<Vyk::HUD::MOIconHUD*>(fe->GetHUDManager()->GetComponent("MOIconHUD"));
-        icon->SetVisible(true);
+        icon->Show(true);
         sounds->ClearKept();
         requests->ClearLog();
         trace.clear();
@@ -588,11 +588,11 @@ TEST_F(MovableObjectModeTest, OpeningWaitsForTheSignUpAndEnteringSwitchesTheGame
     Input(0, 0, 0, {Vyk::Input::kIS_MovableObjectOpen});
     Step();
     EXPECT_FALSE(mode->IsActive()) << "the sign-up holds its up press";
-    icon->SetVisible(false);
+    icon->Show(false);
     button.held = false;
     Step();
     EXPECT_FALSE(mode->IsActive()) << "the icon does not show";
-    icon->SetVisible(true);
+    icon->Show(true);
 
     const uint32_t depth = PauseDepth();
     trace.clear();

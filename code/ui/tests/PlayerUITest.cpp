@@ -74,7 +74,7 @@ public:
         fe = SingletonHolder<Vyk::FE::FrontEndManager>::Get();
         popup = static_cast<Vyk::HUD::SessionMarkerHUD*>(fe->GetHUDManager()->GetComponent("SessionMarkerHUD"));
         ASSERT_NE(popup, nullptr);
-        *popup = Vyk::HUD::SessionMarkerHUD{};
+        ResetPopup();
         players = Vyk::BE::BackEndManager::Get<Vyk::BE::PlayersBackEnd>();
         ASSERT_NE(players, nullptr);
         markers.Set(sim.AddHandler<cMsgSetMarker, MarkerLog, MarkerLog>(&markerLog, &MarkerLog::On, 0));
@@ -84,6 +84,15 @@ public:
         commands.UnregisterReceiver(&log);
         SingletonHolder<Vyk::Input::InputManager>::Destroy();
         ChallengeSimTest::TearDown();
+    }
+    // The popup closed, unrestricted, with no state asked.
+    void ResetPopup() {
+        popup->bRestrictedUse = false;
+        if (popup->IsVisible()) {
+            popup->mState = 1;
+            popup->ClosePopup();
+        }
+        popup->mState = -1;
     }
     // The HUD announces it is ready, as the front end does once its groups have loaded.
     void HUDReady() {
@@ -239,7 +248,7 @@ TEST_F(PlayerUITest, TheUseButtonOpensThePopupInTheStateOfTheMarker) {
     Vyk::Input::tInputValues use;
     use.mSessionMarkerUse = true;
     for (const Case& c : cases) {
-        *popup = Vyk::HUD::SessionMarkerHUD{};
+        ResetPopup();
         popup->bRestrictedUse = c.restricted;
         marker.mCanUse = c.use;
         marker.mCanSet = c.set;

@@ -44,7 +44,7 @@ template <typename T, typename... A> T* Make(dizov::MemCategoryID category, cons
     return new (category, tag, 0) T(static_cast<A&&>(a)...);
 }
 
-HUD::HUDComponent* HUDComponentNamed(const char* name) {
+HUD::IHUDComponent* HUDComponentNamed(const char* name) {
     FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Get();
     return fe ? fe->GetHUDManager()->GetComponent(name) : nullptr;
 }
@@ -140,7 +140,7 @@ uint32_t OvoIntegration::LevelMask(bool overlay, bool hudReady) {
     if (!overlay || !hudReady) return 0xFFFFFFFFu;
     uint32_t mask = 0x1;
     for (uint32_t i = 0; i < kHUDLevels; ++i)
-        if (HUD::HUDComponent* c = HUDComponentNamed(kHUDLevelNames[i]); c && c->IsVisible()) mask |= kHUDLevelMasks[i];
+        if (HUD::IHUDComponent* c = HUDComponentNamed(kHUDLevelNames[i]); c && c->IsVisible()) mask |= kHUDLevelMasks[i];
     return mask;
 }
 

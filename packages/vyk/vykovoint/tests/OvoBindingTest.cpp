@@ -644,7 +644,7 @@ TEST_F(OvoBinding, InGameOnlyTheVisibleHUDLevelsRunOnceTheHUDIsReady) {
     FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Create(dizov::kMemCategory_FE);
     ASSERT_NE(fe, nullptr);
     EXPECT_EQ(OvoIntegration::LevelMask(true, true), 0x1u);
-    fe->GetHUDManager()->GetComponent("CentralHUD")->SetVisible(true);
+    fe->GetHUDManager()->GetComponent("CentralHUD")->Show(true);
     EXPECT_EQ(OvoIntegration::LevelMask(true, true), 0x41u);
     EXPECT_EQ(OvoIntegration::LevelMask(true, false), 0xFFFFFFFFu);
     EXPECT_EQ(OvoIntegration::LevelMask(false, true), 0xFFFFFFFFu);
