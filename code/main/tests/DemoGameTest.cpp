@@ -25,7 +25,7 @@
 #include "code/entity/SkaterManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/wii/memcard/GameMemCardMan.h"
-#include "code/ui/IGameUI.h"
+#include "code/ui/PlayerUI.h"
 #include "code/input/GestureRecognizer.h"
 #include "code/input/InputManager.h"
 #include "code/main/Boot.h"
@@ -113,6 +113,7 @@ struct Playing {
     float pushBeginMax = 0.0f;  // of the shared animation data, measured from "Skater"
     Util::FastString<36> recoverOnFront;
     // A teleport message off the origin, through the player UI: where it asked, where the skater was after.
+    bool playerUI = false;  // the game's reset made the player's UI
     bool teleported = false;
     float teleportTo[3] = {}, positionAfter[3] = {};
 };
@@ -184,6 +185,7 @@ void LookAtTheGame(RunLog& r) {
     Playing& p = r.playing;
     p.taken = true;
     p.levelFailed = game->LevelLoadFailed();
+    p.playerUI = dynamic_cast<Vyk::PlayerUI*>(game->GetGameUI()) != nullptr;
     p.characterFailed = game->CharacterLoadFailed();
     p.counts = ReadCounts(*assets);
     p.ribbons = gRibbonAssetHelper.GetNumAssets();
@@ -342,6 +344,7 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     EXPECT_TRUE(p.skaterSpawned) << "player 0 at the freeskate spawn point";
     EXPECT_EQ(p.careerRecords, 7) << "the disc's career table (with the sign-up race, film and anywhere photo)";
     // The player UI turned the teleport into the skater manager's command: the skater stands there.
+    EXPECT_TRUE(p.playerUI);
     ASSERT_TRUE(p.teleported);
     EXPECT_NEAR(p.positionAfter[0], p.teleportTo[0], 0.3f);
     EXPECT_NEAR(p.positionAfter[2], p.teleportTo[2], 0.3f);
