@@ -87,12 +87,17 @@ public:
     }
     // The popup closed, unrestricted, with no state asked.
     void ResetPopup() {
-        popup->bRestrictedUse = false;
+        popup->ReceiveSequenceCompleteMsg(cMsgSequenceComplete(0, 0, 0, 0, 0, 0, false, 0));
         if (popup->IsVisible()) {
-            popup->mState = 1;
-            popup->ClosePopup();
+            popup->SetScreenState(0);
+            popup->Update(0);
         }
-        popup->mState = -1;
+        popup->SetScreenState(-1);
+    }
+    // The popup asked to open, as shown by its own update.
+    void OpenPopup(int32_t state) {
+        popup->SetScreenState(state);
+        popup->Update(0);
     }
     // The HUD announces it is ready, as the front end does once its groups have loaded.
     void HUDReady() {
@@ -249,13 +254,13 @@ TEST_F(PlayerUITest, TheUseButtonOpensThePopupInTheStateOfTheMarker) {
     use.mSessionMarkerUse = true;
     for (const Case& c : cases) {
         ResetPopup();
-        popup->bRestrictedUse = c.restricted;
+        if (c.restricted) popup->ReceiveSequenceBeginMsg(cMsgSequenceBegin(0));
         marker.mCanUse = c.use;
         marker.mCanSet = c.set;
         marker.mValid = c.valid;
         Press(0, use);
         ui.Update();
-        EXPECT_EQ(popup->mState, c.state) << c.use << c.set << c.valid << c.restricted;
+        EXPECT_EQ(popup->GetRequestedState(), c.state) << c.use << c.set << c.valid << c.restricted;
     }
     Press(0, {});
 }
@@ -263,13 +268,14 @@ TEST_F(PlayerUITest, TheUseButtonOpensThePopupInTheStateOfTheMarker) {
 TEST_F(PlayerUITest, AnUntouchedPopupClosesItselfAtTheHundredAndTwentiethUpdate) {
     Vyk::PlayerUI ui(0, 0, &commands, nullptr, &marker);
     HUDReady();
-    popup->SetScreenState(2);
+    OpenPopup(2);
     ASSERT_TRUE(popup->IsVisible());
     for (int i = 1; i < Vyk::PlayerUI::kSMPopupIdleMaxTicks; ++i) ui.Update();
-    EXPECT_TRUE(popup->IsVisible()) << "open for 119 updates";
+    EXPECT_EQ(popup->GetRequestedState(), 2) << "open for 119 updates";
     ui.Update();
+    EXPECT_EQ(popup->GetRequestedState(), 3) << "closing at the 120th";
+    popup->Update(0);
     EXPECT_FALSE(popup->IsVisible());
-    EXPECT_EQ(popup->mState, 3);
     EXPECT_EQ(ui.mSMPopupIdleTicks, 0);
     for (int i = 0; i < 200; ++i) ui.Update();
     EXPECT_EQ(ui.mSMPopupIdleTicks, 0) << "the counter runs only while the popup shows";
@@ -282,13 +288,15 @@ TEST_F(PlayerUITest, SettingAndUsingTheMarkerGoThroughTheSimulationQueue) {
     const Vyk::Actor* actor = simulation->GetSkaterManager()->FindByIndex(0);
     ASSERT_NE(actor, nullptr) << "the level's skater";
     // Set with the popup open: the marker at the skater's respawn transform, the popup closed.
-    popup->SetScreenState(2);
+    OpenPopup(2);
     Vyk::Input::tInputValues set;
     set.mSessionMarkerSet = true;
     Press(0, set);
     ui.Update();
     EXPECT_TRUE(marker.IsSessionMarkerValid());
     EXPECT_FLOAT_EQ(marker.mSessionMarker.wAxis.y, actor->CalcRespawnTransform().wAxis.y);
+    EXPECT_EQ(popup->GetRequestedState(), 3);
+    popup->Update(0);
     EXPECT_FALSE(popup->IsVisible());
     sim.Dispatch();
     EXPECT_EQ(markerLog.players, std::vector<int32_t>{0});
@@ -300,10 +308,10 @@ TEST_F(PlayerUITest, SettingAndUsingTheMarkerGoThroughTheSimulationQueue) {
     use.mSessionMarkerUse = true;
     Press(0, use);
     ui.Update();
-    EXPECT_EQ(popup->mState, 1);
+    EXPECT_EQ(popup->GetRequestedState(), 1);
+    popup->Update(0);
     ui.Update();
-    EXPECT_FALSE(popup->IsVisible());
-    EXPECT_EQ(popup->mState, 0);
+    EXPECT_EQ(popup->GetRequestedState(), 0) << "used: closing";
     EXPECT_TRUE(log.got.empty()) << "not before the queue is dispatched";
     sim.Dispatch();
     EXPECT_EQ(ui.mFootForward, Vyk::Skater::FOOTFORWARD_LEFT);
