@@ -13,7 +13,7 @@ class AnywhereBrowserHUD : public OvoHUDComponent {
 public:
     static constexpr uint32_t kMaxTexts = 11;  // count, title, type, description, direction, 3 x (own, kill)
 
-    AnywhereBrowserHUD() : OvoHUDComponent("AnywhereBrowserHUD", FE::eVykFEScreenState_AnywhereBrowserHUD, true) {}
+    AnywhereBrowserHUD() : OvoHUDComponent("AnywhereBrowserHUD", FE::eVykFEScreenState_AnywhereBrowserHUD, false) {}
 
     // Call 58 with the texts (at most kMaxTexts); shows it and marks the front end's popup active.
     void DisplayAnywhereBrowser(uint32_t count, const char* const* texts);

@@ -11,7 +11,7 @@ namespace Vyk::HUD {
 
 class AnywhereToggleHUD : public OvoHUDComponent {
 public:
-    AnywhereToggleHUD() : OvoHUDComponent("AnywhereToggleHUD", FE::eVykFEScreenState_AnywhereToggleHUD, true) {}
+    AnywhereToggleHUD() : OvoHUDComponent("AnywhereToggleHUD", FE::eVykFEScreenState_AnywhereToggleHUD, false) {}
 
     void DisplayPhotoToggle(int32_t photos);                        // call 42
     void DisplayFilmToggle(int32_t films);                          // call 43
