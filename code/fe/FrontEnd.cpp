@@ -14,6 +14,8 @@
 #include "code/fe/hud2/ScoreboardHUD.h"
 #include "code/fe/hud2/TimerHUD.h"
 #include "code/fe/OvoRenderingIntegration.h"
+#include "code/fe/hud2/AnywhereBrowserHUD.h"
+#include "code/fe/hud2/AnywhereToggleHUD.h"
 #include "code/fe/hud2/GatesHUD.h"
 #include "code/input/InputManager.h"
 #include "code/main/VykAppMan.h"
@@ -137,8 +139,8 @@ void RegisterHUDComponents(HUD::HUDManager2& huds) {
     huds.RegisterNewComponent(NewHUDComponent<TrickTrialTimerHUD>());
     huds.RegisterNewComponent(NewHUDComponent<OutOfBoundTimerHUD>());
     huds.RegisterNewComponent(NewHUDComponent<TrickDisplayHUD>());
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("AnywhereToggleHUD", eVykFEScreenState_AnywhereToggleHUD, true));
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("AnywhereBrowserHUD", eVykFEScreenState_AnywhereBrowserHUD, true));
+    huds.RegisterNewComponent(NewHUDComponent<AnywhereToggleHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<AnywhereBrowserHUD>());
     huds.RegisterNewComponent(NewHUDComponent<GatesHUD>());
     huds.RegisterNewComponent(NewHUDComponent<GatePassedHUD>());
     huds.RegisterNewComponent(NewHUDComponent<ScoreboardHUD>());
@@ -214,7 +216,10 @@ void FrontEndManager::LoadOvo() {
     CallTrace("FrontEndManager::LoadOvo");
     OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get();
     if (!ovo) return;
-    if (!ovo->IsInitialized()) ovo->Initialize(mIsFEOverlay);
+    if (!ovo->IsInitialized()) {
+        ovo->Initialize(mIsFEOverlay);
+        mAnywhereHUDManager.Reset();  // a new root movie: its components are looked up again
+    }
     if (mIsFEOverlay) WaitForHUD(*ovo);
 }
 
@@ -314,6 +319,7 @@ void FrontEndManager::Update(uint32_t milliseconds) {
         const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
         if (!(game && game->IsQuitting())) {
             mHUDManager2.Update(milliseconds);
+            mAnywhereHUDManager.Update();
             // The trick display's back end runs while its HUD shows.
             if (HUD::IHUDComponent* display = mHUDManager2.GetComponent("TrickDisplayHUD"); display && display->IsVisible())
                 if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) {

@@ -16,6 +16,7 @@
 #include "code/fe/BalanceBoardHUDManager.h"
 #include "code/fe/FERenderingManager.h"
 #include "code/fe/IncomingCallManager.h"
+#include "code/fe/AnywhereHUDManager.h"
 #include "code/fe/ScreenManager.h"
 #include "code/fe/hud2/HUDManager2.h"
 #include "code/fe/hud2/TrickDisplayManager.h"
@@ -201,6 +202,7 @@ public:
     int32_t m101ID = -1;
     Zadivo::PlaybackDataManager mPlaybackDataManager;  // the editor's playback data ("CACSkater")
     TrickDisplayManager mTrickDispMan;  // updated after the tricks back end while the trick display shows
+    AnywhereHUDManager mAnywhereHUDManager{this};      // updated in game; reset with each root movie
 
 private:
     void UpdateGameStart();

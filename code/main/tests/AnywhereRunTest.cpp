@@ -1,0 +1,105 @@
+// The anywhere challenges end to end on the demo disc: in free skate the level's open anywhere
+// photo challenge shows the toggle once the skater has left the sign-up film's spot; button one
+// opens the browser with the challenge's texts and its target raised past the profile's best
+// score, with the challenge simulation paused; B closes it and the simulation goes on. The game's
+// start depends on the host's load time, so the script repeats push, one and B every 200 frames,
+// and frames are told apart by what they show.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "code/main/tests/SavedProfiles.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/tpl/TplWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvalo::tools::tpl::Image;
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb At(const Image& image, uint32_t x, uint32_t y) {
+    const uint32_t p = image.rgba[size_t(y) * image.width + x];
+    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
+}
+bool Near(const Rgb& c, int r, int g, int b) { return std::abs(c.r - r) < 12 && std::abs(c.g - g) < 12 && std::abs(c.b - b) < 12; }
+
+// The HUD's stage shows at half its width and two thirds of its height, from 53 pixels in. The
+// browser's panel (stage 240,160 to 1040,560: the frame's 173,107 to 573,373) is a dark blue inside
+// a near-black frame; the toggle (stage 960,300 to 1160,400) is yellow.
+bool ShowsBrowser(const Image& f) { return Near(At(f, 178, 113), 31, 45, 97) && Near(At(f, 568, 367), 31, 45, 97); }
+bool ShowsToggle(const Image& f) { return Near(At(f, 537, 261), 243, 219, 60) && Near(At(f, 629, 205), 243, 219, 60); }
+
+Image Crop(const Image& f, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
+    Image out;
+    out.width = width, out.height = height;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) out.rgba.push_back(f.rgba[size_t(top + y) * f.width + left + x]);
+    return out;
+}
+
+std::string Script() {
+    std::string s = "0ms 0 connect nunchuk\n";
+    for (int t = 500; t <= 1700; t += 200)
+        s += std::to_string(t) + "f 0 press b\n+200ms 0 release b\n" + std::to_string(t + 140) + "f 0 press 1\n+100ms 0 release 1\n" +
+             std::to_string(t + 185) + "f 0 press b\n+100ms 0 release b\n";
+    return s;
+}
+
+TEST(CorvaloAnywhere, ButtonOneOpensTheBrowserOfThePhotoChallengeAndBClosesIt) {
+    const fs::path dir = corvalo::test::DiscPath() / "anywhere-browser";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "frames");
+    // Profile 0's best score on the anywhere photo challenge's row (the career table's seventh).
+    corvalo::test::WriteProfilesIn(dir / "nand", "profiles\nslot 0 name \"PLAYER\" fresh best 6 650\n");
+    if (HasFatalFailure()) return;
+    std::ofstream(dir / "in.txt") << Script();
+    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
+                                " --start-game --input " + (dir / "in.txt").string() + " --frames 2000 --log " +
+                                (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string() + " >/dev/null 2>" +
+                                (dir / "err.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+    const size_t opened = log.find("AnywhereHUD: the browser shows challenge 0 of 1, the challenge simulation paused");
+    ASSERT_NE(opened, std::string::npos) << log;
+    EXPECT_NE(log.find("AnywhereHUD: the browser closed, the challenge simulation unpaused", opened), std::string::npos) << log;
+
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames")) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    // The last frame of the first showing after a toggle: the single challenge's arrows have gone
+    // by then (the update after the browser opens takes them away).
+    bool toggle = false, browserShown = false, browserClosed = false;
+    Image browser, last;
+    for (const fs::path& f : files) {
+        std::string error;
+        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), last, error)) << error;
+        const bool shows = ShowsBrowser(last);
+        if (!browserShown && ShowsToggle(last)) toggle = true;
+        if (toggle && shows && !browserClosed) {
+            browser = last;
+            browserShown = true;
+        }
+        if (browserShown && !shows) browserClosed = true;
+    }
+    EXPECT_TRUE(toggle) << "the toggle before the browser";
+    ASSERT_TRUE(browserShown) << "no frame shows the browser";
+    // The panel's inside alone: the world around it moves on its own.
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_anywhere", Crop(browser, 176, 111, 394, 258), 2);
+    EXPECT_FALSE(ShowsBrowser(last)) << "B closed it";
+}
+
+}  // namespace
