@@ -16,6 +16,7 @@
 #include "code/assets/GameAssetManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/LanguageManager.h"
+#include "code/main/VykAppMan.h"
 #include "code/input/InputManager.h"
 #include "code/pres/PresentationImpl.h"
 #include "code/sim/NISManager.h"

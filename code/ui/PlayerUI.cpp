@@ -259,7 +259,7 @@ void PlayerUI::UseASessionMarker() {
     HUD::HUDManager2* hud = HUDManager();
     const auto* mover = hud ? static_cast<const HUD::MOIconHUD*>(hud->GetComponent("MOIconHUD")) : nullptr;
     if (!mSessionMarkerHUD->IsVisible()) {
-        if (mover && mover->IsInMOMode()) return;
+        if (mover && mover->GetMOMode()) return;
         if (use && valid && mSessionMarkerHUD->IsRestricted()) mSessionMarkerHUD->SetScreenState(4);
         else if (use && set && valid) mSessionMarkerHUD->SetScreenState(1);
         else if (set && !valid) mSessionMarkerHUD->SetScreenState(2);
