@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Localizer/LocalizerManager.h"
 #include "activitymanager/ActivityManager.h"
 #include "code/audio/VykSpeechSystem.h"
 #include "code/fe/FrontEndManager.h"
@@ -17,8 +18,11 @@
 #include "code/pres/PresentationSingletons.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/challenge/ProgressionManager.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
+#include "tools/lang/LangTool.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykovoint/OvoIntegration.h"
 #include "vykovoint/OvoVariableIntegration.h"
@@ -336,6 +340,31 @@ TEST_F(OverlayHUDsTest, ThePhoneIconWaitsForACallInTheCareer) {
         EXPECT_EQ(Step(phone), Calls{}) << "no call waits";
         EXPECT_FALSE(phone.IsIconWanted());
     }
+}
+
+// The progression manager shows the career objective on the comment box (state 2), only when the
+// profile's objective label exists in the language packs.
+TEST_F(OverlayHUDsTest, TheCareerObjectiveGoesToTheCommentBoxWhenItsLabelExists) {
+    corvalo::tools::lang::Pack pack;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::lang::Build({"OBJ_FIRST Land a kickflip\n", "", ""}, pack, error)) << error;
+    using Qe::Localizer::LocalizerManager;
+    ASSERT_TRUE(LocalizerManager::Initialize(4));
+    const long db = LocalizerManager::AddDatabase(0, 4);
+    ASSERT_GE(db, 0);
+    ASSERT_TRUE(LocalizerManager::SetHistogram(pack.histogram.data(), uint32_t(pack.histogram.size()), db));
+    ASSERT_TRUE(LocalizerManager::AddCategory(pack.categories[0].data(), uint32_t(pack.categories[0].size()), db));
+    auto& comment = Loaded<HUD::CommentHUD>(8);
+    cProgressionManager progression;
+    BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>();
+    ASSERT_NE(profile, nullptr);
+    profile->SetCareerObjectiveTextHALHash(LocalizerManager::StringHash("OBJ_UNKNOWN"));
+    EXPECT_EQ(Sent([&] { progression.ShowCareerObjective(); }), Calls{}) << "no such label";
+    EXPECT_FALSE(comment.IsShown());
+    profile->SetCareerObjectiveTextHALHash(LocalizerManager::StringHash("OBJ_FIRST"));
+    EXPECT_EQ(Sent([&] { progression.ShowCareerObjective(); }), Calls{"2"});
+    EXPECT_TRUE(comment.IsShown());
+    LocalizerManager::Shutdown();
 }
 
 }  // namespace
