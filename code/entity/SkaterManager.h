@@ -54,6 +54,7 @@ public:
     void TeleportPlayer(int32_t index, const Actor::Matrix& where, Skater::FootForward foot);
     void SpawnAi() {}
     void SpawnGhost() {}
+    bool HasGhost() const { return false; }  // SpawnGhost makes none
     int32_t GetLocalSimIndex() const { return mLocalIndex; }
 
     // ISkaterManager

@@ -11,6 +11,9 @@
 #include "code/audio/Music/MusicSystem.h"
 #include "code/fe/LanguageManager.h"
 #include "code/fe/OvoRenderingIntegration.h"
+#include "code/fe/hud2/AnywhereBrowserHUD.h"
+#include "code/fe/hud2/AnywhereToggleHUD.h"
+#include "code/fe/hud2/SessionMarkerHUD.h"
 #include "code/input/InputManager.h"
 #include "code/main/VykAppMan.h"
 #include "code/movieplayer/GameMoviePlayer.h"
@@ -132,8 +135,8 @@ void RegisterHUDComponents(HUD::HUDManager2& huds) {
     huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("TrickTrialTimerHUD", eVykFEScreenState_TrickTrialTimerHUD));
     huds.RegisterNewComponent(NewHUDComponent<OutOfBoundTimerHUD>());
     huds.RegisterNewComponent(NewHUDComponent<TrickDisplayHUD>());
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("AnywhereToggleHUD", eVykFEScreenState_AnywhereToggleHUD));
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("AnywhereBrowserHUD", eVykFEScreenState_AnywhereBrowserHUD));
+    huds.RegisterNewComponent(NewHUDComponent<AnywhereToggleHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<AnywhereBrowserHUD>());
     huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("GatesHUD", eVykFEScreenState_GatesHUD));
     huds.RegisterNewComponent(NewHUDComponent<GatePassedHUD>());
     huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("ScoreboardHUD", eVykFEScreenState_ScoreboardHUD));
@@ -206,7 +209,10 @@ void FrontEndManager::LoadOvo() {
     CallTrace("FrontEndManager::LoadOvo");
     OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get();
     if (!ovo) return;
-    if (!ovo->IsInitialized()) ovo->Initialize(mIsFEOverlay);
+    if (!ovo->IsInitialized()) {
+        ovo->Initialize(mIsFEOverlay);
+        mAnywhereHUDManager.Reset();  // a new root movie: its components are looked up again
+    }
     if (mIsFEOverlay) WaitForHUD(*ovo);
 }
 
@@ -301,6 +307,7 @@ void FrontEndManager::Update(uint32_t milliseconds) {
     if (mIsFEOverlay) {
         const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
         if (!(game && game->IsQuitting())) {
+            mAnywhereHUDManager.Update();
             // The trick display's back end runs while its HUD shows.
             if (HUD::IHUDComponent* display = mHUDManager2.GetComponent("TrickDisplayHUD"); display && display->IsVisible())
                 if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) tricks->Update(float(milliseconds));

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "Zadivo/PlaybackData.h"
+#include "code/fe/AnywhereHUDManager.h"
 #include "code/fe/ScreenManager.h"
 #include "code/fe/hud2/HUDManager2.h"
 #include "dizov/SingletonHolder.h"
@@ -203,6 +204,7 @@ public:
     int32_t m101Type = -1;
     int32_t m101ID = -1;
     Zadivo::PlaybackDataManager mPlaybackDataManager;  // the editor's playback data ("CACSkater")
+    AnywhereHUDManager mAnywhereHUDManager{this};      // updated in game; reset with each root movie
 
 private:
     void UpdateGameStart();

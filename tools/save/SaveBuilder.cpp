@@ -123,6 +123,12 @@ Bytes BuildProfiles(const ProfilesDesc& desc) {
         if (s.movableCounts)
             for (size_t level = 0; level < s.movableCounts->size(); ++level)
                 Put32(b, at + FP::kMovablesOffset + level * (4 + FP::kMovablesPerLevel * 56), uint32_t((*s.movableCounts)[level]));
+        for (const auto& [row, score] : s.bestScores) {
+            if (!InRange(row, Vyk::BE::kNumCareerRecords)) continue;
+            uint32_t word;
+            std::memcpy(&word, &score, 4);
+            Put32(b, at + FP::kProgressionOffset + offsetof(Vyk::BE::tProgressionData, mBestScores_1st) + size_t(row) * 4, word);
+        }
         blockCRC[s.slot] = s.blockCRC;
     }
     Sign(b, 8, FP::kHeaderTablesSize, desc.resign, desc.headerCRC);
@@ -270,6 +276,9 @@ bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
                     profile.musicVolume = f, ++i;
                 } else if (w[i] == "subtitles" && more && Number(w[i + 1], a) && a >= 0 && a < 256) {
                     profile.subtitles = uint8_t(a), ++i;
+                } else if (w[i] == "best" && i + 2 < w.size() && Number(w[i + 1], a) && Float(w[i + 2], f)) {
+                    profile.bestScores.push_back({int32_t(a), f});
+                    i += 2;
                 } else if (w[i] == "number" && more && Number(w[i + 1], a)) {
                     profile.profileNumber = int32_t(a), ++i;
                 } else if (w[i] == "movables" && i + 2 < w.size() && Number(w[i + 1], a) && Number(w[i + 2], b) && a >= 0 && a < 21) {

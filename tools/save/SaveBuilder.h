@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvalo::tools::save {
@@ -73,6 +74,7 @@ struct ProfilesDesc : FileDesc {
         std::optional<float> musicVolume;  // the settings' music volume (any float, NaN too)
         std::optional<uint8_t> subtitles;  // the settings' subtitles switch (1: shown)
         std::optional<std::array<int32_t, 21>> movableCounts;
+        std::vector<std::pair<int32_t, float>> bestScores;  // career row (0-179), best first-place score
         std::optional<uint32_t> blockCRC;
         std::optional<CACBlockDesc> cac;  // a fresh record's block when neither this nor `block` is given
     };
@@ -114,7 +116,8 @@ Bytes BuildBanner(const BannerDesc& desc);
 // the file ("screenshots", "profiles", "replay0", "banner.bin"), then lines of
 //   version N | size N | length N | unsigned
 //   slot N name "TEXT" [fill B]                     (screenshots: thumbnail and picture of byte B)
-//   slot N name "TEXT" [unlocks N] [movables LEVEL N] [number N] [fresh] [music F] [subtitles N]  (profiles)
+//   slot N name "TEXT" [unlocks N] [movables LEVEL N] [number N] [fresh] [music F] [subtitles N]
+//     [best ROW F]  (profiles)
 //     with the created skater: [cac FILE] (its packed recipe) [cacsize N] [stance N] [gestures N]
 //     [shape N] [gender N] [hat N] [part SLOT MODEL MATERIAL] [owned SLOT MODEL MATERIAL] [ownedcount N]
 //   slot N name "TEXT" [level N] [character N] [frames START END] [chunk BYTES [length N]]  (replay0)

@@ -608,6 +608,7 @@ OvoValue* GameCmdTranslator::sMethod_CloseCareerStatus(OvoValue*, int) {
 
 OvoValue* GameCmdTranslator::sMethod_Close101(OvoValue*, int) {
     CloseInGame();
+    if (FrontEndManager* fe = FE()) fe->mAnywhereHUDManager.CloseRules();
     cMsgProgressActionDone done(2);
     PostSim(done);
     cMsgHUDContinue next;

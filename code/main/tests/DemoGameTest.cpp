@@ -25,7 +25,7 @@
 #include "code/entity/SkaterManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/wii/memcard/GameMemCardMan.h"
-#include "code/fe/GameUI.h"
+#include "code/ui/PlayerUI.h"
 #include "code/input/GestureRecognizer.h"
 #include "code/input/InputManager.h"
 #include "code/main/Boot.h"
@@ -112,6 +112,10 @@ struct Playing {
     bool contestKeyed = false, rewardDefault = false;
     float pushBeginMax = 0.0f;  // of the shared animation data, measured from "Skater"
     Util::FastString<36> recoverOnFront;
+    // A teleport message off the origin, through the player UI: where it asked, where the skater was after.
+    bool playerUI = false;  // the game's reset made the player's UI
+    bool teleported = false;
+    float teleportTo[3] = {}, positionAfter[3] = {};
 };
 
 // The fonts stay loaded from boot to shutdown: their texture arenas and textures are not the game's.
@@ -168,6 +172,8 @@ RunLog* sRun = nullptr;
 constexpr int kStepsBeforeLeaving = 600;
 constexpr int kStepLookedAt = 60;  // the ribbons load after the game's first update
 constexpr int kSlowMotionStep = 300;  // asks for 1/30 s steps for three ticks
+constexpr int kTeleportStep = 120;     // a teleport two metres along x and z from where the skater is
+constexpr int kTeleportLookedAt = 130;
 
 using simtest::kActiveStep;
 using simtest::kInactiveStep;
@@ -179,6 +185,7 @@ void LookAtTheGame(RunLog& r) {
     Playing& p = r.playing;
     p.taken = true;
     p.levelFailed = game->LevelLoadFailed();
+    p.playerUI = dynamic_cast<Vyk::PlayerUI*>(game->GetGameUI()) != nullptr;
     p.characterFailed = game->CharacterLoadFailed();
     p.counts = ReadCounts(*assets);
     p.ribbons = gRibbonAssetHelper.GetNumAssets();
@@ -242,7 +249,24 @@ void RecordRun(const char* call) {
         if (auto* fe = SingletonHolder<Vyk::FE::FrontEndManager>::Get()) fe->RequestLoadingScreen(0, false);
     }
     const bool slowMotion = step && int(r.steps.size()) == kSlowMotionStep;
+    const bool teleport = step && int(r.steps.size()) == kTeleportStep;
+    const bool afterTeleport = step && int(r.steps.size()) == kTeleportLookedAt;
     lock.unlock();
+    Vyk::Simulation* simulation = (teleport || afterTeleport) ? SingletonHolder<Vyk::Simulation>::Get() : nullptr;
+    const Vyk::Actor* actor = simulation && simulation->GetSimWorld() ? simulation->GetSimWorld()->GetActor() : nullptr;
+    if (teleport && actor) {
+        Vyk::CommandMatrix where = actor->GetTransform();
+        where.wAxis.x += 2.0f;
+        where.wAxis.z += 2.0f;
+        r.playing.teleported = true;
+        r.playing.teleportTo[0] = where.wAxis.x, r.playing.teleportTo[1] = where.wAxis.y, r.playing.teleportTo[2] = where.wAxis.z;
+        cMsgTeleport message(where);
+        if (auto* sim = SingletonHolder<Vyk::SimThreadBroadcaster>::Get()) sim->Post(message);
+    }
+    if (afterTeleport && actor) {
+        const Vyk::Actor::Vector3 at = actor->GetTransform().wAxis;
+        r.playing.positionAfter[0] = at.x, r.playing.positionAfter[1] = at.y, r.playing.positionAfter[2] = at.z;
+    }
     if (slowMotion)  // dispatched at the start of this very step
         if (auto* sim = SingletonHolder<Vyk::SimThreadBroadcaster>::Get()) {
             cMsgSetSimRate slow(1.0f / 30.0f, 3);
@@ -318,7 +342,12 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     EXPECT_FLOAT_EQ(p.gravityY, -9.8f);
     EXPECT_EQ(p.staticAssemblies, 6u) << "the plane, kicker, ledge, wall, rail and bench";
     EXPECT_TRUE(p.skaterSpawned) << "player 0 at the freeskate spawn point";
-    EXPECT_EQ(p.careerRecords, 6) << "the disc's career table (with the sign-up race and film)";
+    EXPECT_EQ(p.careerRecords, 7) << "the disc's career table (with the sign-up race, film and anywhere photo)";
+    // The player UI turned the teleport into the skater manager's command: the skater stands there.
+    EXPECT_TRUE(p.playerUI);
+    ASSERT_TRUE(p.teleported);
+    EXPECT_NEAR(p.positionAfter[0], p.teleportTo[0], 0.3f);
+    EXPECT_NEAR(p.positionAfter[2], p.teleportTo[2], 0.3f);
     EXPECT_EQ(p.tutorialRecords, 1);
     EXPECT_EQ(p.contestType, 15) << "the vault's ChallengeType";
     EXPECT_TRUE(p.contestKeyed);

@@ -13,7 +13,7 @@
 
 #include "code/audio/AudioSystem.h"
 #include "code/fe/FrontEndManager.h"
-#include "code/fe/GameUI.h"
+#include "code/ui/PartyPlayUI.h"
 #include "code/screenshot/ScreenshotManager.h"
 #include "code/input/InputManager.h"
 #include "code/main/Boot.h"
@@ -174,8 +174,9 @@ TEST_F(GameModuleTest, LoadBuildsTheGameInOrderAndPurgeTakesEveryPieceDownAgain)
         EXPECT_EQ(Vyk::SessionMarker::GetLiveCount(), 2) << "the game module's and the sim world's";
         auto* ui = dynamic_cast<Vyk::PlayerUI*>(game.GetGameUI());
         ASSERT_NE(ui, nullptr);
-        EXPECT_TRUE(ui->mLastResetFull);
-        EXPECT_EQ(ui->mLastResetValue, 0);
+        EXPECT_EQ(ui->mUseLocationSpawner, 1) << "a full reset spawns at the location";
+        EXPECT_EQ(ui->mResetPlayer, 1);
+        EXPECT_EQ(ui->GetPlayerIndex(), 0);
         Vyk::Simulation* sim = SingletonHolder<Vyk::Simulation>::Get();
         ASSERT_NE(sim, nullptr);
         EXPECT_TRUE(sim->IsInitialised());

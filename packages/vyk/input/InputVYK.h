@@ -32,6 +32,10 @@ struct tInputValues {
     bool mMovableObjectDragObject = false, mMovableObjectRotateObject = false, mMovableObjectToggleHUD = false;
     bool mStartSignupChallenge = false;
     bool mOpenCellmo = false;  // the phone button
+    bool mSessionMarkerSet = false, mSessionMarkerUse = false, mSessionMarkerClose = false;
+    // The anywhere challenges' toggle and browser.
+    bool mAnywhereHUDOpen = false, mAnywhereHUDClose = false, mAnywhereHUDSignUp = false;
+    bool mAnywhereHUDBrowseLeft = false, mAnywhereHUDBrowseRight = false, mAnywhereHUDButton1 = false;
     // The debug replay's frame steps.
     bool mDebugReplayNextFrame = false, mDebugReplayPreviousFrame = false;
     bool mDebugReplayNextFrameStep = false, mDebugReplayPreviousFrameStep = false;

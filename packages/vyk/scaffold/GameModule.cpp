@@ -11,7 +11,7 @@
 #include "code/audio/AudioSystem.h"
 #include "code/camera/CameraManager.h"
 #include "code/fe/FrontEndManager.h"
-#include "code/fe/GameUI.h"
+#include "code/ui/PartyPlayUI.h"
 #include "code/screenshot/ScreenshotManager.h"
 #include "code/input/GestureFeed.h"
 #include "code/input/InputManager.h"

@@ -164,6 +164,27 @@ TEST_F(Builder, AFreshProfileLoadsTheNewProfilesSettingsWithTheMusicGiven) {
     }
 }
 
+// "best ROW F" writes a career row's best score, which the load gives the profile; a row outside
+// the table's 180 is left out.
+TEST_F(Builder, BestScoresLoadIntoTheirCareerRows) {
+    Bytes profiles;
+    std::string error;
+    ASSERT_TRUE(BuildFromText("profiles\nslot 0 name BEST fresh best 6 650 best 179 2.5 best 180 9 best -1 9\n", profiles, error))
+        << error;
+    ASSERT_EQ(Boot(), 0);
+    Remount();
+    WriteFile("profiles", profiles);
+    ASSERT_EQ(Boot(), 0);
+    M<BE::ProfileBackEnd>().mSettingsData.mProfileNumber = 0;
+    ASSERT_TRUE(Cards().LoadProfiles());
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    const BE::ProfileBackEnd& profile = M<BE::ProfileBackEnd>();
+    EXPECT_EQ(profile.GetBestScores(6), 650.0f);
+    EXPECT_EQ(profile.GetBestScores(179), 2.5f);
+    EXPECT_EQ(profile.GetBestScores(5), 0.0f);
+    EXPECT_EQ(profile.GetBestScores(0), 0.0f);
+}
+
 TEST_F(Builder, WrongHeadersBadCountsAndUnsignedRecordsAreMadeAsDescribed) {
     ScreenshotsDesc old;
     old.header.version = 51;
