@@ -203,6 +203,7 @@ void FrontEndManager::InitHandlers() {
         marker->InitHandlers();
     mNbHUDGroupsToLoad = 0;
     mHUDGroupLoaded = 0;
+    mIncomingCallManager.Init();
 }
 
 void FrontEndManager::LoadOvo() {
@@ -313,6 +314,7 @@ void FrontEndManager::Update(uint32_t milliseconds) {
                 if (BE::TricksBackEnd* tricks = BE::BackEndManager::Get<BE::TricksBackEnd>()) tricks->Update(float(milliseconds));
         }
     }
+    mIncomingCallManager.Update(1.0f / 60.0f);
     if (Audio::MusicSystem* music = dizov::SingletonHolder<Audio::MusicSystem>::Get()) music->Update();
     VYKCACManager::UpdateFrontEnd(*this, milliseconds);
     if (mLoadRequestIn < 0) return;

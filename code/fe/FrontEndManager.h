@@ -14,10 +14,12 @@
 
 #include "Zadivo/PlaybackData.h"
 #include "code/fe/AnywhereHUDManager.h"
+#include "code/fe/IncomingCallManager.h"
 #include "code/fe/ScreenManager.h"
 #include "code/fe/hud2/HUDManager2.h"
 #include "dizov/SingletonHolder.h"
 #include "eventsys/Postrel.h"
+#include "vykfecore/CreditsManager.h"
 
 class cMsgOpenInGameScreen;
 class cMsgSetSubtitle;
@@ -149,6 +151,8 @@ public:
     int32_t GetHUDGroupsLoaded() const { return mHUDGroupLoaded; }
     HUD::HUDManager2* GetHUDManager() { return &mHUDManager2; }
     BalanceBoardHUDManager* GetBalanceBoardHUDManager() { return &mBalanceBoardHUD; }
+    IncomingCallManager* GetIncomingCallManager() { return &mIncomingCallManager; }
+    cCreditsManager* GetCreditsManager() { return &mCreditsManager; }
 
     // ---- subtitles ----
     void ReceiveSubtitleMsg(const cMsgSetSubtitle& message);
@@ -216,6 +220,8 @@ private:
     int32_t mHUDGroupLoaded = 0;
     HUD::HUDManager2 mHUDManager2;
     BalanceBoardHUDManager mBalanceBoardHUD;
+    IncomingCallManager mIncomingCallManager{this};
+    cCreditsManager mCreditsManager;
     ScreenManager mScreenMan;
     OvoIntegration* mOvoInt = nullptr;
     bool mOwnsOvoInt = false;  // the binding was made by this manager, which deletes it

@@ -17,6 +17,7 @@
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/LanguageManager.h"
 #include "code/input/InputManager.h"
+#include "code/main/VykAppMan.h"
 #include "code/pres/PresentationImpl.h"
 #include "code/sim/NISManager.h"
 #include "code/sim/Simulation.h"

@@ -1899,7 +1899,31 @@ std::vector<Bytes> TranslatorSeeds() {
         call(numbered, 2, m, 1, 1);
         numbered.push_back(0), word(numbered, m == 8 ? 0xFFFFFFFFu : 76);
     }
-    return {flow, poster, mixed, firstHalf, game, numbered, input, dpd};
+    // The phone, credits, career-screen, party-play and statistics globals: every method bare,
+    // then ids and levels past their tables.
+    std::vector<Bytes> out = {flow, poster, mixed, firstHalf, game, numbered, input, dpd};
+    for (uint8_t t = 5; t <= 10; ++t) {
+        Bytes bare;
+        for (uint8_t m = 0; m < 23; ++m) call(bare, t, m, 0, 0);
+        out.push_back(bare);
+    }
+    Bytes bounds;
+    for (uint32_t v : {0xFFFFFFFFu, 0u, 94u, 95u, 96u, 21u, 22u, 0x7FFFFFFFu}) {
+        call(bounds, 5, 1, 1, 1);  // MarkCallComplete
+        bounds.push_back(0), word(bounds, v);
+        call(bounds, 5, 2, 1, 1);  // StartPlayingCall
+        bounds.push_back(0), word(bounds, v);
+        call(bounds, 7, 0, 1, 1);  // GetAllCareerChallenges
+        bounds.push_back(0), word(bounds, v);
+        call(bounds, 9, 3, 1, 1);  // SetEventType
+        bounds.push_back(0), word(bounds, v);
+        call(bounds, 10, 16, 2, 2);  // IsCoverageUnlocked
+        bounds.push_back(0), word(bounds, v), bounds.push_back(0), word(bounds, v);
+    }
+    call(bounds, 9, 1, 4, 4);  // CreatePlayer (9, "x", 99, 9)
+    bounds.push_back(0), word(bounds, 9), bounds.insert(bounds.end(), {3, 1, 'x', 0}), word(bounds, 99), bounds.push_back(0), word(bounds, 9);
+    out.push_back(bounds);
+    return out;
 }
 
 std::vector<Bytes> OvoInputSeeds() {
@@ -2552,6 +2576,21 @@ std::vector<Bytes> LanguagePackSeeds() {
     return out;
 }
 
+// Texts for the parser: the demo disc's credits as written and with CR LF ends, a quoted text
+// with commas and parentheses, a token past 255 characters and an unterminated quote.
+std::vector<Bytes> TextParserSeeds() {
+    std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/data/fe/credits/credits.txt", std::ios::binary);
+    const std::string credits((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Require(!credits.empty(), "credits file", "the demo disc has no credits");
+    std::string crlf;
+    for (char c : credits) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::vector<Bytes> out;
+    for (const std::string& text : {credits, crlf, std::string("0 0 0 0 1 2 3\n2 40 1.5 \"a, (b) c\"\n9 10 1 \"no font\""),
+                                    std::string(300, 'x') + " 12 \"" + std::string(300, 'q'), std::string("1 2 \"open")})
+        out.push_back(Bytes(text.begin(), text.end()));
+    return out;
+}
+
 std::vector<Bytes> SubtitleFileSeeds() {
     std::ifstream in(std::string(CORVALO_DEMO_DISC) + "/fe/subtitles.txt", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -2789,6 +2828,7 @@ int main(int argc, char** argv) {
         {"ovo_play", OvoPlaySeeds},
         {"ovo_input", OvoInputSeeds},
         {"translator", TranslatorSeeds},
+        {"text_parser", TextParserSeeds},
         {"stategraph_twin", StateGraphTwinSeeds},
         {"stategraph_xml", StateGraphXmlSeeds},
         {"sample_file", SampleFileSeeds},

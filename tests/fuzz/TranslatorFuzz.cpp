@@ -1,9 +1,10 @@
-// The "Flow", "SignUpPoster", "Game", "Input" and "DPD" script globals called as a script could
-// call them: the input is a list of calls, each naming a translator, a method by index (any index
+// The "Flow", "SignUpPoster", "Game", "Input", "DPD", "Phone", "Credits", "OwnTheLot", "HOM",
+// "PartyPlay" and "Stats" script globals called as a script could call them: the input is a list of calls, each naming a translator, a method by index (any index
 // past the methods names none) and up to 12 arguments of any kind, the count passed being any
 // value from 0 to the arguments given. Every call must return a value and leave the interpreter's
 // stack as it was; "Flow" never marks a tutorial type the profile has no flag for; "Game" keeps
-// the game's level a level of the table and the profile's coverage a cover number. "Game" runs
+// the game's level a level of the table and the profile's coverage a cover number; the phone's
+// lists stay within the call table and the party play's event type one of the six. "Game" runs
 // over a fake save-data manager whose thread answers every picture load at once.
 //
 // Call: [translator byte][method byte][passed count byte][argument count byte] then per argument
@@ -16,9 +17,16 @@
 #include <vector>
 
 #include "code/fe/FrontEndManager.h"
+#include "code/fe/IncomingCallManager.h"
+#include "code/fe/globalcmdtranslators/CreditsCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/GameCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/HallOfMeatCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/InputCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/OwnTheLotCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/PartyPlayCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/PhoneCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/StatisticCmdTranslator.h"
 #include "code/input/InputManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/ScreenshotBackEnd.h"
@@ -42,8 +50,8 @@
 
 namespace {
 
-const char* const kTranslators[] = {"Flow", "SignUpPoster", "Game", "Input", "DPD"};
-constexpr uint8_t kNumTranslators = 5;
+const char* const kTranslators[] = {"Flow", "SignUpPoster", "Game", "Input", "DPD", "Phone", "Credits", "OwnTheLot", "HOM", "PartyPlay", "Stats"};
+constexpr uint8_t kNumTranslators = 11;
 const char* const kFlowMethods[] = {"InitialScreen",  "GetScreenBuffer", "RegisterTemplates", "LogCurrentScreen",
                                     "LogCurrentPopup", "Get101TypeAndID", "Set101TypeAndID",   "GetAvailable101List"};
 const char* const kPosterMethods[] = {
@@ -64,6 +72,12 @@ const Methods kMethods[kNumTranslators] = {
     {Vyk::FE::GameCmdTranslator::kMethodNames, Vyk::FE::GameCmdTranslator::kNumMethods},
     {Vyk::FE::InputCmdTranslator::kMethodNames, Vyk::FE::InputCmdTranslator::kNumMethods},
     {Vyk::FE::DPDCmdTranslator::kMethodNames, Vyk::FE::DPDCmdTranslator::kNumMethods},
+    {Vyk::FE::PhoneCmdTranslator::kMethodNames, Vyk::FE::PhoneCmdTranslator::kNumMethods},
+    {Vyk::FE::CreditsCmdTranslator::kMethodNames, Vyk::FE::CreditsCmdTranslator::kNumMethods},
+    {Vyk::FE::OwnTheLotCmdTranslator::kMethodNames, Vyk::FE::OwnTheLotCmdTranslator::kNumMethods},
+    {Vyk::FE::HallOfMeatCmdTranslator::kMethodNames, Vyk::FE::HallOfMeatCmdTranslator::kNumMethods},
+    {Vyk::FE::PartyPlayCmdTranslator::kMethodNames, Vyk::FE::PartyPlayCmdTranslator::kNumMethods},
+    {Vyk::FE::StatisticCmdTranslator::kMethodNames, Vyk::FE::StatisticCmdTranslator::kNumMethods},
 };
 
 // The fake save-data thread: the picture is "loaded" (a failed read of nothing) before the post
@@ -171,6 +185,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (level < 0 || level >= Vyk::BE::eLevel_Total) std::abort();
         const int32_t coverage = progression.mCoverageIndex;
         if (coverage < -1 || coverage > 5) std::abort();
+        const Vyk::FE::IncomingCallManager* phone = Vyk::FE::GetIncomingCallManager();
+        if (!phone || phone->mVisibleListCount < 0 || phone->mVisibleListCount > Vyk::FE::eIncomingCalls_Count) std::abort();
+        for (int32_t i = 0; i < phone->mVisibleListCount; ++i)
+            if (!Vyk::FE::IsValidCall(phone->mVisibleList[size_t(i)])) std::abort();
+        if (const Vyk::BE::GameBackEnd* game = Vyk::BE::BackEndManager::Get<Vyk::BE::GameBackEnd>()) {
+            if (game->mEventType < 0 || game->mEventType >= Vyk::BE::PartyPlayEventType_Total) std::abort();
+            if (!std::memchr(game->mChallengeName, 0, sizeof game->mChallengeName)) std::abort();
+        }
         if (which >= 2) before = progression;  // the profile is theirs to change
     }
     if (std::memcmp(&progression.mFirstTimeAtParis, &before.mFirstTimeAtParis,

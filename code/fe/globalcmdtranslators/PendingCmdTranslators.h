@@ -15,16 +15,10 @@
 namespace Vyk::FE {
 
 
-CORVALO_PENDING_CMD_TRANSLATOR(HallOfMeatCmdTranslator, "HOM")
 CORVALO_PENDING_CMD_TRANSLATOR(OptionsCmdTranslator, "Options")
 CORVALO_PENDING_CMD_TRANSLATOR(ProfilesCmdTranslator, "Profiles")
-CORVALO_PENDING_CMD_TRANSLATOR(OwnTheLotCmdTranslator, "OwnTheLot")
-CORVALO_PENDING_CMD_TRANSLATOR(PartyPlayCmdTranslator, "PartyPlay")
-CORVALO_PENDING_CMD_TRANSLATOR(PhoneCmdTranslator, "Phone")
 CORVALO_PENDING_CMD_TRANSLATOR(PlaylistCmdTranslator, "Playlist")
 CORVALO_PENDING_CMD_TRANSLATOR(ReplayEditorCmdTranslator, "Replay")
-CORVALO_PENDING_CMD_TRANSLATOR(StatisticCmdTranslator, "Stats")
-CORVALO_PENDING_CMD_TRANSLATOR(CreditsCmdTranslator, "Credits")
 CORVALO_PENDING_CMD_TRANSLATOR(AudioCmdTranslator, "FEAudio")
 CORVALO_PENDING_CMD_TRANSLATOR(CASCmdTranslator, "CAS")
 CORVALO_PENDING_CMD_TRANSLATOR(BalanceBoardCmdTranslator, "BalanceBoard")

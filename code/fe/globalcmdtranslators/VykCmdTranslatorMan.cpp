@@ -1,11 +1,17 @@
 #include "code/fe/globalcmdtranslators/VykCmdTranslatorMan.h"
 
+#include "code/fe/globalcmdtranslators/CreditsCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/DPDCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/FlowCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/GameCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/HallOfMeatCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/InputCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/OwnTheLotCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/PartyPlayCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/PendingCmdTranslators.h"
+#include "code/fe/globalcmdtranslators/PhoneCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/SignUpPosterCmdTranslator.h"
+#include "code/fe/globalcmdtranslators/StatisticCmdTranslator.h"
 #include "platform/os/OSReport.h"
 
 namespace Vyk::FE {

@@ -44,7 +44,8 @@ void CellmoIconHUD::Show(bool visible) {
 }
 
 void CellmoIconHUD::Update(unsigned long) {
-    bDisplayIcon = FE::IncomingCallManager::HasCallToListen() && BE::GameBackEnd::sGameInfo.gameMode == BE::GM_Career;
+    const FE::IncomingCallManager* calls = FE::GetIncomingCallManager();
+    bDisplayIcon = calls && calls->mPendingCallToListen && BE::GameBackEnd::sGameInfo.gameMode == BE::GM_Career;
     bInAChallenge = MainChallengeRuns();
     if (CanShow() && bDisplayIcon && !bInAChallenge && !IconComponentVisible("SessionMarkerHUD") && !InCutscene()) {
         if (!mVisible) {

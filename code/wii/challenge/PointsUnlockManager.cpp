@@ -40,10 +40,10 @@ const std::array<const char*, SponsorBrands::kNumBoard> SponsorBrands::kSpecialB
     "board_special_alder", "board_special_birch", "board_special_cedar", "board_special_dune",
     "board_special_ember", "board_special_flint", "board_special_grove"};
 const std::array<std::array<const char*, SponsorBrands::kNumBoard>, 4> SponsorBrands::kSponsorCalls = {{
-    {"60", "61", "62", "63", "64", "65", "66"},
-    {"67", "68", "69", "70", "71", "72", "73"},
-    {"74", "75", "76", "77", "78", "79", "80"},
-    {"81", "82", "83", "84", "85", "86", "87"},
+    {"kelvo_6_2_alder", "kelvo_6_2_birch", "kelvo_6_2_cedar", "kelvo_6_2_dune", "kelvo_6_2_ember", "kelvo_6_2_flint", "kelvo_6_2_grove"},
+    {"kelvo_7_1_alder", "kelvo_7_1_birch", "kelvo_7_1_cedar", "kelvo_7_1_dune", "kelvo_7_1_ember", "kelvo_7_1_flint", "kelvo_7_1_grove"},
+    {"kelvo_7_2_alder", "kelvo_7_2_birch", "kelvo_7_2_cedar", "kelvo_7_2_dune", "kelvo_7_2_ember", "kelvo_7_2_flint", "kelvo_7_2_grove"},
+    {"kelvo_7_3_alder", "kelvo_7_3_birch", "kelvo_7_3_cedar", "kelvo_7_3_dune", "kelvo_7_3_ember", "kelvo_7_3_flint", "kelvo_7_3_grove"},
 }};
 
 namespace {
@@ -113,7 +113,8 @@ bool PackageUnlockManager::SpecialUnlockPackage(const char* packageName, Unlocka
     }
     for (size_t i = 0; i < kSponsorCallPackages.size(); ++i) {
         if (std::strcmp(packageName, kSponsorCallPackages[i]) != 0) continue;
-        if (held) FE::IncomingCallManager::MarkCallNotRung(FE::IncomingCallManager::GetCallId(SponsorBrands::kSponsorCalls[i][size_t(sponsor)]));
+        if (FE::IncomingCallManager* calls = FE::GetIncomingCallManager(); calls && held)
+            calls->MarkCallNotRung(SponsorBrands::kSponsorCalls[i][size_t(sponsor)]);
         return true;
     }
     if (std::strcmp(packageName, "reward_wheels_sponsors") == 0) {
@@ -156,7 +157,9 @@ bool PackageUnlockManager::Unlock(const char* packageName, UnlockablesBackEnd& u
                 id = uint64_t(object.ObjectGUID());
                 break;
             }
-            case BE::eUNLOCK_CELLCALL: FE::IncomingCallManager::MarkCallNotRung(FE::IncomingCallManager::GetCallId(itemName)); continue;
+            case BE::eUNLOCK_CELLCALL:
+                if (FE::IncomingCallManager* calls = FE::GetIncomingCallManager()) calls->MarkCallNotRung(itemName);
+                continue;
             case BE::eUNLOCK_FREESKATE:
                 // Always granted and announced, and never counted as a change.
                 unlocks.Unlock(type, uint64_t(BE::GameBackEnd::GetLevelID(itemName)));

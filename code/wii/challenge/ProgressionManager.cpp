@@ -403,10 +403,11 @@ void cProgressionManager::FinishActions() {
         PostOnChallengeQueue("fe/career/G69_CareerStatus", false);
         return;
     }
+    Vyk::FE::IncomingCallManager* calls = Vyk::FE::GetIncomingCallManager();
     if (mCameramanSpeechCall != Vyk::FE::eIncomingCalls_Unknown) {
-        Vyk::FE::IncomingCallManager::StartCommenting(Vyk::FE::eIncomingCalls(mCameramanSpeechCall), true);
+        if (calls) calls->StartCommenting(mCameramanSpeechCall, true);
         mCameramanSpeechCall = Vyk::FE::eIncomingCalls_Unknown;
-    } else if (career && !Vyk::FE::IncomingCallManager::HasPendingCall() && !Vyk::FE::IncomingCallManager::HasCallToListen() &&
+    } else if (career && !(calls && calls->HasPendingCall()) && !(calls && calls->HasCallToListen()) &&
                !mTutorialJustCompleted && record->mType != kCareerType_Tutorial) {
         ShowCareerObjective();
     }
@@ -632,15 +633,16 @@ void cProgressionManager::ApplyOnOpenActions(const Record& opened, Record& compl
 }
 
 bool cProgressionManager::DoCellPhoneMoment(const char* code) {
-    const Vyk::FE::eIncomingCalls call = Vyk::FE::IncomingCallManager::GetCallId(code);
+    const Vyk::FE::eIncomingCalls call = Vyk::FE::IncomingCallManager::GetCallIdFromCode(code);
     const Vyk::BE::ProfileBackEnd* profile = Profile();
     const bool valid = call != Vyk::FE::eIncomingCalls_Unknown && profile && profile->GetIncomingCallStatus(call) == 0;
-    if (valid) Vyk::FE::IncomingCallManager::MarkCallNotRung(call);
-    return valid;
+    if (!valid) return false;
+    if (Vyk::FE::IncomingCallManager* calls = Vyk::FE::GetIncomingCallManager()) calls->MarkCallNotRung(call);
+    return true;
 }
 
 void cProgressionManager::DoCameramanMoment(const char* code) {
-    const Vyk::FE::eIncomingCalls call = Vyk::FE::IncomingCallManager::GetCallId(code);
+    const Vyk::FE::eIncomingCalls call = Vyk::FE::IncomingCallManager::GetCallIdFromCode(code);
     if (call == Vyk::FE::eIncomingCalls_BoardSponsor && GetNbBoardSponsorUnlocked() > 1) return;
     if (call == Vyk::FE::eIncomingCalls_ShoeSponsor && GetNbShoeSponsorUnlocked() > 1) return;
     mCameramanSpeechCall = call;

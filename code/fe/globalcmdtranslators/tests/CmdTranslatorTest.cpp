@@ -106,7 +106,7 @@ TEST_F(CmdTranslators, TheTwentyGlobalsAreRegisteredInOrderUnderTheirNames) {
         EXPECT_NE(translator->GetTranslatorHash(), 0u);
     }
     EXPECT_EQ(static_cast<OvoBaseCmdTranslator*>(Global("Flow"))->GetMethodCount(), 8u);
-    EXPECT_EQ(static_cast<OvoBaseCmdTranslator*>(Global("HOM"))->GetMethodCount(), 0u) << "methods come later";
+    EXPECT_EQ(static_cast<OvoBaseCmdTranslator*>(Global("HOM"))->GetMethodCount(), 3u);
     EXPECT_EQ(Call("HOM", "GetHOMScore"), nullptr) << "a method not built is no member";
     EXPECT_EQ(Global("flow"), Global("Flow")) << "globals are found as scripts find them";
 }

@@ -10,6 +10,7 @@
 #include "activitymanager/ActivityManager.h"
 #include "code/audio/VykSpeechSystem.h"
 #include "code/fe/FrontEndManager.h"
+#include "code/fe/IncomingCallManager.h"
 #include "code/fe/hud2/IconHUDs.h"
 #include "code/fe/hud2/OverlayHUDs.h"
 #include "code/fe/hud2/WipeoutHUD.h"
@@ -332,14 +333,50 @@ TEST_F(OverlayHUDsTest, TheObjectIconHidesForThePhoneIconAndTheModesHUDSendsEver
     EXPECT_EQ(fe->GetHUDManager()->GetComponentData("MOMacroManagement"), &record);
 }
 
-// The phone icon shows only in the career with a call waiting and outside main challenges.
-TEST_F(OverlayHUDsTest, ThePhoneIconWaitsForACallInTheCareer) {
+// The phone icon shows only in the career with a call waiting and outside main challenges; the
+// mentor's new-message line plays once each time it shows; the session-marker popup hides it.
+TEST_F(OverlayHUDsTest, ThePhoneIconShowsForAWaitingCallInTheCareerOutsideChallenges) {
+    auto* speech = SingletonHolder<Audio::VykSpeechSystem>::Instance();
     auto& phone = Loaded<HUD::CellmoIconHUD>(12);
-    for (BE::GameMode mode : {BE::GM_Career, BE::GM_PartyPlay, BE::GM_QuickPlay, BE::GM_Replay}) {
-        BE::GameBackEnd::sGameInfo.gameMode = mode;
-        EXPECT_EQ(Step(phone), Calls{}) << "no call waits";
-        EXPECT_FALSE(phone.IsIconWanted());
+    FE::IncomingCallManager* calls = fe->GetIncomingCallManager();
+    EXPECT_EQ(Step(phone), Calls{}) << "no call waits";
+    calls->mPendingCallToListen = 1;
+    int challenge = 0;
+    struct Case {
+        const char* what;
+        BE::GameMode mode;
+        bool mainChallenge;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"the career", BE::GM_Career, false, true},
+        {"party play", BE::GM_PartyPlay, false, false},
+        {"quick play", BE::GM_QuickPlay, false, false},
+        {"a tutorial", BE::GM_Tutorial, false, false},
+        {"a replay", BE::GM_Replay, false, false},
+        {"the career in a main challenge", BE::GM_Career, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BE::GameBackEnd::sGameInfo.gameMode = c.mode;
+        ActivityManager::sMainChallenge = c.mainChallenge ? &challenge : nullptr;
+        speech->ClearKept();
+        EXPECT_EQ(Step(phone), c.shown ? Calls{"1"} : Calls{});
+        EXPECT_EQ(Step(phone), Calls{}) << "once";
+        EXPECT_EQ(speech->GetLineCount(), c.shown ? 1u : 0u);
+        if (c.shown) EXPECT_STREQ(speech->GetKept(0), "YolnNewMessage 0");
+        EXPECT_EQ(phone.IsVisible(), c.shown);
+        ActivityManager::sMainChallenge = nullptr;
+        phone.Show(false);
     }
+    BE::GameBackEnd::sGameInfo.gameMode = BE::GM_Career;
+    auto& marker = Loaded<HUD::SessionMarkerHUD>(7);
+    EXPECT_EQ(Step(phone), Calls{"1"});
+    marker.SetScreenState(2);
+    marker.Update(16);
+    EXPECT_EQ(Step(phone), Calls{"2"}) << "the popup hides it";
+    calls->mPendingCallToListen = 0;
+    SingletonHolder<Audio::VykSpeechSystem>::Destroy();
 }
 
 // The progression manager shows the career objective on the comment box (state 2), only when the

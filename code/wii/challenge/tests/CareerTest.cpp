@@ -21,6 +21,7 @@
 #include "challenge/ChallengeSystem.h"
 #include "code/audio/VykSpeechSystem.h"
 #include "code/audio/tests/SpeechLineCollections.h"
+#include "code/fe/FrontEndManager.h"
 #include "code/fe/IncomingCallManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
@@ -98,7 +99,7 @@ public:
                "  GenericUnlockItem = [unlock 1 \"alder_deck\"]\nend\n"
                "collection unlock_packages reward_board_alder_extra parent generic_package\n"
                "  PackageName = \"reward_board_alder_extra\"\n  GenericUnlockItem = [unlock 1 \"alder_wheels\", unlock 11 \"London\", "
-               "unlock 8 \"-3\", unlock 12 \"7\"]\nend\n"
+               "unlock 8 \"-3\", unlock 12 \"yoln_1_4\"]\nend\n"
                "collection unlock_packages reward_multiplayer02 parent generic_package\n  PackageName = \"reward_multiplayer02\"\n"
                "  GenericUnlockItem = [unlock 0 \"mp_two\"]\nend\n" +
                corvalo::test::SpeechLinesAtChance();
@@ -108,8 +109,9 @@ public:
         if (HasFatalFailure()) return;
         progression = dizov::SingletonHolder<cProgressionManager>::Create(dizov::kMemCategory_System);
         memcard = dizov::SingletonHolder<Vyk::GameMemCardMan>::Create(dizov::kMemCategory_System);
+        fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
         Profile().SetAutoSave(true);
-        Vyk::FE::IncomingCallManager::Reset();
+        ResetCalls();
         trace.clear();
         sTrace = &trace;
         Vyk::SetCallTrace(&Record);
@@ -121,9 +123,23 @@ public:
         for (auto& h : handles) h.Release();
         Vyk::SetCallTrace(nullptr);
         sTrace = nullptr;
+        dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Destroy();
         dizov::SingletonHolder<Vyk::GameMemCardMan>::Destroy();
         dizov::SingletonHolder<cProgressionManager>::Destroy();
         ChallengeSimTest::TearDown();
+    }
+    Vyk::FE::IncomingCallManager& Calls() { return *fe->GetIncomingCallManager(); }
+    // No call released, rung or played.
+    void ResetCalls() {
+        for (int32_t id = 0; id < Vyk::FE::eIncomingCalls_Count; ++id) Profile().SetIncomingCallStatus(id, 0);
+        Calls().mPendingList.clear();
+        Calls().mLastPlayedCall = Vyk::FE::eIncomingCalls_Unknown;
+        Calls().Init();
+    }
+    bool Pending(int32_t id) {
+        for (const Vyk::FE::sIncomingCallTemplates* call : Calls().mPendingList)
+            if (call->mCallID == id) return true;
+        return false;
     }
     void Load(const std::string& career, const std::string& tutorials = "table tutorial\n", const std::string& unlocks = "table unlock\n") {
         progression->GetPointsUnlockManager().LoadFromBytes(Table(unlocks));
@@ -177,6 +193,7 @@ public:
 
     cProgressionManager* progression = nullptr;
     Vyk::GameMemCardMan* memcard = nullptr;
+    Vyk::FE::FrontEndManager* fe = nullptr;
     std::vector<std::string> trace;
     Capture capture;
     Postrel::SmartHandle handles[3];
@@ -366,19 +383,19 @@ TEST_F(CareerTest, EveryLetterHasItsEffectAndTheNextActionRuns) {
     };
     const Case cases[] = {
         {"u:u=g:zz;u=o:bench", [](CareerTest& t) { return t.Unlocked(Vyk::BE::eUNLOCK_CLOTHING, "zz") && t.Unlocked(Vyk::BE::eUNLOCK_MOVABLEOBJECTS, "bench"); }},
-        {"c:12", [](CareerTest&) { return !Vyk::FE::IncomingCallManager::sRinging.empty() && Vyk::FE::IncomingCallManager::sRinging.back() == 12; }},
+        {"c:yoln_1_7", [](CareerTest& t) { return t.Pending(12); }},
         {"o:ID_X", [](CareerTest& t) { return t.Profile().GetCareerObjectiveTextHALHash() == Qe::Localizer::LocalizerManager::StringHash("ID_X"); }},
         {"a:3", [](CareerTest& t) { return int32_t(t.Profile().mProgressionData.mAntiHeroRank) == 3; }},
         {"h:2", [](CareerTest& t) { return t.Profile().GetHeroRank() == 2; }},
         {"s:signup:goto_a", [](CareerTest& t) { return t.progression->mSignUpActivity != nullptr; }},
         {"f:42", [](CareerTest& t) { return t.Unlocks().IsUnlocked(Vyk::BE::eUNLOCK_FREESKATE, uint64_t(42)); }},
-        {"m:13", [](CareerTest&) { return !Vyk::FE::IncomingCallManager::sComments.empty() && Vyk::FE::IncomingCallManager::sComments.back() == 13; }},
+        {"m:kelvo_2_1", [](CareerTest& t) { return t.Calls().mLastPlayedCall == 13; }},
         {"z:1", [](CareerTest&) { return true; }},
     };
     for (const Case& c : cases) {
         Profile().MarkChallengeCompleted(0, 3);
         Unlocks().Lock(Vyk::BE::eUNLOCK_FREESKATE, 0);
-        Vyk::FE::IncomingCallManager::Reset();
+        ResetCalls();
         progression->mSignUpActivity = nullptr;
         Load(Rec("career_a", std::string("  action = \"") + c.action + "\"\n  action = \"f:77\"\n"));
         progression->CloseChallenge("career_a", eChallengeFlow_Win);
@@ -479,25 +496,24 @@ TEST_F(CareerTest, UnlockActionsGrantTheirItemsAndSponsorsAnnounceOnlyWhenNew) {
 }
 
 TEST_F(CareerTest, OnOpenTokensApplyToTheCompletedRecord) {
-    Load(Rec("career_a", "  action = \"m:40\"\n") + Rec("career_b", "  required_hero = 1\n  onopen = \"m=41;s=101:3;p=reward_demo;o=ID_OPEN;x=1\"\n") +
+    Load(Rec("career_a", "  action = \"m:yoln_4_1\"\n") + Rec("career_b", "  required_hero = 1\n  onopen = \"m=kelvo_4_2;s=101:3;p=reward_demo;o=ID_OPEN;x=1\"\n") +
          Rec("goto_a", "  reward_hero = 1\n") + Rec("demo_next_contest", "  required_hero = 2\n  onopen = \"m=2917;s=101:4\"\n"));
     // goto_a's win opens career_b: its m= is refused (goto_a had no m yet: appended), s=101 appended.
     progression->CloseChallenge("goto_a", eChallengeFlow_Win);
     Drain();
     const cImportedChallengeWrapper& goto_a = RecordAt(2);
-    EXPECT_EQ(Vyk::Challenge::SlotText(goto_a.mActions[0]), "m=41");
+    EXPECT_EQ(Vyk::Challenge::SlotText(goto_a.mActions[0]), "m=kelvo_4_2");
     EXPECT_EQ(Vyk::Challenge::SlotText(goto_a.mActions[1]), "s=101:3");
     EXPECT_EQ(goto_a.mActions[2][0], '\0');
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_PACKAGES, "reward_demo"));
     EXPECT_EQ(Profile().GetCareerObjectiveTextHALHash(), Qe::Localizer::LocalizerManager::StringHash("ID_OPEN"));
     EXPECT_EQ(progression->mCameramanSpeechCall, Vyk::FE::eIncomingCalls_Unknown) << "commented and cleared at the end";
-    ASSERT_FALSE(Vyk::FE::IncomingCallManager::sComments.empty());
-    EXPECT_EQ(Vyk::FE::IncomingCallManager::sComments.back(), Vyk::FE::eIncomingCalls(41));
+    EXPECT_EQ(Calls().mLastPlayedCall, Vyk::FE::eIncomingCalls(41)) << "the call kelvo_4_2 played";
 
     // An "m" action already there: the m= token of the next opening is not appended again.
     cImportedChallengeWrapper& a = const_cast<cImportedChallengeWrapper&>(RecordAt(0));
     progression->ApplyOnOpenActions(RecordAt(3), a);
-    EXPECT_EQ(Vyk::Challenge::SlotText(a.mActions[0]), "m:40");
+    EXPECT_EQ(Vyk::Challenge::SlotText(a.mActions[0]), "m:yoln_4_1");
     EXPECT_EQ(Vyk::Challenge::SlotText(a.mActions[1]), "s=101:4");
     // Full slots and long tokens are dropped.
     cImportedChallengeWrapper full = a;
@@ -648,8 +664,8 @@ TEST_F(CareerTest, PackagesGrantTheirItemsOnceAndRulePackagesByRule) {
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_BOARDACCESSORIES, "alder_deck"));
     EXPECT_TRUE(Unlocks().IsUnlocked(Vyk::BE::eUNLOCK_FREESKATE, uint64_t(Vyk::BE::GameBackEnd::GetLevelID("London"))));
     EXPECT_TRUE(Unlocks().IsUnlocked(Vyk::BE::eUNLOCK_CHARACTERS, uint64_t(int64_t(-3)))) << "sign-extended";
-    EXPECT_FALSE(Unlocks().IsUnlocked(Vyk::BE::eUNLOCK_CELLCALL, "7")) << "a call is queued, not recorded";
-    ASSERT_FALSE(Vyk::FE::IncomingCallManager::sRinging.empty());
+    EXPECT_FALSE(Unlocks().IsUnlocked(Vyk::BE::eUNLOCK_CELLCALL, "yoln_1_4")) << "a call is queued, not recorded";
+    EXPECT_TRUE(Pending(7));
     EXPECT_EQ(Profile().GetNumPackageUnlocked(Vyk::BE::kCurrentProfile), counted + 1);
 
     EXPECT_FALSE(packages.Unlock("reward_board_special"));

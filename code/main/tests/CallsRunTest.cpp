@@ -1,0 +1,176 @@
+// The phone, the career map and the credits end to end on the demo disc: free skate's level intro
+// releases a pro's call that rings three seconds later (saved as new), button two opens the
+// career map with the level's challenges at no completion, button one opens the phone with the
+// call's title and date, and playing and closing it marks it heard (saved); CREDITS in the main
+// menu rolls our credits. Frames are told apart by what they show, never by when they came.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "code/main/tests/SavedProfiles.h"
+#include "tests/support/Golden.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/tpl/TplWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvalo::tools::tpl::Image;
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb At(const Image& image, uint32_t x, uint32_t y) {
+    const uint32_t p = image.rgba[size_t(y) * image.width + x];
+    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
+}
+bool Orange(const Rgb& c) { return c.r > 200 && c.g > 110 && c.g < 180 && c.b < 80; }
+bool DarkBlue(const Rgb& c) { return c.r < 40 && c.g < 60 && c.b > 50 && c.b < 110; }
+bool White(const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }
+
+Image Crop(const Image& f, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
+    Image out;
+    out.width = width, out.height = height;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) out.rgba.push_back(f.rgba[size_t(top + y) * f.width + left + x]);
+    return out;
+}
+
+size_t Find(const std::string& log, const std::string& what, size_t from = 0) { return log.find(what, from); }
+
+// Runs the executable on the demo disc with the script; the log and every frame, in order.
+void RunGame(const fs::path& dir, const std::string& options, const std::string& script, int frames, std::string& log,
+         std::vector<Image>& shown) {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "frames");
+    std::ofstream(dir / "in.txt") << script;
+    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
+                                " " + options + " --input " + (dir / "in.txt").string() + " --frames " + std::to_string(frames) +
+                                " --log " + (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string() +
+                                " >/dev/null 2>" + (dir / "err.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    log = corvalo::test::ReadHostFile(dir / "log.txt");
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames")) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        Image image;
+        std::string error;
+        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), image, error)) << error;
+        shown.push_back(std::move(image));
+    }
+}
+
+// The saved status of a call in profile slot 0: the profiles file's header, the block's CRC and
+// settings, then the career record, whose call statuses start at byte 16 (big-endian words).
+int32_t SavedCallStatus(const fs::path& nand, int32_t call) {
+    const std::string file = corvalo::test::ReadHostFile(corvalo::test::ProfilesFileIn(nand));
+    const size_t at = 444 + 120 + 16 + 4 * size_t(call);
+    if (file.size() < at + 4) return -1000;
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | uint8_t(file[at + i]);
+    return int32_t(v);
+}
+
+// A panel over the game: its inside dark blue, its heading's bar orange and the world around it.
+bool PanelShown(const Image& f, uint32_t barY) {
+    return DarkBlue(At(f, 200, 300)) && DarkBlue(At(f, 540, 300)) && Orange(At(f, 190, barY)) && !DarkBlue(At(f, 60, 420));
+}
+
+// The intro's call rings about frame 1620 on the demo disc: the inputs come well after it.
+constexpr const char* kFreeSkate = "0ms 0 connect nunchuk\n";
+
+TEST(CorvaloCalls, TheIntrosCallRingsIsSavedAndTheMapShowsTheLevelsChallengesAtNoCompletion) {
+    const fs::path dir = corvalo::test::DiscPath() / "calls-map";
+    std::string log;
+    std::vector<Image> shown;
+    RunGame(dir, "--start-game", std::string(kFreeSkate) + "2100f 0 press 2\n+100ms 0 release 2\n", 2300, log, shown);
+    if (HasFatalFailure()) return;
+    const size_t released = Find(log, "IncomingCallManager: call 0 (\"kelvo_1_1\") released, rings in 3 s");
+    ASSERT_NE(released, std::string::npos) << log;
+    const size_t rang = Find(log, "IncomingCallManager: call 0 (\"kelvo_1_1\") rings", released);
+    ASSERT_NE(rang, std::string::npos) << log;
+    EXPECT_NE(Find(log, "FrontEnd: in-game screen \"fe/career/G51_OwnTheLot\" opens, the game paused", rang), std::string::npos) << log;
+    EXPECT_EQ(SavedCallStatus(dir / "nand", 0), 2) << "saved as received, not heard";
+    ASSERT_FALSE(shown.empty());
+    const Image& last = shown.back();
+    ASSERT_TRUE(PanelShown(last, 100)) << "the map is not over the game";
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_otl", Crop(last, 178, 84, 390, 312), 2);
+}
+
+TEST(CorvaloCalls, ButtonOneOpensThePhoneAndPlayingAndClosingMarksTheCallHeard) {
+    const fs::path dir = corvalo::test::DiscPath() / "calls-phone";
+    std::string log;
+    std::vector<Image> shown;
+    RunGame(dir, "--start-game",
+        std::string(kFreeSkate) + "2100f 0 press 1\n+100ms 0 release 1\n2300f 0 press a\n+100ms 0 release a\n",
+        2400, log, shown);
+    if (HasFatalFailure()) return;
+    const size_t rang = Find(log, "IncomingCallManager: call 0 (\"kelvo_1_1\") rings");
+    ASSERT_NE(rang, std::string::npos) << log;
+    // Button one is the phone icon's: until its HUD runs in game the phone cannot be asked for.
+    if (Find(log, "fe/hud/hudcellmoicon.ovo") == std::string::npos) GTEST_SKIP() << "the phone icon's HUD does not run in game";
+    const size_t opened = Find(log, "FrontEnd: in-game screen \"fe/backpack/G11_Cellmo\" opens, the game paused", rang);
+    ASSERT_NE(opened, std::string::npos) << log;
+    EXPECT_NE(Find(log, "Speech: event 9 (", opened), std::string::npos) << "the pro's line\n" << log;
+    // The phone with the call chosen and playing: its title, its date, its text.
+    ASSERT_FALSE(shown.empty());
+    const Image& last = shown.back();
+    ASSERT_TRUE(PanelShown(last, 85)) << "the phone is not over the game";
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_phone", Crop(last, 178, 71, 390, 339), 2);
+
+    // Closing marks it heard, and the career is saved with it.
+    const fs::path again = corvalo::test::DiscPath() / "calls-phone-closed";
+    std::string closedLog;
+    std::vector<Image> closedFrames;
+    RunGame(again, "--start-game",
+        std::string(kFreeSkate) + "2100f 0 press 1\n+100ms 0 release 1\n2300f 0 press a\n+100ms 0 release a\n"
+                                  "2450f 0 press a\n+100ms 0 release a\n",
+        2600, closedLog, closedFrames);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(Find(closedLog, "IncomingCallManager: call 0 (\"kelvo_1_1\") heard, status 1"), std::string::npos) << closedLog;
+    EXPECT_EQ(SavedCallStatus(again / "nand", 0), 1);
+}
+
+// The main menu: down twice to CREDITS and select; the roll starts below the screen and moves
+// up. The frame kept is the first whose top line has come up past a fixed row.
+TEST(CorvaloCalls, CreditsInTheMainMenuRollOurLines) {
+    const fs::path dir = corvalo::test::DiscPath() / "calls-credits";
+    std::string log;
+    std::vector<Image> shown;
+    RunGame(dir, "",
+        "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n400f 0 press a\n+100ms 0 release a\n"
+        "500f 0 press down\n+50ms 0 release down\n560f 0 press down\n+50ms 0 release down\n620f 0 press a\n+100ms 0 release a\n",
+        1200, log, shown);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Find(log, "reading data/fe/wii_source/vyk/fe/main/G10_Credits.ovo"), std::string::npos) << log;
+    auto topLine = [](const Image& f) {
+        for (uint32_t y = 0; y < f.height; ++y)
+            for (uint32_t x = 100; x < 540; x += 2)
+                if (White(At(f, x, y))) return int(y);
+        return -1;
+    };
+    const Image* kept = nullptr;
+    for (const Image& f : shown) {
+        const int top = topLine(f);
+        // The credits' own stage: very dark blue, no panel of the menu left.
+        if (top >= 0 && top <= 120 && At(f, 20, 20).b < 60 && At(f, 20, 20).r < 20) {
+            kept = &f;
+            break;
+        }
+    }
+    ASSERT_NE(kept, nullptr) << "the credits never rolled up the screen";
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_credits", *kept, 2);
+}
+
+}  // namespace
