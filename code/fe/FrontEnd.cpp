@@ -10,6 +10,9 @@
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/Music/MusicSystem.h"
 #include "code/fe/LanguageManager.h"
+#include "code/fe/hud2/CountdownHUD.h"
+#include "code/fe/hud2/ScoreboardHUD.h"
+#include "code/fe/hud2/TimerHUD.h"
 #include "code/fe/OvoRenderingIntegration.h"
 #include "code/fe/hud2/AnywhereBrowserHUD.h"
 #include "code/fe/hud2/AnywhereToggleHUD.h"
@@ -130,16 +133,16 @@ void RegisterHUDComponents(HUD::HUDManager2& huds) {
     huds.RegisterNewComponent(NewHUDComponent<SignUpHUD>());
     huds.RegisterNewComponent(NewHUDComponent<CentralHUD>());
     huds.RegisterNewComponent(NewHUDComponent<ObjectiveHUD>());
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("CountdownHUD", eVykFEScreenState_CountdownHUD));
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("TimerHUD", eVykFEScreenState_TimerHUD));
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("TrickTrialTimerHUD", eVykFEScreenState_TrickTrialTimerHUD));
+    huds.RegisterNewComponent(NewHUDComponent<CountdownHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<TimerHUD>());
+    huds.RegisterNewComponent(NewHUDComponent<TrickTrialTimerHUD>());
     huds.RegisterNewComponent(NewHUDComponent<OutOfBoundTimerHUD>());
     huds.RegisterNewComponent(NewHUDComponent<TrickDisplayHUD>());
     huds.RegisterNewComponent(NewHUDComponent<AnywhereToggleHUD>());
     huds.RegisterNewComponent(NewHUDComponent<AnywhereBrowserHUD>());
     huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("GatesHUD", eVykFEScreenState_GatesHUD));
     huds.RegisterNewComponent(NewHUDComponent<GatePassedHUD>());
-    huds.RegisterNewComponent(NewHUDComponent<PlainHUDComponent>("ScoreboardHUD", eVykFEScreenState_ScoreboardHUD));
+    huds.RegisterNewComponent(NewHUDComponent<ScoreboardHUD>());
     huds.RegisterNewComponent(NewHUDComponent<CellmoIconHUD>());
     huds.RegisterNewComponent(NewHUDComponent<MOIconHUD>());
     huds.RegisterNewComponent(NewHUDComponent<SubtitleHUD>());
@@ -155,7 +158,7 @@ void RegisterHUDComponents(HUD::HUDManager2& huds) {
 }  // namespace
 
 FrontEndManager::FrontEndManager() {
-    mHUDManager2.Init(nullptr);
+    mHUDManager2.Init(&mHUDDataFactory);
     mHUDManager2.AttachListener(this);
     RegisterHUDComponents(mHUDManager2);
     mOvoInt = dizov::SingletonHolder<OvoIntegration>::Get();
@@ -248,7 +251,7 @@ void FrontEndManager::WaitForHUD(OvoIntegration& ovo) {
 void FrontEndManager::ReportGroupsNotLoaded(const char* why) {
     char names[160] = {};
     for (const StandingHUDGroup& group : kStandingHUDGroups) {
-        if (mHUDManager2.GetCreatedGroup(group.name)) continue;
+        if (const HUD::HUDGroup* made = mHUDManager2.GetGroup(group.name); made && made->IsLoaded()) continue;
         const size_t used = std::strlen(names);
         std::snprintf(names + used, sizeof names - used, "%s\"%s\"", used ? ", " : "", group.name);
     }
@@ -270,7 +273,7 @@ void FrontEndManager::RegisterScreenTemplates() {
     // is made, and the HUD is ready only once all of them have.
     bool make[3] = {};
     for (size_t i = 0; i < 3; ++i) {
-        make[i] = !mHUDManager2.GetCreatedGroup(kStandingHUDGroups[i].name);
+        make[i] = !mHUDManager2.GetGroup(kStandingHUDGroups[i].name);
         if (make[i]) ++mNbHUDGroupsToLoad;
     }
     for (size_t i = 0; i < 3; ++i) {
@@ -308,6 +311,7 @@ void FrontEndManager::Update(uint32_t milliseconds) {
     if (mIsFEOverlay) {
         const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
         if (!(game && game->IsQuitting())) {
+            mHUDManager2.Update(milliseconds);
             mAnywhereHUDManager.Update();
             // The trick display's back end runs while its HUD shows.
             if (HUD::IHUDComponent* display = mHUDManager2.GetComponent("TrickDisplayHUD"); display && display->IsVisible())
@@ -517,6 +521,7 @@ void FrontEndManager::OnHUDEvent(HUD::eHUDEvent event, const char* name) {
         return;
     case HUD::eHUDEvent_GroupLoaded: break;
     }
+    OSReport("FrontEnd: HUD group \"%s\" loaded\n", name);
     for (const StandingHUDGroup& group : kStandingHUDGroups) {
         if (std::strcmp(group.name, name) != 0) continue;
         IncLoadedHUDGroup();

@@ -17,6 +17,7 @@
 #include "code/fe/IncomingCallManager.h"
 #include "code/fe/ScreenManager.h"
 #include "code/fe/hud2/HUDManager2.h"
+#include "vykhuddata/HUDDataFactory.h"
 #include "dizov/SingletonHolder.h"
 #include "eventsys/Postrel.h"
 #include "vykfecore/CreditsManager.h"
@@ -218,6 +219,7 @@ private:
 
     int32_t mNbHUDGroupsToLoad = 0;
     int32_t mHUDGroupLoaded = 0;
+    HUD::HUDDataFactory mHUDDataFactory;  // makes the records of the manager's instances
     HUD::HUDManager2 mHUDManager2;
     BalanceBoardHUDManager mBalanceBoardHUD;
     IncomingCallManager mIncomingCallManager{this};

@@ -10,6 +10,7 @@
 #include "assets/VykAssetManager.h"
 #include "code/assets/GameAssetManager.h"
 #include "code/audio/AudioSystem.h"
+#include "code/main/VykAppMan.h"
 #include "code/pres/PresentationImpl.h"
 #include "code/pres/PresentationSingletons.h"
 #include "code/screenshot/ScreenshotManager.h"

@@ -3,14 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vykobjectives/ChallengeObjective.h"
 
 namespace Vyk::HUD {
-
-void ObjectiveHUDData::SetDirty() {
-    for (uint32_t i = 0; i < mNumObjectives && i < kMaxObjectives; ++i)
-        if (mObjectives[i]) mObjectives[i]->mDirty = true;
-}
 
 const char* const gHUDComponentNames[eHUDComponent_Count] = {
     "TimerHUD",       "TrickTrialTimerHUD", "OutOfBoundTimerHUD", "CentralHUD",    "CountdownHUD",   "ObjectiveHUD",
@@ -52,38 +46,11 @@ void CentralHUD::ShowHOMMilestoneCompleteMessage(int32_t argumentCount, const ch
     for (int32_t i = 0; i < 2; ++i) Keep(mHOMTitles[i], i + 1 < argumentCount && titles ? titles[i] : "");
     ++mHOMMessages;
 }
-void OutOfBoundTimerHUD::SetTextBuf(const char* text) { Keep(mText, text); }
 void GatePassedHUD::DisplayCheckpointMsg(bool leads, const char* text) {
     mLeads = leads;
     Keep(mCheckpoint, text);
 }
 void GatePassedHUD::DisplayGatePassedBonus(const char* text) { Keep(mBonus, text); }
 void PartyPlayCelebrationHUD::PlayCelebrationMessage(const char* text) { Keep(mMessage, text); }
-
-HUDGroup::HUDGroup(const char* hudName) {
-    Add(hudName);
-    mInUse = true;
-    mFixed = true;
-}
-
-void HUDGroup::Reset(const char* name) {
-    *this = HUDGroup();
-    std::snprintf(mName, sizeof(mName), "%s", name ? name : "");
-}
-
-bool HUDGroup::Add(const char* hudName) {
-    if (mCount == kMaxHUDs) return false;
-    std::snprintf(mHUDNames[mCount], kMaxHUDName, "%s", hudName ? hudName : "");
-    mHUDs[mCount] = HUDInstance();
-    ++mCount;
-    return true;
-}
-
-HUDInstance* HUDGroup::GetHUD(const char* name) {
-    if (!name) return nullptr;
-    for (uint32_t i = 0; i < mCount; ++i)
-        if (std::strcmp(mHUDNames[i], name) == 0) return &mHUDs[i];
-    return nullptr;
-}
 
 }  // namespace Vyk::HUD

@@ -1,16 +1,11 @@
 #pragma once
-// The in-game HUD's parts that the challenge scripts drive: the component names, the data
-// records a group's HUDs draw from, and the components that show the challenges' messages. The
-// HUD's movies come with the HUD; until then each component keeps what it was last told to show.
+// The in-game HUD's parts that the challenge scripts drive: the component names and the
+// components that show the challenges' messages, which so far keep what they were last told.
 
 #include <cstdint>
-#include <tuple>
 
 #include "code/fe/hud2/OvoHUDComponent.h"
-
-namespace Vyk::Challenge {
-class cChallengeObjective;
-}
+#include "vykhuddata/HUDData.h"
 
 namespace Vyk::HUD {
 
@@ -45,58 +40,25 @@ extern const char* const gHUDComponentNames[eHUDComponent_Count];
 // The component's name; null for a value outside the enumeration.
 const char* HUDComponentName(int32_t component);
 
-// What every data record has: components redraw from a dirty record.
-struct IHUDData {
-    uint8_t mDirty = 0;
-    uint32_t mUniqueID = 0;
-    void MakeDirty() { mDirty = 1; }
-};
-// The timer records hold ids of the challenge timer manager's timers.
-struct CountdownHUDData : IHUDData {
-    int32_t mTimerId = -1;
-};
-struct TimerHUDData : IHUDData {
-    int32_t mTimerID = -1;
-};
-struct TrickTrialTimerHUDData : IHUDData {
-    int32_t mTimerID = -1;
-};
-struct OutOfBoundTimerHUDData : IHUDData {
-    int32_t mTimerID = -1;
-};
-struct ScoreboardHUDData : IHUDData {
-    int32_t mTimerID = -1;
-};
-// The challenge the sign-up overlay offers (its unique id), 0 for none.
-struct SignUpData : IHUDData {
-    uint64_t mChallengeKey = 0;
-};
-// The challenge whose objectives show, the objective group shown, and the objectives listed
-// (the first four of the group the script selected).
-struct ObjectiveHUDData : IHUDData {
-    static constexpr uint32_t kMaxObjectives = 4;
-    uint64_t mChallengeKey = 0;
-    const void* mObjectiveGroup = nullptr;
-    Challenge::cChallengeObjective* mObjectives[kMaxObjectives] = {};
-    uint32_t mNumObjectives = 0;
-    bool mNewObjectiveGroup = false;
-    void SetDirty();  // marks every listed objective dirty
-};
-
 // A component of a later part of the HUD that only keeps what it is told: its screen shows and
-// hides by screen states 1 and 2, its visibility follows the front end, and it keeps the record
-// bound to it.
+// hides by screen states 1 and 2 when it is shown or hidden, and it keeps the record bound to it.
+// Until its own rules come it shows only when told (it does not follow the front end by itself).
 class PlainHUDComponent : public OvoHUDComponent {
 public:
-    PlainHUDComponent(const char* name, FE::eVykFEScreenState screen) : OvoHUDComponent(name, screen, false) {}
+    // countsUpdates: the front end updates its screen only while ShouldDoFEUpdate says so.
+    PlainHUDComponent(const char* name, FE::eVykFEScreenState screen, bool countsUpdates = false)
+        : OvoHUDComponent(name, screen, false), mCountsUpdates(countsUpdates) {}
     void Show(bool show) override { ShowByScreenState(show); }
     void Refresh() override {}
-    void Update(unsigned long) override { FollowFrontEnd(); }
+    void Update(unsigned long delta) override {
+        if (mCountsUpdates) OvoHUDComponent::Update(delta);
+    }
     void BindData(IHUDData* data) override { mBound = data; }
     IHUDData* GetBoundData() const { return mBound; }
 
 private:
     IHUDData* mBound = nullptr;
+    bool mCountsUpdates;
 };
 
 constexpr uint32_t kMaxHUDText = 256;  // what a component keeps of a text, terminator included
@@ -140,16 +102,6 @@ public:
     bool mWipeoutAnimationComplete = false;  // the wipeout HUD's animation has ended
 };
 
-class OutOfBoundTimerHUD : public OvoHUDComponent {
-public:
-    OutOfBoundTimerHUD() : OvoHUDComponent("OutOfBoundTimerHUD", FE::eVykFEScreenState_OutOfBoundTimerHUD, false) {}
-    void Show(bool show) override { ShowByScreenState(show); }
-    void Refresh() override {}
-    void SetTextBuf(const char* text);
-    bool mEnabled = false;
-    char mText[kMaxHUDText] = {};
-};
-
 class ObjectiveHUD : public OvoHUDComponent {
 public:
     ObjectiveHUD() : OvoHUDComponent("ObjectiveHUD", FE::eVykFEScreenState_ObjectiveHUD, false) {}
@@ -180,53 +132,6 @@ public:
     void Refresh() override {}
     void PlayCelebrationMessage(const char* text);
     char mMessage[kMaxHUDText] = {};
-};
-
-// One HUD of a group: shown or hidden, and refreshed when what it draws changes.
-class HUDInstance {
-public:
-    void Show(bool show) { mShown = show; }
-    void Refresh() { ++mRefreshes; }
-    bool IsShown() const { return mShown; }
-    uint32_t GetRefreshes() const { return mRefreshes; }
-
-private:
-    bool mShown = false;
-    uint32_t mRefreshes = 0;
-};
-
-// A named group of HUDs with one data record of each kind.
-class HUDGroup {
-public:
-    static constexpr uint32_t kMaxName = 64;
-    static constexpr uint32_t kMaxHUDs = 32;
-    static constexpr uint32_t kMaxHUDName = 48;
-
-    HUDGroup() = default;
-    explicit HUDGroup(const char* hudName);  // a group of one HUD
-    HUDInstance* GetHUD(const char* name);   // null for one the group does not hold
-    template <typename T> T* GetHUDData() { return &std::get<T>(mData); }
-    const char* GetName() const { return mName; }
-    uint32_t GetHUDCount() const { return mCount; }
-    const char* GetHUDName(uint32_t i) const { return i < mCount ? mHUDNames[i] : nullptr; }
-    bool IsActive() const { return mActive; }
-
-private:
-    friend class HUDManager2;
-    void Reset(const char* name);
-    bool Add(const char* hudName);  // false (nothing added) past kMaxHUDs
-
-    char mName[kMaxName] = {};
-    char mHUDNames[kMaxHUDs][kMaxHUDName] = {};
-    HUDInstance mHUDs[kMaxHUDs];
-    uint32_t mCount = 0;
-    bool mInUse = false;
-    bool mActive = false;
-    bool mFixed = false;  // the simulation's own groups, which scripts cannot delete
-    bool mMade = false;   // a fixed group: the front end has created it
-    std::tuple<CountdownHUDData, TimerHUDData, TrickTrialTimerHUDData, OutOfBoundTimerHUDData, ScoreboardHUDData,
-               ObjectiveHUDData, SignUpData>
-        mData;
 };
 
 }  // namespace Vyk::HUD

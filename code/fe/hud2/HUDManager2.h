@@ -1,14 +1,16 @@
 #pragma once
-// The in-game HUD's manager and the components the game reaches so far. The HUD's screens come
-// later: until then each component keeps what it is told, and a group counts as loaded as soon
-// as it is made.
+// The in-game HUD's manager with its groups and instances, and the components the game reaches
+// so far that keep what they are told.
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "code/fe/hud2/HUD2.h"
 #include "code/fe/hud2/IconHUDs.h"
 #include "code/fe/hud2/OverlayHUDs.h"
 #include "code/fe/hud2/WipeoutHUD.h"
+#include "code/fe/hud2/TimerHUD.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "vykhud/HUDFixedMap.h"
@@ -44,16 +46,102 @@ public:
     SignUpHUD() : OvoHUDComponent("SignUpHUD", FE::eVykFEScreenState_SignUpHUD, false) {}
     void Show(bool show) override { ShowByScreenState(show); }
     void Refresh() override {}
+    // The record bound is the one the sign-up manager writes (through GetComponentData).
+    void BindData(IHUDData* data) override { mData = data; }
+    IHUDData* GetData() override { return mData; }
+
+private:
+    IHUDData* mData = nullptr;
+};
+
+// One component of a group with the group's own record for it. The instance remembers the
+// visibility it wants and passes Show and Refresh on to the component only while it drives it.
+class HUDInstance {
+public:
+    HUDInstance(IHUDComponent& component, IHUDData* data);  // takes the record (null allowed)
+    ~HUDInstance();                                         // deletes the record
+    HUDInstance(const HUDInstance&) = delete;
+    HUDInstance& operator=(const HUDInstance&) = delete;
+
+    void Update(unsigned long delta);  // the component's while active; then takes its visibility
+    void Show(bool show);              // remembered; the component's too while active
+    void Refresh();                    // the component's while active
+    void UnbindData();                 // the component unbound, active or not
+    void Restore();                    // while active: this record bound, this visibility applied
+    void SetActive(bool active) { mIsActive = active; }
+    bool IsActive() const { return mIsActive; }
+    bool IsShown() const { return mVisible; }
+    IHUDComponent& GetComponent() { return mComponent; }
+    IHUDData* GetRawData() { return mData; }
+    template <typename T> T* GetData() { return HUDDataCast<T>(mData); }  // null for another class
+
+private:
+    IHUDComponent& mComponent;
+    IHUDData* mData;
+    bool mVisible;
+    bool mIsActive = false;
+};
+
+// The component hashes the front groups of the active list have claimed.
+using HUDClaimedSet = HUDFixedMap<bool, 40, 41>;
+
+// A named set of instances, at most one per component.
+class HUDGroup {
+public:
+    static constexpr uint32_t kMaxInstances = 40;
+    static constexpr uint32_t kMaxName = 32;  // 31 characters and the terminator
+
+    HUDGroup(const char* name, HUDEventSender& sender);
+    ~HUDGroup();  // deletes the instances
+    HUDGroup(const HUDGroup&) = delete;
+    HUDGroup& operator=(const HUDGroup&) = delete;
+
+    // Enters the instance under the hash of the component's name, to be loaded. False (nothing
+    // changed; the caller keeps the instance) when the group holds the component or is full.
+    bool RegisterNewInstance(const char* name, HUDInstance* instance);
+    HUDInstance* GetHUD(const char* name);  // null when the group lacks the component
+    HUDInstance* GetHUD(uint32_t key);
+    template <typename T> HUDInstance* GetHUD() { return GetHUD(T::kHUDName); }
+    template <typename T> T* GetHUDData() {  // the record of class T; null without it
+        HUDInstance* instance = GetHUD(T::kHUDName);
+        return instance ? instance->GetData<T>() : nullptr;
+    }
+    void Update(unsigned long delta);  // every instance, in the map's order
+    // The component hashes of the instances into `keys` (room for `capacity`); their number.
+    uint32_t GetComponentKeyList(uint32_t* keys, uint32_t capacity);
+    void UnbindData();
+    void Show(bool show);
+    void SetInactive();  // every instance stops driving its component
+    // One of the group's components has loaded: the last awaited one sends GroupLoaded.
+    void OnComponentLoaded(const char* name);
+    // Front to back over the active list: each instance whose component nobody in front holds
+    // claims it, drives it and restores it; the others stop driving theirs.
+    void FixupActiveInstances(HUDClaimedSet& claimed);
+
+    const char* GetName() const { return mName; }
+    bool IsLoaded() const { return mIsLoaded; }
+    uint32_t GetHUDCount() const { return mHUDInstanceCount; }
+    int32_t GetComponentsToLoad() const { return mComponentsToLoad; }
+    // Every instance, in the map's order: f(key, instance).
+    template <typename F> void ForEachInstance(F&& f) {
+        mHUDInstanceMap.ForEach([&](uint32_t key, HUDInstance*& instance) { f(key, *instance); });
+    }
+
+private:
+    HUDFixedMap<HUDInstance*, kMaxInstances, kMaxInstances + 1> mHUDInstanceMap;
+    uint32_t mHUDInstanceCount = 0;
+    char mName[kMaxName] = {};
+    HUDEventSender& mEventSender;
+    bool mIsLoaded = false;
+    int32_t mComponentsToLoad = 0;
 };
 
 // The in-game HUD's manager: the registry of components (each owned, found by the hash of its
-// name) and, still in their first form, the groups the scripts create (at most kMaxGroups) and
-// the simulation's own groups "MoveableObjects" (HUD "MOMacroManagementData") and "MainHUDs"
-// (HUD "TrickDisplayHUDData"), which count as loaded as soon as they are made.
+// name), the named groups binding components to their records, and the list of active groups,
+// whose front group drives each component it holds. A component's screen is loaded while any
+// instance in any group holds it. Main thread.
 class HUDManager2 {
 public:
-    static constexpr uint32_t kMaxGroups = 32;
-
     static constexpr uint32_t kMaxComponents = 40;
 
     // One registered component and the state of its screen.
@@ -66,7 +154,7 @@ public:
     };
 
     HUDManager2();
-    ~HUDManager2();
+    ~HUDManager2();  // Shutdown, and the components of a manager never initialised
     HUDManager2(const HUDManager2&) = delete;
     HUDManager2& operator=(const HUDManager2&) = delete;
 
@@ -82,13 +170,46 @@ public:
     // (NewHUDComponent), deleted with dizov::Delete. Refused, reported and deleted at once: null,
     // a component whose name's hash is registered already, or past kMaxComponents.
     bool RegisterNewComponent(IHUDComponent* component);
-    // The component registered under the name's hash; null for none.
-    IHUDComponent* GetComponent(const char* name);
+    IHUDComponent* GetComponent(const char* name);  // null for none
     // The record the component reports as bound (the sign-up and movable-object mode components
     // report theirs); null for none or no such component.
     IHUDData* GetComponentData(const char* name);
     const HUDComponentInfo* GetComponentInfo(const char* name) const;
     uint32_t GetComponentCount() const { return mHUDComponentCount; }
+    // f(info) for every registered component, in the map's order; f must not register any.
+    template <typename F> void ForEachComponentInfo(F&& f) {
+        mHUDComponentMap.ForEach([&](uint32_t, HUDComponentInfo*& info) { f(static_cast<const HUDComponentInfo&>(*info)); });
+    }
+
+    void Update(unsigned long delta);  // every active group, front to back
+
+    // A group, not active. Refused (null, reported) for a null or empty name or one whose group
+    // exists. A name keeps its first 31 characters, which are its key.
+    HUDGroup* CreateGroup(const char* name);
+    // The group with those components in list order (each as AddComponentToGroup); null when refused.
+    HUDGroup* CreateGroup(const char* name, const char* const* componentNames, uint32_t count);
+    // An instance of the component in the group with a new record, which it returns for the
+    // caller to fill (null when the factory has none for it). Nothing is added for a component
+    // not registered, one the group holds already, or past the group's room (reported).
+    IHUDData* AddComponentToGroup(const char* componentName, HUDGroup* group);
+    // Hides and unbinds the group's instances, takes it off the active list, unloads its
+    // components and deletes it with its instances and records. False when there is no such group.
+    bool DeleteGroup(const char* name);
+    void DeleteAllGroups();  // ignored unless initialised
+    // The group to the front of the active list (once only), then the fix-up.
+    void AddGroupToActive(const char* name);
+    // The group hidden and taken off the active list, then the fix-up.
+    void RemoveGroupFromActive(const char* name);
+    // Off the active list (unbound, its instances no longer driving), without the fix-up.
+    void RemoveGroupFromActive(HUDGroup* group);
+    HUDGroup* GetGroup(const char* name);  // null for none
+    HUDGroup* GetGroup(uint32_t key);
+    uint32_t GetGroupCount() const { return uint32_t(mHUDGroups.size()); }
+    uint32_t GetActiveGroupCount() const { return uint32_t(mActiveGroups.size()); }
+    HUDGroup* GetActiveGroup(uint32_t i) { return i < mActiveGroups.size() ? mActiveGroups[i] : nullptr; }  // 0: front
+    bool IsGroupActive(const HUDGroup* group) const;
+    // The key of a group name: the hash of its first 31 characters.
+    static uint32_t GroupKey(const char* name);
 
     // A component's screen has loaded or unloaded (the components report it).
     void OnComponentLoaded(const char* name);
@@ -96,43 +217,30 @@ public:
 
     void AttachListener(IHUDEventListener* listener) { mHUDEventSender.AttachListener(listener); }
     void DetachListener(IHUDEventListener* listener) { mHUDEventSender.DetachListener(listener); }
-    HUDGroup* GetGroup(const char* name);  // null for none of that name
 
-    // A group of the named HUDs (names past HUDGroup::kMaxHUDs are left out, reported). False
-    // (nothing changed) for a null or empty name, a name in use, or no free group. The components
-    // have no screens to load yet, so each counts as loaded at once and a new group reports
-    // eHUDEvent_GroupLoaded to the listener before this returns.
-    // The simulation's own groups exist from the start (their records are written before the
-    // in-game UI is up) but count as made only once the front end creates them: CreateGroup of
-    // such a name adds the HUDs it lacks and reports its load like a new group.
-    bool CreateGroup(const char* name, const char* const* hudNames, uint32_t count);
-    // The group of that name as the front end made it: null for none, and for the simulation's
-    // own groups before the front end created them.
-    HUDGroup* GetCreatedGroup(const char* name);
-    void DeleteGroup(const char* name);  // not the simulation's own groups
-    void DeleteAllGroups();              // every group; the simulation's own stay, not made
-    void AddGroupToActive(const char* name);
-    void RemoveGroupFromActive(const char* name);
-    uint32_t GetGroupCount() const;
     // An objective group is going: every objective record that shows it or lists one of its
     // objectives forgets them, so no record keeps a pointer to freed objectives.
-    void ForgetObjectiveGroup(const void* group, Challenge::cChallengeObjective* const* objectives, uint32_t count);
+    void ForgetObjectiveGroup(const Challenge::cChallengeObjectiveGroup* group,
+                              Challenge::cChallengeObjective* const* objectives, uint32_t count);
 
 private:
     HUDComponentInfo* FindInfo(const char* name);
+    HUDComponentInfo* FindInfo(uint32_t key);
+    // The instance of the component with its record, loading counted; null when refused.
+    HUDInstance* AddComponent(const char* componentName, HUDGroup* group);
     void Load(HUDComponentInfo& info);
     void Unload(HUDComponentInfo& info);
+    void FixupActiveGroups();
 
     IHUDDataFactory* mHUDDataFactory = nullptr;
     HUDEventSender mHUDEventSender;
-    bool mVisible = true;
+    bool mVisible = true;  // kept; nothing reads it
     bool mIsInitialized = false;
-    int32_t mHUDBaseID = -1;
+    int32_t mHUDBaseID = -1;  // kept; nothing reads it
     HUDFixedMap<HUDComponentInfo*, kMaxComponents, kMaxComponents + 1> mHUDComponentMap;
     uint32_t mHUDComponentCount = 0;
-    HUDGroup mMovableObjectsGroup{"MOMacroManagementData"};
-    HUDGroup mMainGroup{"TrickDisplayHUDData"};
-    HUDGroup mGroups[kMaxGroups];
+    std::map<uint32_t, HUDGroup*> mHUDGroups;  // by GroupKey; owned
+    std::vector<HUDGroup*> mActiveGroups;      // front first
 };
 
 // A component made for RegisterNewComponent.

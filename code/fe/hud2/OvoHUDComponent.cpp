@@ -60,6 +60,7 @@ void OvoHUDComponent::Update(unsigned long) {
 
 void OvoHUDComponent::SetScreenState(int32_t state) {
     if (mScreenId < 0) return;
+    OSReport("HUD: %s screen state %d\n", mName, int(state));
     if (FE::FrontEndManager* fe = FrontEnd()) fe->SetScreenState(mScreenId, state);
 }
 

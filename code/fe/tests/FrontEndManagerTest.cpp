@@ -12,6 +12,7 @@
 #include "Localizer/LocalizerManager.h"
 #include "activitymanager/ActivityManager.h"
 #include "code/fe/FrontEndManager.h"
+#include "code/fe/hud2/tests/HUDTestSupport.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
@@ -209,19 +210,24 @@ TEST_F(FrontEndManagerTest, RegisteringTheTemplatesNamesAll35AndInGameMakesTheSt
     EXPECT_EQ(ovo->GetCallCount(), before + FE::eVykFEScreenState_Max);
     EXPECT_EQ(LastCall(), "_global.ScreenManager_RegisterTemplate|MyReplays|fe/media/F41_MyReplays.swf");
     EXPECT_EQ(fe->GetHUDGroupsToLoad(), 0);
-    EXPECT_EQ(fe->GetHUDManager()->GetCreatedGroup("MainHUDs"), nullptr);
+    EXPECT_EQ(fe->GetHUDManager()->GetGroup("MainHUDs"), nullptr);
     fe->mIsFEOverlay = true;
     fe->RegisterScreenTemplates();
     fe->RegisterScreenTemplates();
     EXPECT_EQ(fe->GetHUDGroupsToLoad(), 3) << "made once";
+    EXPECT_EQ(fe->GetHUDManager()->GetGroupCount(), 3u);
+    EXPECT_EQ(fe->GetHUDManager()->GetActiveGroupCount(), 3u);
+    EXPECT_EQ(fe->GetHUDManager()->GetActiveGroup(0), fe->GetHUDManager()->GetGroup("MoveableObjects")) << "the last made in front";
+    EXPECT_FALSE(fe->mHUDReady);
+    corvalo::test::LoadHUDScreens(*fe->GetHUDManager());
     EXPECT_TRUE(fe->mHUDReady);
-    const HUD::HUDGroup* main = fe->GetHUDManager()->GetCreatedGroup("MainHUDs");
+    HUD::HUDGroup* main = fe->GetHUDManager()->GetGroup("MainHUDs");
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(main->GetHUDCount(), 12u) << "its own two and the ten standing HUDs it lacked";
-    EXPECT_STREQ(main->GetHUDName(0), "TrickDisplayHUDData") << "its own record's HUD first";
+    EXPECT_EQ(main->GetHUDCount(), 11u);
+    EXPECT_TRUE(main->IsLoaded());
+    EXPECT_NE(main->GetHUDData<HUD::SignUpData>(), nullptr);
     fe->Shutdown();
-    EXPECT_EQ(fe->GetHUDManager()->GetCreatedGroup("MainHUDs"), nullptr);
-    EXPECT_NE(fe->GetHUDManager()->GetGroup("MainHUDs"), nullptr);
+    EXPECT_EQ(fe->GetHUDManager()->GetGroup("MainHUDs"), nullptr);
 }
 
 // A scoreboard or skeleton screen opened during a street or vert contest pauses the contest way,

@@ -14,6 +14,7 @@
 #include "code/audio/AudioSystem.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/ui/PartyPlayUI.h"
+#include "code/fe/hud2/tests/HUDTestSupport.h"
 #include "code/screenshot/ScreenshotManager.h"
 #include "code/input/InputManager.h"
 #include "code/main/Boot.h"
@@ -274,14 +275,16 @@ TEST_F(GameModuleTest, TheLoadWaitsForTheHUDAndItsReadinessIsPostedOnce) {
         game.Load();
         EXPECT_FALSE(fe->mHUDReady) << "no overlay movie: nothing registered the templates";
         fe->RegisterScreenTemplates();
+        EXPECT_FALSE(fe->mHUDReady) << "the groups' screens are loading";
+        EXPECT_EQ(corvalo::test::LoadHUDScreens(*fe->GetHUDManager()), 16u) << "the standing groups' components";
         EXPECT_TRUE(fe->mHUDReady);
         EXPECT_EQ(fe->GetHUDGroupsToLoad(), 3);
         EXPECT_EQ(fe->GetHUDGroupsLoaded(), 3);
         Vyk::HUD::HUDGroup* preloaded = fe->GetHUDManager()->GetGroup("PreloadedHUDElements");
         ASSERT_NE(preloaded, nullptr);
-        EXPECT_TRUE(preloaded->IsActive());
+        EXPECT_TRUE(fe->GetHUDManager()->IsGroupActive(preloaded));
         EXPECT_EQ(preloaded->GetHUDCount(), 3u);
-        EXPECT_STREQ(preloaded->GetHUDName(2), "OutOfBoundTimerHUD");
+        EXPECT_NE(preloaded->GetHUD("OutOfBoundTimerHUD"), nullptr);
 
         Vyk::Challenge::VykChallengeSystem* challenges = Vyk::Simulation::GetChallengeSystem();
         ASSERT_NE(challenges, nullptr);
@@ -294,7 +297,7 @@ TEST_F(GameModuleTest, TheLoadWaitsForTheHUDAndItsReadinessIsPostedOnce) {
         EXPECT_EQ(seen.ready, 1) << "posted by the load, handled once the port is delivered";
         EXPECT_EQ(Count("GameModule::ReceiveHUDReadyMsg"), received + 1) << "the game module plays the level's intro";
 
-        // A script's group: loaded at once, a cMsgHUDLoaded and no second readiness.
+        // A script's group of loaded components: loaded at once, a cMsgHUDLoaded and no second readiness.
         const char* const huds[] = {"CentralHUD"};
         ASSERT_TRUE(fe->GetHUDManager()->CreateGroup("ScriptGroup", huds, 1));
         fe->RegisterScreenTemplates();  // the standing groups exist: nothing more to wait for
@@ -309,8 +312,9 @@ TEST_F(GameModuleTest, TheLoadWaitsForTheHUDAndItsReadinessIsPostedOnce) {
         EXPECT_FALSE(fe->mHUDReady) << "the front end's shutdown";
         EXPECT_EQ(fe->GetHUDManager()->GetGroup("PreloadedHUDElements"), nullptr);
         EXPECT_EQ(fe->GetHUDManager()->GetGroup("ScriptGroup"), nullptr);
-        EXPECT_NE(fe->GetHUDManager()->GetGroup("MainHUDs"), nullptr) << "the simulation's own groups stay";
-        EXPECT_EQ(fe->GetHUDManager()->GetCreatedGroup("MainHUDs"), nullptr) << "but are made again";
+        EXPECT_EQ(fe->GetHUDManager()->GetGroup("MainHUDs"), nullptr);
+        EXPECT_EQ(fe->GetHUDManager()->GetComponentInfo("CentralHUD")->mLoadState, Vyk::HUD::eHUDLoadState_NotLoaded)
+            << "the groups' components unload with them";
     }
     // The front end outside a game makes no HUD groups.
     fe->mIsFEOverlay = false;

@@ -266,8 +266,9 @@ TEST_P(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheGameGoesOn) {
 }
 
 // Skip (A) held from about a second into a movie ends it early: the demo level's intro under
-// --start-game (its first frame at about retrace 166) and the front end's movie (about retrace
-// 142); tapped and let go within the first 30 frames it does nothing; a protected movie (the
+// --start-game (its first frame at about retrace 199, once the HUD's screens have loaded) and the
+// front end's movie (about retrace 142); tapped and let go within the first 30 frames it does
+// nothing; a protected movie (the
 // opening's name) plays to its end however long skip is held. Under --start-game the level plays
 // from frame 420 either way, as without an intro.
 TEST(MovieRun, HoldingSkipFromOneSecondEndsAMovieEarlyUnlessItIsProtected) {
@@ -278,8 +279,8 @@ TEST(MovieRun, HoldingSkipFromOneSecondEndsAMovieEarlyUnlessItIsProtected) {
         int endFrom, endTo;  // the movie frame it ends at
     };
     const SkipCase cases[] = {
-        {"level intro, held from 1 s", "--start-game", "228f 0 press a\n+1s 0 release a\n", 26, 36},
-        {"level intro, tapped before the 30th frame", "--start-game", "170f 0 press a\n+150ms 0 release a\n", 59, 59},
+        {"level intro, held from 1 s", "--start-game", "261f 0 press a\n+1s 0 release a\n", 26, 36},
+        {"level intro, tapped before the 30th frame", "--start-game", "203f 0 press a\n+150ms 0 release a\n", 59, 59},
         {"front end, held from 1 s", "--movie Vyk_GameIntro", "205f 0 press a\n+1s 0 release a\n", 26, 36},
         {"protected, held from 1 s", "--movie Vyk_Intro", "205f 0 press a\n+1s 0 release a\n", 59, 59},
     };

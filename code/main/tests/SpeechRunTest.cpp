@@ -75,12 +75,19 @@ void ReadRunAudio(const fs::path& wav, RunAudio& out) {
         out.left.push_back(played.interleaved[i]), out.right.push_back(played.interleaved[i + 1]);
 }
 
+// The output sample after the game intro's movie (two seconds from its first frame, which the log
+// names; 3 s into the run without the line): how long the game's load took moves it.
+size_t AfterIntroMovie(const std::string& log, uint32_t rate) {
+    const long first = NumberAfter(log, "GameMoviePlayer: first frame shown at output sample ");
+    return first < 0 ? size_t(rate) * 3 : size_t(first) + size_t(rate) * 21 / 10;
+}
+
 // The level sounds too (the spawn's emitter, the ambience), so a line is found by its own tone:
-// after the game intro's movie (its tone ends before 3 s), the first stretch where `hz` stands
+// from `after` (past the game intro's movie and its tone), the first stretch where `hz` stands
 // above 0.05 in 10 ms windows; [start, end) in samples, 0 and 0 without one.
-std::pair<size_t, size_t> FirstTone(const RunAudio& a, double hz) {
+std::pair<size_t, size_t> FirstTone(const RunAudio& a, double hz, size_t after) {
     const size_t window = a.rate / 100;
-    for (size_t i = size_t(a.rate) * 3; i + window <= a.left.size(); i += window) {
+    for (size_t i = after; i + window <= a.left.size(); i += window) {
         if (a.Amplitude(a.left, i, window, hz) < 0.05) continue;
         size_t end = i;
         while (end + window <= a.left.size() && a.Amplitude(a.left, end, window, hz) >= 0.05) end += window;
@@ -123,7 +130,7 @@ TEST(CorvaloSpeech, AStartedGameBeginsBesideTheFilmChallengeAndHearsTheMentorsNe
     RunAudio audio;
     ReadRunAudio(dir / "game.wav", audio);
     if (HasFatalFailure()) return;
-    const auto [start, end] = FirstTone(audio, 300.0);
+    const auto [start, end] = FirstTone(audio, 300.0, AfterIntroMovie(log, audio.rate));
     ASSERT_GT(start, 0u) << "no speech in the run's audio";
     EXPECT_NEAR(double(end - start) / audio.rate, 0.5, 0.02) << "the 0.5 s sample of event 37";
     EXPECT_NEAR(ToneLevelDb(audio, start, 300.0), 0.0, 1.0);
@@ -154,7 +161,7 @@ TEST(CorvaloSpeech, AnIdlePlayerHearsTheMentorsIdleLineTwoSecondsOn) {
     RunAudio audio;
     ReadRunAudio(dir / "game.wav", audio);
     if (HasFatalFailure()) return;
-    const auto [start, end] = FirstTone(audio, 880.0);
+    const auto [start, end] = FirstTone(audio, 880.0, AfterIntroMovie(log, audio.rate));
     ASSERT_GT(start, 0u) << "no speech in the run's audio";
     EXPECT_NEAR(double(end - start) / audio.rate, 0.8, 0.02) << "the 0.8 s sample of kind 2";
     const size_t from = start + audio.rate / 20, n = audio.rate / 10;

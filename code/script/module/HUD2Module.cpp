@@ -200,9 +200,11 @@ void ShowHUD(HUD::HUDGroup& group, const char* name) {
 int StartCountdown(lua_State* L) {
     HUD::HUDGroup* group = GroupArg(L, 1);
     if (!group) return 0;
+    // A group without the component has no record to start.
     HUD::CountdownHUDData* data = group->GetHUDData<HUD::CountdownHUDData>();
+    if (!data) return 0;
     data->mTimerId = GetInt(L, 2);
-    data->mDirty = 1;
+    data->mDirty = true;
     ShowHUD(*group, "CountdownHUD");
     return 0;
 }
@@ -212,8 +214,9 @@ template <typename Data> HUD::HUDGroup* StartTimerOf(lua_State* L, const char* h
     HUD::HUDGroup* group = GroupArg(L, 1);
     if (!group) return nullptr;
     Data* data = group->GetHUDData<Data>();
+    if (!data) return nullptr;  // the group lacks the component
     data->mTimerID = GetInt(L, 2);
-    data->mDirty = 1;
+    data->mDirty = true;
     if (hud) ShowHUD(*group, hud);
     return group;
 }
@@ -332,9 +335,10 @@ int SetupObjectiveHUDData(lua_State* L) {
         !challenges->ObjectivesManager->IsObjectiveGroup(objectiveGroup))
         return 0;
     HUD::ObjectiveHUDData* record = group->GetHUDData<HUD::ObjectiveHUDData>();
+    if (!record) return 0;
     record->mChallengeKey = data->GetCollection();
-    record->mDirty = 1;
-    record->mObjectiveGroup = objectiveGroup;
+    // Checked above to be one of the objective manager's groups.
+    record->mObjectiveGroup = static_cast<Vyk::Challenge::cChallengeObjectiveGroup*>(const_cast<void*>(objectiveGroup));
     record->MakeDirty();
     return 0;
 }

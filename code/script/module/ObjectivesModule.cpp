@@ -128,8 +128,8 @@ int SetObjectiveGroup(lua_State* L) {
         else if (id > n) later = true;
     }
     if (added > 0 && record) {
-        for (uint32_t i = 0; i < Vyk::HUD::ObjectiveHUDData::kMaxObjectives; ++i) record->mObjectives[i] = group->GetObjectives(i);
-        record->mNumObjectives = added;
+        for (int32_t i = 0; i < Vyk::HUD::ObjectiveHUDData::kMaxObjectives; ++i) record->mObjectives[i] = group->GetObjectives(uint32_t(i));
+        record->mNumObjectives = int32_t(added < 4 ? added : 4);
         record->MakeDirty();
         record->SetDirty();
     }

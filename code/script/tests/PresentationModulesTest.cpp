@@ -270,7 +270,7 @@ std::string GroupOf(Fixture& f, const char* name) {
     HUD::HUDGroup* g = f.HUDs().GetGroup(name);
     if (!g) return "none";
     std::string out = Format("%u:", g->GetHUDCount());
-    for (uint32_t i = 0; i < g->GetHUDCount(); ++i) out += std::string(" ") + g->GetHUDName(i);
+    g->ForEachInstance([&](uint32_t, HUD::HUDInstance& instance) { out += std::string(" ") + instance.GetComponent().GetName(); });
     return out;
 }
 std::function<std::string(Fixture&)> Group(const char* name) { return [=](Fixture& f) { return GroupOf(f, name); }; }
@@ -286,6 +286,10 @@ std::string Checkpoint(Fixture& f) { return Format("leads=%d [%s]", int(f.Gates(
 void MakeGroup(Fixture& f) {
     const char* names[] = {"TimerHUD", "CountdownHUD", "TrickTrialTimerHUD", "ScoreboardHUD", "OutOfBoundTimerHUD"};
     ASSERT_TRUE(f.HUDs().CreateGroup("g", names, 5));
+}
+void MakeObjectiveGroup(Fixture& f) {
+    const char* names[] = {"ObjectiveHUD"};
+    ASSERT_TRUE(f.HUDs().CreateGroup("g", names, 1));
 }
 HUD::HUDGroup& G(Fixture& f) { return *f.HUDs().GetGroup("g"); }
 std::string UICalls(Fixture& f) {
@@ -305,18 +309,16 @@ const Case kHUD2Cases[] = {
     {"NoTableIsAnEmptyGroup", Nothing, "HUD2.CreateGroup('g', 3)", Group("g"), "0:"},
     {"DeleteReleasesTheTracker", Nothing, "HUD2.CreateGroup('g', 1, {0}) HUD2.DeleteGroup('g')",
      [](Fixture& f) { return GroupOf(f, "g") + " " + Tracked(f); }, "none tracked=0 g=0"},
-    {"TheSimulationsGroupsStay", Nothing, "HUD2.DeleteGroup('MainHUDs') HUD2.DeleteGroup('MoveableObjects')",
-     [](Fixture& f) { return GroupOf(f, "MainHUDs") + " " + GroupOf(f, "MoveableObjects"); },
-     "2: TrickDisplayHUDData SignUpHUD 1: MOMacroManagementData"},
+    {"DeletingAMissingGroupLeavesTheOthers", MakeGroup, "HUD2.DeleteGroup('missing')", Group("g"),
+     "5: TimerHUD CountdownHUD TrickTrialTimerHUD ScoreboardHUD OutOfBoundTimerHUD"},
     {"ShowOfAMissingGroupDoesNothing", MakeGroup, "HUD2.Show('missing', 0, true) HUD2.Refresh('missing', 0)",
      [](Fixture& f) { return Format("shown=%d", int(G(f).GetHUD("TimerHUD")->IsShown())); }, "shown=0"},
     {"ShowAndRefresh", MakeGroup,
      "HUD2.Show('g', HUD2.eHUDComponent.TimerHUD, true) HUD2.Refresh('g', 0) HUD2.Show('g', 4) HUD2.Show('g', 99, true)",
      [](Fixture& f) {
-         return Format("timer=%d/%u countdown=%d", int(G(f).GetHUD("TimerHUD")->IsShown()), G(f).GetHUD("TimerHUD")->GetRefreshes(),
-                       int(G(f).GetHUD("CountdownHUD")->IsShown()));
+         return Format("timer=%d countdown=%d", int(G(f).GetHUD("TimerHUD")->IsShown()), int(G(f).GetHUD("CountdownHUD")->IsShown()));
      },
-     "timer=1/1 countdown=0"},
+     "timer=1 countdown=0"},
     {"TimersGoToTheirRecords", MakeGroup,
      "HUD2.StartCountdown('g', 3) HUD2.StartTimer('g', 4) HUD2.StartTrickTrialTimer('g', 5) HUD2.StartOutOfBoundTimer('g', 6) "
      "HUD2.StartRaceTimer('g', 7) HUD2.StartTimer('missing', 9)",
@@ -396,11 +398,12 @@ const Case kHUD2Cases[] = {
     {"ComponentCalls", Nothing,
      "HUD2.SetOutOfBoundText('oob') HUD2.ShowTrickDisplay(false) HUD2.SetReadyToDisplayNewObjectives(true)",
      [](Fixture& f) {
-         return Format("text=%s display=%d ready=%d", f.Component<HUD::OutOfBoundTimerHUD>("OutOfBoundTimerHUD").mText,
+         // The text goes to the out-of-bounds screen's script (the last UI call).
+         return Format("text=#%d %s display=%d ready=%d", f.UI().GetLastCallIndex(), f.UI().GetLastArgument(0),
                        int(f.Component<HUD::TrickDisplayHUD>("TrickDisplayHUD").IsTrickDisplayShown()),
                        int(f.Component<HUD::ObjectiveHUD>("ObjectiveHUD").mReady));
      },
-     "text=oob display=0 ready=1"},
+     "text=#39 oob display=0 ready=1"},
     {"EventFinishedByName", Nothing, "HUD2.ShowEventFinishedMessage('Ann')",
      [](Fixture& f) { return std::string(f.Component<HUD::PartyPlayCelebrationHUD>("PartyPlayCelebrationHUD").mMessage); }, "Ann wins"},
     {"EventFinishedByLabel", Nothing, "HUD2.ShowEventFinishedMessage('$MUL_TEAM_RED')",
@@ -408,24 +411,30 @@ const Case kHUD2Cases[] = {
      "\xc3\x89quipe rouge wins"},
     {"EventFinishedDrawn", Nothing, "HUD2.ShowEventFinishedMessage('Ann', true)",
      [](Fixture& f) { return std::string(f.Component<HUD::PartyPlayCelebrationHUD>("PartyPlayCelebrationHUD").mMessage); }, "Draw!"},
-    {"ObjectiveRecordOfAKnownGroup", MakeGroup, "HUD2.SetupObjectiveHUDData(act, objectives, 'g')",
+    {"ObjectiveRecordOfAKnownGroup", MakeObjectiveGroup, "HUD2.SetupObjectiveHUDData(act, objectives, 'g')",
      [](Fixture& f) {
          const HUD::ObjectiveHUDData* d = G(f).GetHUDData<HUD::ObjectiveHUDData>();
          return Format("key=%d group=%d dirty=%d", int(d->mChallengeKey == f.Contest()->GetChallengeData()->GetCollection()),
                        int(d->mObjectiveGroup == f.mObjectiveGroup), int(d->mDirty));
      },
      "key=1 group=1 dirty=1"},
-    {"ObjectiveRecordRefusesStrangers", MakeGroup,
+    {"ObjectiveRecordRefusesStrangers", MakeObjectiveGroup,
      "HUD2.SetupObjectiveHUDData(act, stranger, 'g') HUD2.SetupObjectiveHUDData(orphan, objectives, 'g') "
      "HUD2.SetupObjectiveHUDData(act, objectives, 'missing')",
      [](Fixture& f) {
          const HUD::ObjectiveHUDData* d = G(f).GetHUDData<HUD::ObjectiveHUDData>();
-         return Format("key=%llu group=%p dirty=%d", (unsigned long long)d->mChallengeKey, d->mObjectiveGroup, int(d->mDirty));
+         return Format("key=%llu group=%p dirty=%d", (unsigned long long)d->mChallengeKey, static_cast<const void*>(d->mObjectiveGroup),
+                       int(d->mDirty));
      },
-     "key=0 group=(nil) dirty=0"},
-    {"ActiveGroups", MakeGroup, "HUD2.SetActiveGroup('g') HUD2.SetActiveGroup('MainHUDs') HUD2.RemoveGroupFromActive('MainHUDs')",
-     [](Fixture& f) { return Format("g=%d main=%d", int(G(f).IsActive()), int(f.HUDs().GetGroup("MainHUDs")->IsActive())); },
-     "g=1 main=0"},
+     "key=0 group=(nil) dirty=1"},  // a new objective record is dirty
+    {"ActiveGroups", MakeGroup,
+     "HUD2.CreateGroup('h', 1, {0}) HUD2.SetActiveGroup('g') HUD2.SetActiveGroup('h') HUD2.RemoveGroupFromActive('h') "
+     "HUD2.SetActiveGroup('missing')",
+     [](Fixture& f) {
+         return Format("g=%d h=%d active=%u", int(f.HUDs().IsGroupActive(&G(f))), int(f.HUDs().IsGroupActive(f.HUDs().GetGroup("h"))),
+                       f.HUDs().GetActiveGroupCount());
+     },
+     "g=1 h=0 active=1"},
 };
 
 class HUD2Case : public CaseTest {};

@@ -25,8 +25,10 @@ namespace Vyk {
 
 namespace {
 
-constexpr const char* kMOHUD = "MOMacroManagementData";
-constexpr const char* kMainHUD = "TrickDisplayHUDData";
+constexpr const char* kMOGroup = "MoveableObjects";
+constexpr const char* kMOHUD = "MOMacroManagement";
+constexpr const char* kMainGroup = "MainHUDs";
+constexpr const char* kMainHUD = "TrickDisplayHUD";
 
 void CallUI(FE::eASCall function, const char* argument) {
     if (FE::OvoIntegration* ovo = dizov::SingletonHolder<FE::OvoIntegration>::Get()) ovo->CallFunction(function, false, 1, &argument);
@@ -64,7 +66,8 @@ void MovableObjectsInputManager::PlaySFX(const char* name) {
 
 void MovableObjectsInputManager::SetCursor(const char* cursor) { CallUI(FE::eASCall_SetMoveableObjectCursor, cursor); }
 
-void MovableObjectsInputManager::ShowHUD(HUD::HUDGroup* group, const char* hud, bool show) {
+void MovableObjectsInputManager::ShowHUD(const char* groupName, const char* hud, bool show) {
+    HUD::HUDGroup* group = mHUDManager ? mHUDManager->GetGroup(groupName) : nullptr;
     if (!group) return;
     if (HUD::HUDInstance* instance = group->GetHUD(hud)) instance->Show(show);
 }
@@ -80,22 +83,21 @@ void MovableObjectsInputManager::SetActive(bool active) {
     PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get();
     if (active) {
         if (mServices.camera) mServices.camera->CenterCameraOnCharacter();
-        if (mHUDManager && !mMOHudGroup) mMOHudGroup = mHUDManager->GetGroup("MoveableObjects");
-        if (mHUDManager && !mMainHudGroup) mMainHudGroup = mHUDManager->GetGroup("MainHUDs");
-        ShowHUD(mMOHudGroup, kMOHUD, true);
+        mHasEntered = true;
+        ShowHUD(kMOGroup, kMOHUD, true);
         CallUI(FE::eASCall_SetMoveableObjectActive, "1");
-        ShowHUD(mMainHudGroup, kMainHUD, false);
+        ShowHUD(kMainGroup, kMainHUD, false);
         if (HUD::MOIconHUD* icon = IconHUD(mHUDManager)) icon->InMOMode(true);
         PlaySFX("gen_short_presure_out");
         PlaySFX("gen_med_metal_impact");
         if (pause) pause->Push(kPAUSE_STATE_MOVABLEOBJECT);
         if (Input::InputManager* input = dizov::SingletonHolder<Input::InputManager>::Get()) input->ResetAllPhysicalVibrations();
     } else {
-        // Groups are looked up on entering only: leaving before ever entering has none to change.
-        ShowHUD(mMOHudGroup, kMOHUD, false);
+        // Leaving before ever entering has no HUD to change.
+        if (mHasEntered) ShowHUD(kMOGroup, kMOHUD, false);
         CallUI(FE::eASCall_SetMoveableObjectActive, "0");
-        ShowHUD(mMainHudGroup, kMainHUD, true);
-        if (mMOHudGroup)
+        if (mHasEntered) ShowHUD(kMainGroup, kMainHUD, true);
+        if (mHasEntered)
             if (HUD::MOIconHUD* icon = IconHUD(mHUDManager)) icon->InMOMode(false);
         if (mMoMan) {
             mMoMan->SetSelectedObject(kNoMovableObject);
@@ -167,8 +169,8 @@ void MovableObjectsInputManager::HandleDragModeInput(const Input::InputVYK& inpu
 void MovableObjectsInputManager::HandleToggleHUD(const Input::InputVYK& input) {
     if (!input.State(Input::kIS_MovableObjectToggleHUD) || input.State(Input::kIS_StartSignupChallenge)) return;
     mIsHUDMinimized = !mIsHUDMinimized;
-    if (mMOHudGroup)
-        if (HUD::HUDInstance* hud = mMOHudGroup->GetHUD(kMOHUD)) hud->Refresh();
+    if (HUD::HUDGroup* group = mHUDManager ? mHUDManager->GetGroup(kMOGroup) : nullptr)
+        if (HUD::HUDInstance* hud = group->GetHUD(kMOHUD)) hud->Refresh();
 }
 
 MovableObjectsInputManager::PointerHit MovableObjectsInputManager::HandleDPD(const Input::InputVYK& input) const {

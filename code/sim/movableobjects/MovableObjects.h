@@ -102,7 +102,7 @@ private:
     void PutDown();  // the selection ends: its sounds and the idle cursor
     float RemoteRoll() const;  // atan2(horizon x, horizon y) of the game controller's Remote
     void SetCursor(const char* cursor);
-    void ShowHUD(HUD::HUDGroup* group, const char* hud, bool show);
+    void ShowHUD(const char* group, const char* hud, bool show);  // looked up by name at each use
     void SetPanning(bool allowed);
 
     MovableObjectsManager* mMoMan = nullptr;
@@ -114,8 +114,7 @@ private:
     Vector3 mDragOffset{0, 0, 0};
     bool mIsDraggingObject = false, mIsRotatingObject = false, mIsRollingOverObject = false;
     HUD::HUDManager2* mHUDManager;
-    HUD::HUDGroup* mMOHudGroup = nullptr;
-    HUD::HUDGroup* mMainHudGroup = nullptr;
+    bool mHasEntered = false;  // leaving before ever entering leaves the HUD as it is
     Services mServices;
     int32_t mController = 0;  // the game controller of this step's input
 

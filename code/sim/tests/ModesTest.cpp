@@ -508,6 +508,13 @@ protected:
         cameraUpdatesAtStart = camera->GetUpdates();
         view.mCameras[Vyk::Render::CAMERAIDX_GAMEVIEWPORT1].mFOVRadians = std::numbers::pi_v<float> / 2.0f;
         mode->SetView(&view);
+        // The standing groups the front end makes in game, driving their components.
+        static const char* const kMO[] = {"MOMacroManagement", "MOIconHUD"};
+        static const char* const kMain[] = {"TrickDisplayHUD"};
+        fe->GetHUDManager()->CreateGroup("MainHUDs", kMain, 1);
+        fe->GetHUDManager()->AddGroupToActive("MainHUDs");
+        fe->GetHUDManager()->CreateGroup("MoveableObjects", kMO, 2);
+        fe->GetHUDManager()->AddGroupToActive("MoveableObjects");
         icon = static_cast<Vyk::HUD::MOIconHUD*>(fe->GetHUDManager()->GetComponent("MOIconHUD"));
         icon->Show(true);
         sounds->ClearKept();
@@ -598,8 +605,8 @@ TEST_F(MovableObjectModeTest, OpeningWaitsForTheSignUpAndEnteringSwitchesTheGame
     trace.clear();
     Step();
     ASSERT_TRUE(mode->IsActive());
-    EXPECT_TRUE(HUD("MoveableObjects", "MOMacroManagementData")->IsShown());
-    EXPECT_FALSE(HUD("MainHUDs", "TrickDisplayHUDData")->IsShown());
+    EXPECT_TRUE(HUD("MoveableObjects", "MOMacroManagement")->IsShown());
+    EXPECT_FALSE(HUD("MainHUDs", "TrickDisplayHUD")->IsShown());
     EXPECT_TRUE(icon->GetMOMode());
     EXPECT_EQ(ovo->GetLastCallIndex(), Vyk::FE::eASCall_SetMoveableObjectActive);
     EXPECT_STREQ(ovo->GetLastArgument(0), "1");
@@ -619,8 +626,8 @@ TEST_F(MovableObjectModeTest, OpeningWaitsForTheSignUpAndEnteringSwitchesTheGame
     EXPECT_FALSE(mode->IsActive());
     EXPECT_EQ(Vyk::BE::BackEndManager::Get<Vyk::BE::MovableBackEnd>()->GetCommits(), 1u);
     EXPECT_EQ(Sounds(), std::vector<std::string>{"ui_back_with_reverse"});
-    EXPECT_FALSE(HUD("MoveableObjects", "MOMacroManagementData")->IsShown());
-    EXPECT_TRUE(HUD("MainHUDs", "TrickDisplayHUDData")->IsShown());
+    EXPECT_FALSE(HUD("MoveableObjects", "MOMacroManagement")->IsShown());
+    EXPECT_TRUE(HUD("MainHUDs", "TrickDisplayHUD")->IsShown());
     EXPECT_FALSE(icon->GetMOMode());
     EXPECT_STREQ(ovo->GetLastArgument(0), "0");
     EXPECT_EQ(PauseDepth(), depth);
@@ -632,7 +639,7 @@ TEST_F(MovableObjectModeTest, OpeningWaitsForTheSignUpAndEnteringSwitchesTheGame
 
 TEST_F(MovableObjectModeTest, LeavingBeforeEnteringSkipsTheHUDAndWithoutInputNothingHappens) {
     mode->SetActive(false);
-    EXPECT_FALSE(HUD("MainHUDs", "TrickDisplayHUDData")->IsShown()) << "no groups looked up yet";
+    EXPECT_FALSE(HUD("MainHUDs", "TrickDisplayHUD")->IsShown()) << "no groups looked up yet";
     EXPECT_FALSE(icon->GetMOMode());
     icon->InMOMode(true);
     mode->SetActive(false);

@@ -493,6 +493,7 @@ void GameModule::SkaterInputSubscriber::OnSkaterCreated(const Actor* actor) {
 
 void GameModule::ReceiveHUDReadyMsg(const cMsgHUDReady&) {
     CallTrace("GameModule::ReceiveHUDReadyMsg");
+    OSReport("GameModule: ReceiveHUDReadyMsg: the HUD is ready\n");
     PlayLevelIntroMovie();
 }
 

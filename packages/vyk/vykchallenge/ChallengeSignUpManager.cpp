@@ -6,7 +6,7 @@
 #include "activitymanager/ActivityUtils.h"
 #include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
 #include "code/fe/FrontEndManager.h"
-#include "code/fe/hud2/HUD2.h"
+#include "code/fe/hud2/HUDManager2.h"
 #include "code/input/InputManager.h"
 #include "code/sim/NISManager.h"
 #include "code/wii/challenge/ChallengeAudioManager.h"
@@ -97,25 +97,25 @@ cChallengeSignUpManager::~cChallengeSignUpManager() {
 }
 
 HUD::SignUpData* cChallengeSignUpManager::HudData() {
-    if (!SignUpGroup && mServices.hud) SignUpGroup = mServices.hud->GetGroup(kSignUpGroup);
-    return SignUpGroup ? SignUpGroup->GetHUDData<HUD::SignUpData>() : nullptr;
+    return mServices.hud ? HUD::HUDDataCast<HUD::SignUpData>(mServices.hud->GetComponentData(kSignUpHud)) : nullptr;
+}
+
+// Looked up at each use: the group goes with the game's HUD.
+HUD::HUDInstance* cChallengeSignUpManager::HudInstance() {
+    HUD::HUDGroup* group = mServices.hud ? mServices.hud->GetGroup(kSignUpGroup) : nullptr;
+    return group ? group->GetHUD(kSignUpHud) : nullptr;
 }
 
 void cChallengeSignUpManager::SetHudChallenge(uint64_t key) {
-    if (HUD::SignUpData* data = HudData()) {
-        data->mChallengeKey = key;
-        data->MakeDirty();
-    }
+    if (HUD::SignUpData* data = HudData()) data->SetChallengeKey(key);
 }
 
 void cChallengeSignUpManager::ShowSignUpHud(bool show) {
-    HudData();
-    if (HUD::HUDInstance* hud = SignUpGroup ? SignUpGroup->GetHUD(kSignUpHud) : nullptr) hud->Show(show);
+    if (HUD::HUDInstance* hud = HudInstance()) hud->Show(show);
 }
 
 bool cChallengeSignUpManager::IsSignUpHudShown() {
-    HudData();
-    const HUD::HUDInstance* hud = SignUpGroup ? SignUpGroup->GetHUD(kSignUpHud) : nullptr;
+    const HUD::HUDInstance* hud = HudInstance();
     return hud && hud->IsShown();
 }
 
@@ -151,7 +151,6 @@ void cChallengeSignUpManager::Reset() {
     mCurrentState = Idle;
     LocationAdded = false;
     SignUpChallenge = nullptr;
-    SignUpGroup = nullptr;
     ClearArrays();
 }
 
@@ -177,7 +176,6 @@ void cChallengeSignUpManager::GameLoad(uint32_t flags) {
 }
 
 void cChallengeSignUpManager::GameUnload(cActivity*) {
-    SignUpGroup = nullptr;  // the HUD's groups go with the game
     if (!GameLoaded) return;
     GameLoaded = false;
     Reset();

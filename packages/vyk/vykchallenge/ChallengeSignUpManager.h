@@ -25,9 +25,9 @@ namespace Vyk {
 class INISManager;
 }
 namespace Vyk::HUD {
-class HUDGroup;
+class HUDInstance;
 class HUDManager2;
-struct SignUpData;
+class SignUpData;
 }
 
 namespace Vyk::Challenge {
@@ -108,7 +108,8 @@ private:
     void ReceiveLocationAdded(const cMsgLocationAdded&) { LocationAdded = true; }
     void ReceiveReplayEditorActivated(const cMsgReplayEditorActivated&) { mReplayEditorActivated = 1; }
     void ReceiveReplayEditorDeactivated(const cMsgReplayEditorDeactivated&) { mReplayEditorActivated = 0; }
-    HUD::SignUpData* HudData();        // the group's sign-up record; null without a HUD
+    HUD::SignUpData* HudData();        // the sign-up component's record; null without one bound
+    HUD::HUDInstance* HudInstance();   // "MainHUDs"'s sign-up instance; null without it
     void SetHudChallenge(uint64_t key);
     void ShowSignUpHud(bool show);
     bool IsSignUpHudShown();
@@ -130,7 +131,6 @@ private:
     Postrel::SmartHandle HUDPosterYesHandler, HUDPosterNoHandler, NISChallengeNotifyHandler;
     Postrel::SmartHandle ReplayEditorActivatedHandler, ReplayEditorDeactivatedHandler;
     Services mServices;
-    HUD::HUDGroup* SignUpGroup = nullptr;  // "MainHUDs", fetched on first use
     uint8_t mAutoSignUp = 0;
     uint8_t mReplayEditorActivated = 0;
     uint8_t mSignUpHudStillLoading = 0;

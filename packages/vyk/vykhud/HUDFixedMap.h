@@ -1,7 +1,8 @@
 #pragma once
 // A hash map of fixed room keyed by 32-bit name hashes: `Capacity` entries chained into
 // `Buckets` buckets, held in place, never allocating; an insert into a full map is refused.
-// Walked bucket by bucket, each bucket's chain newest first (the map's own order).
+// Walked in the order of its entries' slots: the order of insertion while nothing is erased, an
+// erased entry's slot going to the next insert.
 
 #include <cstdint>
 
@@ -27,6 +28,7 @@ public:
         mFree = mNodes[n].next;
         mNodes[n].key = key;
         mNodes[n].value = value;
+        mNodes[n].used = true;
         mNodes[n].next = mBuckets[key % Buckets];
         mBuckets[key % Buckets] = int16_t(n);
         ++mSize;
@@ -39,6 +41,7 @@ public:
             const int16_t n = *link;
             *link = node.next;
             node.value = T{};
+            node.used = false;
             node.next = mFree;
             mFree = n;
             --mSize;
@@ -50,6 +53,7 @@ public:
         for (int16_t& b : mBuckets) b = -1;
         for (uint32_t i = 0; i < Capacity; ++i) {
             mNodes[i].value = T{};
+            mNodes[i].used = false;
             mNodes[i].next = i + 1 < Capacity ? int16_t(i + 1) : int16_t(-1);
         }
         mFree = 0;
@@ -59,12 +63,12 @@ public:
     bool IsFull() const { return mFree < 0; }
     // f(key, value&) for every entry in the map's order; f must not insert or erase.
     template <typename F> void ForEach(F&& f) {
-        for (int16_t b : mBuckets)
-            for (int32_t i = b; i >= 0; i = mNodes[i].next) f(mNodes[i].key, mNodes[i].value);
+        for (Node& node : mNodes)
+            if (node.used) f(node.key, node.value);
     }
     template <typename F> void ForEach(F&& f) const {
-        for (int16_t b : mBuckets)
-            for (int32_t i = b; i >= 0; i = mNodes[i].next) f(mNodes[i].key, static_cast<const T&>(mNodes[i].value));
+        for (const Node& node : mNodes)
+            if (node.used) f(node.key, node.value);
     }
 
 private:
@@ -72,6 +76,7 @@ private:
         uint32_t key = 0;
         T value{};
         int16_t next = -1;
+        bool used = false;
     };
     Node mNodes[Capacity];
     int16_t mBuckets[Buckets];

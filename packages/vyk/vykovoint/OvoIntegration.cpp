@@ -140,7 +140,8 @@ uint32_t OvoIntegration::LevelMask(bool overlay, bool hudReady) {
     if (!overlay || !hudReady) return 0xFFFFFFFFu;
     uint32_t mask = 0x1;
     for (uint32_t i = 0; i < kHUDLevels; ++i)
-        if (HUD::IHUDComponent* c = HUDComponentNamed(kHUDLevelNames[i]); c && c->IsVisible()) mask |= kHUDLevelMasks[i];
+        // Not only while visible: a hidden screen plays on for a while (its outro) before it stops.
+        if (HUD::IHUDComponent* c = HUDComponentNamed(kHUDLevelNames[i]); c && c->ShouldDoFEUpdate()) mask |= kHUDLevelMasks[i];
     return mask;
 }
 

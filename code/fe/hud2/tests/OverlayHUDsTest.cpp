@@ -164,7 +164,8 @@ TEST_F(OverlayHUDsTest, TheWipeoutRequestsGoOutAtTheNextUpdate) {
 TEST_F(OverlayHUDsTest, TheIntentionalWipeoutDisplayFollowsItsFlagWithADirtyRecord) {
     auto& display = Loaded<HUD::IntentionalWipeoutHUD>(5);
     EXPECT_EQ(Step(display), Calls{}) << "no record: never shown";
-    HUD::IHUDData record;
+    HUD::IntentionalWipeoutHUDData record;
+    record.mDirty = false;
     display.BindData(&record);
     EXPECT_EQ(Step(display), Calls{}) << "a clean record";
     record.MakeDirty();
@@ -328,7 +329,7 @@ TEST_F(OverlayHUDsTest, TheObjectIconHidesForThePhoneIconAndTheModesHUDSendsEver
     EXPECT_EQ(Sent([&] { mode.Show(false); }), Calls{"0"});
     EXPECT_EQ(Sent([&] { mode.Refresh(); }), Calls{"1"}) << "not minimised";
     EXPECT_FALSE(mode.IsVisible());
-    HUD::IHUDData record;
+    HUD::MOMacroManagementData record;
     mode.BindData(&record);
     EXPECT_EQ(fe->GetHUDManager()->GetComponentData("MOMacroManagement"), &record);
 }

@@ -85,6 +85,7 @@ protected:
     void SetUp() override {
         ChallengeSimTest::SetUp();
         if (HasFatalFailure()) return;
+        MakeStandingHUDGroups();  // the sign-up overlay is "MainHUDs"'s
         Challenges().SetSignUpInputHandler(&button);
     }
 

@@ -93,6 +93,13 @@ void ChallengeSimTest::SetUp() {
     ASSERT_NE(Challenges().ActivityManager, nullptr);
 }
 
+void ChallengeSimTest::MakeStandingHUDGroups() {
+    Vyk::FE::FrontEndManager* fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get();
+    fe->mIsFEOverlay = true;
+    fe->RegisterScreenTemplates();
+    fe->mIsFEOverlay = false;
+}
+
 void ChallengeSimTest::TearDown() {
     if (simulation) simulation->Purge();
     dizov::SingletonHolder<Vyk::Simulation>::Destroy();

@@ -60,6 +60,9 @@ public:
     void SetUp() override;
     void TearDown() override;
     virtual std::string ExtraSources() { return ""; }  // written into the demo vault too
+    // The HUD's three standing groups, made as the front end makes them in game; their screens
+    // stay loading (no UI runs).
+    void MakeStandingHUDGroups();
 
     Vyk::Challenge::VykChallengeSystem& Challenges() { return *simulation->GetChallenges(); }
     void Step(uint32_t n = 1) {

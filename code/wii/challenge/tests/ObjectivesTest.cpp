@@ -720,14 +720,21 @@ TEST_F(ObjectivesTest, ObjectiveRecordFollowsTheSelectedGroupAndForgetsADeletedO
                                     "g = Objectives.MakeObjectives() return Objectives.SetObjectiveGroup(g, 1)", activity),
               "1");
     EXPECT_TRUE(record.mNewObjectiveGroup);
-    EXPECT_EQ(record.mNumObjectives, 1u);
+    EXPECT_EQ(record.mNumObjectives, 1);
     ASSERT_NE(record.mObjectives[0], nullptr);
     EXPECT_NE(record.mObjectives[1], nullptr) << "the group's first four: ob_true, then ob_g1";
     EXPECT_TRUE(record.mObjectives[1]->mDirty);
-    EXPECT_EQ(record.mDirty, 1);
+    EXPECT_TRUE(record.mDirty);
+    // Clean itself, the record is dirty while a listed objective is; ResetDirty cleans both.
+    record.mDirty = false;
+    ASSERT_TRUE(record.mObjectives[0]->mDirty);
+    EXPECT_TRUE(record.IsDirty());
+    record.ResetDirty();
+    EXPECT_FALSE(record.IsDirty());
+    EXPECT_FALSE(record.mObjectives[0]->mDirty);
     EXPECT_EQ(challenge_test::RunAs(Challenges(), "Objectives.DeleteObjectiveGroup(g) return true", activity), "true");
     EXPECT_EQ(record.mObjectives[0], nullptr);
-    EXPECT_EQ(record.mNumObjectives, 0u);
+    EXPECT_EQ(record.mNumObjectives, 0);
     huds->DeleteGroup(activity->GetName());
 }
 

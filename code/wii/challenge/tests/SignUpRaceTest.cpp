@@ -56,6 +56,7 @@ protected:
                                            "vaultdisc/data/config");
         ChallengeSimTest::SetUp();
         if (HasFatalFailure()) return;
+        MakeStandingHUDGroups();  // the sign-up overlay is "MainHUDs"'s
         // No controller until the player's script connects one: the console's own devices over
         // the controller layer, player 0 on channel 0.
         platform::pad::Reset();

@@ -89,6 +89,7 @@ protected:
         if (!dizov::SingletonHolder<Vyk::Input::InputManager>::Get())
             ownsInputs = dizov::SingletonHolder<Vyk::Input::InputManager>::Create(dizov::kMemCategory_System) != nullptr;
         Challenges().SetSignUpInputHandler(&button);
+        MakeStandingHUDGroups();  // the sign-up overlay is "MainHUDs"'s
         handle.Set(Challenges().EventBroadcaster.AddHandler(&screens, &Screens::On, 0));
         Challenges().GameLoad();
         LoadLevel();
@@ -107,7 +108,7 @@ protected:
     }
     Vyk::HUD::HUDGroup& Main() { return *dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetHUDManager()->GetGroup("MainHUDs"); }
     bool HudShown() { return Main().GetHUD("SignUpHUD")->IsShown(); }
-    uint64_t HudKey() { return Main().GetHUDData<Vyk::HUD::SignUpData>()->mChallengeKey; }
+    uint64_t HudKey() { return Main().GetHUDData<Vyk::HUD::SignUpData>()->mKey; }
     template <typename M> void Answer(M& message) {
         Challenges().EventBroadcaster.Post(message);
         Step();

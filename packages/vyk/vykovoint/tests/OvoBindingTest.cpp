@@ -640,12 +640,20 @@ TEST_F(OvoBinding, MissingOrDamagedFilesEndTheLoadWithoutAMovie) {
     EXPECT_TRUE(ovo.IsRootMovieLoaded());
 }
 
-TEST_F(OvoBinding, InGameOnlyTheVisibleHUDLevelsRunOnceTheHUDIsReady) {
+TEST_F(OvoBinding, InGameOnlyTheHUDLevelsStillUpdatingRunOnceTheHUDIsReady) {
     FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Create(dizov::kMemCategory_FE);
     ASSERT_NE(fe, nullptr);
     EXPECT_EQ(OvoIntegration::LevelMask(true, true), 0x1u);
-    fe->GetHUDManager()->GetComponent("CentralHUD")->Show(true);
+    Vyk::HUD::IHUDComponent* central = fe->GetHUDManager()->GetComponent("CentralHUD");
+    central->Show(true);
+    EXPECT_EQ(OvoIntegration::LevelMask(true, true), 0x1u) << "not counted yet";
+    central->Update(16);
     EXPECT_EQ(OvoIntegration::LevelMask(true, true), 0x41u);
+    central->Show(false);
+    for (int i = 0; i < 59; ++i) central->Update(16);
+    EXPECT_EQ(OvoIntegration::LevelMask(true, true), 0x41u) << "a hidden screen plays on for 60 updates";
+    central->Update(16);
+    EXPECT_EQ(OvoIntegration::LevelMask(true, true), 0x1u);
     EXPECT_EQ(OvoIntegration::LevelMask(true, false), 0xFFFFFFFFu);
     EXPECT_EQ(OvoIntegration::LevelMask(false, true), 0xFFFFFFFFu);
     dizov::SingletonHolder<FrontEndManager>::Destroy();
@@ -712,6 +720,20 @@ TEST_F(OvoBinding, TheInGameLoadReturnsOnceTheOverlaysThreeHUDGroupsReportAndThe
         platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "uidisc").string());
     };
     putOverlay(overlay);
+    // The standing groups' screens beside it, each reporting its load.
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(CORVALO_DISC_SOURCE) + "/fe/hud")) {
+        if (entry.path().extension() != ".ovs") continue;
+        const std::string screenSource = entry.path().string();
+        corvalo::tools::ovo::OvoFiles screen;
+        ASSERT_TRUE(corvalo::tools::ovo::OvoAssembler::Build(corvalo::test::ReadHostFile(screenSource), screen, error,
+                                                             corvalo::tools::ovo::HostIncludeReader(screenSource)))
+            << screenSource << ": " << error.message;
+        const std::string dir = "uidisc/data/fe/wii_source/vyk/fe/hud/" + entry.path().stem().string();
+        corvalo::test::WriteDiscFile(dir + ".ovo", screen.ovo);
+        corvalo::test::WriteDiscFile(dir + ".const", screen.constants);
+        corvalo::test::WriteDiscFile(dir + ".geo", screen.geo);
+    }
+    platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "uidisc").string());
     FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Create(dizov::kMemCategory_FE);
     ASSERT_NE(fe, nullptr);
     OvoIntegration* binding = dizov::SingletonHolder<OvoIntegration>::Get();
@@ -724,9 +746,10 @@ TEST_F(OvoBinding, TheInGameLoadReturnsOnceTheOverlaysThreeHUDGroupsReportAndThe
     EXPECT_EQ(fe->GetHUDGroupsToLoad(), 3);
     EXPECT_EQ(fe->GetHUDGroupsLoaded(), 3);
     for (const char* group : {"PreloadedHUDElements", "MainHUDs", "MoveableObjects"}) {
-        const Vyk::HUD::HUDGroup* made = fe->GetHUDManager()->GetCreatedGroup(group);
+        const Vyk::HUD::HUDGroup* made = fe->GetHUDManager()->GetGroup(group);
         ASSERT_NE(made, nullptr) << group;
-        EXPECT_TRUE(made->IsActive()) << group;
+        EXPECT_TRUE(fe->GetHUDManager()->IsGroupActive(made)) << group;
+        EXPECT_TRUE(made->IsLoaded()) << group;
     }
     fe->Shutdown();
     EXPECT_FALSE(binding->IsInitialized());

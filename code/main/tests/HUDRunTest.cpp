@@ -1,0 +1,159 @@
+// The in-game HUD end to end on the demo disc: a free skate loads the standing groups' sixteen
+// screens and tells the game the HUD is ready; the main menu's CONTEST starts the score contest,
+// whose HUD counts three seconds down and then shows its ninety seconds going, a second at a time.
+// Frames are told apart by what they show, never by when they came.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "tests/support/Golden.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/tpl/TplWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvalo::tools::tpl::Image;
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The lines of the log that start with `prefix`, the prefix cut off.
+std::vector<std::string> LinesAfter(const std::string& log, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (size_t at = log.find(prefix); at != std::string::npos; at = log.find(prefix, at + 1)) {
+        if (at > 0 && log[at - 1] != '\n') continue;
+        const size_t end = log.find('\n', at);
+        out.push_back(log.substr(at + prefix.size(), end - at - prefix.size()));
+    }
+    return out;
+}
+
+// Runs the executable on the demo disc; its log, and its frames when asked for.
+void RunGame(const fs::path& dir, const std::string& arguments, const std::string& script, std::string& log,
+         std::vector<Image>* shown) {
+    fs::remove_all(dir);
+    fs::create_directories(dir / "frames");
+    std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() + " " +
+                          arguments + " --log " + (dir / "log.txt").string();
+    if (!script.empty()) {
+        std::ofstream(dir / "in.txt") << script;
+        command += " --input " + (dir / "in.txt").string();
+    }
+    if (shown) command += " --dump-frames " + (dir / "frames").string();
+    command += " >/dev/null 2>" + (dir / "err.txt").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    log = corvalo::test::ReadHostFile(dir / "log.txt");
+    if (!shown) return;
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames")) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        Image image;
+        std::string error;
+        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), image, error)) << error;
+        shown->push_back(std::move(image));
+    }
+}
+
+uint32_t Pixel(const Image& f, uint32_t x, uint32_t y) { return f.rgba[size_t(y) * f.width + x]; }
+bool Orange(uint32_t p) { return (p >> 24) > 200 && ((p >> 16) & 0xFF) > 110 && ((p >> 16) & 0xFF) < 180 && ((p >> 8) & 0xFF) < 80; }
+
+// The insides of the countdown's and the timer's panels side by side: only the HUD, no world.
+Image HUDRegion(const Image& f) {
+    struct Box {
+        uint32_t left, top, width, height;
+    };
+    const Box boxes[] = {{330, 182, 84, 116}, {562, 32, 72, 34}};
+    Image out;
+    out.width = boxes[0].width + boxes[1].width;
+    out.height = boxes[0].height;
+    out.rgba.assign(size_t(out.width) * out.height, 0x000000FFu);
+    uint32_t x0 = 0;
+    for (const Box& b : boxes) {
+        for (uint32_t y = 0; y < b.height; ++y)
+            for (uint32_t x = 0; x < b.width; ++x) out.rgba[size_t(y) * out.width + x0 + x] = Pixel(f, b.left + x, b.top + y);
+        x0 += b.width;
+    }
+    return out;
+}
+
+TEST(HUDRun, AFreeSkateLoadsTheStandingGroupsScreensAndTheGameHearsTheHUDIsReady) {
+    std::string log;
+    RunGame(corvalo::test::DiscPath() / "hud-free-skate", "--start-game --frames 500", "", log, nullptr);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> screens = LinesAfter(log, "OvoLoadingIntegration: ");
+    screens.erase(std::remove_if(screens.begin(), screens.end(),
+                                 [](const std::string& l) {
+                                     return l.find("reading data/fe/wii_source/vyk/fe/hud/") == std::string::npos ||
+                                            l.find(".ovo") == std::string::npos;
+                                 }),
+                  screens.end());
+    EXPECT_EQ(screens.size(), 16u) << log;
+    // Each group once, in the order their last screens loaded.
+    std::vector<std::string> groups = LinesAfter(log, "FrontEnd: HUD group ");
+    std::sort(groups.begin(), groups.end());
+    EXPECT_EQ(groups, (std::vector<std::string>{"\"MainHUDs\" loaded", "\"MoveableObjects\" loaded", "\"PreloadedHUDElements\" loaded"}))
+        << log;
+    const size_t ready = log.find("FrontEnd: HUD ready, 3 group(s) loaded");
+    ASSERT_NE(ready, std::string::npos) << log;
+    EXPECT_NE(log.find("GameModule: ReceiveHUDReadyMsg: the HUD is ready", ready), std::string::npos) << log;
+}
+
+// From the boot screen to the main menu, down to CONTEST (the fourth item) and select.
+const char kContest[] =
+    "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n400f 0 press a\n+100ms 0 release a\n"
+    "440f 0 press down\n+50ms 0 release down\n460f 0 press down\n+50ms 0 release down\n"
+    "480f 0 press down\n+50ms 0 release down\n500f 0 press a\n+100ms 0 release a\n";
+
+TEST(HUDRun, TheContestFromTheMainMenuCountsDownThreeSecondsAndRunsItsTimer) {
+    std::string log;
+    std::vector<Image> shown;
+    RunGame(corvalo::test::DiscPath() / "hud-contest", "--frames 1300", kContest, log, &shown);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(log, "challenge key 0\n"), 0u) << "the contest is chosen";
+    // The countdown: state 2 with each value, a sound for each but the first, then zero's.
+    std::vector<std::string> countdown = LinesAfter(log, "HUD: CountdownHUD ");
+    // Its screen loads after the script has started it: what the start said before is shown again.
+    const auto first = std::find(countdown.begin(), countdown.end(), "starts at 3");
+    ASSERT_NE(first, countdown.end()) << log;
+    const std::vector<std::string> expected = {"starts at 3",    "screen state 2",          "shows 2",
+                                               "plays \"ui_countdown\"", "screen state 2",   "shows 1",
+                                               "plays \"ui_countdown\"", "screen state 2",   "shows 0",
+                                               "screen state 2", "plays \"ui_countdown_zero\""};
+    const auto shownFrom = std::search(countdown.begin(), countdown.end(), expected.begin(), expected.end());
+    EXPECT_NE(shownFrom, countdown.end()) << log;
+    EXPECT_EQ(Count(log, "HUD: CountdownHUD plays \"ui_countdown\""), 2u);
+    EXPECT_EQ(Count(log, "HUD: CountdownHUD plays \"ui_countdown_zero\""), 1u);
+    // The timer: a new second at a time, each with its state 3.
+    const std::vector<std::string> seconds = LinesAfter(log, "HUD: TimerHUD shows ");
+    ASSERT_GE(seconds.size(), 8u) << log;
+    EXPECT_EQ(seconds[0], "01:30");
+    for (size_t i = 1; i < seconds.size(); ++i) {
+        const int before = std::stoi(seconds[i - 1].substr(0, 2)) * 60 + std::stoi(seconds[i - 1].substr(3));
+        const int now = std::stoi(seconds[i].substr(0, 2)) * 60 + std::stoi(seconds[i].substr(3));
+        EXPECT_EQ(before - now, 1) << seconds[i - 1] << " then " << seconds[i];
+    }
+    EXPECT_EQ(Count(log, "HUD: TimerHUD screen state 3"), seconds.size());
+    // The HUD as it shows: the countdown's panel at zero in the middle, the timer's at the top right.
+    const Image* hud = nullptr;
+    for (const Image& f : shown)
+        if (f.width == 640 && Orange(Pixel(f, 370, 240))) hud = &f;
+    ASSERT_NE(hud, nullptr) << "no frame shows the countdown";
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_contest", HUDRegion(*hud), 2);
+}
+
+}  // namespace
