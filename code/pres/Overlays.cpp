@@ -18,6 +18,7 @@
 #include "code/fe/LanguageManager.h"
 #include "code/main/VykAppMan.h"
 #include "code/input/InputManager.h"
+#include "code/main/VykAppMan.h"
 #include "code/pres/PresentationImpl.h"
 #include "code/sim/NISManager.h"
 #include "code/sim/Simulation.h"

@@ -260,7 +260,7 @@ void PlayerUI::UseASessionMarker() {
     const auto* mover = hud ? static_cast<const HUD::MOIconHUD*>(hud->GetComponent("MOIconHUD")) : nullptr;
     if (!mSessionMarkerHUD->IsVisible()) {
         if (mover && mover->GetMOMode()) return;
-        if (use && valid && mSessionMarkerHUD->IsRestricted()) mSessionMarkerHUD->SetScreenState(4);
+        if (use && valid && mSessionMarkerHUD->bRestrictedUse) mSessionMarkerHUD->SetScreenState(4);
         else if (use && set && valid) mSessionMarkerHUD->SetScreenState(1);
         else if (set && !valid) mSessionMarkerHUD->SetScreenState(2);
         else if (use && !set && valid) mSessionMarkerHUD->SetScreenState(4);

@@ -116,7 +116,8 @@ Bytes BuildBanner(const BannerDesc& desc);
 // the file ("screenshots", "profiles", "replay0", "banner.bin"), then lines of
 //   version N | size N | length N | unsigned
 //   slot N name "TEXT" [fill B]                     (screenshots: thumbnail and picture of byte B)
-//   slot N name "TEXT" [unlocks N] [movables LEVEL N] [number N] [fresh] [music F] [subtitles N] [best ROW F]  (profiles)
+//   slot N name "TEXT" [unlocks N] [movables LEVEL N] [number N] [fresh] [music F] [subtitles N]
+//     [best ROW F]  (profiles)
 //     with the created skater: [cac FILE] (its packed recipe) [cacsize N] [stance N] [gestures N]
 //     [shape N] [gender N] [hat N] [part SLOT MODEL MATERIAL] [owned SLOT MODEL MATERIAL] [ownedcount N]
 //   slot N name "TEXT" [level N] [character N] [frames START END] [chunk BYTES [length N]]  (replay0)

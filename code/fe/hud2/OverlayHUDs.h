@@ -1,17 +1,13 @@
 #pragma once
-// The player's short-lived overlays: the Balance Board lean arrows, the session-marker popup, the
-// mentor's comments, the subtitles and the tutorial screen. Each drives one screen by states and
-// script calls; most only follow the front end's permission. Main thread (the session-marker
-// popup's two message handlers run where the challenge port is dispatched, on the main thread).
+// The player's short-lived overlays: the Balance Board lean arrows, the mentor's comments, the
+// subtitles and the tutorial screen (the session-marker popup has its own header). Each drives one
+// screen by states and script calls; most only follow the front end's permission. Main thread.
 
 #include <cstdint>
 
 #include "code/fe/hud2/HUD2.h"
 #include "code/fe/hud2/OvoHUDComponent.h"
-#include "eventsys/Postrel.h"
-
-class cMsgSequenceBegin;
-class cMsgSequenceComplete;
+#include "code/fe/hud2/SessionMarkerHUD.h"
 
 namespace Vyk::HUD {
 
@@ -44,37 +40,6 @@ private:
     int32_t mIdleTicks = 0;
     bool bLeftInput = false;
     bool bRightInput = false;
-};
-
-// Screen "hudsessionmarker", the popup for setting and using the session marker (the player UI
-// asks for its states): 1, 2 and 4 open it, 0, 3 and 5 close those. While a trick sequence runs
-// only state 4 is taken; a sequence's start and end close an open popup.
-class SessionMarkerHUD : public OvoHUDComponent {
-public:
-    static constexpr const char* kHUDName = "SessionMarkerHUD";
-    static constexpr int32_t kNoState = -1;
-
-    SessionMarkerHUD();
-    ~SessionMarkerHUD() override;
-    // Subscribes to the sequences' start and end on the challenge port (the front end's own
-    // InitHandlers calls it; a second call replaces the first subscriptions).
-    void InitHandlers();
-    void Show(bool) override {}
-    void Refresh() override {}
-    void Update(unsigned long delta) override;
-    void SetScreenState(int32_t state);
-    // An open popup's state becomes its closing one: 1 to 0, 2 to 3, 4 to 5.
-    void ClosePopup();
-    void ReceiveSequenceBeginMsg(const cMsgSequenceBegin&);
-    void ReceiveSequenceCompleteMsg(const cMsgSequenceComplete&);
-    int32_t GetRequestedState() const { return mState; }
-    bool IsRestricted() const { return bRestrictedUse; }
-
-private:
-    int32_t mState = kNoState;
-    bool bRestrictedUse = false;
-    Postrel::SmartHandle SequenceBeginHandler;
-    Postrel::SmartHandle SequenceCompleteHandler;
 };
 
 // Screen "hudcomment": 1 the mentor comments, 2 the career objective, 0 hides. Its shown flag is its

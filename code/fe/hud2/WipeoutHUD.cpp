@@ -90,7 +90,7 @@ void IntentionalWipeoutHUD::Update(unsigned long) {
     const bool allowed = CanShow();
     if (mVisible) {
         if (!allowed) Show(false);
-    } else if (allowed && mData && mData->mDirty) {
+    } else if (allowed && mData && mData->IsDirty()) {
         Show(true);
     }
 }

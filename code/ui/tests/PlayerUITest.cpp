@@ -89,8 +89,9 @@ public:
     void ResetPopup() {
         popup->ReceiveSequenceCompleteMsg(cMsgSequenceComplete(0, 0, 0, 0, 0, 0, false, 0));
         if (popup->IsVisible()) {
-            popup->SetScreenState(0);
-            popup->Update(0);
+            popup->mState = 1;
+            popup->ClosePopup();
+            popup->Update(16);
         }
         popup->SetScreenState(-1);
     }
@@ -98,6 +99,11 @@ public:
     void OpenPopup(int32_t state) {
         popup->SetScreenState(state);
         popup->Update(0);
+    }
+    // The popup opens and closes at its update, which the HUD runs once a frame after the UI's.
+    void Frame(Vyk::PlayerUI& ui) {
+        ui.Update();
+        popup->Update(16);
     }
     // The HUD announces it is ready, as the front end does once its groups have loaded.
     void HUDReady() {
@@ -268,13 +274,12 @@ TEST_F(PlayerUITest, TheUseButtonOpensThePopupInTheStateOfTheMarker) {
 TEST_F(PlayerUITest, AnUntouchedPopupClosesItselfAtTheHundredAndTwentiethUpdate) {
     Vyk::PlayerUI ui(0, 0, &commands, nullptr, &marker);
     HUDReady();
-    OpenPopup(2);
+    popup->SetScreenState(2);
+    popup->Update(16);
     ASSERT_TRUE(popup->IsVisible());
-    for (int i = 1; i < Vyk::PlayerUI::kSMPopupIdleMaxTicks; ++i) ui.Update();
-    EXPECT_EQ(popup->GetRequestedState(), 2) << "open for 119 updates";
-    ui.Update();
-    EXPECT_EQ(popup->GetRequestedState(), 3) << "closing at the 120th";
-    popup->Update(0);
+    for (int i = 1; i < Vyk::PlayerUI::kSMPopupIdleMaxTicks; ++i) Frame(ui);
+    EXPECT_TRUE(popup->IsVisible()) << "open for 119 updates";
+    Frame(ui);
     EXPECT_FALSE(popup->IsVisible());
     EXPECT_EQ(ui.mSMPopupIdleTicks, 0);
     for (int i = 0; i < 200; ++i) ui.Update();
@@ -288,11 +293,12 @@ TEST_F(PlayerUITest, SettingAndUsingTheMarkerGoThroughTheSimulationQueue) {
     const Vyk::Actor* actor = simulation->GetSkaterManager()->FindByIndex(0);
     ASSERT_NE(actor, nullptr) << "the level's skater";
     // Set with the popup open: the marker at the skater's respawn transform, the popup closed.
-    OpenPopup(2);
+    popup->SetScreenState(2);
+    popup->Update(16);
     Vyk::Input::tInputValues set;
     set.mSessionMarkerSet = true;
     Press(0, set);
-    ui.Update();
+    Frame(ui);
     EXPECT_TRUE(marker.IsSessionMarkerValid());
     EXPECT_FLOAT_EQ(marker.mSessionMarker.wAxis.y, actor->CalcRespawnTransform().wAxis.y);
     EXPECT_EQ(popup->GetRequestedState(), 3);
@@ -307,11 +313,11 @@ TEST_F(PlayerUITest, SettingAndUsingTheMarkerGoThroughTheSimulationQueue) {
     Vyk::Input::tInputValues use;
     use.mSessionMarkerUse = true;
     Press(0, use);
-    ui.Update();
-    EXPECT_EQ(popup->GetRequestedState(), 1);
-    popup->Update(0);
-    ui.Update();
-    EXPECT_EQ(popup->GetRequestedState(), 0) << "used: closing";
+    Frame(ui);
+    EXPECT_EQ(popup->mState, 1);
+    Frame(ui);
+    EXPECT_FALSE(popup->IsVisible());
+    EXPECT_EQ(popup->mState, 0);
     EXPECT_TRUE(log.got.empty()) << "not before the queue is dispatched";
     sim.Dispatch();
     EXPECT_EQ(ui.mFootForward, Vyk::Skater::FOOTFORWARD_LEFT);

@@ -944,7 +944,9 @@ bool cProgressionManager::CheckForMultiplayerUnlocks(bool showUnlockScreenNow) {
 void cProgressionManager::ShowCareerObjective() {
     const Vyk::BE::ProfileBackEnd* profile = Profile();
     if (!profile || !Qe::Localizer::LocalizerManager::DoesStringExist(profile->GetCareerObjectiveTextHALHash()) || IsCareerOver()) return;
-    Vyk::CallTrace("CommentHUD::SetComment HUDComment_CareerObjective");
+    Vyk::FE::FrontEndManager* fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get();
+    auto* comment = fe ? static_cast<Vyk::HUD::CommentHUD*>(fe->GetHUDManager()->GetComponent(Vyk::HUD::CommentHUD::kHUDName)) : nullptr;
+    if (comment) comment->UpdateState(Vyk::HUD::CommentHUD::HUDComment_CareerObjective);
 }
 
 void cProgressionManager::ShowCurrentObjective() {

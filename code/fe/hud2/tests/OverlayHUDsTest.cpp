@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "Localizer/LocalizerManager.h"
 #include "activitymanager/ActivityManager.h"
 #include "code/audio/VykSpeechSystem.h"
 #include "code/fe/FrontEndManager.h"
+#include "code/fe/IncomingCallManager.h"
 #include "code/fe/hud2/IconHUDs.h"
 #include "code/fe/hud2/OverlayHUDs.h"
 #include "code/fe/hud2/WipeoutHUD.h"
@@ -17,8 +19,11 @@
 #include "code/pres/PresentationSingletons.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/challenge/ProgressionManager.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
+#include "tools/lang/LangTool.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykovoint/OvoIntegration.h"
 #include "vykovoint/OvoVariableIntegration.h"
@@ -159,7 +164,8 @@ TEST_F(OverlayHUDsTest, TheWipeoutRequestsGoOutAtTheNextUpdate) {
 TEST_F(OverlayHUDsTest, TheIntentionalWipeoutDisplayFollowsItsFlagWithADirtyRecord) {
     auto& display = Loaded<HUD::IntentionalWipeoutHUD>(5);
     EXPECT_EQ(Step(display), Calls{}) << "no record: never shown";
-    HUD::IHUDData record;
+    HUD::IntentionalWipeoutHUDData record;
+    record.mDirty = false;
     display.BindData(&record);
     EXPECT_EQ(Step(display), Calls{}) << "a clean record";
     record.MakeDirty();
@@ -323,19 +329,80 @@ TEST_F(OverlayHUDsTest, TheObjectIconHidesForThePhoneIconAndTheModesHUDSendsEver
     EXPECT_EQ(Sent([&] { mode.Show(false); }), Calls{"0"});
     EXPECT_EQ(Sent([&] { mode.Refresh(); }), Calls{"1"}) << "not minimised";
     EXPECT_FALSE(mode.IsVisible());
-    HUD::IHUDData record;
+    HUD::MOMacroManagementData record;
     mode.BindData(&record);
     EXPECT_EQ(fe->GetHUDManager()->GetComponentData("MOMacroManagement"), &record);
 }
 
-// The phone icon shows only in the career with a call waiting and outside main challenges.
-TEST_F(OverlayHUDsTest, ThePhoneIconWaitsForACallInTheCareer) {
+// The phone icon shows only in the career with a call waiting and outside main challenges; the
+// mentor's new-message line plays once each time it shows; the session-marker popup hides it.
+TEST_F(OverlayHUDsTest, ThePhoneIconShowsForAWaitingCallInTheCareerOutsideChallenges) {
+    auto* speech = SingletonHolder<Audio::VykSpeechSystem>::Instance();
     auto& phone = Loaded<HUD::CellmoIconHUD>(12);
-    for (BE::GameMode mode : {BE::GM_Career, BE::GM_PartyPlay, BE::GM_QuickPlay, BE::GM_Replay}) {
-        BE::GameBackEnd::sGameInfo.gameMode = mode;
-        EXPECT_EQ(Step(phone), Calls{}) << "no call waits";
-        EXPECT_FALSE(phone.IsIconWanted());
+    FE::IncomingCallManager* calls = fe->GetIncomingCallManager();
+    EXPECT_EQ(Step(phone), Calls{}) << "no call waits";
+    calls->mPendingCallToListen = 1;
+    int challenge = 0;
+    struct Case {
+        const char* what;
+        BE::GameMode mode;
+        bool mainChallenge;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"the career", BE::GM_Career, false, true},
+        {"party play", BE::GM_PartyPlay, false, false},
+        {"quick play", BE::GM_QuickPlay, false, false},
+        {"a tutorial", BE::GM_Tutorial, false, false},
+        {"a replay", BE::GM_Replay, false, false},
+        {"the career in a main challenge", BE::GM_Career, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BE::GameBackEnd::sGameInfo.gameMode = c.mode;
+        ActivityManager::sMainChallenge = c.mainChallenge ? &challenge : nullptr;
+        speech->ClearKept();
+        EXPECT_EQ(Step(phone), c.shown ? Calls{"1"} : Calls{});
+        EXPECT_EQ(Step(phone), Calls{}) << "once";
+        EXPECT_EQ(speech->GetLineCount(), c.shown ? 1u : 0u);
+        if (c.shown) EXPECT_STREQ(speech->GetKept(0), "YolnNewMessage 0");
+        EXPECT_EQ(phone.IsVisible(), c.shown);
+        ActivityManager::sMainChallenge = nullptr;
+        phone.Show(false);
     }
+    BE::GameBackEnd::sGameInfo.gameMode = BE::GM_Career;
+    auto& marker = Loaded<HUD::SessionMarkerHUD>(7);
+    EXPECT_EQ(Step(phone), Calls{"1"});
+    marker.SetScreenState(2);
+    marker.Update(16);
+    EXPECT_EQ(Step(phone), Calls{"2"}) << "the popup hides it";
+    calls->mPendingCallToListen = 0;
+    SingletonHolder<Audio::VykSpeechSystem>::Destroy();
+}
+
+// The progression manager shows the career objective on the comment box (state 2), only when the
+// profile's objective label exists in the language packs.
+TEST_F(OverlayHUDsTest, TheCareerObjectiveGoesToTheCommentBoxWhenItsLabelExists) {
+    corvalo::tools::lang::Pack pack;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::lang::Build({"OBJ_FIRST Land a kickflip\n", "", ""}, pack, error)) << error;
+    using Qe::Localizer::LocalizerManager;
+    ASSERT_TRUE(LocalizerManager::Initialize(4));
+    const long db = LocalizerManager::AddDatabase(0, 4);
+    ASSERT_GE(db, 0);
+    ASSERT_TRUE(LocalizerManager::SetHistogram(pack.histogram.data(), uint32_t(pack.histogram.size()), db));
+    ASSERT_TRUE(LocalizerManager::AddCategory(pack.categories[0].data(), uint32_t(pack.categories[0].size()), db));
+    auto& comment = Loaded<HUD::CommentHUD>(8);
+    cProgressionManager progression;
+    BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>();
+    ASSERT_NE(profile, nullptr);
+    profile->SetCareerObjectiveTextHALHash(LocalizerManager::StringHash("OBJ_UNKNOWN"));
+    EXPECT_EQ(Sent([&] { progression.ShowCareerObjective(); }), Calls{}) << "no such label";
+    EXPECT_FALSE(comment.IsShown());
+    profile->SetCareerObjectiveTextHALHash(LocalizerManager::StringHash("OBJ_FIRST"));
+    EXPECT_EQ(Sent([&] { progression.ShowCareerObjective(); }), Calls{"2"});
+    EXPECT_TRUE(comment.IsShown());
+    LocalizerManager::Shutdown();
 }
 
 }  // namespace
