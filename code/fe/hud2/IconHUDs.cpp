@@ -64,6 +64,11 @@ void CellmoIconHUD::VerifyInputs() {
     const int32_t player = GameModule::sRunning ? GameModule::sRunning->mGameControllerIndex : 0;
     const Input::InputVYK* input = inputs ? inputs->GetInputRecord(Input::kINPUT_SIM, player) : nullptr;
     if (!input || !input->State(Input::kIS_OpenCellmo)) return;
+    // Button one also opens the anywhere challenges' browser: while their toggle or browser is on
+    // screen the press is theirs, so that one press never opens both screens.
+    if (FE::FrontEndManager* fe = dizov::SingletonHolder<FE::FrontEndManager>::Get())
+        for (const char* anywhere : {"AnywhereToggleHUD", "AnywhereBrowserHUD"})
+            if (const IHUDComponent* shown = fe->GetHUDManager()->GetComponent(anywhere); shown && shown->IsVisible()) return;
     if (Challenge::VykChallengeSystem* challenges = Simulation::GetChallengeSystem()) {
         cMsgOpenInGameScreen open(kPhoneScreen, true);
         challenges->EventBroadcaster.Post(open);  // under the broadcaster's mutex, into queue 4

@@ -181,7 +181,7 @@ TEST(CorvaloBoot, ADiscWithoutTheEnglishArchiveShowsTheFrenchTitleText) {
 
 // The front end's screens driven by a Remote: after the health-and-safety screen the boot screen
 // ("PRESS A" on its orange strip); A goes on to the main menu (looked at: a dark blue panel framed
-// in white over the title art, "Free Skate", "Options" and "Credits" in white, an orange bar
+// in white over the title art, its six items in white, an orange bar
 // behind "Free Skate"); down, down and up move the bar to "Options"; with the Remote disconnected
 // the English controller-unplugged popup shows over the menu (an orange-framed dark box, its
 // message in white on three lines) and goes once the Remote is back, the menu as it was.
@@ -214,10 +214,10 @@ TEST(CorvaloBoot, TheRemoteTakesTheBootScreenToTheMainMenuAndItsUnplugShowsThePo
     corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_unplugged", *popup, 2);
     // The bar: behind "Free Skate" at first, behind "Options" after the moves.
     auto orange = [](const Rgb& c) { return c.r > 200 && c.g > 110 && c.g < 180 && c.b < 80; };
-    EXPECT_TRUE(orange(At(*menu, 200, 215)));
-    EXPECT_FALSE(orange(At(*menu, 200, 255)));
-    EXPECT_FALSE(orange(At(*moved, 200, 215)));
-    EXPECT_TRUE(orange(At(*moved, 200, 255)));
+    EXPECT_TRUE(orange(At(*menu, 200, 201)));
+    EXPECT_FALSE(orange(At(*menu, 200, 237)));
+    EXPECT_FALSE(orange(At(*moved, 200, 201)));
+    EXPECT_TRUE(orange(At(*moved, 200, 237)));
     EXPECT_EQ(back->rgba, moved->rgba) << "the popup is gone and the menu is as it was";
     const std::string text = corvalo::test::ReadHostFile(log);
     EXPECT_NE(text.find("reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo"), std::string::npos);
