@@ -77,7 +77,7 @@ Image HUDRegion(const Image& f) {
     struct Box {
         uint32_t left, top, width, height;
     };
-    const Box boxes[] = {{330, 182, 84, 116}, {562, 32, 72, 34}};
+    const Box boxes[] = {{322, 172, 102, 136}, {552, 26, 88, 46}};
     Image out;
     out.width = boxes[0].width + boxes[1].width;
     out.height = boxes[0].height;
@@ -152,7 +152,7 @@ TEST(HUDRun, TheContestFromTheMainMenuCountsDownThreeSecondsAndRunsItsTimer) {
     // The HUD as it shows: the countdown's panel at zero in the middle, the timer's at the top right.
     const Image* hud = nullptr;
     for (const Image& f : shown)
-        if (f.width == 640 && Orange(Pixel(f, 370, 240))) hud = &f;
+        if (f.width == 640 && Orange(Pixel(f, 335, 185))) hud = &f;
     ASSERT_NE(hud, nullptr) << "no frame shows the countdown";
     corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_contest", HUDRegion(*hud), 2);
 }
