@@ -77,7 +77,7 @@ Image HUDRegion(const Image& f) {
     struct Box {
         uint32_t left, top, width, height;
     };
-    const Box boxes[] = {{322, 172, 102, 136}, {552, 26, 88, 46}};
+    const Box boxes[] = {{327, 177, 92, 124}, {559, 31, 81, 38}};
     Image out;
     out.width = boxes[0].width + boxes[1].width;
     out.height = boxes[0].height;
