@@ -350,6 +350,22 @@ protected:
         ASSERT_FALSE(run.Ended()) << Read(dir / "err.txt");
     }
 
+    // Waits for the front end to settle: a press of the warning's Enter that a busy host let through
+    // late moves the boot screen on (a release can even choose in the menu), and an input that
+    // arrives while a screen or the game loads waits for the load. Settled is 60 of the program's
+    // frames with no new line in its log.
+    void Settled(const fs::path& dir, const Background& run, const std::string& id) {
+        size_t logged = Read(dir / "log.txt").size();
+        int64_t since = Now(dir, id);
+        ASSERT_TRUE(WaitUntil(120, [&] {
+            const size_t size = Read(dir / "log.txt").size();
+            const int64_t now = Now(dir, id);
+            if (size != logged || since < 0) logged = size, since = now;
+            return (now >= 0 && now - since >= 60) || run.Ended();
+        })) << Read(dir / "log.txt");
+        ASSERT_FALSE(run.Ended()) << Read(dir / "err.txt");
+    }
+
     corvalo::test::VirtualDisplay display;
 };
 
@@ -371,21 +387,8 @@ TEST_F(CorvaloWindowInput, SpaceAndArrowsReachPlayerZerosActionsWithinThreeFrame
     ASSERT_TRUE(WaitUntil(60, [&] {
         return Read(dir / "trace.txt").find(" player 0 ") != std::string::npos || run.Ended();
     })) << Read(dir / "trace.txt");
-    // And once the front end has settled: a press of the warning's Enter that a busy host let through
-    // late moves the boot screen on (a release can even choose in the menu), and a key that arrives
-    // while a screen or the game loads waits for the load. Settled is 60 of the program's frames
-    // with no new line in its log.
-    {
-        size_t logged = Read(dir / "log.txt").size();
-        int64_t since = Now(dir, id);
-        ASSERT_TRUE(WaitUntil(120, [&] {
-            const size_t size = Read(dir / "log.txt").size();
-            const int64_t now = Now(dir, id);
-            if (size != logged || since < 0) logged = size, since = now;
-            return (now >= 0 && now - since >= 60) || run.Ended();
-        })) << Read(dir / "log.txt");
-        ASSERT_FALSE(run.Ended()) << Read(dir / "err.txt");
-    }
+    Settled(dir, run, id);
+    if (HasFatalFailure()) return;
     struct Step {
         const char* key;
         const char* echo;
@@ -710,6 +713,8 @@ TEST_F(CorvaloWindowInput, AVirtualGameControllerReachesPlayerZerosActionsAsTheK
                run.Ended();
     })) << Read(dir / "trace.txt") << Read(dir / "probe.txt");
     ASSERT_FALSE(run.Ended()) << Read(dir / "err.txt");
+    Settled(dir, run, id);
+    if (HasFatalFailure()) return;
     struct Step {
         const char* press;
         const char* release;
