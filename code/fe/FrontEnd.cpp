@@ -435,6 +435,17 @@ void FrontEndManager::OpenPopup(int32_t count, const char* const* texts) {
 
 void FrontEndManager::PopupClosed(int32_t button) {
     CallTrace("FrontEndManager::PopupClosed");
+    // The log names the answer with the text of its button: the demo disc's popup script takes the
+    // buttons' labels after six texts of its own.
+    constexpr int32_t kFirstButtonLabel = 6;
+    char label[kPopupStringBytes] = "";
+    if (const char* given = button >= 0 && button < 4 ? GetPopupString(kFirstButtonLabel + button) : nullptr) {
+        if (given[0] == '$' && given[1])
+            LocalisedText(Qe::Localizer::LocalizerManager::StringHash(given + 1), label, sizeof label);
+        else
+            CopyText(label, sizeof label, given);
+    }
+    OSReport("FrontEnd: popup answered with button %d \"%s\"\n", int(button), label);
     if (button >= 0 && button < 4 && mCallbackFunctions[button]) {
         const PopupCallback callback = mCallbackFunctions[button];
         mCallbackFunctions[button] = nullptr;  // at most once, even if the callback opens another popup

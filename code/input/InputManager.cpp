@@ -506,11 +506,13 @@ void InputManager::EndBalanceBoardCentrePointCalibration() {
 void InputManager::OnGoofyStanceSelected() {
     mUserHasSelectedStance = 1;
     mUserStanceIsGoofy = 1;
+    OSReport("InputManager: the Balance Board's stance is goofy\n");
 }
 
 void InputManager::OnRegularStanceSelected() {
     mUserHasSelectedStance = 1;
     mUserStanceIsGoofy = 0;
+    OSReport("InputManager: the Balance Board's stance is regular\n");
 }
 
 namespace {

@@ -30,6 +30,9 @@ constexpr const char* kCodeLabels[] = {
     "MUL_PLAYER_NAME_2", "MUL_PLAYER_NAME_3", "MUL_PLAYER_NAME_4", "BKP_RECORD_UNIT_METRES", "BKP_RECORD_UNIT_FEET",
     "BKP_RECORD_SECONDS", "BKP_RECORD_NOT_SET", "BKP_RECORD_PERCENT", "BKP_RECORD_BRUISES", "BKP_RECORD_SPRAINS",
     "BKP_RECORD_BREAKS", "BKP_RECORD_PROGRESS", "FE_WELCOME",
+    // the popups' messages and buttons (the Balance Board's and the movable objects' reset)
+    "POP_WARNING", "POP_67", "POP_59", "POP_42", "POP_65", "POP_62", "POP_68", "POP_69", "POP_71", "POP_DISABLE_BB",
+    "CMN_YES", "CMN_NO", "CAS_GOOFY", "CAS_REGULAR",
 };
 
 class LanguageManagerTest : public ::testing::Test {

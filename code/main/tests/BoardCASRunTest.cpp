@@ -171,4 +171,53 @@ TEST(CorvaloBoardGauge, TheGaugeShowsWhereTheLeanPutsItsPoint) {
     }
 }
 
+// The popups' buttons in free skate: the board's stance question opens with Goofy lit (the
+// player's stance is not regular), right lights Regular and A answers it; the log names the
+// answer by its button's text and the board's stance is regular, and the next popup, the centre
+// point's request, shows no buttons. The frames show the popup's English texts, never a label.
+TEST(CorvaloBoardPopup, RightAndAChooseTheStanceQuestionsSecondButton) {
+    const std::string script = "0ms 0 connect remote\n0ms 3 connect board\n100f 0 press a\n+100ms 0 release a\n"
+                               "400f 3 board 20 20 20 20\n500f 0 press right\n+100ms 0 release right\n"
+                               "560f 0 press a\n+100ms 0 release a\n";
+    std::string log;
+    std::vector<Image> shown;
+    RunCorvalo(corvalo::test::DiscPath() / "board-popup", "--start-game", script, 700, log, shown);
+    const size_t answered = log.find("FrontEnd: popup answered with button 1 \"Regular\"");
+    ASSERT_NE(answered, std::string::npos) << log;
+    EXPECT_NE(log.find("InputManager: the Balance Board's stance is regular", answered), std::string::npos);
+    EXPECT_EQ(log.find("FrontEnd: popup answered with button 0"), std::string::npos) << "one answer, the second button";
+
+    // Each frame by what its popup's button row shows: 0 or 1 the lit button, -1 no row.
+    auto count = [](const Image& f, uint32_t left, uint32_t right, auto&& is) {
+        int n = 0;
+        for (uint32_t y = 286; y < 326; ++y)
+            for (uint32_t x = left; x < right; ++x) n += is(At(f, x, y)) ? 1 : 0;
+        return n;
+    };
+    auto orange = [](const Rgb& c) { return c.r > 200 && c.g > 100 && c.g < 180 && c.b < 70; };
+    auto grey = [](const Rgb& c) { return c.r > 100 && c.r < 130 && c.g > 100 && c.g < 130 && c.b > 115 && c.b < 145; };
+    std::vector<int> lit;
+    const Image* regular = nullptr;
+    // The popup's box: its orange left edge.
+    auto popup = [&](const Image& f) {
+        int n = 0;
+        for (uint32_t y = 150; y < 330; ++y) n += orange(At(f, 215, y)) ? 1 : 0;
+        return n > 170;
+    };
+    for (const Image& f : shown) {
+        int row = -1;
+        if (popup(f) && count(f, 290, 456, grey) > 50) {
+            const int first = count(f, 290, 374, orange), second = count(f, 374, 456, orange);
+            row = first > 200 && second < 50 ? 0 : second > 200 && first < 50 ? 1 : 2;
+        }
+        if (row == 1) regular = &f;
+        if (lit.empty() || lit.back() != row) lit.push_back(row);
+    }
+    // Before the popup no row; Goofy lit, then Regular, then the request without buttons.
+    EXPECT_EQ(lit, (std::vector<int>{-1, 0, 1, -1}));
+    ASSERT_NE(regular, nullptr);
+    // The question's box: the title, the English question and the two buttons, Regular lit.
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_popup_stance", Crop(*regular, 214, 148, 318, 184), 2);
+}
+
 }  // namespace

@@ -398,4 +398,80 @@ TEST_F(PlayerUITest, AResetWithoutTheSpawnerUsesTheBreadcrumbsOrFallsBackToIt) {
     EXPECT_EQ(ui.GetSubmitFlags(), 1u) << "no ghost";
 }
 
+// Every button of each open popup, pressed on the update after the popup opened: what reaches the
+// marker, the simulation queue and the popup. State 1 offers setting and going back, 2 setting
+// and 4 going back (also during a trick sequence, when setting is refused); close shuts any of
+// them and an open popup left alone shuts itself.
+TEST_F(PlayerUITest, EachButtonOfAnOpenPopupAnswersAsItsStateOffers) {
+    enum Button { kSet, kUse, kClose, kNone };
+    enum Outcome { kStaysOpen, kClosed, kMarkerSet, kWentBack };
+    struct Case {
+        int32_t state;
+        bool set, valid, restricted;
+        Button button;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {1, true, true, false, kSet, kMarkerSet},     {1, true, true, false, kUse, kWentBack},
+        {1, true, true, false, kClose, kClosed},      {1, true, true, false, kNone, kClosed},
+        {2, true, false, false, kSet, kMarkerSet},    {2, true, false, false, kUse, kStaysOpen},
+        {2, true, false, false, kClose, kClosed},     {2, true, false, false, kNone, kClosed},
+        {4, false, true, false, kSet, kStaysOpen},    {4, false, true, false, kUse, kWentBack},
+        {4, false, true, false, kClose, kClosed},     {4, false, true, false, kNone, kClosed},
+        {4, true, true, true, kSet, kStaysOpen},      {4, true, true, true, kUse, kWentBack},
+        {4, true, true, true, kClose, kClosed},       {4, true, true, true, kNone, kClosed},
+    };
+    Vyk::BE::BackEndManager::Get<Vyk::BE::GameBackEnd>()->mMustSetDefaultSessionMarker = false;
+    Vyk::PlayerUI ui(0, 0, &commands, nullptr, &marker);
+    HUDReady();
+    const Vyk::Actor* actor = simulation->GetSkaterManager()->FindByIndex(0);
+    ASSERT_NE(actor, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << (c.restricted ? " restricted" : "") << " button " << c.button);
+        ResetPopup();
+        if (c.restricted) popup->ReceiveSequenceBeginMsg(cMsgSequenceBegin(0));
+        marker.mCanUse = c.state != 2;
+        marker.mCanSet = c.set;
+        marker.mValid = c.valid;
+        marker.mSessionMarker = At(5, 0, 6);
+        Vyk::Input::tInputValues use;
+        use.mSessionMarkerUse = true;
+        Press(0, use);
+        Frame(ui);
+        Press(0, {});
+        ASSERT_TRUE(popup->IsVisible());
+        ASSERT_EQ(popup->GetRequestedState(), c.state);
+        sim.Dispatch();
+        log.got.clear();
+        markerLog.players.clear();
+
+        Vyk::Input::tInputValues pressed;
+        pressed.mSessionMarkerSet = c.button == kSet;
+        pressed.mSessionMarkerUse = c.button == kUse;
+        pressed.mSessionMarkerClose = c.button == kClose;
+        Press(0, pressed);
+        Frame(ui);
+        Press(0, {});
+        // Left alone, the popup shuts at the 120th update; the buttons answer at once.
+        const int more = c.button == kNone ? Vyk::PlayerUI::kSMPopupIdleMaxTicks - 1 : 0;
+        for (int i = 0; i < more; ++i) Frame(ui);
+        sim.Dispatch();
+
+        EXPECT_EQ(popup->IsVisible(), c.outcome == kStaysOpen);
+        EXPECT_EQ(markerLog.players, c.outcome == kMarkerSet ? std::vector<int32_t>{0} : std::vector<int32_t>{});
+        if (c.outcome == kMarkerSet)
+            EXPECT_FLOAT_EQ(marker.mSessionMarker.wAxis.y, actor->CalcRespawnTransform().wAxis.y) << "set where the skater is";
+        else
+            EXPECT_EQ(marker.mSessionMarker.wAxis.x, 5.0f) << "the marker left as it was";
+        ASSERT_EQ(log.got.size(), c.outcome == kWentBack ? 1u : 0u);
+        if (c.outcome == kWentBack) {
+            Vyk::PlayerTeleportData moved;
+            log.got[0].GetData(moved);
+            EXPECT_EQ(moved.mWhere.wAxis.x, 5.0f);
+            EXPECT_EQ(moved.mWhere.wAxis.z, 6.0f);
+        }
+        log.got.clear();
+    }
+}
+
 }  // namespace

@@ -555,6 +555,39 @@ protected:
         corvalo::test::WriteDiscFile(dir + "main.geo", f.geo);
         platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "uidisc").string());
     }
+    // The overlay root movie in the folder as `f`.
+    static void PutOverlay(const corvalo::tools::ovo::OvoFiles& f) {
+        const std::string dir = "uidisc/data/fe/wii_source/vyk/";
+        corvalo::test::WriteDiscFile(dir + "mainoverlay.ovo", f.ovo);
+        corvalo::test::WriteDiscFile(dir + "mainoverlay.const", f.constants);
+        corvalo::test::WriteDiscFile(dir + "mainoverlay.geo", f.geo);
+        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "uidisc").string());
+    }
+    // The demo disc's overlay root (built into `overlay`) and the HUD's screens beside it, each
+    // reporting its load.
+    static ::testing::AssertionResult PutDemoOverlay(corvalo::tools::ovo::OvoFiles& overlay) {
+        const std::string source = std::string(CORVALO_DISC_SOURCE) + "/fe/mainoverlay.ovs";
+        const std::string text = corvalo::test::ReadHostFile(source);
+        if (text.empty()) return ::testing::AssertionFailure() << "cannot read " << source;
+        corvalo::tools::ovo::BuildError error;
+        if (!corvalo::tools::ovo::OvoAssembler::Build(text, overlay, error, corvalo::tools::ovo::HostIncludeReader(source)))
+            return ::testing::AssertionFailure() << error.message;
+        PutOverlay(overlay);
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(CORVALO_DISC_SOURCE) + "/fe/hud")) {
+            if (entry.path().extension() != ".ovs") continue;
+            const std::string screenSource = entry.path().string();
+            corvalo::tools::ovo::OvoFiles screen;
+            if (!corvalo::tools::ovo::OvoAssembler::Build(corvalo::test::ReadHostFile(screenSource), screen, error,
+                                                          corvalo::tools::ovo::HostIncludeReader(screenSource)))
+                return ::testing::AssertionFailure() << screenSource << ": " << error.message;
+            const std::string dir = "uidisc/data/fe/wii_source/vyk/fe/hud/" + entry.path().stem().string();
+            corvalo::test::WriteDiscFile(dir + ".ovo", screen.ovo);
+            corvalo::test::WriteDiscFile(dir + ".const", screen.constants);
+            corvalo::test::WriteDiscFile(dir + ".geo", screen.geo);
+        }
+        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "uidisc").string());
+        return ::testing::AssertionSuccess();
+    }
     // Updates of 16 ms, letting the reads finish between them, until the root movie's load ends;
     // the load states seen after each update.
     std::vector<eLoadStatus> UpdateUntilReady() {
@@ -705,35 +738,8 @@ TEST_F(OvoBinding, ScriptsReadTheGamesExternsSendCommandsAndCallTranslators) {
 // standing HUD groups have reported; an overlay whose script never registers ends the wait after
 // the time-out's updates, the groups not made. In the front end it returns at once.
 TEST_F(OvoBinding, TheInGameLoadReturnsOnceTheOverlaysThreeHUDGroupsReportAndTheFrontEndsAtOnce) {
-    const std::string source = std::string(CORVALO_DISC_SOURCE) + "/fe/mainoverlay.ovs";
-    const std::string text = corvalo::test::ReadHostFile(source);
-    ASSERT_FALSE(text.empty());
     corvalo::tools::ovo::OvoFiles overlay;
-    corvalo::tools::ovo::BuildError error;
-    ASSERT_TRUE(corvalo::tools::ovo::OvoAssembler::Build(text, overlay, error, corvalo::tools::ovo::HostIncludeReader(source)))
-        << error.message;
-    auto putOverlay = [](const corvalo::tools::ovo::OvoFiles& f) {
-        const std::string dir = "uidisc/data/fe/wii_source/vyk/";
-        corvalo::test::WriteDiscFile(dir + "mainoverlay.ovo", f.ovo);
-        corvalo::test::WriteDiscFile(dir + "mainoverlay.const", f.constants);
-        corvalo::test::WriteDiscFile(dir + "mainoverlay.geo", f.geo);
-        platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "uidisc").string());
-    };
-    putOverlay(overlay);
-    // The standing groups' screens beside it, each reporting its load.
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(CORVALO_DISC_SOURCE) + "/fe/hud")) {
-        if (entry.path().extension() != ".ovs") continue;
-        const std::string screenSource = entry.path().string();
-        corvalo::tools::ovo::OvoFiles screen;
-        ASSERT_TRUE(corvalo::tools::ovo::OvoAssembler::Build(corvalo::test::ReadHostFile(screenSource), screen, error,
-                                                             corvalo::tools::ovo::HostIncludeReader(screenSource)))
-            << screenSource << ": " << error.message;
-        const std::string dir = "uidisc/data/fe/wii_source/vyk/fe/hud/" + entry.path().stem().string();
-        corvalo::test::WriteDiscFile(dir + ".ovo", screen.ovo);
-        corvalo::test::WriteDiscFile(dir + ".const", screen.constants);
-        corvalo::test::WriteDiscFile(dir + ".geo", screen.geo);
-    }
-    platform::dvd::SetDiscRoot((corvalo::test::DiscPath() / "uidisc").string());
+    ASSERT_TRUE(PutDemoOverlay(overlay));
     FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Create(dizov::kMemCategory_FE);
     ASSERT_NE(fe, nullptr);
     OvoIntegration* binding = dizov::SingletonHolder<OvoIntegration>::Get();
@@ -756,7 +762,7 @@ TEST_F(OvoBinding, TheInGameLoadReturnsOnceTheOverlaysThreeHUDGroupsReportAndThe
     EXPECT_FALSE(fe->mHUDReady);
 
     // An overlay without the screen script: nothing registers, the wait gives up.
-    putOverlay(files);
+    PutOverlay(files);
     fe->InitHandlers();
     fe->SetLoadOvoTimeout(5);
     fe->LoadOvo();
@@ -817,6 +823,94 @@ TEST_F(OvoBinding, ASaveOperationThatEndedTellsTheScriptsOnce) {
     EXPECT_EQ(calls, (std::vector<int32_t>{eASCall_gblMCOPComplete, eASCall_gblMCOPCancel}));
     ovo.DeInit();
     dizov::SingletonHolder<Vyk::GameMemCardMan>::Destroy();
+}
+
+// The demo disc's popup under the player's buttons: it opens with the button its caller chose lit,
+// left and right move the light along the row and stop at its ends, and select answers the lit
+// button, whose callback alone runs. A popup without buttons takes no answer.
+int gAnswer = -1;
+template <int N> void Answer() { gAnswer = N; }
+
+TEST_F(OvoBinding, TheDemoPopupAnswersTheButtonThePlayerLights) {
+    corvalo::tools::ovo::OvoFiles overlay;
+    ASSERT_TRUE(PutDemoOverlay(overlay));
+    FrontEndManager* fe = dizov::SingletonHolder<FrontEndManager>::Create(dizov::kMemCategory_FE);
+    ASSERT_NE(fe, nullptr);
+    OvoIntegration* binding = dizov::SingletonHolder<OvoIntegration>::Get();
+    ASSERT_NE(binding, nullptr);
+    fe->InitHandlers();
+    fe->mIsFEOverlay = true;
+    fe->LoadOvo();
+    ASSERT_TRUE(fe->mHUDReady);
+    ASSERT_NE(binding->GetInputIntegration(), nullptr);
+    // The map's entries a Remote's buttons turn on: A is select; the D-pad's left and right are
+    // the previous and next inputs as well as the directions.
+    enum { kSelect = 1, kNext = 3, kPrevious = 4, kLeft = 13, kRight = 14 };
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) binding->Update(16, true, true, false);
+    };
+    auto press = [&](std::initializer_list<int> actions) {
+        OvoInputIntegration::tPlayerInput players[OvoInputIntegration::kNumPlayersRead];
+        for (auto& p : players) p.connected = p.buttonsUpdated = true;
+        for (int a : actions) players[0].actions[a] = true;
+        binding->GetInputIntegration()->Process(players, false);
+        frames(3);
+        for (auto& p : players) std::fill(std::begin(p.actions), std::end(p.actions), false);
+        for (int i = 0; i < 8; ++i) {  // past the groups' hold
+            binding->GetInputIntegration()->Process(players, false);
+            frames(1);
+        }
+    };
+    using Texts = std::vector<const char*>;
+    const char* bb = "#Wii Balance Board Settings";
+    struct Case {
+        const char* what;
+        Texts texts;
+        const char* moves;  // L left, R right
+        int answer;         // -1: none
+    };
+    const Case cases[] = {
+        {"stance, goofy lit", {bb, "$POP_71", "2", "0", "2", "0", "$CAS_GOOFY", "$CAS_REGULAR"}, "", 0},
+        {"stance, regular lit", {bb, "$POP_71", "2", "1", "2", "0", "$CAS_GOOFY", "$CAS_REGULAR"}, "", 1},
+        {"stance, goofy lit, then right", {bb, "$POP_71", "2", "0", "2", "0", "$CAS_GOOFY", "$CAS_REGULAR"}, "R", 1},
+        {"stance, regular lit, then left", {bb, "$POP_71", "2", "1", "2", "0", "$CAS_GOOFY", "$CAS_REGULAR"}, "L", 0},
+        {"right stops at the last", {bb, "$POP_71", "2", "0", "2", "0", "$CAS_GOOFY", "$CAS_REGULAR"}, "RRR", 1},
+        {"left stops at the first", {bb, "$POP_71", "2", "1", "2", "0", "$CAS_GOOFY", "$CAS_REGULAR"}, "LLLR", 1},
+        {"reset question, no lit", {"$POP_WARNING", "$POP_67", "2", "1", "0", "0", "$CMN_YES", "$CMN_NO"}, "", 1},
+        {"reset question, yes", {"$POP_WARNING", "$POP_67", "2", "1", "0", "0", "$CMN_YES", "$CMN_NO"}, "L", 0},
+        {"one button", {bb, "$POP_68", "1", "0", "3", "0", "$POP_DISABLE_BB"}, "RL", 0},
+        {"four buttons, the lit one past the row", {"#T", "$M", "4", "9", "0", "0", "a", "b", "c", "d"}, "L", 2},
+        {"the fourth button", {"#T", "$M", "4", "0", "0", "0", "a", "b", "c", "d"}, "RRR", 3},
+        {"more buttons than four", {"#T", "$M", "7", "0", "0", "0", "a", "b", "c", "d"}, "RRRRRR", 3},
+        {"a lit button that is no number", {"#T", "$M", "3", "x", "0", "0", "a", "b", "c"}, "R", 1},
+        {"fewer labels than buttons", {"#T", "$M", "2", "1", "0", "0"}, "", 1},
+        {"no buttons", {bb, "$POP_59", "0", "0", "1", "0"}, "RL", -1},
+        {"a count that is no number", {bb, "$POP_59", "two", "0", "1", "0", "a", "b"}, "R", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gAnswer = -1;
+        fe->SetPopupCallbacks(&Answer<0>, &Answer<1>, &Answer<2>, &Answer<3>);
+        fe->OpenPopup(int32_t(c.texts.size()), c.texts.data());
+        frames(3);
+        for (const char* m = c.moves; *m; ++m) {
+            if (*m == 'L') press({kPrevious, kLeft});
+            else press({kNext, kRight});
+        }
+        press({kSelect});
+        EXPECT_EQ(gAnswer, c.answer);
+        EXPECT_EQ(fe->mPopupActive, c.answer < 0) << "an answer closes the popup";
+        if (c.answer >= 0) {
+            // Closed: a second select reaches nobody.
+            gAnswer = -1;
+            fe->SetPopupCallbacks(&Answer<0>, &Answer<1>, &Answer<2>, &Answer<3>);
+            press({kSelect});
+            EXPECT_EQ(gAnswer, -1);
+        }
+        fe->CloseCurrentPopup(false);
+    }
+    fe->Shutdown();
+    dizov::SingletonHolder<FrontEndManager>::Destroy();
 }
 
 }  // namespace
