@@ -191,7 +191,7 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     system.GameDeInit();
     Lua::Manager lua;
     ASSERT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
-    constexpr int32_t kSubSystems = 22;  // with the hull loader, made when there is an asset manager
+    constexpr int32_t kSubSystems = 23;  // with the hull loader, made when there is an asset manager
     for (int32_t room = 0; room < kSubSystems; ++room) {
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(room);
         system.GameInit(simulation->GetLocationManager(), &lua, triggers, manager, sim, pres);
@@ -345,7 +345,7 @@ TEST_F(ChallengeSystemTest, TheSubControllersAreRegisteredInHookOrder) {
     const std::vector<Sub> expected = {c.AssetManager, c.PauseManager, c.OwnTheLotManager, c.HallOfMeatManager,
                                        c.VisualIndicatorManager, characters, c.SignUpManager, ai, c.TimerManager,
                                        c.ObjectivesManager, c.TrickGroupManager, c.TrickPatternManager,
-                                       c.HighlightReelManager, c.SpriteManager, c.ChallengeFlowManager};
+                                       c.HighlightReelManager, c.HudTracker, c.SpriteManager, c.ChallengeFlowManager};
     ASSERT_EQ(manager.GetSubControllerCount(), expected.size());
     for (uint32_t i = 0; i < expected.size(); ++i) EXPECT_EQ(manager.GetSubController(i), expected[i]) << i;
 }
