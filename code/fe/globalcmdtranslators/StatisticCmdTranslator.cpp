@@ -10,6 +10,7 @@
 #include "ovo/OvoGC.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/StringPool.h"
+#include "vykchallenge/ChallengeTemplate.h"
 #include "vykbecore/StatsData.h"
 #include "vykscore/ScorableID.h"
 #include "vykscore/TrickDatabase.h"
@@ -116,10 +117,11 @@ OvoValue* StatisticCmdTranslator::sMethod_GetPastMissionCount(OvoValue*, int) {
 }
 
 OvoValue* StatisticCmdTranslator::sMethod_GetPastMissionHeader(OvoValue*, int) {
-    // The type's title label is its row of the challenge template table, which the game does not
-    // have yet: until then no type has a header.
-    (void)GetIntParam(0);
-    return Text("");
+    // The type's title label as the table holds it: the script's text field translates it. A type
+    // outside the table has no header.
+    const int32_t type = GetIntParam(0);
+    const bool known = type >= 0 && type < Challenge::kNumChallengeTemplates;
+    return Text(known ? Challenge::gChallengeTemplate[type].mTitle : "");
 }
 
 OvoValue* StatisticCmdTranslator::sMethod_GetPastMissionTitle(OvoValue*, int) {

@@ -83,6 +83,12 @@ void TimerHUD::Show(bool show) {
 
 void TimerHUD::Update(unsigned long) {
     const bool running = mData && mData->IsDirty();  // set by the script that starts the timer
+    if (!running && mVisible) {
+        // Nothing counts for this record: a group whose timer never started took the component
+        // back shown, as a challenge's deleted group left it. No empty clock stays on screen.
+        Show(false);
+        return;
+    }
     if (running && !mVisible && CanShow()) Show(true);
     else if (running && mVisible && !CanShow()) Show(false);
     else if (!mVisible) return;

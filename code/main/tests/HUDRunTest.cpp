@@ -157,4 +157,39 @@ TEST(HUDRun, TheContestFromTheMainMenuCountsDownThreeSecondsAndRunsItsTimer) {
     corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_contest", HUDRegion(*hud), 2);
 }
 
+// The contest's objective list at the left: the challenge type's and the contest's titles, the
+// grind objective with its count and the points so far against the 1000 asked for.
+bool ObjectiveBlue(uint32_t p) {
+    return ((p >> 8) & 0xFF) > 180 && (p >> 24) < 80 && ((p >> 16) & 0xFF) > 60 && ((p >> 16) & 0xFF) < 120;
+}
+Image ObjectiveRegion(const Image& f) {
+    constexpr uint32_t kLeft = 27, kTop = 99, kWidth = 142, kHeight = 119;
+    Image out;
+    out.width = kWidth;
+    out.height = kHeight;
+    out.rgba.resize(size_t(kWidth) * kHeight);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) out.rgba[size_t(y) * kWidth + x] = Pixel(f, kLeft + x, kTop + y);
+    return out;
+}
+
+TEST(HUDRun, TheContestListsItsObjectivesUnderItsTitle) {
+    std::string log;
+    std::vector<Image> shown;
+    RunGame(corvalo::test::DiscPath() / "hud-objectives", "--frames 1300", kContest, log, &shown);
+    if (HasFatalFailure()) return;
+    // The list is written (3) after its objective came in (4), then the score line (50).
+    const std::vector<std::string> states = LinesAfter(log, "HUD: ObjectiveHUD screen state ");
+    const std::vector<std::string> expected = {"4", "3"};
+    EXPECT_NE(std::search(states.begin(), states.end(), expected.begin(), expected.end()), states.end()) << log;
+    EXPECT_NE(std::find(states.begin(), states.end(), "50"), states.end()) << log;
+    EXPECT_EQ(std::find(states.begin(), states.end(), "1"), states.end()) << "the list stays while the contest runs";
+    // The panel's corners show its blue: the whole panel is inside the picture.
+    const Image* hud = nullptr;
+    for (const Image& f : shown)
+        if (f.width == 640 && ObjectiveBlue(Pixel(f, 28, 100)) && ObjectiveBlue(Pixel(f, 167, 216))) hud = &f;
+    ASSERT_NE(hud, nullptr) << "no frame shows the objective list";
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_objectives", ObjectiveRegion(*hud), 2);
+}
+
 }  // namespace

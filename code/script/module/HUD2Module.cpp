@@ -13,7 +13,6 @@
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "luabinding/LuaBinding.h"
 #include "platform/os/OSReport.h"
-#include "scaffold/HashName.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykobjectives/ObjectivesManager.h"
 #include "vykovoint/OvoIntegration.h"
@@ -125,6 +124,13 @@ HUD::CentralHUD* Central() { return Component<HUD::CentralHUD>("CentralHUD"); }
 HUD::OutOfBoundTimerHUD* OutOfBoundTimer() { return Component<HUD::OutOfBoundTimerHUD>("OutOfBoundTimerHUD"); }
 HUD::GatePassedHUD* GatePassed() { return Component<HUD::GatePassedHUD>("GatePassedHUD"); }
 
+// The tracker keys a group as the HUD does, by the hash of the name's first 31 characters, so a
+// longer name still finds its group.
+Vyk::Challenge::cChallengeHudTracker* HudTracker() {
+    Vyk::Challenge::VykChallengeSystem* challenges = GetChallenges();
+    return challenges ? challenges->HudTracker : nullptr;
+}
+
 int FillHUDComponent(lua_State* L) {
     for (int32_t i = 0; i < HUD::eHUDComponent_Count; ++i) {
         lua_pushnumber(L, lua_Number(i));
@@ -151,17 +157,18 @@ int CreateGroup(lua_State* L) {
         }
         lua_settop(L, 3);  // drops the key of a traversal stopped at count
     }
-    huds->CreateGroup(group, names.data(), uint32_t(names.size()));
-    if (ChallengeRuntime::cActivity* activity = GetCurrentActivity(L); activity && GetChallenges())
-        GetChallenges()->HudTracker.AddTrackedAsset(activity->GetUniqueID(), GetHashValue32(group));
+    // A refused group (one of that name exists, a standing one perhaps) is not the activity's.
+    if (!huds->CreateGroup(group, names.data(), uint32_t(names.size()))) return 0;
+    if (Vyk::Challenge::cChallengeHudTracker* tracker = HudTracker(); tracker && GetCurrentActivity(L))
+        tracker->AddTrackedAsset(GetCurrentActivity(L)->GetUniqueID(), HUD::HUDManager2::GroupKey(group));
     return 0;
 }
 
 int DeleteGroup(lua_State* L) {
     const char* group = GetString(L, 1);
     if (!group) return 0;
-    if (ChallengeRuntime::cActivity* activity = GetCurrentActivity(L); activity && GetChallenges())
-        GetChallenges()->HudTracker.ReleaseTrackedAsset(activity->GetUniqueID(), GetHashValue32(group));
+    if (Vyk::Challenge::cChallengeHudTracker* tracker = HudTracker(); tracker && GetCurrentActivity(L))
+        tracker->ReleaseTrackedAsset(GetCurrentActivity(L)->GetUniqueID(), HUD::HUDManager2::GroupKey(group));
     if (HUD::HUDManager2* huds = HUDs()) huds->DeleteGroup(group);
     return 0;
 }

@@ -275,7 +275,7 @@ std::string GroupOf(Fixture& f, const char* name) {
 }
 std::function<std::string(Fixture&)> Group(const char* name) { return [=](Fixture& f) { return GroupOf(f, name); }; }
 std::string Tracked(Fixture& f) {
-    const Challenge::cChallengeHudTracker& t = f.Challenges().HudTracker;
+    const Challenge::cChallengeHudTracker& t = *f.Challenges().HudTracker;
     return Format("tracked=%u g=%d", t.GetCount(), int(t.IsTracked(f.Contest()->GetUniqueID(), GetHashValue32("g"))));
 }
 // The central and checkpoint messages go to the screen's script: the last call and its texts.
@@ -443,12 +443,12 @@ INSTANTIATE_TEST_SUITE_P(HUD2, HUD2Case, ::testing::ValuesIn(kHUD2Cases), CaseNa
 TEST_F(PresentationModulesTest, GroupsWithoutAnActivityAreNotTracked) {
     EXPECT_EQ(Run("HUD2.CreateGroup('g', 1, {0}) HUD2.CreateGroup('g', 1, {3})", nullptr), "nil");
     EXPECT_EQ(GroupOf(*this, "g"), "1: TimerHUD");
-    EXPECT_EQ(Challenges().HudTracker.GetCount(), 0u);
+    EXPECT_EQ(Challenges().HudTracker->GetCount(), 0u);
 }
 
 // The tracker holds 64 pairs; the 65th group is still made, but not tracked.
 TEST_F(PresentationModulesTest, TheTrackerHoldsSixtyFour) {
-    Challenge::cChallengeHudTracker tracker;
+    Challenge::cChallengeFixedAssetTracker<64> tracker;
     for (uint32_t i = 0; i < 64; ++i) EXPECT_TRUE(tracker.AddTrackedAsset(7, i));
     EXPECT_FALSE(tracker.AddTrackedAsset(7, 64));
     EXPECT_FALSE(tracker.AddTrackedAsset(7, 3)) << "a pair is tracked once";
@@ -457,6 +457,57 @@ TEST_F(PresentationModulesTest, TheTrackerHoldsSixtyFour) {
     EXPECT_EQ(tracker.ReleaseActivity(7, keys, 4), 64u);
     EXPECT_EQ(tracker.GetCount(), 0u);
     EXPECT_TRUE(tracker.AddTrackedAsset(8, 3));
+}
+
+// However a challenge ends, the groups its scripts made leave the HUD; the standing groups, a
+// standing group's name a script asked for again, groups made outside a handler and (but when
+// the game goes) another challenge's stay.
+struct WayOut {
+    const char* name;
+    std::function<void(Fixture&)> out;
+    const char* expected;
+};
+const WayOut kWaysOut[] = {
+    {"Completed", [](Fixture& f) { f.Challenges().ActivityManager->CompleteChallenge(f.Contest()); },
+     "g=0 contest=0 MainHUDs=1 free=1 other=1 tracked=1"},
+    {"ReplacedAsTheMainChallenge", [](Fixture& f) { f.StartMain("demo_spot_photo"); },
+     "g=0 contest=0 MainHUDs=1 free=1 other=1 tracked=1"},
+    {"TheGameGoing", [](Fixture& f) { f.Challenges().ActivityManager->GameUnload(); },
+     "g=0 contest=0 MainHUDs=1 free=1 other=0 tracked=0"},
+};
+TEST_F(PresentationModulesTest, AChallengesHUDGroupsGoWithItWhicheverWayItEnds) {
+    for (const WayOut& w : kWaysOut) {
+        SCOPED_TRACE(w.name);
+        if (!HUDs().GetGroup("MainHUDs")) MakeStandingHUDGroups();
+        // The contest's own start makes "demo_score_contest".
+        StartMain("demo_score_contest");
+        Step();
+        ASSERT_NE(HUDs().GetGroup("demo_score_contest"), nullptr);
+        EXPECT_EQ(Run("HUD2.CreateGroup('g', 1, {0}) HUD2.CreateGroup('MainHUDs', 1, {3})"), "nil");
+        EXPECT_EQ(Run("HUD2.CreateGroup('other', 1, {0})", Activity("demo_race")), "nil");
+        EXPECT_EQ(Run("HUD2.CreateGroup('free', 1, {0})", nullptr), "nil");
+        w.out(*this);
+        Step();
+        auto has = [&](const char* name) { return int(HUDs().GetGroup(name) != nullptr); };
+        EXPECT_EQ(Format("g=%d contest=%d MainHUDs=%d free=%d other=%d tracked=%u", has("g"), has("demo_score_contest"),
+                         has("MainHUDs"), has("free"), has("other"), Challenges().HudTracker->GetCount()),
+                  w.expected);
+        for (const char* name : {"g", "demo_score_contest", "free", "other"}) HUDs().DeleteGroup(name);
+        Challenges().HudTracker->Clear();
+        if (Challenges().ActivityManager->GetMainChallenge()) Challenges().ActivityManager->CompleteChallenge(Challenges().ActivityManager->GetMainChallenge());
+        Step();
+    }
+}
+
+// A group name past 31 characters is kept to its first 31, and the tracker finds the group by
+// that key too.
+TEST_F(PresentationModulesTest, ALongGroupNameGoesWithItsChallenge) {
+    EXPECT_EQ(Run("HUD2.CreateGroup('a_group_name_well_past_thirty_one_characters', 1, {0})"), "nil");
+    ASSERT_NE(HUDs().GetGroup("a_group_name_well_past_thirty_one_characters"), nullptr);
+    Challenges().ActivityManager->CompleteChallenge(Contest());
+    Step();
+    EXPECT_EQ(HUDs().GetGroup("a_group_name_well_past_thirty_one_characters"), nullptr);
+    EXPECT_EQ(Challenges().HudTracker->GetCount(), 0u);
 }
 
 // ---- "FrontEnd"
@@ -720,7 +771,7 @@ TEST_F(PresentationModulesTest, RandomArgumentsNeverRaiseAnError) {
     EXPECT_EQ(run, "111 functions, 4440 calls");
     Challenges().EventBroadcaster.Dispatch();
     Step(3);
-    EXPECT_LE(Challenges().HudTracker.GetCount(), Challenge::cChallengeHudTracker::kCapacity);
+    EXPECT_LE(Challenges().HudTracker->GetCount(), Challenge::cChallengeHudTracker::kCapacity);
     EXPECT_EQ(Run("return Race.GetRacerDistance(0, 123456)"), "0") << "still usable";
 }
 

@@ -141,6 +141,7 @@ void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua
     ActivityManager->RegisterSubController(TrickGroupManager);
     ActivityManager->RegisterSubController(TrickPatternManager);
     ActivityManager->RegisterSubController(HighlightReelManager);
+    ActivityManager->RegisterSubController(HudTracker);
     ActivityManager->RegisterSubController(SpriteManager);
     ActivityManager->RegisterSubController(ChallengeFlowManager);
     // The asset manager keeps no world bounds yet: the zero box stands for the default ±1000.
@@ -189,6 +190,7 @@ bool VykChallengeSystem::AllocateSubSystems(cLocationManager* locations, Lua::Ma
     if (!Make(TrickGroupManager, "VykChallengeSystem::TrickGroupManager", *ActivityManager, EventBroadcaster)) return false;
     if (!Make(TrickPatternManager, "VykChallengeSystem::TrickPatternManager", *ActivityManager, EventBroadcaster)) return false;
     if (!Make(ChallengeStatus, "VykChallengeSystem::ChallengeStatus", *TimerManager)) return false;
+    if (!Make(HudTracker, "VykChallengeSystem::HudTracker", *ActivityManager, hud)) return false;
     if (!Make(SpriteManager, "VykChallengeSyste::SpriteManager", *ActivityManager)) return false;
     if (!Make(ChallengeFlowManager, "VykChallengeSystem::ChallengeFlowManager", *ActivityManager, EventBroadcaster, GetProgressionManager())) return false;
     SignUpPoster = Poster;
@@ -232,6 +234,7 @@ void VykChallengeSystem::ReleaseSubSystems() {
     Release(ActivityManager);
     Release(ChallengeRuntime);
     Release(SpriteManager);
+    Release(HudTracker);
     Release(ChallengeFlowManager);
     Initialized = false;
 }

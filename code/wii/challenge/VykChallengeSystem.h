@@ -134,7 +134,7 @@ public:
     SignUpInputHandler* SignUpInput = nullptr;  // player 0's sign-up button
     cHighlightReelManager* HighlightReelManager = nullptr;
     cChallengeFlowManager* ChallengeFlowManager = nullptr;
-    cChallengeHudTracker HudTracker;  // the HUD groups the challenges' scripts made
+    cChallengeHudTracker* HudTracker = nullptr;  // a sub-controller: the HUD groups the challenges' scripts made
 
 private:
     IActivityProgressionInterface& Progression();

@@ -1,5 +1,9 @@
 #include "vykchallenge/ChallengeHudTracker.h"
 
+#include <cstdio>
+
+#include "activity/Activity.h"
+#include "code/fe/hud2/HUDManager2.h"
 #include "platform/os/OSReport.h"
 
 namespace Vyk::Challenge {
@@ -50,6 +54,41 @@ uint32_t cChallengeFixedAssetTracker<Capacity>::ReleaseActivity(uint64_t activit
     return n;
 }
 
+template <uint32_t Capacity> uint32_t cChallengeFixedAssetTracker<Capacity>::ReleaseAll(uint32_t* keys, uint32_t room) {
+    const uint32_t n = mCount;
+    for (uint32_t i = 0; i < n && keys && i < room; ++i) keys[i] = mEntries[i].mKey;
+    mCount = 0;
+    return n;
+}
+
 template class cChallengeFixedAssetTracker<64>;
+
+cChallengeHudTracker::cChallengeHudTracker(IActivityController& controller, HUD::HUDManager2* hud)
+    : IActivitySubController(controller), HudManager(hud) {}
+
+void cChallengeHudTracker::DeleteGroups(const uint32_t* keys, uint32_t count) {
+    if (!HudManager) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        const HUD::HUDGroup* group = HudManager->GetGroup(keys[i]);
+        if (!group) continue;  // deleted by other means meanwhile
+        // DeleteGroup finds the group by its name, which goes with it.
+        char name[HUD::HUDGroup::kMaxName];
+        std::snprintf(name, sizeof name, "%s", group->GetName());
+        HudManager->DeleteGroup(name);
+    }
+}
+
+void cChallengeHudTracker::ShutdownActivity(cActivity* activity) {
+    if (!activity) return;
+    uint32_t keys[kCapacity];
+    const uint32_t n = ReleaseActivity(activity->GetUniqueID(), keys, kCapacity);
+    DeleteGroups(keys, n < kCapacity ? n : kCapacity);
+}
+
+void cChallengeHudTracker::GameUnload(cActivity*) {
+    uint32_t keys[kCapacity];
+    const uint32_t n = ReleaseAll(keys, kCapacity);
+    DeleteGroups(keys, n < kCapacity ? n : kCapacity);
+}
 
 }  // namespace Vyk::Challenge

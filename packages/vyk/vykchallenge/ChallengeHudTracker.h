@@ -5,6 +5,12 @@
 
 #include <cstdint>
 
+#include "activitymanager/ActivityController.h"
+
+namespace Vyk::HUD {
+class HUDManager2;
+}
+
 namespace Vyk::Challenge {
 
 template <uint32_t Capacity> class cChallengeFixedAssetTracker {
@@ -20,6 +26,8 @@ public:
     // The keys of the activity's entries (at most `room` of them into `keys`), which it forgets;
     // answers how many there were.
     uint32_t ReleaseActivity(uint64_t activity, uint32_t* keys, uint32_t room);
+    // Every entry's key (at most `room` into `keys`), all forgotten; how many there were.
+    uint32_t ReleaseAll(uint32_t* keys, uint32_t room);
     void Clear() { mCount = 0; }
 
 private:
@@ -35,6 +43,22 @@ private:
     bool mReportedFull = false;
 };
 
-using cChallengeHudTracker = cChallengeFixedAssetTracker<64>;
+// The challenges' HUD groups as a sub-system of the activity manager: an activity's reset,
+// whichever way it ended (won, failed, quit, left behind, replaced as the main challenge), takes
+// the groups its scripts made off the HUD, and the game's going takes every tracked group. Only
+// groups a script made are tracked, so the standing groups stay. Main thread, as the scripts.
+class cChallengeHudTracker : public IActivitySubController, public cChallengeFixedAssetTracker<64> {
+public:
+    // Without a HUD manager the groups are only forgotten.
+    cChallengeHudTracker(IActivityController& controller, HUD::HUDManager2* hud);
+
+    void ShutdownActivity(cActivity* activity) override;
+    void GameUnload(cActivity* main) override;
+
+private:
+    void DeleteGroups(const uint32_t* keys, uint32_t count);
+
+    HUD::HUDManager2* HudManager;
+};
 
 }  // namespace Vyk::Challenge

@@ -2,10 +2,14 @@
 vars.score = 0
 vars.target = 1000
 -- The contest's objectives: the grind and its points, for any player.
-Objectives.MakeObjectives()
--- Its HUD in front of the standing ones: a three-second countdown, then ninety seconds on the clock.
-HUD2.CreateGroup("demo_score_contest", 2, {HUD2.eHUDComponent.CountdownHUD, HUD2.eHUDComponent.TimerHUD})
+local objectives = Objectives.MakeObjectives()
+-- Its HUD in front of the standing ones: a three-second countdown, then ninety seconds on the
+-- clock, and the objectives listed under the contest's title. The group is named after the
+-- contest, where the objectives look for its record.
+HUD2.CreateGroup("demo_score_contest", 3,
+  {HUD2.eHUDComponent.CountdownHUD, HUD2.eHUDComponent.TimerHUD, HUD2.eHUDComponent.ObjectiveHUD})
 HUD2.SetActiveGroup("demo_score_contest")
+HUD2.SetupObjectiveHUDData(act, objectives, "demo_score_contest")
 vars.countdown = ChallengeTimer.AddCountdownTimer(3)
 vars.timer = ChallengeTimer.AddCountdownTimer(90)
 HUD2.StartCountdown("demo_score_contest", vars.countdown)

@@ -262,4 +262,18 @@ TEST_F(CallsTranslators, CompletionCountsWonOwnedAndSpecialChallenges) {
     EXPECT_NO_FATAL_FAILURE(Call("OwnTheLot", "GetCareerObjectiveText"));
 }
 
+// A past mission's header is its challenge type's title label, untranslated; a type outside the
+// template table has none.
+TEST_F(CallsTranslators, PastMissionHeadersAreTheTypesTitleLabels) {
+    struct Case {
+        int32_t type;
+        const char* header;
+    };
+    const Case cases[] = {
+        {0, "$CHAL_LEVELINTRO_TITLE"}, {13, "$CHAL_RACETIME_TITLE"}, {15, "$CHAL_POINTCONTEST_TITLE"},
+        {52, "$CHAL_PROGRESSION_TITLE"}, {53, ""}, {-1, ""}, {2147483647, ""}, {-2147483647 - 1, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Text(Call("Stats", "GetPastMissionHeader", {Int(c.type)})), c.header) << c.type;
+}
+
 }  // namespace

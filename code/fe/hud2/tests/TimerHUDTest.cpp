@@ -156,6 +156,22 @@ TEST_F(TimerHUDTest, ARunningTimerShowsItselfAndRedrawsEveryFifthUpdate) {
     timer.Show(false);
 }
 
+// Shown for a record whose timer was never started (the standing group's, once a challenge's
+// group that showed the timer is gone) or for no record, the timer hides at its next update.
+TEST_F(TimerHUDTest, ATimerShownWithNothingCountingHidesAtItsNextUpdate) {
+    TimerHUD& timer = Loaded<TimerHUD>("TimerHUD", 9);
+    TimerHUDData standing;
+    for (TimerHUDData* record : {&standing, static_cast<TimerHUDData*>(nullptr)}) {
+        timer.BindData(record);
+        timer.Show(true);
+        ASSERT_TRUE(timer.IsVisible());
+        Lines();
+        timer.Update(16);
+        EXPECT_FALSE(timer.IsVisible()) << (record ? "a clean record" : "no record");
+        EXPECT_EQ(Lines(), "TimerHUD screen state 2");
+    }
+}
+
 TEST_F(TimerHUDTest, TheTrickTrialTimerHidesAtANegativeTimeAndTheScoreboardShowsDashes) {
     TrickTrialTimerHUD& trial = Loaded<TrickTrialTimerHUD>("TrickTrialTimerHUD", 9);
     TrickTrialTimerHUDData trialRecord;

@@ -31,6 +31,8 @@
 #include "code/wii/challenge/pause/ChallengePauseManager.h"
 #include "code/wii/be/PlayersBackEnd.h"
 #include "code/wii/be/StatsBackEnd.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/fe/hud2/HUDManager2.h"
 #include "scaffold/CallTrace.h"
 #include "code/script/LuaManager.h"
 #include "dizov/MemCategoryMap.h"
@@ -191,7 +193,7 @@ TEST_F(ChallengeSystemTest, ASubSystemWithoutRoomLeavesNothingRunning) {
     system.GameDeInit();
     Lua::Manager lua;
     ASSERT_EQ(VykChallengeSystem::GetLiveSubSystemCount(), 0u);
-    constexpr int32_t kSubSystems = 22;  // with the hull loader, made when there is an asset manager
+    constexpr int32_t kSubSystems = 23;  // with the hull loader, made when there is an asset manager
     for (int32_t room = 0; room < kSubSystems; ++room) {
         VykChallengeSystem::SetAllocationsBeforeFailureForTest(room);
         system.GameInit(simulation->GetLocationManager(), &lua, triggers, manager, sim, pres);
@@ -345,7 +347,7 @@ TEST_F(ChallengeSystemTest, TheSubControllersAreRegisteredInHookOrder) {
     const std::vector<Sub> expected = {c.AssetManager, c.PauseManager, c.OwnTheLotManager, c.HallOfMeatManager,
                                        c.VisualIndicatorManager, characters, c.SignUpManager, ai, c.TimerManager,
                                        c.ObjectivesManager, c.TrickGroupManager, c.TrickPatternManager,
-                                       c.HighlightReelManager, c.SpriteManager, c.ChallengeFlowManager};
+                                       c.HighlightReelManager, c.HudTracker, c.SpriteManager, c.ChallengeFlowManager};
     ASSERT_EQ(manager.GetSubControllerCount(), expected.size());
     for (uint32_t i = 0; i < expected.size(); ++i) EXPECT_EQ(manager.GetSubController(i), expected[i]) << i;
 }
@@ -520,6 +522,39 @@ TEST_F(ContestEndToEndTest, ScoredTricksFinishTheContestAndRecordItsBest) {
     EXPECT_EQ(ContestState(), "initial");
     EXPECT_EQ(Var("score"), "0") << "afresh";
     for (const std::string& report : mReports) EXPECT_EQ(report.find(".lua"), std::string::npos) << report;
+}
+
+// Ninety seconds on the contest's clock (the three-second countdown's end changes nothing) and the
+// contest is lost, with nothing recorded; its HUD goes with it, as it does when it is won.
+TEST_F(ContestEndToEndTest, TheClockRunningOutLosesTheContestAndTakesItsHUD) {
+    Vyk::HUD::HUDManager2& huds = *dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetHUDManager();
+    Challenges().GameLoad();
+    LoadLevel();
+    const int32_t index = Challenges().GetProgressionManager().FindIndex("demo_score_contest");
+    auto* profile = Vyk::BE::BackEndManager::Get<Vyk::BE::ProfileBackEnd>();
+    SignUp();
+    ASSERT_EQ(ContestState(), "initial");
+    ASSERT_NE(huds.GetGroup("demo_score_contest"), nullptr);
+    const auto& closes = Challenges().GetProgressionManager().GetCloses();
+    constexpr uint32_t kStepsPerSecond = 60;
+    Step(89 * kStepsPerSecond);
+    EXPECT_TRUE(closes.empty()) << "still running at 89 s";
+    EXPECT_NE(huds.GetGroup("demo_score_contest"), nullptr);
+    for (uint32_t i = 0; i < 2 * kStepsPerSecond && closes.empty(); ++i) Step();
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].mFlow, 3) << "lost";
+    EXPECT_EQ(huds.GetGroup("demo_score_contest"), nullptr);
+    EXPECT_EQ(profile->GetBestScores(index), 0.0f);
+    Step();
+    EXPECT_EQ(ContestState(), "none");
+    EXPECT_EQ(Challenges().HudTracker->GetCount(), 0u);
+
+    // Won: the done state takes the group away itself.
+    SignUp();
+    ASSERT_NE(huds.GetGroup("demo_score_contest"), nullptr);
+    for (int line = 0; line < 6 && ContestState() == "initial"; ++line) ManualLine(240);
+    ASSERT_EQ(ContestState(), "done");
+    EXPECT_EQ(huds.GetGroup("demo_score_contest"), nullptr);
 }
 
 }  // namespace
