@@ -85,13 +85,8 @@ public:
     bool withMissing = false;
 };
 
-class Translators : public ::testing::Test {
+class Translators : public BackEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        dizov::XAllocator::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-    }
-    static void TearDownTestSuite() { Vyk::BE::BackEndManager::Purge(); }
     void SetUp() override {
         ASSERT_TRUE(StartRuntime());
         unlocks = Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>();

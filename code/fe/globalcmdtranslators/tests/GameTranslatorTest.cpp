@@ -64,17 +64,11 @@ const char* const kPack =
     "OBJECTIVE_OLD Old objective\n"
     "OBJECTIVE_NEW New objective\n";
 
-class GameTranslator : public ::testing::Test {
+class GameTranslator : public FrontEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        dizov::XAllocator::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-    }
-    static void TearDownTestSuite() { Vyk::BE::BackEndManager::Purge(); }
     void SetUp() override {
-        ASSERT_TRUE(StartRuntime());
-        fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
-        ASSERT_NE(fe, nullptr);
+        FrontEndSuite::SetUp();
+        if (HasFatalFailure()) return;
         profile = Vyk::BE::BackEndManager::Get<Vyk::BE::ProfileBackEnd>();
         shots = Vyk::BE::BackEndManager::Get<Vyk::BE::ScreenshotBackEnd>();
         ASSERT_NE(profile, nullptr);
@@ -85,15 +79,11 @@ protected:
     void TearDown() override {
         GameCmdTranslator::SetPicturePoster(nullptr);
         Vyk::GameMemCardMan::SetMemCardBusy(false);
-        EndUpdate();
-        LocalizerManager::Shutdown();
-        dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Destroy();
-        StopRuntime();
+        FrontEndSuite::TearDown();
         GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
     }
     static std::string T(const char* method, std::initializer_list<OvoValue*> args = {}) { return Text(Call("Game", method, args)); }
 
-    Vyk::FE::FrontEndManager* fe = nullptr;
     Vyk::BE::ProfileBackEnd* profile = nullptr;
     Vyk::BE::ScreenshotBackEnd* shots = nullptr;
     lang::Pack pack;

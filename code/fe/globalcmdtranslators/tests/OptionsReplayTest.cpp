@@ -39,29 +39,17 @@ namespace {
 using namespace translatortest;
 using Vyk::BE::ProfileBackEnd;
 
-class Translators : public ::testing::Test {
+class Translators : public FrontEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        dizov::XAllocator::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-    }
-    static void TearDownTestSuite() { Vyk::BE::BackEndManager::Purge(); }
     void SetUp() override {
-        ASSERT_TRUE(StartRuntime());
-        fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
-        ASSERT_NE(fe, nullptr);
+        FrontEndSuite::SetUp();
+        if (HasFatalFailure()) return;
         profile = Vyk::BE::BackEndManager::Get<ProfileBackEnd>();
         ASSERT_NE(profile, nullptr);
         profile->ResetProfile();
         profile->mSettingsData.mProfileNumber = 0;
         Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
         LoadTestPack("CMN_PERCENTAGE {0:d} percent\n", pack);
-    }
-    void TearDown() override {
-        EndUpdate();
-        Qe::Localizer::LocalizerManager::Shutdown();
-        dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Destroy();
-        StopRuntime();
     }
     static int32_t I(OvoValue* v) {
         const std::string t = Text(v);
@@ -72,7 +60,6 @@ protected:
     static bool IsBool(OvoValue* v) { return Text(v) == "true" || Text(v) == "false"; }
     static bool None(OvoValue* v) { return v && v == OvoValueFactory::CreateUndefined(); }
 
-    Vyk::FE::FrontEndManager* fe = nullptr;
     ProfileBackEnd* profile = nullptr;
     corvalo::tools::lang::Pack pack;
 };
