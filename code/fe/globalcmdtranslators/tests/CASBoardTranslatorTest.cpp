@@ -171,15 +171,9 @@ TEST_F(Translators, TheTwoGlobalsHaveTheirMethodsInOrder) {
     EXPECT_STREQ(CASCmdTranslator::kMethodNames[34], "GetSponsorShipStatus");
     EXPECT_STREQ(BalanceBoardCmdTranslator::kMethodNames[4], "GetSensorValues");
     for (const Case& c : cases) {
-        auto* translator = static_cast<Vyk::FE::OvoBaseCmdTranslator*>(Global(c.global));
-        ASSERT_NE(translator, nullptr) << c.global;
-        EXPECT_EQ(translator->GetMethodCount(), c.count) << c.global;
+        ASSERT_NO_FATAL_FAILURE(ExpectMethods(c.global, c.names, c.count));
         EXPECT_STREQ(c.names[0], c.first);
         EXPECT_STREQ(c.names[c.count - 1], c.last);
-        for (uint32_t i = 0; i < c.count; ++i) {
-            OvoValue* method = Member(Global(c.global), c.names[i]);
-            EXPECT_TRUE(method && method->isNativeFunction()) << c.global << "." << c.names[i];
-        }
     }
 }
 

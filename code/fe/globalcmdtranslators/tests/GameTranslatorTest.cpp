@@ -109,15 +109,7 @@ TEST_F(GameTranslator, TheThreeGlobalsHaveTheirMethodsInOrder) {
     EXPECT_STREQ(Vyk::FE::InputCmdTranslator::kMethodNames[18], "AllowControlerUnpluggedPopup");
     EXPECT_STREQ(Vyk::FE::DPDCmdTranslator::kMethodNames[0], "GetWiiDPDPosition");
     EXPECT_STREQ(Vyk::FE::DPDCmdTranslator::kMethodNames[7], "SetDPDEnabled");
-    for (const Case& c : cases) {
-        auto* translator = static_cast<Vyk::FE::OvoBaseCmdTranslator*>(Global(c.global));
-        ASSERT_NE(translator, nullptr) << c.global;
-        EXPECT_EQ(translator->GetMethodCount(), c.count) << c.global;
-        for (uint32_t i = 0; i < c.count; ++i) {
-            OvoValue* method = Member(Global(c.global), c.names[i]);
-            EXPECT_TRUE(method && method->isNativeFunction()) << c.global << "." << c.names[i];
-        }
-    }
+    for (const Case& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectMethods(c.global, c.names, c.count));
     // The three come first in the manager's order.
     EXPECT_STREQ(Vyk::FE::VykCmdTranslatorMan::kTranslatorNames[0], "Input");
     EXPECT_STREQ(Vyk::FE::VykCmdTranslatorMan::kTranslatorNames[1], "DPD");

@@ -2,6 +2,7 @@
 
 #include "Localizer/LocalizerManager.h"
 #include "code/fe/FrontEndManager.h"
+#include "code/fe/globalcmdtranslators/OvoBaseCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/VykCmdTranslatorMan.h"
 #include "code/wii/be/BackEndManager.h"
 #include "dizov/XAllocator.h"
@@ -81,6 +82,16 @@ OvoValue* Int(int32_t n) { return OvoValueFactory::CreateInteger(n); }
 OvoValue* Float(float f) { return OvoValueFactory::CreateFloat(f); }
 OvoValue* Bool(bool b) { return OvoValueFactory::CreateBoolean(b ? 1 : 0); }
 OvoValue* Str(const char* s) { return OvoValueFactory::CreateString(s); }
+
+void ExpectMethods(const char* global, const char* const* names, uint32_t count) {
+    auto* translator = static_cast<Vyk::FE::OvoBaseCmdTranslator*>(Global(global));
+    ASSERT_NE(translator, nullptr) << global;
+    EXPECT_EQ(translator->GetMethodCount(), count) << global;
+    for (uint32_t i = 0; i < count; ++i) {
+        OvoValue* method = Member(Global(global), names[i]);
+        EXPECT_TRUE(method && method->isNativeFunction()) << global << "." << names[i];
+    }
+}
 
 void BackEndSuite::SetUpTestSuite() {
     dizov::XAllocator::Instance();

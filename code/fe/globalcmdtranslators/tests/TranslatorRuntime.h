@@ -33,6 +33,10 @@ OvoValue* Float(float f);
 OvoValue* Bool(bool b);
 OvoValue* Str(const char* s);
 
+// Fails unless global `global` is a translator of `count` methods whose names `names` each give a
+// native function (fatally when the global is no translator).
+void ExpectMethods(const char* global, const char* const* names, uint32_t count);
+
 // A suite over the back end's modules, made once for the suite on the game's allocator.
 class BackEndSuite : public ::testing::Test {
 protected:
