@@ -8,11 +8,28 @@
 #include "assets/AssetList.h"
 #include "assets/VykAssetManager.h"
 #include "assman/AssetRegistry.h"
+#include "dizov/XAllocator.h"
 #include "event/Broadcaster.h"
+#include "event/EventManager.h"
 #include "eventsys/EventSys.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "tools/arena/ArenaLoader.h"
 #include "ztarena_base/Arena.h"
 
 namespace corvalo::fuzz {
+
+// Once per process: the platform, the arena library (before the category allocator), the
+// allocator, the arena types `registerTypes` registers, and the event system; aborts when the
+// events cannot start.
+template <class RegisterTypes>
+void ArenaLibraryUp(RegisterTypes registerTypes) {
+    Platform();
+    tools::arena::ConsoleStorage();
+    dizov::XAllocator::Instance();
+    registerTypes();
+    static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
+    if (!events.InitEventSystem()) std::abort();
+}
 
 struct ArenaWorld {
     assman::cAssetRegistry registry;

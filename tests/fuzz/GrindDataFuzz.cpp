@@ -26,12 +26,7 @@ using GrindWorld = corvalo::fuzz::ArenaWorld;
 
 GrindWorld& Up() {
     static GrindWorld* world = [] {
-        corvalo::fuzz::Platform();
-        corvalo::tools::arena::ConsoleStorage();  // the arena library, before the category allocator
-        dizov::XAllocator::Instance();
-        didarez::RegisterArenaTypes();
-        static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
-        if (!events.InitEventSystem()) std::abort();
+        corvalo::fuzz::ArenaLibraryUp(didarez::RegisterArenaTypes);
         auto* w = new GrindWorld;
         w->manager = new cVykAssetManager(&w->registry, w->sim, w->pres);
         Vyk::Physics::GrindData::Init();

@@ -38,12 +38,7 @@ struct World : corvalo::fuzz::ArenaWorld {
 
 World& Up() {
     static World* world = [] {
-        corvalo::fuzz::Platform();
-        corvalo::tools::arena::ConsoleStorage();  // the arena library, before the category allocator
-        dizov::XAllocator::Instance();
-        corvalo::fuzz::RegisterArenaTypes();
-        static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
-        if (!events.InitEventSystem()) std::abort();
+        corvalo::fuzz::ArenaLibraryUp(corvalo::fuzz::RegisterArenaTypes);
         auto* w = new World;
         w->manager = new cVykAssetManager(&w->registry, w->sim, w->pres);
         w->locations = new Vyk::cLocationManager(*w->manager, w->sim);

@@ -49,14 +49,12 @@ struct World : corvalo::fuzz::ArenaWorld {
 
 World& Up() {
     static World* world = [] {
-        corvalo::fuzz::Platform();
-        corvalo::tools::arena::ConsoleStorage();  // the arena library, before the category allocator
+        corvalo::fuzz::ArenaLibraryUp([] {
+            didarez::RegisterArenaTypes();
+            zt::collision::Volume::RegisterArenaReadCallbacks();
+            zt::collision::InitializeVTables();
+        });
         dizov::XAllocator* allocator = dizov::XAllocator::Instance();
-        didarez::RegisterArenaTypes();
-        zt::collision::Volume::RegisterArenaReadCallbacks();
-        zt::collision::InitializeVTables();
-        static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
-        if (!events.InitEventSystem()) std::abort();
         DataSystem::DataSys_SetCoreAllocator(allocator->GetCoreAllocator(dizov::kMemCategory_DataMan));
         auto* w = new World;
         w->manager = new cVykAssetManager(&w->registry, w->sim, w->pres);

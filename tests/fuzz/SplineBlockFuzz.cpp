@@ -31,12 +31,7 @@ using SplineWorld = corvalo::fuzz::ArenaWorld;
 
 SplineWorld& Up() {
     static SplineWorld* world = [] {
-        corvalo::fuzz::Platform();
-        corvalo::tools::arena::ConsoleStorage();  // the arena library, before the category allocator
-        dizov::XAllocator::Instance();
-        didarez::RegisterArenaTypes();
-        static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
-        if (!events.InitEventSystem()) std::abort();
+        corvalo::fuzz::ArenaLibraryUp(didarez::RegisterArenaTypes);
         auto* w = new SplineWorld;
         w->manager = new cVykAssetManager(&w->registry, w->sim, w->pres);
         return w;
