@@ -153,14 +153,7 @@ protected:
 using Lines = std::vector<std::string>;
 
 TEST_F(Translators, TheTwoGlobalsHaveTheirMethodsInOrder) {
-    struct Case {
-        const char* global;
-        const char* const* names;
-        uint32_t count;
-        const char* first;
-        const char* last;
-    };
-    const Case cases[] = {
+    const MethodTable cases[] = {
         {"CAS", CASCmdTranslator::kMethodNames, CASCmdTranslator::kNumMethods, "GetGender", "IsRequestsEmpty"},
         {"BalanceBoard", BalanceBoardCmdTranslator::kMethodNames, BalanceBoardCmdTranslator::kNumMethods, "IsLowBatteries",
          "GetUsingBalanceBoard"},
@@ -170,11 +163,7 @@ TEST_F(Translators, TheTwoGlobalsHaveTheirMethodsInOrder) {
     EXPECT_STREQ(CASCmdTranslator::kMethodNames[9], "SetItem");
     EXPECT_STREQ(CASCmdTranslator::kMethodNames[34], "GetSponsorShipStatus");
     EXPECT_STREQ(BalanceBoardCmdTranslator::kMethodNames[4], "GetSensorValues");
-    for (const Case& c : cases) {
-        ASSERT_NO_FATAL_FAILURE(ExpectMethods(c.global, c.names, c.count));
-        EXPECT_STREQ(c.names[0], c.first);
-        EXPECT_STREQ(c.names[c.count - 1], c.last);
-    }
+    for (const MethodTable& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectMethods(c));
 }
 
 TEST_F(Translators, TheHatListStartsWithNoHatThenUnlockedThenLockedReversed) {

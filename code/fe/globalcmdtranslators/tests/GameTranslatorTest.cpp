@@ -90,12 +90,7 @@ protected:
 };
 
 TEST_F(GameTranslator, TheThreeGlobalsHaveTheirMethodsInOrder) {
-    struct Case {
-        const char* global;
-        const char* const* names;
-        uint32_t count;
-    };
-    const Case cases[] = {
+    const MethodTable cases[] = {
         {"Game", GameCmdTranslator::kMethodNames, GameCmdTranslator::kNumMethods},
         {"Input", Vyk::FE::InputCmdTranslator::kMethodNames, Vyk::FE::InputCmdTranslator::kNumMethods},
         {"DPD", Vyk::FE::DPDCmdTranslator::kMethodNames, Vyk::FE::DPDCmdTranslator::kNumMethods},
@@ -109,7 +104,7 @@ TEST_F(GameTranslator, TheThreeGlobalsHaveTheirMethodsInOrder) {
     EXPECT_STREQ(Vyk::FE::InputCmdTranslator::kMethodNames[18], "AllowControlerUnpluggedPopup");
     EXPECT_STREQ(Vyk::FE::DPDCmdTranslator::kMethodNames[0], "GetWiiDPDPosition");
     EXPECT_STREQ(Vyk::FE::DPDCmdTranslator::kMethodNames[7], "SetDPDEnabled");
-    for (const Case& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectMethods(c.global, c.names, c.count));
+    for (const MethodTable& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectMethods(c));
     // The three come first in the manager's order.
     EXPECT_STREQ(Vyk::FE::VykCmdTranslatorMan::kTranslatorNames[0], "Input");
     EXPECT_STREQ(Vyk::FE::VykCmdTranslatorMan::kTranslatorNames[1], "DPD");

@@ -65,26 +65,15 @@ protected:
 };
 
 TEST_F(Translators, TheFiveGlobalsHaveTheirMethodsInOrder) {
-    struct Case {
-        const char* global;
-        const char* const* names;
-        uint32_t count;
-        const char* first;
-        const char* last;
-    };
     using namespace Vyk::FE;
-    const Case cases[] = {
+    const MethodTable cases[] = {
         {"Options", OptionsCmdTranslator::kMethodNames, 25, "GetMusicVolume", "PopupResponseCB"},
         {"Profiles", ProfilesCmdTranslator::kMethodNames, 15, "GetProfileName", "IsProUnlocked"},
         {"Replay", ReplayEditorCmdTranslator::kMethodNames, 11, "EnterReplayEditor", "SaveScreenshot"},
         {"Playlist", PlaylistCmdTranslator::kMethodNames, 3, "GetPlaylist", "ExitJukaraMenu"},
         {"FEAudio", AudioCmdTranslator::kMethodNames, 19, "PlaySong", "IsYolnSpeaking"},
     };
-    for (const Case& c : cases) {
-        ASSERT_NO_FATAL_FAILURE(ExpectMethods(c.global, c.names, c.count));
-        EXPECT_STREQ(c.names[0], c.first);
-        EXPECT_STREQ(c.names[c.count - 1], c.last);
-    }
+    for (const MethodTable& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectMethods(c));
 }
 
 TEST_F(Translators, PercentagesAreTruncatedOnTheWayOutAndClampedOnTheWayIn) {

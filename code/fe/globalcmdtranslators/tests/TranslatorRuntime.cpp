@@ -83,13 +83,19 @@ OvoValue* Float(float f) { return OvoValueFactory::CreateFloat(f); }
 OvoValue* Bool(bool b) { return OvoValueFactory::CreateBoolean(b ? 1 : 0); }
 OvoValue* Str(const char* s) { return OvoValueFactory::CreateString(s); }
 
-void ExpectMethods(const char* global, const char* const* names, uint32_t count) {
-    auto* translator = static_cast<Vyk::FE::OvoBaseCmdTranslator*>(Global(global));
-    ASSERT_NE(translator, nullptr) << global;
-    EXPECT_EQ(translator->GetMethodCount(), count) << global;
-    for (uint32_t i = 0; i < count; ++i) {
-        OvoValue* method = Member(Global(global), names[i]);
-        EXPECT_TRUE(method && method->isNativeFunction()) << global << "." << names[i];
+void ExpectMethods(const MethodTable& t) {
+    auto* translator = static_cast<Vyk::FE::OvoBaseCmdTranslator*>(Global(t.global));
+    ASSERT_NE(translator, nullptr) << t.global;
+    EXPECT_EQ(translator->GetMethodCount(), t.count) << t.global;
+    if (t.first) {
+        EXPECT_STREQ(t.names[0], t.first) << t.global;
+    }
+    if (t.last) {
+        EXPECT_STREQ(t.names[t.count - 1], t.last) << t.global;
+    }
+    for (uint32_t i = 0; i < t.count; ++i) {
+        OvoValue* method = Member(Global(t.global), t.names[i]);
+        EXPECT_TRUE(method && method->isNativeFunction()) << t.global << "." << t.names[i];
     }
 }
 

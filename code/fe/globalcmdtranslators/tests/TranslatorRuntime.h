@@ -33,9 +33,18 @@ OvoValue* Float(float f);
 OvoValue* Bool(bool b);
 OvoValue* Str(const char* s);
 
-// Fails unless global `global` is a translator of `count` methods whose names `names` each give a
-// native function (fatally when the global is no translator).
-void ExpectMethods(const char* global, const char* const* names, uint32_t count);
+// A translator's methods as a test states them: the global, its method names and their count, and
+// the first and the last name when given.
+struct MethodTable {
+    const char* global;
+    const char* const* names;
+    uint32_t count;
+    const char* first = nullptr;
+    const char* last = nullptr;
+};
+// Fails unless the global is a translator of that many methods, each name giving a native function
+// (fatally when the global is no translator), with the first and the last as stated.
+void ExpectMethods(const MethodTable& table);
 
 // A suite over the back end's modules, made once for the suite on the game's allocator.
 class BackEndSuite : public ::testing::Test {
