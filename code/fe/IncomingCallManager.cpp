@@ -428,23 +428,9 @@ void IncomingCallManager::Deliver(const sIncomingCallTemplates& call) {
     }
 }
 
-void IncomingCallManager::CountdownTick() {
-    // Delivered after the pass: a delivery saves and lists, and must not see the list half walked.
-    std::vector<const sIncomingCallTemplates*> due;
-    for (auto it = mPendingList.begin(); it != mPendingList.end();) {
-        const int32_t status = GetStatus((*it)->mCallID) + 1;
-        SetStatus((*it)->mCallID, status);
-        if (status < 0) {
-            ++it;
-            continue;
-        }
-        due.push_back(*it);
-        it = mPendingList.erase(it);
-    }
-    for (const sIncomingCallTemplates* call : due) Deliver(*call);
-    if (SpeechPlaying()) return;
-    due.clear();
-    for (auto it = mSecondaryCommentPendingList.begin(); it != mSecondaryCommentPendingList.end();) {
+void IncomingCallManager::CountDown(std::vector<const sIncomingCallTemplates*>& list, std::vector<const sIncomingCallTemplates*>& due,
+                                    bool comments) {
+    for (auto it = list.begin(); it != list.end();) {
         const int32_t status = GetStatus((*it)->mCallID) + 1;
         SetStatus((*it)->mCallID, status);
         if (status < 0) {
@@ -452,10 +438,20 @@ void IncomingCallManager::CountdownTick() {
             continue;
         }
         // Played, not received: a comment whose countdown was 0 would otherwise read as heard.
-        SetStatus((*it)->mCallID, BE::eIncomingCallStatus_NotReceived);
+        if (comments) SetStatus((*it)->mCallID, BE::eIncomingCallStatus_NotReceived);
         due.push_back(*it);
-        it = mSecondaryCommentPendingList.erase(it);
+        it = list.erase(it);
     }
+}
+
+void IncomingCallManager::CountdownTick() {
+    // Delivered after the pass: a delivery saves and lists, and must not see the list half walked.
+    std::vector<const sIncomingCallTemplates*> due;
+    CountDown(mPendingList, due, false);
+    for (const sIncomingCallTemplates* call : due) Deliver(*call);
+    if (SpeechPlaying()) return;
+    due.clear();
+    CountDown(mSecondaryCommentPendingList, due, true);
     for (const sIncomingCallTemplates* call : due)
         if (!(call->mCallID == eIncomingCalls_ParisComment && AtParis())) PlayCall(call->mCallID);
 }

@@ -121,6 +121,9 @@ public:
 private:
     bool PlayerMayBeDisturbed() const;
     void CountdownTick();
+    // A tick off the countdown of each call in `list`; the calls whose countdown is over move to
+    // `due` (comments as not received: they are played, not rung).
+    void CountDown(std::vector<const sIncomingCallTemplates*>& list, std::vector<const sIncomingCallTemplates*>& due, bool comments);
     void CommentRequests();
     void Deliver(const sIncomingCallTemplates& call);
     void SetStatus(int32_t id, int32_t status);

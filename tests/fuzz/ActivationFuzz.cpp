@@ -16,6 +16,7 @@
 #include "dizov/XAllocator.h"
 #include "event/Broadcaster.h"
 #include "event/EventManager.h"
+#include "tests/fuzz/ArenaWorld.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/FuzzTypes.h"
 #include "thread/ThreadTypes.h"
@@ -91,12 +92,7 @@ struct World {
 
 World& Up() {
     static World* world = [] {
-        corvalo::fuzz::Platform();
-        corvalo::tools::arena::ConsoleStorage();  // the arena library, before the category allocator
-        dizov::XAllocator::Instance();
-        corvalo::fuzz::RegisterArenaTypes();
-        static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
-        if (!events.InitEventSystem()) std::abort();
+        corvalo::fuzz::ArenaLibraryUp(corvalo::fuzz::RegisterArenaTypes);
         zt::core::filesys::Options options;
         options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
         zt::core::filesys::Manager* files = zt::core::filesys::Manager::CreateInstance(options);

@@ -12,11 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     corvalo::fuzz::Platform();
-    struct alignas(16) Line {
-        uint8_t b[16];
-    };
-    std::vector<Line> block(size / 16 + 1);
-    if (size) std::memcpy(block.data(), data, size);
+    std::vector<corvalo::fuzz::AlignedLine> block = corvalo::fuzz::AlignedCopy(data, size);
     Zadivo::DataBaseManager manager;
     Zadivo::DataBase db(&manager);
     if (!db.SetDBContent(block.data(), uint32_t(size), Zadivo::E_DONT_DELETE)) return 0;

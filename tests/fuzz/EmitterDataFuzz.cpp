@@ -18,6 +18,7 @@
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/ScratchDisc.h"
 #include "ztfilesystem/FileSystem.h"
 
 namespace {
@@ -31,23 +32,7 @@ using FuzzEmitters = corvalo::fuzz::AmbienceEmitters;
 void Start() {
     static const bool up = [] {
         corvalo::fuzz::Platform();
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvalo-fuzz-ems-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        gDisc = pattern;
-        std::filesystem::create_directories(gDisc / "data");
-        dizov::XAllocator::Instance();
-        platform::dvd::SetDiscRoot(gDisc.string());
-        DVDInit();
-        zt::core::filesys::Options options;
-        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-        if (!zt::core::filesys::Manager::CreateInstance(options)) std::abort();
-        if (!dizov::FileLoaderHolder::Create(dizov::kMemCategory_System)) std::abort();
-        std::atexit([] {
-            dizov::FileLoaderHolder::Destroy();
-            zt::core::filesys::Manager::DestroyInstance();
-            std::error_code ec;
-            std::filesystem::remove_all(gDisc, ec);
-        });
+        gDisc = corvalo::fuzz::ScratchDisc("ems", "data");
         return true;
     }();
     (void)up;

@@ -15,27 +15,18 @@
 #include "eventsys/EventSys.h"
 #include "packages/vyk/physgrindcollision/tests/GrindDataExercise.h"
 #include "physgrindcollision/GrindData.h"
+#include "tests/fuzz/ArenaWorld.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tools/arena/ArenaLoader.h"
 #include "ztarena_base/Arena.h"
 
 namespace {
 
-struct GrindWorld {
-    assman::cAssetRegistry registry;
-    Vyk::SimThreadBroadcaster sim;
-    Vyk::PresThreadBroadcaster pres;
-    cVykAssetManager* manager = nullptr;
-};
+using GrindWorld = corvalo::fuzz::ArenaWorld;
 
 GrindWorld& Up() {
     static GrindWorld* world = [] {
-        corvalo::fuzz::Platform();
-        corvalo::tools::arena::ConsoleStorage();  // the arena library, before the category allocator
-        dizov::XAllocator::Instance();
-        didarez::RegisterArenaTypes();
-        static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
-        if (!events.InitEventSystem()) std::abort();
+        corvalo::fuzz::ArenaLibraryUp(didarez::RegisterArenaTypes);
         auto* w = new GrindWorld;
         w->manager = new cVykAssetManager(&w->registry, w->sim, w->pres);
         Vyk::Physics::GrindData::Init();
@@ -49,22 +40,13 @@ GrindWorld& Up() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GrindWorld& w = Up();
-    zt::ResourceDescriptor d;
-    if (size > UINT32_MAX || !zt::core::arena::Arena::CheckFile(data, uint32_t(size), &d)) return 0;
     const assman::cAssetID id = 0x4D0D;
-    if (!w.manager->AddAsset(id, assman::cAssetInfo(assman::kAssetType_Arena, d), data, nullptr)) return 0;
-    cArena* arena = w.manager->GetRegistryObject<cArena>(id);
-    if (!arena) {
-        std::fputs("grind_data: an accepted arena is not registered\n", stderr);
-        std::abort();
-    }
+    cArena* arena = corvalo::fuzz::AddInputArena(w, data, size, id, "grind_data");
+    if (!arena) return 0;
     if (const char* why = grindtest::ExerciseGrindData(*w.manager, *arena)) {
         std::fprintf(stderr, "grind_data: %s\n", why);
         std::abort();
     }
-    w.manager->RemAsset(id);
-    w.manager->Update();
-    w.manager->UpdateArenaRelease();
-    EventSys::ClearQueues(-1);
+    corvalo::fuzz::RemoveArena(w, id);
     return 0;
 }

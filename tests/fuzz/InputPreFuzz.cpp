@@ -23,6 +23,7 @@
 #include "scaffold/InputMap.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/ReaderInputs.h"
+#include "tests/fuzz/ScratchDisc.h"
 #include "ztfilesystem/FileSystem.h"
 
 namespace {
@@ -41,23 +42,7 @@ std::filesystem::path gDisc;
 void Start() {
     static const bool up = [] {
         corvalo::fuzz::Platform();
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvalo-fuzz-inputpre-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) Fail("no disc folder");
-        gDisc = pattern;
-        std::filesystem::create_directories(gDisc / "data" / "config");
-        dizov::XAllocator::Instance();
-        platform::dvd::SetDiscRoot(gDisc.string());
-        DVDInit();
-        zt::core::filesys::Options options;
-        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-        if (!zt::core::filesys::Manager::CreateInstance(options)) Fail("no file system");
-        if (!dizov::FileLoaderHolder::Create(dizov::kMemCategory_System)) Fail("no file loader");
-        std::atexit([] {
-            dizov::FileLoaderHolder::Destroy();
-            zt::core::filesys::Manager::DestroyInstance();
-            std::error_code ec;
-            std::filesystem::remove_all(gDisc, ec);
-        });
+        gDisc = corvalo::fuzz::ScratchDisc("inputpre", "data/config");
         return true;
     }();
     (void)up;

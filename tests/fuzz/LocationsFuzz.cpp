@@ -17,6 +17,7 @@
 #include "eventsys/EventSys.h"
 #include "locations/LocationManager.h"
 #include "scaffold/HashName.h"
+#include "tests/fuzz/ArenaWorld.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tests/fuzz/FuzzTypes.h"
 #include "tools/arena/ArenaLoader.h"
@@ -31,22 +32,13 @@ namespace {
     std::abort();
 }
 
-struct World {
-    assman::cAssetRegistry registry;
-    Vyk::SimThreadBroadcaster sim;
-    Vyk::PresThreadBroadcaster pres;
-    cVykAssetManager* manager = nullptr;
+struct World : corvalo::fuzz::ArenaWorld {
     Vyk::cLocationManager* locations = nullptr;
 };
 
 World& Up() {
     static World* world = [] {
-        corvalo::fuzz::Platform();
-        corvalo::tools::arena::ConsoleStorage();  // the arena library, before the category allocator
-        dizov::XAllocator::Instance();
-        corvalo::fuzz::RegisterArenaTypes();
-        static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
-        if (!events.InitEventSystem()) std::abort();
+        corvalo::fuzz::ArenaLibraryUp(corvalo::fuzz::RegisterArenaTypes);
         auto* w = new World;
         w->manager = new cVykAssetManager(&w->registry, w->sim, w->pres);
         w->locations = new Vyk::cLocationManager(*w->manager, w->sim);
@@ -59,12 +51,9 @@ World& Up() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     World& w = Up();
-    zt::ResourceDescriptor d;
-    if (size > UINT32_MAX || !zt::core::arena::Arena::CheckFile(data, uint32_t(size), &d)) return 0;
     const assman::cAssetID id = 0x4C0C;
-    if (!w.manager->AddAsset(id, assman::cAssetInfo(assman::kAssetType_Arena, d), data, nullptr)) return 0;
-    cArena* arena = w.manager->GetRegistryObject<cArena>(id);
-    if (!arena) Fail("an accepted arena is not registered");
+    cArena* arena = corvalo::fuzz::AddInputArena(w, data, size, id, "locations");
+    if (!arena) return 0;
 
     cMsgAssetSimRegArena reg(id);
     w.sim.Post(reg);
@@ -104,9 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.locations->SetActiveLocation("", *w.manager, false);
     if (w.locations->GetSafeRespawnCount() != 0) Fail("a safe respawn point stayed after its arena");
     if (layers.GetTileCount() != 0) Fail("a tile stayed after its layers");
-    w.manager->RemAsset(id);
-    w.manager->Update();
-    w.manager->UpdateArenaRelease();
-    EventSys::ClearQueues(-1);
+    corvalo::fuzz::RemoveArena(w, id);
     return 0;
 }

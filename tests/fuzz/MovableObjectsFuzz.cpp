@@ -25,6 +25,7 @@
 #include "eventsys/EventSys.h"
 #include "physgrindcollision/GrindData.h"
 #include "physlowlevel/Jungle.h"
+#include "tests/fuzz/ArenaWorld.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tools/arena/ArenaLoader.h"
 #include "vykworldpainter/LayerMan.h"
@@ -41,25 +42,19 @@ using Vec = Vyk::MovableObjectsManager::Vector3;
     std::abort();
 }
 
-struct World {
-    assman::cAssetRegistry registry;
-    Vyk::SimThreadBroadcaster sim;
-    Vyk::PresThreadBroadcaster pres;
-    cVykAssetManager* manager = nullptr;
+struct World : corvalo::fuzz::ArenaWorld {
     Vyk::Physics::Jungle* jungle = nullptr;
     Vyk::BE::UnlockablesBackEndCore* unlocks = nullptr;
 };
 
 World& Up() {
     static World* world = [] {
-        corvalo::fuzz::Platform();
-        corvalo::tools::arena::ConsoleStorage();  // the arena library, before the category allocator
+        corvalo::fuzz::ArenaLibraryUp([] {
+            didarez::RegisterArenaTypes();
+            zt::collision::Volume::RegisterArenaReadCallbacks();
+            zt::collision::InitializeVTables();
+        });
         dizov::XAllocator* allocator = dizov::XAllocator::Instance();
-        didarez::RegisterArenaTypes();
-        zt::collision::Volume::RegisterArenaReadCallbacks();
-        zt::collision::InitializeVTables();
-        static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
-        if (!events.InitEventSystem()) std::abort();
         DataSystem::DataSys_SetCoreAllocator(allocator->GetCoreAllocator(dizov::kMemCategory_DataMan));
         auto* w = new World;
         w->manager = new cVykAssetManager(&w->registry, w->sim, w->pres);
@@ -81,12 +76,9 @@ uint32_t GroundCount(const World& w) { return uint32_t(w.jungle->mGroundPool.End
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     World& w = Up();
-    zt::ResourceDescriptor d;
-    if (size > UINT32_MAX || !zt::core::arena::Arena::CheckFile(data, uint32_t(size), &d)) return 0;
     const assman::cAssetID id = 0x4D0C;
-    if (!w.manager->AddAsset(id, assman::cAssetInfo(assman::kAssetType_Arena, d), data, nullptr)) return 0;
-    cArena* arena = w.manager->GetRegistryObject<cArena>(id);
-    if (!arena) Fail("an accepted arena is not registered");
+    cArena* arena = corvalo::fuzz::AddInputArena(w, data, size, id, "movable_objects");
+    if (!arena) return 0;
 
     const uint32_t groundBefore = GroundCount(w);
     {
@@ -139,9 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         layers.DeInit();
     }
     w.unlocks->ClearUnlockables();
-    w.manager->RemAsset(id);
-    w.manager->Update();
-    w.manager->UpdateArenaRelease();
-    EventSys::ClearQueues(-1);
+    corvalo::fuzz::RemoveArena(w, id);
     return 0;
 }

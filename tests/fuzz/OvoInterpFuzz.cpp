@@ -24,37 +24,13 @@
 #include "tests/fuzz/OvoFuzzHost.h"
 #include "tests/fuzz/ReaderInputs.h"
 
-namespace {
-
-using Span = std::span<const uint8_t>;
-using corvalo::fuzz::OvoHeap;
-void Quiet(const char*, ...) {}
-
-void Runtime() {
-    static const bool up = [] {
-        corvalo::fuzz::OvoValueLayerUp();
-        gOvoFuncs.pfnDebugPrint = Quiet;
-        if (!gOvoActionInterpreter.initialize(gOvoInitParms)) std::abort();
-        gOvoActionInterpreter.mnStepBudget = 20000;  // keeps each input quick; loops still meet it
-        return true;
-    }();
-    if (!up) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Runtime();
-    const std::vector<Span> parts = corvalo::fuzz::SplitParts(Span(data, size));
-    const Span ovo = parts.size() > 0 ? parts[0] : Span(), constants = parts.size() > 1 ? parts[1] : Span();
-    if (!OvoCheckMovie(ovo.data(), uint32_t(ovo.size()), constants.data(), uint32_t(constants.size())).ok) return 0;
-    auto* img = static_cast<uint8_t*>(OvoHeap().MallocAligned(uint32_t(ovo.size() + 4), 32, 0, 0, dizov::MemCategoryID(0)));
-    auto* cf = static_cast<uint8_t*>(corvalo::fuzz::OvoHeapAlloc(uint32_t(constants.size() + 4)));
-    if (!img || !cf) std::abort();
-    std::memcpy(img, ovo.data(), ovo.size());
-    if (!constants.empty()) std::memcpy(cf, constants.data(), constants.size());
-    OvoCharacterAnimation* root = OvoRootOf(img, cf);
-    OvoResolveMovie(img, uint32_t(ovo.size()), cf, uint32_t(constants.size()));
+    corvalo::fuzz::OvoInterpreterUp();
+    corvalo::fuzz::CheckedMovie movie;
+    if (!corvalo::fuzz::CopyCheckedMovie(std::span<const uint8_t>(data, size), movie)) return 0;
+    uint8_t* img = movie.img;
+    OvoCharacterAnimation* root = movie.root;
+    OvoResolveMovie(img, movie.imgSize, movie.cf, movie.cfSize);
     OvoCIH* level0 = _OvoGetAnimationAtLevel(0);
     const int32_t frames = root->movie.nFrames;
     for (int32_t f = 0; f < frames && f < 16; ++f) {
@@ -72,14 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
-    OvoUnresolveMovie(img, uint32_t(ovo.size()), uint32_t(reinterpret_cast<uint8_t*>(root) - img), false);
-    gOvoActionInterpreter.constantPool = OvoConstantPool{};
-    if (!OvoCheckMovie(img, uint32_t(ovo.size()), cf, uint32_t(constants.size())).ok) std::abort();
-    // Globals the scripts made go; what they hold is collected.
-    static_cast<OvoObject*>(gpGlobalGlobalObject)->mNativeHash.ClearData();
-    OvoReleaseDeferredValues();
-    OvoGC::CleanUnreachable();
-    OvoHeap().Free(img);
-    corvalo::fuzz::OvoHeapFree(cf);
+    OvoUnresolveMovie(img, movie.imgSize, uint32_t(reinterpret_cast<uint8_t*>(root) - img), false);
+    corvalo::fuzz::ReleaseCheckedMovie(movie);
     return 0;
 }

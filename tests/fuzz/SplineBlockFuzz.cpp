@@ -20,27 +20,18 @@
 #include "event/Broadcaster.h"
 #include "event/EventManager.h"
 #include "eventsys/EventSys.h"
+#include "tests/fuzz/ArenaWorld.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "tools/arena/ArenaLoader.h"
 #include "ztarena_base/Arena.h"
 
 namespace {
 
-struct SplineWorld {
-    assman::cAssetRegistry registry;
-    Vyk::SimThreadBroadcaster sim;
-    Vyk::PresThreadBroadcaster pres;
-    cVykAssetManager* manager = nullptr;
-};
+using SplineWorld = corvalo::fuzz::ArenaWorld;
 
 SplineWorld& Up() {
     static SplineWorld* world = [] {
-        corvalo::fuzz::Platform();
-        corvalo::tools::arena::ConsoleStorage();  // the arena library, before the category allocator
-        dizov::XAllocator::Instance();
-        didarez::RegisterArenaTypes();
-        static Events::cEventManager events(Qe::Allocator::ICoreAllocator::GetDefaultAllocator());
-        if (!events.InitEventSystem()) std::abort();
+        corvalo::fuzz::ArenaLibraryUp(didarez::RegisterArenaTypes);
         auto* w = new SplineWorld;
         w->manager = new cVykAssetManager(&w->registry, w->sim, w->pres);
         return w;
@@ -57,12 +48,9 @@ void Fail(const char* why) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SplineWorld& w = Up();
-    zt::ResourceDescriptor d;
-    if (size > UINT32_MAX || !zt::core::arena::Arena::CheckFile(data, uint32_t(size), &d)) return 0;
     const assman::cAssetID id = 0x5B0C;
-    if (!w.manager->AddAsset(id, assman::cAssetInfo(assman::kAssetType_Arena, d), data, nullptr)) return 0;
-    cArena* arena = w.manager->GetRegistryObject<cArena>(id);
-    if (!arena) Fail("an accepted arena is not registered");
+    cArena* arena = corvalo::fuzz::AddInputArena(w, data, size, id, "spline_block");
+    if (!arena) return 0;
     {
         Vyk::cSplineManager splines;
         std::vector<didarez::tTypedSplineData*> kept;
@@ -99,9 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (didarez::tTypedSplineData* list : kept) splines.RemoveSpline(list);
         if (!splines.GetSplinedInstances().empty() || splines.GetNumTypedSplines() != 0) Fail("something stayed after removal");
     }
-    w.manager->RemAsset(id);
-    w.manager->Update();
-    w.manager->UpdateArenaRelease();
-    EventSys::ClearQueues(-1);
+    corvalo::fuzz::RemoveArena(w, id);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "vykactiongraph/ActionGraph.h"
 #include "vykmotiongraph/MotionGraph.h"
 #include "tests/fuzz/ReaderInputs.h"
+#include "tests/fuzz/ScratchDisc.h"
 #include "vykstatecore/AttributeMap.h"
 #include "vykstatecore/Cache.h"
 #include "vykstatecore/HierarchicalController.h"
@@ -103,28 +104,12 @@ void Fail(const char* what) {
 
 void Start() {
     static const bool up = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvalo-fuzz-sg-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        gDisc = pattern;
-        std::filesystem::create_directories(gDisc / "data" / "sg");
-        dizov::XAllocator::Instance();
-        platform::dvd::SetDiscRoot(gDisc.string());
-        DVDInit();
-        zt::core::filesys::Options options;
-        options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
-        if (!zt::core::filesys::Manager::CreateInstance(options)) std::abort();
-        if (!dizov::FileLoaderHolder::Create(dizov::kMemCategory_System)) std::abort();
+        gDisc = corvalo::fuzz::ScratchDisc("sg", "data/sg");
         dizov::SingletonHolder<StateGraph::ConditionFactory>::Instance()->RegisterNewClass<FuzzCondition>("Cond");
         dizov::SingletonHolder<StateGraph::ConditionFactory>::Instance()->RegisterNewClass<FuzzCompare>("Compare");
         dizov::SingletonHolder<StateGraph::BehaviourFactory>::Instance()->RegisterNewClass<FuzzBehaviour>("Act");
         dizov::SingletonHolder<StateGraph::TransitionHookFactory>::Instance()->RegisterNewClass<FuzzHook>("Hook");
         Vyk::Skater::RegisterSkaterLibrary();  // the skater classes, as the game has them
-        std::atexit([] {
-            dizov::FileLoaderHolder::Destroy();
-            zt::core::filesys::Manager::DestroyInstance();
-            std::error_code ec;
-            std::filesystem::remove_all(gDisc, ec);
-        });
         return true;
     }();
     (void)up;

@@ -12,7 +12,8 @@
 namespace corvalo::test {
 
 // The power at `hz` of `n` samples from `from` (Goertzel); samples past the end count as none.
-inline double Goertzel(const std::vector<float>& x, size_t from, size_t n, uint32_t rate, double hz) {
+template <typename Sample>
+double Goertzel(const std::vector<Sample>& x, size_t from, size_t n, uint32_t rate, double hz) {
     const double w = 2.0 * std::numbers::pi * hz / rate, c = 2.0 * std::cos(w);
     double s1 = 0.0, s2 = 0.0;
     for (size_t i = from; i < from + n && i < x.size(); ++i) {

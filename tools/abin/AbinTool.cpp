@@ -6,6 +6,7 @@
 
 #include "ZadivoFormat/DataBase.h"
 #include "tools/abin/AbinXml.h"
+#include "tools/cli/HostFiles.h"
 
 namespace corvalo::tools::abin {
 
@@ -88,10 +89,7 @@ bool BuildFromDescription(const std::string& text, std::vector<uint8_t>& out, st
 namespace {
 
 bool WriteWhole(const char* path, const std::vector<uint8_t>& out) {
-    std::FILE* f = std::fopen(path, "wb");
-    const bool written = f && std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    const bool closed = f && std::fclose(f) == 0;
-    if (written && closed) return true;
+    if (WriteHostFile(path, out)) return true;
     std::fprintf(stderr, "corvalo-tool abin: cannot write %s\n", path);
     return false;
 }

@@ -25,13 +25,6 @@ constexpr const char* kUsage =
     "             [--channels N] OUT\n"
     "       corvalo-tool sample grain (IN.wav | --sweep FROM_HZ TO_HZ --seconds S [--amplitude A]) [--chunk N] OUT\n";
 
-bool WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
 bool ParseCount(const char* text, uint32_t* out) {
     char* end = nullptr;
     const unsigned long v = std::strtoul(text, &end, 10);

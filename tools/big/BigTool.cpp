@@ -14,6 +14,7 @@
 #include "ztcodec/CoilpackBuf.h"
 #include "ztcore/ZtHash.h"
 #include "ztfilesystem/FileSystem.h"
+#include "tools/cli/HostFiles.h"
 
 namespace corvalo::tools::big {
 
@@ -47,13 +48,6 @@ std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return std::nullopt;
     return bytes;
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    return bool(out);
 }
 
 // A member name that stays below the folder it is extracted into: relative, no "." or ".."
@@ -132,8 +126,8 @@ int Create(int argc, const char* const* argv) {
     std::string error;
     std::optional<Archive> archive = Build(options, members, &error);
     if (!archive) return Fail(outPath, error);
-    if (!WriteFile(outPath, archive->bytes)) return Fail(outPath, "cannot be written");
-    if (sideHeader && !WriteFile(sidePath, archive->header)) return Fail(sidePath, "cannot be written");
+    if (!WriteHostFile(outPath, archive->bytes)) return Fail(outPath, "cannot be written");
+    if (sideHeader && !WriteHostFile(sidePath, archive->header)) return Fail(sidePath, "cannot be written");
     return 0;
 }
 
@@ -218,7 +212,7 @@ int Extract(int argc, const char* const* argv) {
         fs::create_directories(place.parent_path(), ec);
         outPath = place.string();
     }
-    if (!WriteFile(outPath, out)) return Fail(outPath, "cannot be written");
+    if (!WriteHostFile(outPath, out)) return Fail(outPath, "cannot be written");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Whole host files for the data tools: sources, schemas and the files they dump.
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,6 +14,15 @@ template <typename Container> bool ReadHostFile(const std::string& path, Contain
     if (!in) return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
+}
+
+// Writes `bytes` (a byte vector or a string) as the whole file at `path`; false when it cannot be
+// opened, written or closed.
+template <typename Container> bool WriteHostFile(const std::string& path, const Container& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool closed = f && std::fclose(f) == 0;
+    return written && closed;
 }
 
 }  // namespace corvalo::tools

@@ -415,28 +415,18 @@ std::vector<GeneratedFile> GenerateMessageCatalogue(const MessageCatalogue& cata
 }
 
 int RunMessages(int argc, const char* const* argv) {
-    if (argc != 3) {
-        std::fputs("usage: corvalo-codegen messages TABLE OUTPUT-FOLDER\n", stderr);
-        return 2;
-    }
-    Table table;
-    std::string error;
-    if (!ReadTable(argv[1], table, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    MessageCatalogue catalogue;
-    Diagnostics diagnostics;
-    if (!ReadMessageCatalogue(table, catalogue, diagnostics)) {
-        for (const std::string& e : diagnostics.Errors()) std::fprintf(stderr, "%s\n", e.c_str());
-        std::fprintf(stderr, "%s: the message catalogue was not generated\n", argv[1]);
-        return 1;
-    }
-    if (!WriteFiles(argv[2], GenerateMessageCatalogue(catalogue), error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+    return RunTableGenerator(argc, argv, "usage: corvalo-codegen messages TABLE OUTPUT-FOLDER\n",
+                             [&](const Table& table, std::vector<GeneratedFile>& files) {
+                                 MessageCatalogue catalogue;
+                                 Diagnostics diagnostics;
+                                 if (!ReadMessageCatalogue(table, catalogue, diagnostics)) {
+                                     for (const std::string& e : diagnostics.Errors()) std::fprintf(stderr, "%s\n", e.c_str());
+                                     std::fprintf(stderr, "%s: the message catalogue was not generated\n", argv[1]);
+                                     return false;
+                                 }
+                                 files = GenerateMessageCatalogue(catalogue);
+                                 return true;
+                             });
 }
 
 }  // namespace corvalo::codegen

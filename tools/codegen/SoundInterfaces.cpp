@@ -231,25 +231,15 @@ std::vector<GeneratedFile> GenerateSoundInterfaces(const std::vector<InterfacePr
 }
 
 int RunSoundInterfaces(int argc, const char* const* argv) {
-    if (argc != 3) {
-        std::fputs("usage: corvalo-codegen interfaces TABLE OUTPUT-FOLDER\n", stderr);
-        return 2;
-    }
-    Table table;
-    std::string error;
-    if (!ReadTable(argv[1], table, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    Diagnostics d;
-    const std::vector<InterfaceProject> projects = ReadSoundInterfaces(table, d);
-    for (const std::string& e : d.Errors()) std::fprintf(stderr, "%s\n", e.c_str());
-    if (d.Failed()) return 1;
-    if (!WriteFiles(argv[2], GenerateSoundInterfaces(projects), error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+    return RunTableGenerator(argc, argv, "usage: corvalo-codegen interfaces TABLE OUTPUT-FOLDER\n",
+                             [](const Table& table, std::vector<GeneratedFile>& files) {
+                                 Diagnostics d;
+                                 const std::vector<InterfaceProject> projects = ReadSoundInterfaces(table, d);
+                                 for (const std::string& e : d.Errors()) std::fprintf(stderr, "%s\n", e.c_str());
+                                 if (d.Failed()) return false;
+                                 files = GenerateSoundInterfaces(projects);
+                                 return true;
+                             });
 }
 
 }  // namespace corvalo::codegen

@@ -1,5 +1,6 @@
 #include "tools/codegen/Table.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -81,6 +82,27 @@ bool WriteFiles(const std::string& folder, const std::vector<GeneratedFile>& fil
         }
     }
     return true;
+}
+
+int RunTableGenerator(int argc, const char* const* argv, const char* usage,
+                      const std::function<bool(const Table&, std::vector<GeneratedFile>&)>& generate) {
+    if (argc != 3) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    Table table;
+    std::string error;
+    if (!ReadTable(argv[1], table, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::vector<GeneratedFile> files;
+    if (!generate(table, files)) return 1;
+    if (!WriteFiles(argv[2], files, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace corvalo::codegen

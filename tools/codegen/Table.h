@@ -3,6 +3,7 @@
 // blanks, '#' starts a comment), the errors found in it, and output files that are rewritten only
 // when their text changes, so an unchanged table rebuilds nothing.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,12 @@ struct GeneratedFile {
 // Writes each file under `folder` (made when missing) unless it already holds the same text.
 // False with `error` set on the first file that could not be written.
 bool WriteFiles(const std::string& folder, const std::vector<GeneratedFile>& files, std::string& error);
+
+// A generator's command line, TABLE OUTPUT-FOLDER (`usage` is the line a wrong one is answered
+// with): the table read, `generate` makes the files from it (false when the table is at fault,
+// having said why on stderr), and they are written. 0 when written, 1 on a fault, 2 on a wrong
+// command line.
+int RunTableGenerator(int argc, const char* const* argv, const char* usage,
+                      const std::function<bool(const Table&, std::vector<GeneratedFile>&)>& generate);
 
 }  // namespace corvalo::codegen

@@ -209,25 +209,15 @@ std::vector<GeneratedFile> GenerateVoicePatches(const std::vector<VoicePatch>& p
 }
 
 int RunVoicePatches(int argc, const char* const* argv) {
-    if (argc != 3) {
-        std::fputs("usage: corvalo-codegen patches TABLE OUTPUT-FOLDER\n", stderr);
-        return 2;
-    }
-    Table table;
-    std::string error;
-    if (!ReadTable(argv[1], table, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    Diagnostics d;
-    const std::vector<VoicePatch> patches = ReadVoicePatches(table, d);
-    for (const std::string& e : d.Errors()) std::fprintf(stderr, "%s\n", e.c_str());
-    if (d.Failed()) return 1;
-    if (!WriteFiles(argv[2], GenerateVoicePatches(patches), error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
-    return 0;
+    return RunTableGenerator(argc, argv, "usage: corvalo-codegen patches TABLE OUTPUT-FOLDER\n",
+                             [](const Table& table, std::vector<GeneratedFile>& files) {
+                                 Diagnostics d;
+                                 const std::vector<VoicePatch> patches = ReadVoicePatches(table, d);
+                                 for (const std::string& e : d.Errors()) std::fprintf(stderr, "%s\n", e.c_str());
+                                 if (d.Failed()) return false;
+                                 files = GenerateVoicePatches(patches);
+                                 return true;
+                             });
 }
 
 }  // namespace corvalo::codegen

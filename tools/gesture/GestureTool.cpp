@@ -240,12 +240,6 @@ bool ReadStem(const std::string& stem, Corpus& c) {
     return ParseScript(script, c.samples) && ParseLabels(labels, c.labels);
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
 }  // namespace
 
 ScoreTable::ScoreTable(const std::vector<const std::vector<lmAccState>*>& examples) : mN(examples.size()) {
@@ -633,7 +627,7 @@ int RunGesture(int argc, const char* const* argv) {
             return std::fprintf(stderr, "gesture: %s: %s\n", positional[0].c_str(), error.c_str()), 1;
         if (perClass < 1 || spreads.rest1 < spreads.rest0) return std::fputs(usage, stderr), 2;
         const Corpus c = negative > 0.0f ? SynthesizeNegative(seed, negative, spreads) : Synthesize(shapes, seed, perClass, spreads);
-        if (!WriteFile(positional[1] + ".script", ScriptText(c)) || !WriteFile(positional[1] + ".labels", LabelText(c)))
+        if (!WriteHostFile(positional[1] + ".script", ScriptText(c)) || !WriteHostFile(positional[1] + ".labels", LabelText(c)))
             return std::fprintf(stderr, "gesture: cannot write %s\n", positional[1].c_str()), 1;
         return 0;
     }
@@ -652,8 +646,8 @@ int RunGesture(int argc, const char* const* argv) {
                 return std::fprintf(stderr, "gesture: cannot read %s\n", shakeStems[i].c_str()), 1;
         TrainResult result;
         if (!Train(shapes, corpora, shakes, result, error)) return std::fprintf(stderr, "gesture: %s\n", error.c_str()), 1;
-        if (!WriteFile(outPath, std::string(result.file.begin(), result.file.end())) ||
-            (!valuesPath.empty() && !WriteFile(valuesPath, VaultValues(result))))
+        if (!WriteHostFile(outPath, std::string(result.file.begin(), result.file.end())) ||
+            (!valuesPath.empty() && !WriteHostFile(valuesPath, VaultValues(result))))
             return std::fprintf(stderr, "gesture: cannot write %s\n", outPath.c_str()), 1;
         std::printf("array threshold factor %.6g\n", result.threshold);
         std::printf("start band %.6g\nbeta %.6g\ncount threshold %d\nalpha", result.startBand, result.beta, result.countThreshold);

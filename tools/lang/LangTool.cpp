@@ -233,9 +233,7 @@ int RunLang(int argc, const char* const* argv) {
         for (int i = 0; i < 4; ++i) {
             const std::string path = std::string(argv[3]) + "/" + FileName(argv[4], i);
             const std::vector<uint8_t>& bytes = i < 3 ? pack.categories[i] : pack.histogram;
-            std::FILE* f = std::fopen(path.c_str(), "wb");
-            const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-            if ((f && std::fclose(f) != 0) || !written) return std::fprintf(stderr, "corvalo-tool lang: cannot write %s\n", path.c_str()), 1;
+            if (!WriteHostFile(path, bytes)) return std::fprintf(stderr, "corvalo-tool lang: cannot write %s\n", path.c_str()), 1;
         }
         return 0;
     }

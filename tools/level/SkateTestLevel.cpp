@@ -9,6 +9,7 @@
 #include "tools/collision/CollisionArenaWriter.h"
 #include "tools/worlddata/LevelArena.h"
 #include "ztphysics_base/collision/Volume.h"
+#include "tools/cli/HostFiles.h"
 
 namespace corvalo::tools::level {
 
@@ -117,12 +118,6 @@ bool AddMesh(collision::CollisionArenaWriter& w, const TriangleSoup& soup, uint1
     return true;
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
 }  // namespace
 
 std::vector<uint8_t> SkateTestCollisionArena(uint32_t arenaId) {
@@ -173,8 +168,8 @@ int RunSkateTestLevel(int argc, const char* const* argv) {
         std::fputs("skatelevel: the level could not be built\n", stderr);
         return 1;
     }
-    if (!WriteFile(dir + "/skate_test_collision.arena", collisionArena) ||
-        !WriteFile(dir + "/skate_test_world.arena", worldArena)) {
+    if (!WriteHostFile(dir + "/skate_test_collision.arena", collisionArena) ||
+        !WriteHostFile(dir + "/skate_test_world.arena", worldArena)) {
         std::fprintf(stderr, "skatelevel: cannot write into %s\n", dir.c_str());
         return 1;
     }

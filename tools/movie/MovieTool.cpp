@@ -62,12 +62,6 @@ bool EndsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(f);
-}
-
 std::u16string Utf16(const std::string& utf8) {
     std::u16string out;
     for (size_t i = 0; i < utf8.size();) {
@@ -187,7 +181,7 @@ int Write(int argc, const char* const* argv) {
             file = WriteMovie(l);
         }
     }
-    if (file.empty() || !WriteFile(out, file)) {
+    if (file.empty() || !WriteHostFile(out, file)) {
         std::fprintf(stderr, "movie: cannot write %s\n", out);
         return 1;
     }

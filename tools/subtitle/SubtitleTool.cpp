@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Localizer/LocalizerManager.h"
+#include "tools/cli/BuildDump.h"
 #include "tools/cli/HostFiles.h"
 
 namespace corvalo::tools::subtitle {
@@ -115,33 +116,7 @@ bool Dump(const std::vector<uint8_t>& file, std::string& out, std::string& error
 }
 
 int RunSubtitle(int argc, const char* const* argv) {
-    const auto usage = [] {
-        std::fputs("usage: corvalo-tool subtitle build SRC OUT\n       corvalo-tool subtitle dump FILE\n", stderr);
-        return 2;
-    };
-    if (argc < 2) return usage();
-    const std::string verb = argv[1];
-    std::string error;
-    if (verb == "build" && argc == 4) {
-        std::string list;
-        if (!ReadHostFile(argv[2], list)) return std::fprintf(stderr, "corvalo-tool subtitle: cannot read %s\n", argv[2]), 1;
-        std::vector<uint8_t> file;
-        if (!Build(list, file, error)) return std::fprintf(stderr, "corvalo-tool subtitle: %s: %s\n", argv[2], error.c_str()), 1;
-        std::FILE* f = std::fopen(argv[3], "wb");
-        const bool written = f && std::fwrite(file.data(), 1, file.size(), f) == file.size();
-        if ((f && std::fclose(f) != 0) || !written) return std::fprintf(stderr, "corvalo-tool subtitle: cannot write %s\n", argv[3]), 1;
-        return 0;
-    }
-    if (verb == "dump" && argc == 3) {
-        std::vector<uint8_t> bytes;
-        if (!ReadHostFile(argv[2], bytes)) return std::fprintf(stderr, "corvalo-tool subtitle: cannot read %s\n", argv[2]), 1;
-        std::string text;
-        if (!Dump(bytes, text, error))
-            return std::fprintf(stderr, "corvalo-tool subtitle: %s: %s\n", argv[2], error.c_str()), 1;
-        std::fputs(text.c_str(), stdout);
-        return 0;
-    }
-    return usage();
+    return RunBuildDump({"subtitle", "usage: corvalo-tool subtitle build SRC OUT\n       corvalo-tool subtitle dump FILE\n", Build, Dump}, argc, argv);
 }
 
 }  // namespace corvalo::tools::subtitle

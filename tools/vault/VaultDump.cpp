@@ -309,25 +309,19 @@ bool WriteBrokenTwin(const Schema& schema, const std::vector<SourceCollection>& 
 
 namespace {
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
 bool WriteAll(const std::string& outPath, const VaultFiles& files, std::string& error) {
-    if (!WriteFile(outPath, files.mVault)) {
+    if (!WriteHostFile(outPath, files.mVault)) {
         error = "cannot write " + outPath;
         return false;
     }
     for (size_t i = 0; i < files.mDependencies.size(); ++i) {
         const std::string dep = FolderOf(outPath) + files.mDependencyNames[i];
-        if (files.mDependencyNames[i].size() < 200 && !WriteFile(dep, files.mDependencies[i])) {
+        if (files.mDependencyNames[i].size() < 200 && !WriteHostFile(dep, files.mDependencies[i])) {
             error = "cannot write " + dep;
             return false;
         }
@@ -385,7 +379,7 @@ int Build(int argc, const char* const* argv) {
         for (BrokenTwin twin : kBrokenTwins) {
             VaultFiles broken;
             if (!WriteBrokenTwin(schema, sources, options, twin, broken, error) ||
-                !WriteFile(stem + "." + BrokenTwinName(twin) + ".vlt", broken.mVault)) {
+                !WriteHostFile(stem + "." + BrokenTwinName(twin) + ".vlt", broken.mVault)) {
                 std::fprintf(stderr, "corvalo-tool vault: cannot write the %s twin\n", BrokenTwinName(twin));
                 return 1;
             }

@@ -13,6 +13,7 @@
 #include "VAZ/VazMaths.h"
 #include "VAZ/VazTake.h"
 #include "tools/cli/Appendf.h"
+#include "tools/cli/BuildDump.h"
 #include "tools/cli/HostFiles.h"
 #include "ztcore/Xml.h"
 
@@ -431,33 +432,7 @@ bool Dump(const std::vector<uint8_t>& file, std::string& out, std::string& error
 }
 
 int RunVaz(int argc, const char* const* argv) {
-    const auto usage = [] {
-        std::fputs("usage: corvalo-tool vaz build DESC.xml OUT\n       corvalo-tool vaz dump FILE\n", stderr);
-        return 2;
-    };
-    if (argc < 2) return usage();
-    const std::string verb = argv[1];
-    std::string error;
-    if (verb == "build" && argc == 4) {
-        std::string description;
-        if (!ReadHostFile(argv[2], description)) return std::fprintf(stderr, "corvalo-tool vaz: cannot read %s\n", argv[2]), 1;
-        std::vector<uint8_t> file;
-        if (!Build(description, file, error)) return std::fprintf(stderr, "corvalo-tool vaz: %s: %s\n", argv[2], error.c_str()), 1;
-        std::FILE* f = std::fopen(argv[3], "wb");
-        const bool written = f && std::fwrite(file.data(), 1, file.size(), f) == file.size();
-        if (f && std::fclose(f) != 0) return std::fprintf(stderr, "corvalo-tool vaz: cannot write %s\n", argv[3]), 1;
-        if (!written) return std::fprintf(stderr, "corvalo-tool vaz: cannot write %s\n", argv[3]), 1;
-        return 0;
-    }
-    if (verb == "dump" && argc == 3) {
-        std::vector<uint8_t> file;
-        if (!ReadHostFile(argv[2], file)) return std::fprintf(stderr, "corvalo-tool vaz: cannot read %s\n", argv[2]), 1;
-        std::string text;
-        if (!Dump(file, text, error)) return std::fprintf(stderr, "corvalo-tool vaz: %s: %s\n", argv[2], error.c_str()), 1;
-        std::fputs(text.c_str(), stdout);
-        return 0;
-    }
-    return usage();
+    return RunBuildDump({"vaz", "usage: corvalo-tool vaz build DESC.xml OUT\n       corvalo-tool vaz dump FILE\n", Build, Dump}, argc, argv);
 }
 
 }  // namespace corvalo::tools::vaz

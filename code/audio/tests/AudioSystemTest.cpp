@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PatchTestSupport.h"
+#include "tests/support/AudioBands.h"
 #include "SoundTestTypes.h"
 #include "audiocore/AudioCore.h"
 #include "audiocore/VoiceBuilder/VoicePatches.h"
@@ -183,17 +184,7 @@ TEST_F(AudioSystemTest, TheFrontEndChimesFromItsAssetSlotsAndIsSilentOnceItsBank
 }
 
 // The power at `hz` of 0.1 s from `from` (Goertzel).
-double Power(size_t from, double hz) {
-    const size_t n = 3200;
-    const double w = 2.0 * 3.14159265358979323846 * hz / 32000.0, c = 2.0 * std::cos(w);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = from; i < from + n && i < gRight.size(); ++i) {
-        const double v = gRight[i] + c * s1 - s2;
-        s2 = s1;
-        s1 = v;
-    }
-    return s1 * s1 + s2 * s2 - c * s1 * s2;
-}
+double Power(size_t from, double hz) { return corvalo::test::Goertzel(gRight, from, 3200, 32000, hz); }
 
 TEST_F(AudioSystemTest, TheGateSoundIsOneFeSingleAndA1320HertzChimeWithin60Milliseconds) {
     AudioSystem audio;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PatchTestSupport.h"
+#include "tests/support/AudioBands.h"
 #include "audiocore/AudioCore.h"
 #include "audiocore/VoiceBuilder/VoicePatches.h"
 #include "audiocore/ztaudiocontroller/System.h"
@@ -253,13 +254,7 @@ void CaptureLeft(const int16_t* samples, uint32_t frames, void* context) {
 }
 
 double Level(const std::vector<float>& x, size_t from, size_t n, double hz) {
-    const double c = 2.0 * std::cos(2.0 * std::numbers::pi * hz / 32000.0);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = from; i < from + n && i < x.size(); ++i) {
-        const double v = x[i] + c * s1 - s2;
-        s2 = s1, s1 = v;
-    }
-    return 2.0 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(n);
+    return 2.0 * std::sqrt(std::max(0.0, corvalo::test::Goertzel(x, from, n, 32000, hz))) / double(n);
 }
 
 // The bank test through the engine, its binding, the music voices and the mixer: a stream master

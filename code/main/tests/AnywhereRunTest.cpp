@@ -16,6 +16,7 @@
 
 #include <sys/wait.h>
 
+#include "code/main/tests/RunSupport.h"
 #include "code/main/tests/SavedProfiles.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TestPlatform.h"
@@ -26,13 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using corvalo::tools::tpl::Image;
 
-struct Rgb {
-    int r, g, b;
-};
-Rgb At(const Image& image, uint32_t x, uint32_t y) {
-    const uint32_t p = image.rgba[size_t(y) * image.width + x];
-    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
-}
+using corvalo::test::At;
+using corvalo::test::Crop;
+using corvalo::test::Rgb;
 bool Near(const Rgb& c, int r, int g, int b) { return std::abs(c.r - r) < 12 && std::abs(c.g - g) < 12 && std::abs(c.b - b) < 12; }
 
 // The HUD's stage shows at half its width and two thirds of its height, from 53 pixels in. The
@@ -40,14 +37,6 @@ bool Near(const Rgb& c, int r, int g, int b) { return std::abs(c.r - r) < 12 && 
 // a near-black frame; the toggle (stage 960,300 to 1160,400) is yellow.
 bool ShowsBrowser(const Image& f) { return Near(At(f, 178, 113), 31, 45, 97) && Near(At(f, 568, 367), 31, 45, 97); }
 bool ShowsToggle(const Image& f) { return Near(At(f, 537, 261), 243, 219, 60) && Near(At(f, 629, 205), 243, 219, 60); }
-
-Image Crop(const Image& f, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
-    Image out;
-    out.width = width, out.height = height;
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) out.rgba.push_back(f.rgba[size_t(top + y) * f.width + left + x]);
-    return out;
-}
 
 std::string Script() {
     std::string s = "0ms 0 connect nunchuk\n";
@@ -65,13 +54,11 @@ TEST(CorvaloAnywhere, ButtonOneOpensTheBrowserOfThePhotoChallengeAndBClosesIt) {
     corvalo::test::WriteProfilesIn(dir / "nand", "profiles\nslot 0 name \"PLAYER\" fresh best 6 650\n");
     if (HasFatalFailure()) return;
     std::ofstream(dir / "in.txt") << Script();
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                                " --start-game --input " + (dir / "in.txt").string() + " --frames 2000 --log " +
-                                (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string() + " >/dev/null 2>" +
-                                (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    ASSERT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand") + " --start-game --input " +
+                                             (dir / "in.txt").string() + " --frames 2000 --log " + (dir / "log.txt").string() +
+                                             " --dump-frames " + (dir / "frames").string() + " >/dev/null 2>" +
+                                             (dir / "err.txt").string(),
+                                         dir / "err.txt"));
     const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
     const size_t opened = log.find("AnywhereHUD: the browser shows challenge 0 of 1, the challenge simulation paused");
     ASSERT_NE(opened, std::string::npos) << log;

@@ -16,6 +16,7 @@
 
 #include <sys/wait.h>
 
+#include "code/main/tests/RunSupport.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/tpl/TplWriter.h"
@@ -25,45 +26,14 @@ namespace {
 namespace fs = std::filesystem;
 using corvalo::tools::tpl::Image;
 
-struct Rgb {
-    int r, g, b;
-};
-Rgb At(const Image& image, uint32_t x, uint32_t y) {
-    const uint32_t p = image.rgba[size_t(y) * image.width + x];
-    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
-}
-
-Image Crop(const Image& f, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
-    Image out;
-    out.width = width, out.height = height;
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) out.rgba.push_back(f.rgba[size_t(top + y) * f.width + left + x]);
-    return out;
-}
+using corvalo::test::At;
+using corvalo::test::Crop;
+using corvalo::test::Rgb;
 
 // Runs the executable on the demo disc with the script; the log and every frame, in order.
 void RunCorvalo(const fs::path& dir, const std::string& options, const std::string& script, int frames, std::string& log,
          std::vector<Image>& shown) {
-    fs::remove_all(dir);
-    fs::create_directories(dir / "frames");
-    std::ofstream(dir / "in.txt") << script;
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                                " " + options + " --input " + (dir / "in.txt").string() + " --frames " + std::to_string(frames) +
-                                " --log " + (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string() +
-                                " >/dev/null 2>" + (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
-    log = corvalo::test::ReadHostFile(dir / "log.txt");
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames")) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) {
-        Image image;
-        std::string error;
-        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), image, error)) << error;
-        shown.push_back(std::move(image));
-    }
+    corvalo::test::RunFresh(dir, options, script, frames, log, shown);
 }
 
 // A Remote on channel 0 and a board on channel 3, empty until its zero point is taken (some 250

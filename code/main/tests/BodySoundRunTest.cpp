@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "code/main/tests/RunSupport.h"
 #include "code/main/tests/SavedProfiles.h"
 #include "tests/support/AudioBands.h"
 #include "tests/support/TestPlatform.h"
@@ -64,12 +65,11 @@ HeardRide RideHeard(const std::string& name, const char* ride, int frames) {
     fs::create_directories(dir);
     corvalo::test::WriteProfilesIn(dir / "nand", corvalo::test::kMutedMusicProfile);
     const fs::path wav = dir / "ride.wav", trace = dir / "ride.trace";
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                                " --start-game --profile 0 --frames " + std::to_string(frames) + " --input " + CORVALO_RIDES + "/" +
-                                ride + " --dump-audio " + wav.string() + " --trace-audio " + trace.string() + " >/dev/null 2>" +
-                                (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    EXPECT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand") + " --start-game --profile 0 --frames " +
+                                             std::to_string(frames) + " --input " + CORVALO_RIDES + "/" + ride + " --dump-audio " +
+                                             wav.string() + " --trace-audio " + trace.string() + " >/dev/null 2>" +
+                                             (dir / "err.txt").string(),
+                                         dir / "err.txt"));
     std::ifstream in(trace);
     TraceFrame f;
     for (std::string line; std::getline(in, line);) {
@@ -83,11 +83,9 @@ HeardRide RideHeard(const std::string& name, const char* ride, int frames) {
         f.playerSpeed = Number(line, " playerSpeed=", f.playerSpeed);
         out.frames.push_back(f);
     }
-    std::ifstream file(wav, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     corvalo::tools::audio::SampleSource played;
     std::string reason;
-    EXPECT_TRUE(corvalo::tools::audio::ReadWav(bytes, &played, &reason)) << reason;
+    EXPECT_TRUE(corvalo::tools::audio::ReadWav(corvalo::test::ReadBytes(wav), &played, &reason)) << reason;
     EXPECT_EQ(played.sampleRate, kRate);
     out.mono = corvalo::test::MonoOfStereo(played.interleaved);
     return out;

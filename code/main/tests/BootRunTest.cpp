@@ -16,6 +16,7 @@
 
 #include "platform/hbm/HBMHost.h"
 #include "tests/support/Golden.h"
+#include "code/main/tests/RunSupport.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/tpl/TplWriter.h"
 
@@ -23,14 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb At(const corvalo::tools::tpl::Image& image, uint32_t x, uint32_t y) {
-    uint32_t p = image.rgba[size_t(y) * image.width + x];
-    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
-}
+using corvalo::test::At;
+using corvalo::test::Rgb;
 
 // Runs the executable on the demo disc with `args`, checks that it exits cleanly and reads back
 // every frame it dumped, in order.
@@ -38,22 +33,12 @@ void RunOnDemoDisc(const fs::path& dir, const std::string& args, std::vector<cor
                    const std::string& disc = CORVALO_DEMO_DISC, std::vector<int>* numbers = nullptr) {
     const fs::path frames = dir / "frames";
     fs::create_directories(frames);
-    std::string command = std::string(CORVALO_EXE) + " --disc " + disc + " --nand " + (dir / "nand").string() +
-                          " " + args + " --dump-frames " + frames.string() + " >/dev/null 2>" + (dir / "err.txt").string();
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(frames)) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) {
-        corvalo::tools::tpl::Image image;
-        std::string error;
-        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), image, error)) << error;
-        ASSERT_EQ(image.width, 640u);
-        shown->push_back(std::move(image));
-        if (numbers) numbers->push_back(std::atoi(f.stem().string().c_str() + std::strlen("frame_")));
-    }
+    ASSERT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand", disc) + " " + args + " --dump-frames " +
+                                             frames.string() + " >/dev/null 2>" + (dir / "err.txt").string(),
+                                         dir / "err.txt"));
+    const size_t first = shown->size();
+    corvalo::test::ReadFrames(frames, *shown, numbers);
+    for (size_t i = first; i < shown->size(); ++i) ASSERT_EQ((*shown)[i].width, 640u);
 }
 
 TEST(CorvaloBoot, NinetyFramesOnTheDemoDiscShowTheFadeInAndWarningA) {

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "code/main/tests/RunSupport.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -23,14 +24,10 @@ std::vector<std::string> RunEditor(const std::string& name, const std::string& o
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path log = dir / "log.txt";
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() + " " +
-                                options + " --log " + log.string() + " >" + (dir / "out.txt").string() + " 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
-    std::vector<std::string> lines;
-    std::istringstream in(corvalo::test::ReadHostFile(log));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    const std::string command = corvalo::test::CorvaloCommand(dir / "nand") + " " + options + " --log " + log.string() + " >" +
+                                (dir / "out.txt").string() + " 2>&1";
+    EXPECT_EQ(corvalo::test::ExitCode(std::system(command.c_str())), 0) << command;
+    return corvalo::test::Lines(corvalo::test::ReadHostFile(log));
 }
 
 std::vector<std::string> Starting(const std::vector<std::string>& lines, const std::string& prefix) {

@@ -17,6 +17,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "code/main/tests/RunSupport.h"
+#include "tests/support/AudioBands.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/audio/SampleWriter.h"
 
@@ -27,14 +29,7 @@ namespace fs = std::filesystem;
 // The amplitude of `hz` over 0.1 s from `from` (Goertzel), in full scale.
 double Amplitude(const std::vector<float>& channel, size_t from, uint32_t rate, double hz) {
     const size_t n = rate / 10;
-    const double w = 2.0 * std::numbers::pi * hz / rate, c = 2.0 * std::cos(w);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = from; i < from + n && i < channel.size(); ++i) {
-        const double s = channel[i] + c * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / (n / 2.0);
+    return std::sqrt(std::max(0.0, corvalo::test::Goertzel(channel, from, n, rate, hz))) / (n / 2.0);
 }
 
 struct Heard {
@@ -47,22 +42,18 @@ TEST(CorvaloEmitters, TheSpawnSpheresToneFollowsTheListenerAndTheKickersZonePlay
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path wav = dir / "ride.wav", trace = dir / "ride.trace", log = dir / "ride.log";
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                                " --start-game --input " + CORVALO_RIDES + "/push_ollie.txt --frames 1800 --dump-audio " + wav.string() +
-                                " --trace-audio " + trace.string() + " --log " + log.string() + " >/dev/null 2>" + (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    ASSERT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand") + " --start-game --input " + CORVALO_RIDES +
+                                             "/push_ollie.txt --frames 1800 --dump-audio " + wav.string() + " --trace-audio " +
+                                             trace.string() + " --log " + log.string() + " >/dev/null 2>" + (dir / "err.txt").string(),
+                                         dir / "err.txt"));
     const std::string text = corvalo::test::ReadHostFile(log);
     EXPECT_NE(text.find("AudioSystem: emitters in game play: 2 volume(s) from 1 data file(s)"), std::string::npos) << text;
     EXPECT_NE(text.find("SFXObj_Ambience: 2 of 2 ambience banks loaded"), std::string::npos) << text;
     EXPECT_EQ(text.find("not let go"), std::string::npos) << text;
 
-    std::ifstream in(wav, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     corvalo::tools::audio::SampleSource played;
     std::string reason;
-    ASSERT_TRUE(corvalo::tools::audio::ReadWav(bytes, &played, &reason)) << reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(corvalo::test::ReadBytes(wav), &played, &reason)) << reason;
     std::vector<float> left;
     for (size_t i = 0; i < played.interleaved.size(); i += played.channels) left.push_back(played.interleaved[i]);
 

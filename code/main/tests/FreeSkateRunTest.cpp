@@ -16,6 +16,7 @@
 
 #include <sys/wait.h>
 
+#include "code/main/tests/RunSupport.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/tpl/TplWriter.h"
@@ -25,55 +26,19 @@ namespace {
 namespace fs = std::filesystem;
 using corvalo::tools::tpl::Image;
 
-struct Rgb {
-    int r, g, b;
-};
-Rgb At(const Image& image, uint32_t x, uint32_t y) {
-    const uint32_t p = image.rgba[size_t(y) * image.width + x];
-    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
-}
-bool Orange(const Rgb& c) { return c.r > 200 && c.g > 110 && c.g < 180 && c.b < 80; }
-bool DarkBlue(const Rgb& c) { return c.r < 40 && c.g < 60 && c.b > 50 && c.b < 110; }
+using corvalo::test::At;
+using corvalo::test::Count;
+using corvalo::test::DarkBlue;
+using corvalo::test::Orange;
+using corvalo::test::Rgb;
 
 // The pause menu's panel out of a frame: the world around it moves on its own (its flocks fly
 // while the game is paused), the menu does not.
-Image PanelOf(const Image& f) {
-    constexpr uint32_t kLeft = 240, kTop = 134, kWidth = 268, kHeight = 210;
-    Image out;
-    out.width = kWidth, out.height = kHeight;
-    for (uint32_t y = 0; y < kHeight; ++y)
-        for (uint32_t x = 0; x < kWidth; ++x) out.rgba.push_back(f.rgba[size_t(kTop + y) * f.width + kLeft + x]);
-    return out;
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
+Image PanelOf(const Image& f) { return corvalo::test::Crop(f, 240, 134, 268, 210); }
 
 // Runs the executable on the demo disc with the script; the log and every frame, in order.
 void RunMenus(const fs::path& dir, const std::string& script, int frames, std::string& log, std::vector<Image>& shown) {
-    fs::remove_all(dir);
-    fs::create_directories(dir / "frames");
-    std::ofstream(dir / "in.txt") << script;
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                                " --input " + (dir / "in.txt").string() + " --frames " + std::to_string(frames) + " --log " +
-                                (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string() + " >/dev/null 2>" +
-                                (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
-    log = corvalo::test::ReadHostFile(dir / "log.txt");
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames")) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) {
-        Image image;
-        std::string error;
-        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), image, error)) << error;
-        shown.push_back(std::move(image));
-    }
+    corvalo::test::RunFresh(dir, "", script, frames, log, shown);
 }
 
 // The pause menu as shown: its panel's inside dark blue and the bar behind one of its items, with

@@ -14,6 +14,7 @@
 
 #include <sys/wait.h>
 
+#include "code/main/tests/RunSupport.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/tpl/TplWriter.h"
@@ -23,11 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using corvalo::tools::tpl::Image;
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
+using corvalo::test::Count;
 
 // The lines of the log that start with `prefix`, the prefix cut off.
 std::vector<std::string> LinesAfter(const std::string& log, const std::string& prefix) {
@@ -44,29 +41,7 @@ std::vector<std::string> LinesAfter(const std::string& log, const std::string& p
 void RunGame(const fs::path& dir, const std::string& arguments, const std::string& script, std::string& log,
          std::vector<Image>* shown) {
     fs::remove_all(dir);
-    fs::create_directories(dir / "frames");
-    std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() + " " +
-                          arguments + " --log " + (dir / "log.txt").string();
-    if (!script.empty()) {
-        std::ofstream(dir / "in.txt") << script;
-        command += " --input " + (dir / "in.txt").string();
-    }
-    if (shown) command += " --dump-frames " + (dir / "frames").string();
-    command += " >/dev/null 2>" + (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
-    log = corvalo::test::ReadHostFile(dir / "log.txt");
-    if (!shown) return;
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames")) files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) {
-        Image image;
-        std::string error;
-        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), image, error)) << error;
-        shown->push_back(std::move(image));
-    }
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", arguments, script, log, shown);
 }
 
 uint32_t Pixel(const Image& f, uint32_t x, uint32_t y) { return f.rgba[size_t(y) * f.width + x]; }

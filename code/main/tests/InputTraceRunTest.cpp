@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "code/main/tests/RunSupport.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -34,11 +35,10 @@ std::vector<Traced> RunAndTrace(const fs::path& dir, const std::string& script, 
     fs::create_directories(dir);
     const fs::path input = dir / "script.txt", trace = dir / "trace.txt";
     std::ofstream(input) << script;
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                                " --frames " + std::to_string(frames) + " --input " + input.string() + " --trace-input " +
-                                trace.string() + " >/dev/null 2>" + (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    EXPECT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand") + " --frames " + std::to_string(frames) +
+                                             " --input " + input.string() + " --trace-input " + trace.string() + " >/dev/null 2>" +
+                                             (dir / "err.txt").string(),
+                                         dir / "err.txt"));
     std::vector<Traced> out;
     std::istringstream lines(corvalo::test::ReadHostFile(trace));
     std::string line;
@@ -112,8 +112,8 @@ TEST(CorvaloInputTrace, WithoutTheOptionNoTraceIsWritten) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "script.txt") << "0ms 0 connect nunchuk\n10f 0 press z\n";
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                                " --frames 20 --input " + (dir / "script.txt").string() + " >/dev/null 2>&1";
+    const std::string command =
+        corvalo::test::CorvaloCommand(dir / "nand") + " --frames 20 --input " + (dir / "script.txt").string() + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);

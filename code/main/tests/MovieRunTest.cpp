@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "code/main/tests/RunSupport.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/movie/Vp6Encoder.h"
 #include "tools/tpl/TplWriter.h"
@@ -146,8 +147,7 @@ TEST_P(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheGameGoesOn) {
     std::string options = c.options;
     if (const size_t rides = options.find("RIDES/"); rides != std::string::npos)
         options.replace(rides, 5, std::string(CORVALO_RIDES));
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " +
-                                (dir / "nand").string() + " " + options + " --aspect 4:3 --frames " +
+    const std::string command = corvalo::test::CorvaloCommand(dir / "nand") + " " + options + " --aspect 4:3 --frames " +
                                 std::to_string(c.frames) + " --dump-frames " + (dir / "frames").string() +
                                 " --dump-audio " + (dir / "run.wav").string() + " --log " + (dir / "log.txt").string() +
                                 " --trace-skater " + (dir / "trace.txt").string() + " >" + (dir / "out.txt").string() + " 2>&1";
@@ -293,8 +293,7 @@ TEST(MovieRun, HoldingSkipFromOneSecondEndsAMovieEarlyUnlessItIsProtected) {
             std::ofstream script(dir / "skip.txt");
             script << corvalo::test::ReadHostFile(std::string(CORVALO_RIDES) + "/start.txt") << c.lines;
         }
-        const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " +
-                                    (dir / "nand").string() + " " + c.options + " --input " + (dir / "skip.txt").string() +
+        const std::string command = corvalo::test::CorvaloCommand(dir / "nand") + " " + c.options + " --input " + (dir / "skip.txt").string() +
                                     " --frames 480 --log " + (dir / "log.txt").string() + " --trace-skater " +
                                     (dir / "trace.txt").string() + " >" + (dir / "out.txt").string() + " 2>&1";
         const int status = std::system(command.c_str());

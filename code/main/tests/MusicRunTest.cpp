@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "code/main/tests/RunSupport.h"
+#include "tests/support/AudioBands.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/audio/SampleWriter.h"
 
@@ -23,20 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using corvalo::test::ReadBytes;
 
 double Amplitude(const std::vector<float>& x, size_t from, size_t n, double hz) {
-    const double c = 2.0 * std::cos(2.0 * std::numbers::pi * hz / 32000.0);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = from; i < from + n && i < x.size(); ++i) {
-        const double s = x[i] + c * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return 2.0 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(n);
+    return 2.0 * std::sqrt(std::max(0.0, corvalo::test::Goertzel(x, from, n, 32000, hz))) / double(n);
 }
 
 // Runs the front end for `frames` with A pressed at frame 100 (whatever menu it opens); the run's
@@ -51,12 +43,10 @@ void RunFrontEnd(const char* name, int frames, FrontEndRun* run) {
     fs::create_directories(dir);
     const fs::path script = dir / "fe.txt", wav = dir / "fe.wav", log = dir / "fe.log";
     std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                                " --frames " + std::to_string(frames) + " --input " + script.string() + " --dump-audio " + wav.string() +
-                                " --log " + log.string() + " >/dev/null 2>" + (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    ASSERT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand") + " --frames " + std::to_string(frames) +
+                                             " --input " + script.string() + " --dump-audio " + wav.string() + " --log " +
+                                             log.string() + " >/dev/null 2>" + (dir / "err.txt").string(),
+                                         dir / "err.txt"));
     run->log = corvalo::test::ReadHostFile(log);
     corvalo::tools::audio::SampleSource played;
     std::string reason;

@@ -13,6 +13,7 @@
 
 #include <sys/wait.h>
 
+#include "code/main/tests/RunSupport.h"
 #include "code/main/tests/SavedProfiles.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TestPlatform.h"
@@ -23,30 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 using corvalo::tools::tpl::Image;
 
-struct Rgb {
-    int r, g, b;
-};
-Rgb At(const Image& image, uint32_t x, uint32_t y) {
-    const uint32_t p = image.rgba[size_t(y) * image.width + x];
-    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
-}
+using corvalo::test::At;
+using corvalo::test::Count;
+using corvalo::test::Crop;
+using corvalo::test::Rgb;
 bool White(const Rgb& c) { return c.r > 235 && c.g > 235 && c.b > 235; }
 bool Red(const Rgb& c) { return c.r > 170 && c.g < 50 && c.b < 50; }
-
-// A part of a frame.
-Image Crop(const Image& f, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
-    Image out;
-    out.width = width, out.height = height;
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) out.rgba.push_back(f.rgba[size_t(top + y) * f.width + left + x]);
-    return out;
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 struct RunOutput {
     std::string log;
@@ -57,25 +40,7 @@ struct RunOutput {
 // a test may have put a profile there); the log and every frame.
 void RunCorvalo(const fs::path& dir, const std::string& options, RunOutput& run, bool keepNand = false) {
     if (!keepNand) fs::remove_all(dir);
-    fs::remove_all(dir / "frames");
-    fs::create_directories(dir / "frames");
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                                " " + options + " --log " + (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string() +
-                                " >/dev/null 2>" + (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
-    run.log = corvalo::test::ReadHostFile(dir / "log.txt");
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames"))
-        if (e.path().extension() == ".png") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) {
-        Image image;
-        std::string error;
-        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(f.string(), image, error)) << error;
-        run.frames.push_back(std::move(image));
-    }
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", options, "", run.log, &run.frames);
 }
 
 // The bail indicator's banner, in frame pixels: a white frame around red, across the upper middle.

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "code/main/tests/RunSupport.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/audio/PtcWriter.h"
 #include "tools/audio/SampleWriter.h"
@@ -20,21 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using corvalo::test::ReadBytes;
 
 // The loudest sample of the chime on the right channel over the run, after a run of 600 frames with A pressed.
 float ChimePeak(const fs::path& disc, const fs::path& dir, std::string* log) {
     fs::create_directories(dir);
     const fs::path script = dir / "press.txt", wav = dir / "fe.wav", logFile = dir / "run.log";
     std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + disc.string() + " --nand " + (dir / "nand").string() +
-                                " --frames 600 --input " + script.string() + " --dump-audio " + wav.string() + " --log " +
-                                logFile.string() + " >/dev/null 2>" + (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    EXPECT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand", disc.string()) + " --frames 600 --input " +
+                                             script.string() + " --dump-audio " + wav.string() + " --log " + logFile.string() +
+                                             " >/dev/null 2>" + (dir / "err.txt").string(),
+                                         dir / "err.txt"));
     *log = corvalo::test::ReadHostFile(logFile);
     corvalo::tools::audio::SampleSource played;
     std::string reason;

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "code/main/tests/RunSupport.h"
 #include "code/main/tests/SavedProfiles.h"
 #include "tests/support/AudioBands.h"
 #include "tests/support/TestPlatform.h"
@@ -26,10 +27,7 @@ namespace fs = std::filesystem;
 using corvalo::test::BandPower;
 using corvalo::test::Goertzel;
 
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using corvalo::test::ReadBytes;
 
 // Where a tone starts: the first sample above a tenth of full scale after 0.3 s below it.
 std::vector<size_t> Onsets(const std::vector<float>& channel, uint32_t rate) {
@@ -59,12 +57,10 @@ TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker)
     fs::create_directories(dir);
     const fs::path script = dir / "press.txt", wav = dir / "fe.wav", log = dir / "run.log";
     std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                                " --frames 600 --input " + script.string() + " --dump-audio " + wav.string() + " --log " +
-                                log.string() + " >/dev/null 2>" + (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    ASSERT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand") + " --frames 600 --input " + script.string() +
+                                             " --dump-audio " + wav.string() + " --log " + log.string() + " >/dev/null 2>" +
+                                             (dir / "err.txt").string(),
+                                         dir / "err.txt"));
 
     const std::string text = corvalo::test::ReadHostFile(log);
     EXPECT_NE(text.find("AudioCore: engine running, \"Master\" at 32000 Hz in mode 5"), std::string::npos) << text;
@@ -131,11 +127,9 @@ TEST(CorvaloSound, AStartedGameLogsTheAudioPhasesInOrder) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path log = dir / "run.log";
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                                " --start-game --frames 900 --log " + log.string() + " >/dev/null 2>" + (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    ASSERT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand") + " --start-game --frames 900 --log " +
+                                             log.string() + " >/dev/null 2>" + (dir / "err.txt").string(),
+                                         dir / "err.txt"));
     const std::string text = corvalo::test::ReadHostFile(log);
     const char* const lines[] = {
         "AudioSystem: initialize 1: reverb over the global patch set",
@@ -174,15 +168,10 @@ std::vector<std::string> RunWithAudioTrace(const fs::path& dir, const std::strin
     fs::remove_all(dir);
     fs::create_directories(dir);
     if (profiles) corvalo::test::WriteProfilesIn(dir / "nand", profiles);
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() +
-                                " " + args + " --trace-audio " + (dir / "run.trace").string() + " >/dev/null 2>" +
-                                (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << corvalo::test::ReadHostFile(dir / "err.txt");
-    std::vector<std::string> lines;
-    std::ifstream in(dir / "run.trace");
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    EXPECT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand") + " " + args + " --trace-audio " +
+                                             (dir / "run.trace").string() + " >/dev/null 2>" + (dir / "err.txt").string(),
+                                         dir / "err.txt"));
+    return corvalo::test::Lines(corvalo::test::ReadHostFile(dir / "run.trace"));
 }
 
 // The number after `key` in `line`, or `otherwise` without it.

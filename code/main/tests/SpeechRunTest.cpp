@@ -17,7 +17,9 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "code/main/tests/RunSupport.h"
 #include "code/main/tests/SavedProfiles.h"
+#include "tests/support/AudioBands.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/audio/SampleWriter.h"
 
@@ -30,10 +32,9 @@ std::string RunCorvalo(const fs::path& dir, const std::string& arguments, const 
     fs::remove_all(dir);
     fs::create_directories(dir);
     if (profiles) corvalo::test::WriteProfilesIn(dir / "nand", profiles);
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string() + " " +
-                                arguments + " --log " + (dir / "run.log").string() + " >/dev/null 2>" + (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << corvalo::test::ReadHostFile(dir / "err.txt");
+    EXPECT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand") + " " + arguments + " --log " +
+                                             (dir / "run.log").string() + " >/dev/null 2>" + (dir / "err.txt").string(),
+                                         dir / "err.txt"));
     return corvalo::test::ReadHostFile(dir / "run.log");
 }
 
@@ -44,14 +45,7 @@ long NumberAfter(const std::string& log, const std::string& prefix) {
 }
 
 double Power(const std::vector<float>& channel, size_t from, size_t n, uint32_t rate, double hz) {
-    const double w = 2.0 * std::numbers::pi * hz / rate, c = 2.0 * std::cos(w);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = from; i < from + n && i < channel.size(); ++i) {
-        const double s = channel[i] + c * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return s1 * s1 + s2 * s2 - c * s1 * s2;
+    return corvalo::test::Goertzel(channel, from, n, rate, hz);
 }
 
 // A run's WAV, its two speakers apart.
@@ -64,11 +58,9 @@ struct RunAudio {
 };
 
 void ReadRunAudio(const fs::path& wav, RunAudio& out) {
-    std::ifstream in(wav, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     corvalo::tools::audio::SampleSource played;
     std::string reason;
-    ASSERT_TRUE(corvalo::tools::audio::ReadWav(bytes, &played, &reason)) << reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(corvalo::test::ReadBytes(wav), &played, &reason)) << reason;
     ASSERT_EQ(played.channels, 2u);
     out.rate = played.sampleRate;
     for (size_t i = 0; i + 1 < played.interleaved.size(); i += 2)

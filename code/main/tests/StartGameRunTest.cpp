@@ -26,6 +26,7 @@
 
 #include "platform/pad/ControllerScript.h"
 #include "tools/character/CharacterBuilder.h"
+#include "code/main/tests/RunSupport.h"
 #include "code/main/tests/SavedProfiles.h"
 #include "tools/save/SaveBuilder.h"
 #include "tests/support/TestPlatform.h"
@@ -49,12 +50,10 @@ RunResult RunCorvalo(const fs::path& dir, const std::string& options, bool keepN
     if (!keepNand) fs::remove_all(dir);
     fs::create_directories(dir);
     fs::remove(dir / "trace.txt");
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " +
-                                (dir / "nand").string() + " " + options + " >" + (dir / "out.txt").string() + " 2>" +
-                                (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
+    const std::string command = corvalo::test::CorvaloCommand(dir / "nand") + " " + options + " >" + (dir / "out.txt").string() +
+                                " 2>" + (dir / "err.txt").string();
     RunResult r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.code = corvalo::test::ExitCode(std::system(command.c_str()));
     r.out = corvalo::test::ReadHostFile(dir / "out.txt");
     r.err = corvalo::test::ReadHostFile(dir / "err.txt");
     r.trace = corvalo::test::ReadHostFile(dir / "trace.txt");
@@ -68,12 +67,7 @@ std::string RideOptions(const std::string& ride, int frames) {
     return "--start-game --input " + std::string(CORVALO_RIDES) + "/" + ride + " --frames " + std::to_string(frames);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using corvalo::test::Lines;
 
 // Empty when the traces are the same; else the line counts and the first line that differs.
 std::string TraceDifference(const std::string& a, const std::string& b) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "code/main/tests/RunSupport.h"
 #include "tests/support/Golden.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/tpl/TplWriter.h"
@@ -30,13 +31,11 @@ constexpr uint32_t kAfterTheOllie = 990;  // drawn for this retrace: the skater 
 int RunRide(const fs::path& dir) {
     fs::remove_all(dir);
     fs::create_directories(dir / "frames");
-    const std::string command = std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " +
-                                (dir / "nand").string() + " --start-game --input " + CORVALO_RIDES +
+    const std::string command = corvalo::test::CorvaloCommand(dir / "nand") + " --start-game --input " + CORVALO_RIDES +
                                 "/push_ollie.txt --frames " + std::to_string(kFrames) + " --dump-frames " +
                                 (dir / "frames").string() + " --log " + (dir / "log.txt").string() + " >" +
                                 (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return corvalo::test::ExitCode(std::system(command.c_str()));
 }
 
 // The retrace a dumped frame was drawn for (the "drawn" line of its PNG's note); 0 when it has

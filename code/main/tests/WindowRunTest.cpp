@@ -27,6 +27,7 @@
 #include "platform/desktop/tests/VirtualDisplay.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/tpl/TplWriter.h"
+#include "code/main/tests/RunSupport.h"
 #include "code/main/tests/WindowClose.h"
 
 namespace {
@@ -34,9 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string Corvalo(const fs::path& dir) {
-    return std::string(CORVALO_EXE) + " --disc " + CORVALO_DEMO_DISC + " --nand " + (dir / "nand").string();
-}
+std::string Corvalo(const fs::path& dir) { return corvalo::test::CorvaloCommand(dir / "nand"); }
 
 fs::path Fresh(const std::string& name) {
     const fs::path dir = fs::temp_directory_path() / name;
@@ -47,7 +46,7 @@ fs::path Fresh(const std::string& name) {
 
 std::string Read(const fs::path& path) { return corvalo::test::ReadHostFile(path); }
 
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+using corvalo::test::ExitCode;
 
 // A corvalo run in the background on the display; its pid and exit code come back through files.
 class Background {

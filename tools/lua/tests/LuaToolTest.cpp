@@ -7,23 +7,16 @@
 
 #include "tests/support/TestPlatform.h"
 #include "tools/cli/Subcommands.h"
+#include "tools/cli/tests/ToolRun.h"
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out, err;
-};
+using Result = corvalo::test::ToolRun;
 
-Result RunLuaTool(std::vector<const char*> args) {
-    args.insert(args.begin(), {"corvalo-tool", "lua"});
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    Result r;
-    r.code = corvalo::tools::RunTool(int(args.size()), args.data());
-    r.out = testing::internal::GetCapturedStdout();
-    r.err = testing::internal::GetCapturedStderr();
-    return r;
+Result RunLuaTool(const std::vector<const char*>& args) {
+    std::vector<std::string> words = {"lua"};
+    words.insert(words.end(), args.begin(), args.end());
+    return corvalo::test::Tool(words);
 }
 
 std::string WriteScript(const char* name, const char* text) {

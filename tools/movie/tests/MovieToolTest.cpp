@@ -8,6 +8,7 @@
 #include "tests/support/TestPlatform.h"
 #include "tools/cli/HostFiles.h"
 #include "tools/cli/Subcommands.h"
+#include "tools/cli/tests/ToolRun.h"
 #include "tools/movie/MovieWriter.h"
 #include "tools/movie/Vp6Encoder.h"
 #include "tools/tpl/TplWriter.h"
@@ -17,20 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 namespace mv = corvalo::tools::movie;
 
-struct Result {
-    int code;
-    std::string out, err;
-};
+using Result = corvalo::test::ToolRun;
 
-Result RunMovieTool(std::vector<const char*> args) {
-    args.insert(args.begin(), {"corvalo-tool", "movie"});
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    Result r;
-    r.code = corvalo::tools::RunTool(int(args.size()), args.data());
-    r.out = testing::internal::GetCapturedStdout();
-    r.err = testing::internal::GetCapturedStderr();
-    return r;
+Result RunMovieTool(const std::vector<const char*>& args) {
+    std::vector<std::string> words = {"movie"};
+    words.insert(words.end(), args.begin(), args.end());
+    return corvalo::test::Tool(words);
 }
 
 // PSNR of two RGB images over their three colour channels.

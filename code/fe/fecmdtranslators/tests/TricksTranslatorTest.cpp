@@ -21,17 +21,11 @@ namespace {
 using namespace translatortest;
 using Vyk::HUD::TrickDisplayCmdTranslator;
 
-class TricksTranslator : public ::testing::Test {
+class TricksTranslator : public FrontEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        dizov::XAllocator::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-    }
-    static void TearDownTestSuite() { Vyk::BE::BackEndManager::Purge(); }
     void SetUp() override {
-        ASSERT_TRUE(StartRuntime());
-        fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
-        ASSERT_NE(fe, nullptr);
+        FrontEndSuite::SetUp();
+        if (HasFatalFailure()) return;
         tricks = Vyk::BE::BackEndManager::Get<Vyk::BE::TricksBackEnd>();
         ASSERT_NE(tricks, nullptr);
         tricks->ClearData();
@@ -39,17 +33,10 @@ protected:
         LocalizerManager::mNumberStringFormat.mStringHash = LocalizerManager::StringHash("ID_COMMON_NUMBER_FORMAT");
         LoadTestPack("ID_COMMON_NUMBER_FORMAT XXX,XXX.XX\n", pack);
     }
-    void TearDown() override {
-        EndUpdate();
-        Qe::Localizer::LocalizerManager::Shutdown();
-        dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Destroy();
-        StopRuntime();
-    }
     static std::string T(const char* method, std::initializer_list<OvoValue*> args = {}) {
         return Text(Call("Tricks", method, args));
     }
 
-    Vyk::FE::FrontEndManager* fe = nullptr;
     Vyk::BE::TricksBackEnd* tricks = nullptr;
     corvalo::tools::lang::Pack pack;
 };

@@ -85,13 +85,8 @@ public:
     bool withMissing = false;
 };
 
-class Translators : public ::testing::Test {
+class Translators : public BackEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        dizov::XAllocator::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-    }
-    static void TearDownTestSuite() { Vyk::BE::BackEndManager::Purge(); }
     void SetUp() override {
         ASSERT_TRUE(StartRuntime());
         unlocks = Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>();
@@ -158,14 +153,7 @@ protected:
 using Lines = std::vector<std::string>;
 
 TEST_F(Translators, TheTwoGlobalsHaveTheirMethodsInOrder) {
-    struct Case {
-        const char* global;
-        const char* const* names;
-        uint32_t count;
-        const char* first;
-        const char* last;
-    };
-    const Case cases[] = {
+    const MethodTable cases[] = {
         {"CAS", CASCmdTranslator::kMethodNames, CASCmdTranslator::kNumMethods, "GetGender", "IsRequestsEmpty"},
         {"BalanceBoard", BalanceBoardCmdTranslator::kMethodNames, BalanceBoardCmdTranslator::kNumMethods, "IsLowBatteries",
          "GetUsingBalanceBoard"},
@@ -175,17 +163,7 @@ TEST_F(Translators, TheTwoGlobalsHaveTheirMethodsInOrder) {
     EXPECT_STREQ(CASCmdTranslator::kMethodNames[9], "SetItem");
     EXPECT_STREQ(CASCmdTranslator::kMethodNames[34], "GetSponsorShipStatus");
     EXPECT_STREQ(BalanceBoardCmdTranslator::kMethodNames[4], "GetSensorValues");
-    for (const Case& c : cases) {
-        auto* translator = static_cast<Vyk::FE::OvoBaseCmdTranslator*>(Global(c.global));
-        ASSERT_NE(translator, nullptr) << c.global;
-        EXPECT_EQ(translator->GetMethodCount(), c.count) << c.global;
-        EXPECT_STREQ(c.names[0], c.first);
-        EXPECT_STREQ(c.names[c.count - 1], c.last);
-        for (uint32_t i = 0; i < c.count; ++i) {
-            OvoValue* method = Member(Global(c.global), c.names[i]);
-            EXPECT_TRUE(method && method->isNativeFunction()) << c.global << "." << c.names[i];
-        }
-    }
+    for (const MethodTable& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectMethods(c));
 }
 
 TEST_F(Translators, TheHatListStartsWithNoHatThenUnlockedThenLockedReversed) {

@@ -43,17 +43,11 @@ const char* const kPack =
     "CMN_MAZZO_MEDICAL Bill: {0:s}\n"
     "OBJECTIVE_NOW Skate on\n";
 
-class CallsTranslators : public ::testing::Test {
+class CallsTranslators : public FrontEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        dizov::XAllocator::Instance();
-        BE::BackEndManager::Initialize();
-    }
-    static void TearDownTestSuite() { BE::BackEndManager::Purge(); }
     void SetUp() override {
-        ASSERT_TRUE(StartRuntime());
-        fe = dizov::SingletonHolder<FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
-        ASSERT_NE(fe, nullptr);
+        FrontEndSuite::SetUp();
+        if (HasFatalFailure()) return;
         profile = BE::BackEndManager::Get<BE::ProfileBackEnd>();
         ASSERT_NE(profile, nullptr);
         for (int32_t id = 0; id < FE::eIncomingCalls_Count; ++id) profile->SetIncomingCallStatus(id, 0);
@@ -62,16 +56,12 @@ protected:
         LoadTestPack(kPack, pack);
     }
     void TearDown() override {
-        EndUpdate();
-        Qe::Localizer::LocalizerManager::Shutdown();
-        dizov::SingletonHolder<FE::FrontEndManager>::Destroy();
-        StopRuntime();
+        FrontEndSuite::TearDown();
         BE::GameBackEnd::sGameInfo = BE::GameInfo{};
     }
     FE::IncomingCallManager& Calls() { return *fe->GetIncomingCallManager(); }
     static std::string M(OvoValue* object, const std::string& name) { return Text(Member(object, name.c_str())); }
 
-    FE::FrontEndManager* fe = nullptr;
     BE::ProfileBackEnd* profile = nullptr;
     corvalo::tools::lang::Pack pack;
 };

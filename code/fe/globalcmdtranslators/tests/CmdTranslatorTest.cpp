@@ -63,27 +63,15 @@ public:
     static inline bool sBool = true;
 };
 
-class CmdTranslators : public ::testing::Test {
+class CmdTranslators : public FrontEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        dizov::XAllocator::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-    }
-    static void TearDownTestSuite() { Vyk::BE::BackEndManager::Purge(); }
     void SetUp() override {
-        ASSERT_TRUE(StartRuntime());
-        fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
-        ASSERT_NE(fe, nullptr);
+        FrontEndSuite::SetUp();
+        if (HasFatalFailure()) return;
         profile = Vyk::BE::BackEndManager::Get<Vyk::BE::ProfileBackEnd>();
         ASSERT_NE(profile, nullptr);
         std::memset(profile->mProgressionData.mChallenge101Done, 0, sizeof profile->mProgressionData.mChallenge101Done);
     }
-    void TearDown() override {
-        EndUpdate();
-        dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Destroy();
-        StopRuntime();
-    }
-    Vyk::FE::FrontEndManager* fe = nullptr;
     Vyk::BE::ProfileBackEnd* profile = nullptr;
 };
 

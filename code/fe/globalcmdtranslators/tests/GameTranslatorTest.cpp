@@ -64,17 +64,11 @@ const char* const kPack =
     "OBJECTIVE_OLD Old objective\n"
     "OBJECTIVE_NEW New objective\n";
 
-class GameTranslator : public ::testing::Test {
+class GameTranslator : public FrontEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        dizov::XAllocator::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-    }
-    static void TearDownTestSuite() { Vyk::BE::BackEndManager::Purge(); }
     void SetUp() override {
-        ASSERT_TRUE(StartRuntime());
-        fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
-        ASSERT_NE(fe, nullptr);
+        FrontEndSuite::SetUp();
+        if (HasFatalFailure()) return;
         profile = Vyk::BE::BackEndManager::Get<Vyk::BE::ProfileBackEnd>();
         shots = Vyk::BE::BackEndManager::Get<Vyk::BE::ScreenshotBackEnd>();
         ASSERT_NE(profile, nullptr);
@@ -85,27 +79,18 @@ protected:
     void TearDown() override {
         GameCmdTranslator::SetPicturePoster(nullptr);
         Vyk::GameMemCardMan::SetMemCardBusy(false);
-        EndUpdate();
-        LocalizerManager::Shutdown();
-        dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Destroy();
-        StopRuntime();
+        FrontEndSuite::TearDown();
         GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
     }
     static std::string T(const char* method, std::initializer_list<OvoValue*> args = {}) { return Text(Call("Game", method, args)); }
 
-    Vyk::FE::FrontEndManager* fe = nullptr;
     Vyk::BE::ProfileBackEnd* profile = nullptr;
     Vyk::BE::ScreenshotBackEnd* shots = nullptr;
     lang::Pack pack;
 };
 
 TEST_F(GameTranslator, TheThreeGlobalsHaveTheirMethodsInOrder) {
-    struct Case {
-        const char* global;
-        const char* const* names;
-        uint32_t count;
-    };
-    const Case cases[] = {
+    const MethodTable cases[] = {
         {"Game", GameCmdTranslator::kMethodNames, GameCmdTranslator::kNumMethods},
         {"Input", Vyk::FE::InputCmdTranslator::kMethodNames, Vyk::FE::InputCmdTranslator::kNumMethods},
         {"DPD", Vyk::FE::DPDCmdTranslator::kMethodNames, Vyk::FE::DPDCmdTranslator::kNumMethods},
@@ -119,15 +104,7 @@ TEST_F(GameTranslator, TheThreeGlobalsHaveTheirMethodsInOrder) {
     EXPECT_STREQ(Vyk::FE::InputCmdTranslator::kMethodNames[18], "AllowControlerUnpluggedPopup");
     EXPECT_STREQ(Vyk::FE::DPDCmdTranslator::kMethodNames[0], "GetWiiDPDPosition");
     EXPECT_STREQ(Vyk::FE::DPDCmdTranslator::kMethodNames[7], "SetDPDEnabled");
-    for (const Case& c : cases) {
-        auto* translator = static_cast<Vyk::FE::OvoBaseCmdTranslator*>(Global(c.global));
-        ASSERT_NE(translator, nullptr) << c.global;
-        EXPECT_EQ(translator->GetMethodCount(), c.count) << c.global;
-        for (uint32_t i = 0; i < c.count; ++i) {
-            OvoValue* method = Member(Global(c.global), c.names[i]);
-            EXPECT_TRUE(method && method->isNativeFunction()) << c.global << "." << c.names[i];
-        }
-    }
+    for (const MethodTable& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectMethods(c));
     // The three come first in the manager's order.
     EXPECT_STREQ(Vyk::FE::VykCmdTranslatorMan::kTranslatorNames[0], "Input");
     EXPECT_STREQ(Vyk::FE::VykCmdTranslatorMan::kTranslatorNames[1], "DPD");

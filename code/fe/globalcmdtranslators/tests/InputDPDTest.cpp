@@ -52,13 +52,8 @@ const char* const kCaptions =
     "0xCB85B0BA Board on\n0x6DD8AE6A Board off, Nunchuk\n0xD945A25A Board off, no Nunchuk\n0x967809BE Board battery low\n"
     "0xE396C870 Remote and Nunchuk\n0x50B72650 Nunchuk unplugged\n0xE52F0C5A Remote only\n";
 
-class InputDPD : public ::testing::Test {
+class InputDPD : public BackEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        dizov::XAllocator::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-    }
-    static void TearDownTestSuite() { Vyk::BE::BackEndManager::Purge(); }
     void SetUp() override {
         Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
         fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);

@@ -39,29 +39,17 @@ namespace {
 using namespace translatortest;
 using Vyk::BE::ProfileBackEnd;
 
-class Translators : public ::testing::Test {
+class Translators : public FrontEndSuite {
 protected:
-    static void SetUpTestSuite() {
-        dizov::XAllocator::Instance();
-        Vyk::BE::BackEndManager::Initialize();
-    }
-    static void TearDownTestSuite() { Vyk::BE::BackEndManager::Purge(); }
     void SetUp() override {
-        ASSERT_TRUE(StartRuntime());
-        fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
-        ASSERT_NE(fe, nullptr);
+        FrontEndSuite::SetUp();
+        if (HasFatalFailure()) return;
         profile = Vyk::BE::BackEndManager::Get<ProfileBackEnd>();
         ASSERT_NE(profile, nullptr);
         profile->ResetProfile();
         profile->mSettingsData.mProfileNumber = 0;
         Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
         LoadTestPack("CMN_PERCENTAGE {0:d} percent\n", pack);
-    }
-    void TearDown() override {
-        EndUpdate();
-        Qe::Localizer::LocalizerManager::Shutdown();
-        dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Destroy();
-        StopRuntime();
     }
     static int32_t I(OvoValue* v) {
         const std::string t = Text(v);
@@ -72,38 +60,20 @@ protected:
     static bool IsBool(OvoValue* v) { return Text(v) == "true" || Text(v) == "false"; }
     static bool None(OvoValue* v) { return v && v == OvoValueFactory::CreateUndefined(); }
 
-    Vyk::FE::FrontEndManager* fe = nullptr;
     ProfileBackEnd* profile = nullptr;
     corvalo::tools::lang::Pack pack;
 };
 
 TEST_F(Translators, TheFiveGlobalsHaveTheirMethodsInOrder) {
-    struct Case {
-        const char* global;
-        const char* const* names;
-        uint32_t count;
-        const char* first;
-        const char* last;
-    };
     using namespace Vyk::FE;
-    const Case cases[] = {
+    const MethodTable cases[] = {
         {"Options", OptionsCmdTranslator::kMethodNames, 25, "GetMusicVolume", "PopupResponseCB"},
         {"Profiles", ProfilesCmdTranslator::kMethodNames, 15, "GetProfileName", "IsProUnlocked"},
         {"Replay", ReplayEditorCmdTranslator::kMethodNames, 11, "EnterReplayEditor", "SaveScreenshot"},
         {"Playlist", PlaylistCmdTranslator::kMethodNames, 3, "GetPlaylist", "ExitJukaraMenu"},
         {"FEAudio", AudioCmdTranslator::kMethodNames, 19, "PlaySong", "IsYolnSpeaking"},
     };
-    for (const Case& c : cases) {
-        auto* translator = static_cast<OvoBaseCmdTranslator*>(Global(c.global));
-        ASSERT_NE(translator, nullptr) << c.global;
-        EXPECT_EQ(translator->GetMethodCount(), c.count) << c.global;
-        EXPECT_STREQ(c.names[0], c.first);
-        EXPECT_STREQ(c.names[c.count - 1], c.last);
-        for (uint32_t i = 0; i < c.count; ++i) {
-            OvoValue* method = Member(Global(c.global), c.names[i]);
-            EXPECT_TRUE(method && method->isNativeFunction()) << c.global << "." << c.names[i];
-        }
-    }
+    for (const MethodTable& c : cases) ASSERT_NO_FATAL_FAILURE(ExpectMethods(c));
 }
 
 TEST_F(Translators, PercentagesAreTruncatedOnTheWayOutAndClampedOnTheWayIn) {

@@ -1,6 +1,11 @@
 #include "TranslatorRuntime.h"
 
+#include "Localizer/LocalizerManager.h"
+#include "code/fe/FrontEndManager.h"
+#include "code/fe/globalcmdtranslators/OvoBaseCmdTranslator.h"
 #include "code/fe/globalcmdtranslators/VykCmdTranslatorMan.h"
+#include "code/wii/be/BackEndManager.h"
+#include "dizov/XAllocator.h"
 #include "ovo/OvoGC.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/ZADUD_PoolManager.h"
@@ -77,5 +82,41 @@ OvoValue* Int(int32_t n) { return OvoValueFactory::CreateInteger(n); }
 OvoValue* Float(float f) { return OvoValueFactory::CreateFloat(f); }
 OvoValue* Bool(bool b) { return OvoValueFactory::CreateBoolean(b ? 1 : 0); }
 OvoValue* Str(const char* s) { return OvoValueFactory::CreateString(s); }
+
+void ExpectMethods(const MethodTable& t) {
+    auto* translator = static_cast<Vyk::FE::OvoBaseCmdTranslator*>(Global(t.global));
+    ASSERT_NE(translator, nullptr) << t.global;
+    EXPECT_EQ(translator->GetMethodCount(), t.count) << t.global;
+    if (t.first) {
+        EXPECT_STREQ(t.names[0], t.first) << t.global;
+    }
+    if (t.last) {
+        EXPECT_STREQ(t.names[t.count - 1], t.last) << t.global;
+    }
+    for (uint32_t i = 0; i < t.count; ++i) {
+        OvoValue* method = Member(Global(t.global), t.names[i]);
+        EXPECT_TRUE(method && method->isNativeFunction()) << t.global << "." << t.names[i];
+    }
+}
+
+void BackEndSuite::SetUpTestSuite() {
+    dizov::XAllocator::Instance();
+    Vyk::BE::BackEndManager::Initialize();
+}
+
+void BackEndSuite::TearDownTestSuite() { Vyk::BE::BackEndManager::Purge(); }
+
+void FrontEndSuite::SetUp() {
+    ASSERT_TRUE(StartRuntime());
+    fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE);
+    ASSERT_NE(fe, nullptr);
+}
+
+void FrontEndSuite::TearDown() {
+    EndUpdate();
+    Qe::Localizer::LocalizerManager::Shutdown();
+    dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Destroy();
+    StopRuntime();
+}
 
 }  // namespace translatortest

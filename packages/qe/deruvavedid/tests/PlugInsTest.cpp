@@ -91,12 +91,7 @@ protected:
         tapeDesc.GetSize = &TapeSize;
     }
     void TearDown() override {
-        if (voice) {
-            system->Lock();
-            voice->Release();
-            system->Unlock();
-            RunPass(system, mixer);
-        }
+        if (voice) ReleaseVoice(system, mixer, voice);
         EngineTest::TearDown();
     }
     // Source, the plug-ins under test, a tape; the creation pass is run.

@@ -28,10 +28,7 @@ TEST_F(SndPlayer1Test, MemorySamplesPlayTheSourceTimesTheDecodersScale) {
         for (uint32_t c2 = 0; c2 < 2; ++c2)
             for (uint32_t k = 0; k < 1280; ++k) ASSERT_EQ(out[c2][k], k < 1000 ? RampAt(c2, k) : 0.0f) << c2 << "," << k;
         EXPECT_TRUE(Over(handle));
-        system->Lock();
-        voice->Release();
-        system->Unlock();
-        RunPass(system, mixer);
+        ReleaseVoice(system, mixer, voice);
         voice = nullptr;
     }
 }
@@ -79,10 +76,7 @@ TEST_F(SndPlayer1Test, PlayWithSeekLandsOnItsSampleAfterTheLatency) {
         Passes(3);
         const std::vector<float>& out = recorder()->channels[0];
         for (uint32_t i = 0; i < 768; ++i) ASSERT_EQ(out[i], RampAt(0, 2500 + i)) << i;
-        system->Lock();
-        voice->Release();
-        system->Unlock();
-        RunPass(system, mixer);
+        ReleaseVoice(system, mixer, voice);
         voice = nullptr;
     }
 }

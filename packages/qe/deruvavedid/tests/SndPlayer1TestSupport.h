@@ -57,12 +57,7 @@ protected:
         recorderDesc.GetSize = &RecorderSize;
     }
     void TearDown() override {
-        if (voice) {
-            system->Lock();
-            voice->Release();
-            system->Unlock();
-            RunPass(system, mixer);
-        }
+        if (voice) ReleaseVoice(system, mixer, voice);
         EngineTest::TearDown();
     }
     void MakeVoice(uint8_t channels, float requests = 1.0f) {

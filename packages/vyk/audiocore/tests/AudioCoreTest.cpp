@@ -8,6 +8,7 @@
 
 #include "AudioTestSupport.h"
 #include "PatchTestSupport.h"
+#include "tests/support/AudioBands.h"
 #include "audiocore/VoiceBuilder/VoicePatches.h"
 #include "audiocore/AudioCore.h"
 #include "audiocore/ZtPatchManager.h"
@@ -48,14 +49,7 @@ double Peak(const std::vector<double>& x) {
 double PeakFrequency(const std::vector<double>& x) {
     double best = 0.0, bestHz = 0.0;
     for (double hz = 100.0; hz <= 3000.0; hz += 1.0) {
-        const double w = 2.0 * std::numbers::pi * hz / 32000.0, c = 2.0 * std::cos(w);
-        double s1 = 0.0, s2 = 0.0;
-        for (double v : x) {
-            const double s0 = v + c * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+        const double power = corvalo::test::Goertzel(x, 0, x.size(), 32000, hz);
         if (power > best) best = power, bestHz = hz;
     }
     return bestHz;

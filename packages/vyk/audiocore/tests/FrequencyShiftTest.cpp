@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AudioTestSupport.h"
+#include "tests/support/AudioBands.h"
 #include "audiocore/plugins/FrequencyShift.h"
 #include "zt/audio/core/Mixer.h"
 #include "zt/audio/core/PlugInRegistry.h"
@@ -46,14 +47,7 @@ core::PlugInDescRunTime gSine = core::test::MakeDesc(core::test::FourCC('T', 'S'
 core::PlugInDescRunTime gKeep = core::test::MakeDesc(core::test::FourCC('T', 'K', 'e', 'p'), 4, &KeepProcess, nullptr);
 
 double Power(const std::vector<float>& x, size_t from, double hz) {
-    const double w = 2.0 * std::numbers::pi * hz / 32000.0, c = 2.0 * std::cos(w);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = from; i < x.size(); ++i) {
-        const double s = x[i] + c * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    return s1 * s1 + s2 * s2 - c * s1 * s2;
+    return corvalo::test::Goertzel(x, from, from < x.size() ? x.size() - from : 0, 32000, hz);
 }
 
 class FrequencyShiftTest : public core::test::EngineTest {

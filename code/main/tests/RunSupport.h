@@ -1,0 +1,128 @@
+// What the run tests share: the executable started on the demo disc with a flash folder of the
+// test's own, its log and dumped frames read back in order, and the few looks at a frame's pixels
+// every screen test takes. The including test binary defines CORVALO_EXE and CORVALO_DEMO_DISC.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "tests/support/TestPlatform.h"
+#include "tools/tpl/TplWriter.h"
+
+namespace corvalo::test {
+
+using tools::tpl::Image;
+
+// A pixel's colour.
+struct Rgb {
+    int r, g, b;
+};
+inline Rgb At(const Image& image, uint32_t x, uint32_t y) {
+    const uint32_t p = image.rgba[size_t(y) * image.width + x];
+    return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
+}
+// The menus' colours: a chosen item's bar and a panel's inside.
+inline bool Orange(const Rgb& c) { return c.r > 200 && c.g > 110 && c.g < 180 && c.b < 80; }
+inline bool DarkBlue(const Rgb& c) { return c.r < 40 && c.g < 60 && c.b > 50 && c.b < 110; }
+
+// A part of a frame.
+inline Image Crop(const Image& f, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
+    Image out;
+    out.width = width, out.height = height;
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) out.rgba.push_back(f.rgba[size_t(top + y) * f.width + left + x]);
+    return out;
+}
+
+// How often `what` stands in `text`.
+inline size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The lines of a text.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A whole host file's bytes; empty when it cannot be read.
+inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The exit code of a finished command; -1 when it did not exit by itself.
+inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// The start of a command line: the executable on `disc` with the flash folder `nand`.
+inline std::string CorvaloCommand(const std::filesystem::path& nand, const std::string& disc = CORVALO_DEMO_DISC) {
+    return std::string(CORVALO_EXE) + " --disc " + disc + " --nand " + nand.string();
+}
+
+// Runs a command line that sends its errors to `err`: a success when it exits with 0, else a
+// failure with what it wrote there (callers choose ASSERT_TRUE or EXPECT_TRUE).
+inline ::testing::AssertionResult RunsClean(const std::string& command, const std::filesystem::path& err) {
+    const int status = std::system(command.c_str());
+    if (!WIFEXITED(status)) return ::testing::AssertionFailure() << "did not exit by itself: " << command;
+    if (WEXITSTATUS(status) != 0)
+        return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(status) << ": " << ReadHostFile(err);
+    return ::testing::AssertionSuccess();
+}
+
+// Every frame dumped to `folder`, in the order shown; `numbers`, when given, gets each file's
+// frame number.
+inline void ReadFrames(const std::filesystem::path& folder, std::vector<Image>& shown, std::vector<int>* numbers = nullptr) {
+    std::vector<std::filesystem::path> files;
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& f : files) {
+        Image image;
+        std::string error;
+        ASSERT_TRUE(tools::tpl::ReadPng(f.string(), image, error)) << error;
+        shown.push_back(std::move(image));
+        if (numbers) numbers->push_back(std::atoi(f.stem().string().c_str() + std::string("frame_").size()));
+    }
+}
+
+// Runs the executable on the demo disc under `dir` with the flash folder `nand` and `options`;
+// `script`, when not empty, is its controller script. `log` gets its log and `shown`, when given,
+// every frame it showed, in order (dir/frames is emptied first). Fails the test unless it exits
+// with 0.
+inline void RunOnDemoDisc(const std::filesystem::path& dir, const std::filesystem::path& nand, const std::string& options,
+                          const std::string& script, std::string& log, std::vector<Image>* shown) {
+    std::filesystem::remove_all(dir / "frames");
+    std::filesystem::create_directories(dir / "frames");
+    std::string command = CorvaloCommand(nand) + " " + options + " --log " + (dir / "log.txt").string();
+    if (!script.empty()) {
+        std::ofstream(dir / "in.txt") << script;
+        command += " --input " + (dir / "in.txt").string();
+    }
+    if (shown) command += " --dump-frames " + (dir / "frames").string();
+    ASSERT_TRUE(RunsClean(command + " >/dev/null 2>" + (dir / "err.txt").string(), dir / "err.txt"));
+    log = ReadHostFile(dir / "log.txt");
+    if (shown) ReadFrames(dir / "frames", *shown);
+}
+
+// The same in a fresh `dir` (its own flash folder, dir/nand), for `frames` frames.
+inline void RunFresh(const std::filesystem::path& dir, const std::string& options, const std::string& script, int frames,
+                     std::string& log, std::vector<Image>& shown) {
+    std::filesystem::remove_all(dir);
+    RunOnDemoDisc(dir, dir / "nand", options + " --frames " + std::to_string(frames), script, log, &shown);
+}
+
+}  // namespace corvalo::test
