@@ -63,11 +63,12 @@ struct StandingHUDGroup {
 constexpr const char* kPreloadedHUDs[] = {"ObjectiveHUD", "TimerHUD", "OutOfBoundTimerHUD"};
 constexpr const char* kMainHUDs[] = {"TrickDisplayHUD", "CellmoIconHUD",         "SubtitleHUD",      "CommentHUD",
                                      "WipeoutHUD",      "BalanceBoardTricksHUD", "SessionMarkerHUD", "CentralHUD",
-                                     "AnywhereToggleHUD", "AnywhereBrowserHUD",  "SignUpHUD"};
+                                     "AnywhereToggleHUD", "AnywhereBrowserHUD",  "SignUpHUD",
+                                     "LowBatteryHUD"};
 constexpr const char* kMoveableObjectHUDs[] = {"MOMacroManagement", "MOIconHUD"};
 constexpr StandingHUDGroup kStandingHUDGroups[] = {
     {"PreloadedHUDElements", kPreloadedHUDs, 3},
-    {"MainHUDs", kMainHUDs, 11},
+    {"MainHUDs", kMainHUDs, 12},
     {"MoveableObjects", kMoveableObjectHUDs, 2},
 };
 
@@ -155,6 +156,7 @@ void RegisterHUDComponents(HUD::HUDManager2& huds) {
     huds.RegisterNewComponent(NewHUDComponent<SessionMarkerHUD>());
     huds.RegisterNewComponent(NewHUDComponent<PartyPlayCelebrationHUD>());
     huds.RegisterNewComponent(NewHUDComponent<MOMacroManagement>());
+    huds.RegisterNewComponent(NewHUDComponent<LowBatteryHUD>());
 }
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "code/scene/sys/SceneManager.h"
 #include "code/sim/NISManager.h"
 #include "code/main/VykAppMan.h"
+#include "scaffold/ExecutionMan.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/pres/Presentation.h"
 #include "code/sim/SkaterTrace.h"
@@ -110,6 +111,54 @@ void ReportArena(const char* name, void* lo, void* hi) {
     auto h = reinterpret_cast<uintptr_t>(hi) - base;
     OSReport("%s arena 0x%08lx-0x%08lx (%lu KiB)\n", name, static_cast<unsigned long>(l),
              static_cast<unsigned long>(h), static_cast<unsigned long>((h - l) / 1024));
+}
+
+// What a run writes besides its frames, completed when the run ends.
+struct Outputs {
+    bool window = false;
+    std::FILE* log = nullptr;
+    std::FILE* trace = nullptr;
+    std::FILE* audioTrace = nullptr;
+    std::FILE* skaterTrace = nullptr;
+};
+Outputs sOutputs;
+
+void FinishOutputs() {
+    // The window goes first, so nothing hands it frames or samples while the outputs complete.
+    if (sOutputs.window) platform::desktop::Stop();
+    platform::vi::FinishFrameDump();  // the writers' last frames, before the log closes
+    platform::ax::StopAudioDump();
+    Vyk::VykAppMan::SetInputTrace(nullptr, nullptr);
+    Vyk::SkaterTrace::SetSink(nullptr, nullptr);
+    Vyk::AudioTrace::Start(nullptr);
+    Vyk::Presentation::SetFrameNoteSink(nullptr, nullptr);
+    for (std::FILE* file : {sOutputs.trace, sOutputs.audioTrace, sOutputs.skaterTrace})
+        if (file) std::fclose(file);
+    // Reports after this (the statics' destructors) go to stdout only.
+    platform::os::SetReportSink(nullptr, nullptr);
+    if (sOutputs.log) std::fclose(sOutputs.log);
+    sOutputs = {};
+}
+
+const char* ShutdownName(platform::os::ShutdownKind kind) {
+    switch (kind) {
+    case platform::os::ShutdownKind::Restart: return "restart";
+    case platform::os::ShutdownKind::ReturnToMenu: return "return to the console menu";
+    case platform::os::ShutdownKind::Shutdown: return "power off";
+    }
+    return "end";
+}
+
+// The console's restart, return to its menu and power off end the run wherever the game asks for
+// them, in the middle of a frame: the timer stops calling into the game, the outputs are completed
+// as at the frame limit, and the process ends there, with no more of the game run (the console
+// takes over at that point too).
+[[noreturn]] void EndRunOnShutdown(platform::os::ShutdownKind kind) {
+    OSReport("corvalo: %s\n", ShutdownName(kind));
+    if (AppMan* app = AppMan::sTheAppMan; app && app->mExecutionMan) app->mExecutionMan->PurgeTimerThread();
+    FinishOutputs();
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 }  // namespace
@@ -267,19 +316,14 @@ int main(int argc, char** argv) {
     }
     Vyk::CommandLine::SetFrameLimit(options.frames);
     boot::SetStopCheck(options.window ? &StopAsked : &Vyk::CommandLine::FrameLimitReached);
+    sOutputs = {options.window, log, trace, audioTrace, skaterTrace};
+    platform::os::SetShutdownHandler(EndRunOnShutdown);
     int code = boot::Main(argc, argv);
+    platform::os::SetShutdownHandler(nullptr);
     // The window goes first, so nothing hands it frames or samples while the outputs complete.
     if (options.window) platform::desktop::Stop();
+    sOutputs.window = false;
     Vyk::VykAppMan::PurgeCameraTakeRuntime();
-    platform::vi::FinishFrameDump();  // the writers' last frames, before the log closes
-    platform::ax::StopAudioDump();
-    Vyk::VykAppMan::SetInputTrace(nullptr, nullptr);
-    Vyk::SkaterTrace::SetSink(nullptr, nullptr);
-    Vyk::AudioTrace::Start(nullptr);
-    Vyk::Presentation::SetFrameNoteSink(nullptr, nullptr);
-    if (trace) std::fclose(trace);
-    if (audioTrace) std::fclose(audioTrace);
-    if (skaterTrace) std::fclose(skaterTrace);
-    if (log) std::fclose(log);
+    FinishOutputs();
     return code;
 }

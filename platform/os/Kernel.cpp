@@ -18,16 +18,19 @@ constinit thread_local HostThread* tCurrent = nullptr;
 
 namespace {
 
-// Threads the platform did not start get a record of their own, dropped when they end.
+// Threads the platform did not start get a record of their own, dropped when they end. The main
+// thread's stays: a process ending through exit() drops the thread's own objects before it runs
+// the static destructors, which still wait on the console clock that only the main thread moves.
 struct Adoption {
     HostThread* host = nullptr;
-    OSThread thread{};
     ~Adoption() {
         if (!host) return;
         std::lock_guard<std::mutex> lk(K().lock);
+        if (host->isMain) return;
         UnlinkThreadLocked(host);
-        if (K().main == host) K().main = nullptr;
+        OSThread* thread = host->os;
         delete host;
+        delete thread;
         tCurrent = nullptr;
     }
 };
@@ -38,7 +41,7 @@ thread_local Adoption tAdoption;
 HostThread* AdoptCurrent() {
     auto* h = new HostThread;
     tAdoption.host = h;
-    h->os = &tAdoption.thread;
+    h->os = new OSThread{};
     h->os->host = h;
     h->os->state = OS_THREAD_STATE_RUNNING;
     h->os->priority = h->os->basePriority = 16;

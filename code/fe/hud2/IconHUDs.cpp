@@ -75,6 +75,26 @@ void CellmoIconHUD::VerifyInputs() {
     }
 }
 
+// ---- LowBatteryHUD ----
+
+LowBatteryHUD::LowBatteryHUD() : OvoHUDComponent(kHUDName, FE::eVykFEScreenState_LowBatteryHUD, false) {}
+
+void LowBatteryHUD::Show(bool visible) {
+    if (visible == mVisible) return;
+    SetScreenState(visible ? 0 : 1);
+    mVisible = visible;
+}
+
+void LowBatteryHUD::Update(unsigned long) {
+    Input::InputManager* inputs = dizov::SingletonHolder<Input::InputManager>::Get();
+    const int32_t player = GameModule::sRunning ? GameModule::sRunning->mGameControllerIndex : 0;
+    // The battery is asked only of a plugged controller: the answer moves the input manager's
+    // low-battery latch.
+    if (!inputs || inputs->IsControllerUnpluggedForPlayer(player)) Show(false);
+    else if (inputs->IsBatteryLowForPlayer(player)) Show(CanShow());
+    else Show(false);
+}
+
 // ---- MOIconHUD ----
 
 const MOIconHUD::Zone MOIconHUD::kZones[4] = {

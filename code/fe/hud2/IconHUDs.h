@@ -1,7 +1,8 @@
 #pragma once
 // The free-skating HUD's small icons and the movable-object mode's own HUD: the phone icon (a
 // message waits; its button opens the phone screen), the movable-object icon (shown where the
-// world painter lets the player place objects) and the placement mode's HUD. Main thread.
+// world painter lets the player place objects), the low-battery warning and the placement mode's
+// HUD. Main thread.
 
 #include <cstdint>
 
@@ -102,6 +103,22 @@ private:
     Point vSkaterPos{0.0f, 0.0f};
     cProgressionManager* progressMan = nullptr;
     FE::FrontEndManager* frontEndMan = nullptr;
+};
+
+// Screen "hudlowbattery": 0 shows, 1 hides. Shown while the local player's controller is plugged
+// in, reports a low battery and the front end lets the component show.
+class LowBatteryHUD : public OvoHUDComponent {
+public:
+    static constexpr const char* kHUDName = "LowBatteryHUD";
+
+    LowBatteryHUD();
+    void Show(bool visible) override;
+    void Refresh() override {}
+    void Update(unsigned long delta) override;
+    void BindData(IHUDData* data) override { mData = data; }
+
+private:
+    IHUDData* mData = nullptr;
 };
 
 // Screen "MOMacroManagement", the placement mode's HUD: 1 shown, 0 hidden (on every call), 2 when

@@ -223,7 +223,8 @@ TEST_F(FrontEndManagerTest, RegisteringTheTemplatesNamesAll35AndInGameMakesTheSt
     EXPECT_TRUE(fe->mHUDReady);
     HUD::HUDGroup* main = fe->GetHUDManager()->GetGroup("MainHUDs");
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(main->GetHUDCount(), 11u);
+    EXPECT_EQ(main->GetHUDCount(), 12u) << "the eleven and the low-battery label";
+    EXPECT_NE(main->GetHUD("LowBatteryHUD"), nullptr);
     EXPECT_TRUE(main->IsLoaded());
     EXPECT_NE(main->GetHUDData<HUD::SignUpData>(), nullptr);
     fe->Shutdown();

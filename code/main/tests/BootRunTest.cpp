@@ -267,4 +267,35 @@ TEST(CorvaloBoot, HomeOpensTheMenuAndATakenOutDiscShowsTheErrorBox) {
     EXPECT_GT(shown.size(), firstBox + 1);
 }
 
+// "Return to the menu" chosen in the HOME menu ends the run there: the timer thread is stopped and
+// joined, the frames and the log are complete, and the process exits with 0 long before its frame
+// limit.
+TEST(CorvaloBoot, ReturningToTheConsoleMenuFromTheHomeMenuEndsTheRunCleanly) {
+    fs::path dir = corvalo::test::DiscPath() / "boot-run-return-to-menu";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path script = dir / "menu.txt", log = dir / "run.log";
+    // HOME as in the test above; in the menu the first down lands on "close", the second on the
+    // item below it, "return to the menu", and A chooses it.
+    std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n"
+                             "300f 0 press home\n+100ms 0 release home\n"
+                             "360f 0 press down\n+100ms 0 release down\n"
+                             "390f 0 press down\n+100ms 0 release down\n"
+                             "420f 0 press a\n+100ms 0 release a\n";
+    std::vector<corvalo::tools::tpl::Image> shown;
+    std::vector<int> numbers;
+    RunOnDemoDisc(dir, "--frames 3000 --input " + script.string() + " --log " + log.string(), &shown,
+                  CORVALO_DEMO_DISC, &numbers);
+    if (HasFatalFailure()) return;
+    const std::string text = corvalo::test::ReadHostFile(log);
+    const size_t asked = text.find("corvalo: return to the console menu\n");
+    const size_t purged = text.find("WiiExecutionMan: the timer thread has ended\n");
+    ASSERT_NE(asked, std::string::npos) << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+    ASSERT_NE(purged, std::string::npos);
+    EXPECT_LT(asked, purged);
+    EXPECT_EQ(text.find('\n', purged) + 1, text.size()) << "the purge is the log's last line";
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_LT(numbers.back(), 1000) << "the run ended at the choice, not at its frame limit";
+}
+
 }  // namespace

@@ -276,7 +276,7 @@ TEST_F(GameModuleTest, TheLoadWaitsForTheHUDAndItsReadinessIsPostedOnce) {
         EXPECT_FALSE(fe->mHUDReady) << "no overlay movie: nothing registered the templates";
         fe->RegisterScreenTemplates();
         EXPECT_FALSE(fe->mHUDReady) << "the groups' screens are loading";
-        EXPECT_EQ(corvalo::test::LoadHUDScreens(*fe->GetHUDManager()), 16u) << "the standing groups' components";
+        EXPECT_EQ(corvalo::test::LoadHUDScreens(*fe->GetHUDManager()), 17u) << "the standing groups' components";
         EXPECT_TRUE(fe->mHUDReady);
         EXPECT_EQ(fe->GetHUDGroupsToLoad(), 3);
         EXPECT_EQ(fe->GetHUDGroupsLoaded(), 3);

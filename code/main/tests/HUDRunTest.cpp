@@ -1,4 +1,4 @@
-// The in-game HUD end to end on the demo disc: a free skate loads the standing groups' sixteen
+// The in-game HUD end to end on the demo disc: a free skate loads the standing groups' seventeen
 // screens and tells the game the HUD is ready; the main menu's CONTEST starts the score contest,
 // whose HUD counts three seconds down and then shows its ninety seconds going, a second at a time.
 // Frames are told apart by what they show, never by when they came.
@@ -77,7 +77,7 @@ TEST(HUDRun, AFreeSkateLoadsTheStandingGroupsScreensAndTheGameHearsTheHUDIsReady
                                             l.find(".ovo") == std::string::npos;
                                  }),
                   screens.end());
-    EXPECT_EQ(screens.size(), 16u) << log;
+    EXPECT_EQ(screens.size(), 17u) << log;
     // Each group once, in the order their last screens loaded.
     std::vector<std::string> groups = LinesAfter(log, "FrontEnd: HUD group ");
     std::sort(groups.begin(), groups.end());

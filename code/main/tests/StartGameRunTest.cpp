@@ -1170,4 +1170,23 @@ TEST(CorvaloStartGame, TheLowBatteryRideShowsTheVignetteAndTheBlinkingBatteryIco
     }
     EXPECT_GT(rising, 10u);
     EXPECT_GT(falling, 10u);
+
+    // The HUD's low-battery label under the icon: its screen is shown (state 0), and its cream
+    // text is in the last frame, not in the game's first one (before the warning).
+    EXPECT_NE(log.find("HUD: LowBatteryHUD screen state 0"), std::string::npos) << log;
+    auto cream = [](const DumpedFrame& f) {
+        int n = 0;
+        for (uint32_t y = 130; y < 170; ++y)
+            for (uint32_t x = 440; x < 610; ++x) {
+                const auto c = At(f.image, x, y);
+                n += c.r > 200 && c.g > 185 && c.b > 140 && c.b < 225 && c.r - c.b > 25;
+            }
+        return n;
+    };
+    const DumpedFrame* before = nullptr;
+    for (const DumpedFrame& f : frames)
+        if (!before && f.drawn) before = &f;
+    ASSERT_NE(before, nullptr);
+    EXPECT_GT(cream(*last), 40) << "the label's text";
+    EXPECT_LT(cream(*before), 10) << "no label before the warning";
 }

@@ -6,6 +6,7 @@
 
 #include "TwMalloc/ICoreAllocator.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,7 @@
 #include "scaffold/PauseMan.h"
 #include "tests/support/TestDisc.h"
 #include "tests/support/TestPlatform.h"
+#include "thread/Thread.h"
 
 namespace {
 
@@ -617,6 +619,22 @@ TEST_F(ExceptionScreens, SystemCleanupUnhooksTheMixersEffectsOfTheAudioSystem) {
 
 // ---- the modal menu ----
 
+// The game's timer as far as the menu sees it: the input manager polled at every retrace.
+struct Poller {
+    Vyk::Input::InputManager* im;
+    std::atomic<bool> stop{false};
+    int polls = 0;
+    static int32_t Run(void* context) {
+        auto* self = static_cast<Poller*>(context);
+        while (!self->stop.load()) {
+            VIWaitForRetrace();
+            self->im->PollHardwareForInput();
+            ++self->polls;
+        }
+        return 0;
+    }
+};
+
 TEST_F(ExceptionScreens, TheMenuRunsModallyAndRestoresEveryLockEvenAfterAControllerLeft) {
     VIInit();
     HomeButton home;
@@ -624,14 +642,9 @@ TEST_F(ExceptionScreens, TheMenuRunsModallyAndRestoresEveryLockEvenAfterAControl
     MakeInputs();
     platform::pad::ControllerScript script;
     std::string error;
-    // The polling thread below reads the same Remote at host speed and may take a press's edge
-    // before the menu reads; a few presses make sure one reaches the menu.
     ASSERT_TRUE(platform::pad::ParseControllerScript("0ms 0 connect remote\n0ms 1 connect remote\n0ms 2 connect remote\n"
                                                      "60f 1 disconnect\n"
-                                                     "90f 0 press home\n+2f 0 release home\n"
-                                                     "+30f 0 press home\n+2f 0 release home\n"
-                                                     "+30f 0 press home\n+2f 0 release home\n"
-                                                     "+30f 0 press home\n+2f 0 release home\n",
+                                                     "90f 0 press home\n+2f 0 release home\n",
                                                      &script, &error))
         << error;
     platform::pad::UseScript(std::move(script));
@@ -644,19 +657,17 @@ TEST_F(ExceptionScreens, TheMenuRunsModallyAndRestoresEveryLockEvenAfterAControl
     devices->SetDPDStateForController(1, true);
     im->EnableUnplugMonitoring(false);
 
-    // The timer thread goes on polling while the menu holds the main thread.
-    std::atomic<bool> stop{false};
-    std::thread timer([&] {
-        while (!stop) {
-            im->PollHardwareForInput();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+    // The timer thread goes on polling, once a frame, while the menu holds the main thread: it is
+    // what sees the controller leave. It polls only the connections, never the buttons the menu reads.
+    Poller poller{im};
+    Qe::Thread::Thread timer;
+    ASSERT_NE(timer.Begin(Poller::Run, &poller), Qe::Thread::kThreadIdInvalid);
     const OSTime opened = OSGetTime();
     HomeButton::Activate();
     const OSTime open = OSGetTime() - opened;
-    stop = true;
-    timer.join();
+    poller.stop.store(true);
+    timer.WaitForEnd();  // the main thread's wait moves the clock on to the retrace that ends it
+    EXPECT_GT(poller.polls, 90) << "it polled through the menu's frames";
 
     EXPECT_FALSE(HomeButton::IsActive());
     // Console time, not the loop's count: a loaded host may let a frame span several retraces.

@@ -69,19 +69,18 @@ void WiiExecutionMan::Init(int32_t hz) {
 
 void WiiExecutionMan::InitTimerThread(int32_t hz) {
     // The timer's thread, queue and alarm are shared by every manager: a timer still running
-    // from an earlier Init is stopped before they are set up again.
-    if (TimerThreadRuns(&TimerThread)) {
-        StopTimerThread();
-        while (TimerThreadRuns(&TimerThread)) Qe::Thread::ThreadSleep(1);
-    }
+    // from an earlier Init is stopped, and an ended one joined, before they are set up again.
+    if (TimerThreadRuns(&TimerThread)) StopTimerThread();
+    OSJoinThread(&TimerThread, nullptr);
     {
         Qe::Thread::InterruptsDisabled section;
         TimerCurrentHz = hz;
     }
     OSTime now = OSGetTime();
     int64_t period = _CalcPeriod(hz);
+    // Joinable, not detached: the purge waits for the thread's end itself, which needs no clock.
     if (!OSCreateThread(&TimerThread, TimerThreadFunc, this, TimerThreadStack + kTimerStackSize, kTimerStackSize,
-                        kTimerPriority, OS_THREAD_ATTR_DETACH)) {
+                        kTimerPriority, 0)) {
         OSReport("WiiExecutionMan: the timer thread could not be started\n");
         return;
     }
@@ -131,12 +130,18 @@ void WiiExecutionMan::StopTimerThread() {
 }
 
 void WiiExecutionMan::PurgeTimerThread() {
-    if (!TimerThreadRuns(&TimerThread)) return;
-    IsTimerEnding.store(true);
-    StopTimerThread();
-    // The timer thread calls into the application; once this returns it never will again.
-    if (GetTimerThreadId() == Qe::Thread::GetThreadId()) return;
-    while (TimerThreadRuns(&TimerThread)) Qe::Thread::ThreadSleep(1);
+    const bool running = TimerThreadRuns(&TimerThread);
+    if (running) {
+        IsTimerEnding.store(true);
+        StopTimerThread();
+    }
+    // Called from the timer's own work: it ends once this tick returns, and the next Init (or
+    // purge) joins it.
+    if (running && GetTimerThreadId() == Qe::Thread::GetThreadId()) return;
+    // The timer thread calls into the application; once this returns it never will again. The
+    // join is woken by the thread's end: waiting does not depend on the console clock moving,
+    // which nothing does while the process exits or while the main thread waits outside it.
+    if (OSJoinThread(&TimerThread, nullptr) && running) OSReport("WiiExecutionMan: the timer thread has ended\n");
 }
 
 void WiiExecutionMan::SetTimerHz(int32_t hz) {

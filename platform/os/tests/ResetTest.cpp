@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/os/Host.h"
@@ -70,6 +72,27 @@ TEST(ShutdownDeathTest, EndingTheSystemCallsTheHandler) {
         },
         ::testing::ExitedWithCode(10 + int(platform::os::ShutdownKind::Restart)), "");
     EXPECT_EXIT(OSReturnToMenu(), ::testing::ExitedWithCode(0), "") << "without a handler the process ends cleanly";
+}
+
+// A process that ends through exit() drops the main thread's own objects before it runs the
+// static destructors and exit handlers; those still wait on the console clock, which only the
+// main thread moves, so the main thread stays what it was until the process is gone.
+OSThread* gMainAtStart = nullptr;
+void SleepAtExit() {
+    if (OSGetCurrentThread() != gMainAtStart) std::_Exit(3);  // came back as a thread nobody knows
+    OSSleepTicks(OSMillisecondsToTicks(5));
+    std::fputs("slept at exit\n", stderr);
+}
+
+TEST(ShutdownDeathTest, TheMainThreadMovesTheClockWhileTheProcessExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gMainAtStart = OSGetCurrentThread();
+            std::atexit(SleepAtExit);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "slept at exit");
 }
 
 }  // namespace

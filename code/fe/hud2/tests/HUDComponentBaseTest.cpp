@@ -42,15 +42,16 @@ protected:
     FE::OvoIntegration* ovo = nullptr;
 };
 
-TEST_F(HUDComponentBase, TheFrontEndRegistersItsTwentyFourComponentsNoneLoadedNonePreloaded) {
+TEST_F(HUDComponentBase, TheFrontEndRegistersItsTwentyFiveComponentsNoneLoadedNonePreloaded) {
     static const char* const kNames[] = {
         "TimerHUD",      "TrickTrialTimerHUD", "OutOfBoundTimerHUD", "CentralHUD",   "CountdownHUD",
         "ObjectiveHUD",  "SignUpHUD",          "AnywhereToggleHUD",  "AnywhereBrowserHUD", "TrickDisplayHUD",
         "MOMacroManagement", "GatesHUD",       "GatePassedHUD",      "ScoreboardHUD", "CellmoIconHUD",
         "MOIconHUD",     "SubtitleHUD",        "CommentHUD",         "TutorialHUD",  "WipeoutHUD",
-        "IntentionalWipeoutHUD", "PartyPlayCelebrationHUD", "BalanceBoardTricksHUD", "SessionMarkerHUD"};
+        "IntentionalWipeoutHUD", "PartyPlayCelebrationHUD", "BalanceBoardTricksHUD", "SessionMarkerHUD",
+        "LowBatteryHUD"};
     HUD::HUDManager2& huds = *fe->GetHUDManager();
-    EXPECT_EQ(huds.GetComponentCount(), 24u);
+    EXPECT_EQ(huds.GetComponentCount(), 25u);
     for (const char* name : kNames) {
         SCOPED_TRACE(name);
         HUD::IHUDComponent* c = huds.GetComponent(name);
@@ -63,7 +64,6 @@ TEST_F(HUDComponentBase, TheFrontEndRegistersItsTwentyFourComponentsNoneLoadedNo
         EXPECT_EQ(info->mRefCount, 0);
         EXPECT_EQ(info->mTemplate, c);
     }
-    EXPECT_EQ(huds.GetComponent("LowBatteryHUD"), nullptr) << "named by scripts, not registered";
     EXPECT_EQ(huds.GetComponent(nullptr), nullptr);
     EXPECT_EQ(huds.GetComponentData("NoSuchHUD"), nullptr);
 }

@@ -23,6 +23,10 @@
 #include "code/wii/challenge/ProgressionManager.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
+#include "packages/vyk/scaffold/tests/TestApp.h"
+#include "platform/os/Host.h"
+#include "platform/pad/KPAD.h"
+#include "platform/pad/PadHost.h"
 #include "tools/lang/LangTool.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "vykovoint/OvoIntegration.h"
@@ -403,6 +407,88 @@ TEST_F(OverlayHUDsTest, TheCareerObjectiveGoesToTheCommentBoxWhenItsLabelExists)
     EXPECT_EQ(Sent([&] { progression.ShowCareerObjective(); }), Calls{"2"});
     EXPECT_TRUE(comment.IsShown());
     LocalizerManager::Shutdown();
+}
+
+
+// A controller with no buttons of its own: the test looks only at its connection and battery.
+class QuietPad : public Input::cPadDevice {
+public:
+    int SampleButtons(float*, int, uint8_t) override { return 0; }
+    void UpdateActuators() override {}
+    int NumActuators() override { return 0; }
+    void SetActuator(int, float) override {}
+};
+
+// The low-battery label shows (state 0) while the local player's plugged controller reports a low
+// battery and the front end allows it; it hides (state 1) when the front end says no, when the
+// battery is good again (past the input manager's latch) and when the controller leaves.
+TEST_F(OverlayHUDsTest, TheLowBatteryLabelShowsForTheLocalPlayersLowBatteryWhileTheFrontEndAllows) {
+    corvalo::test::TestApp app;  // the update ticks that space the battery requests
+    platform::pad::Reset();
+    KPADInit();
+    platform::pad::ControllerScript script;
+    std::string error;
+    ASSERT_TRUE(platform::pad::ParseControllerScript("0ms 0 connect remote\n0ms 0 battery 1\n200f 0 battery 2\n"
+                                                     "300f 0 battery 3\n400f 0 battery 0\n500f 0 disconnect\n",
+                                                     &script, &error))
+        << error;
+    platform::pad::UseScript(std::move(script));
+    auto* inputs = SingletonHolder<Input::InputManager>::Create(dizov::kMemCategory_System);
+    ASSERT_NE(inputs, nullptr);
+    Input::cPadDevice* pads[] = {new QuietPad, new QuietPad, new QuietPad, new QuietPad};
+    inputs->InitWithDevices(pads, 4);
+    inputs->LockControllerAndDeviceFilter(0, 0, Input::DT_FILTER_DEV_ALL);
+    constexpr OSTime kFrame = OSMillisecondsToTicks(1000) / 60;
+    // The timer's poll up to frame `frame`; the last one asks the battery (501 updates after the
+    // last request), whose answer the next clock step delivers as an interrupt.
+    int32_t frame = 0;
+    auto pollTo = [&](int32_t until) {
+        for (; frame < until; ++frame) {
+            app.mUpdateTick.SetValue(app.mUpdateTick.GetValue() + (frame + 1 == until ? 501 : 1));
+            platform::os::AdvanceClock(kFrame);
+            inputs->PollHardwareForInput();
+        }
+        platform::os::AdvanceClock(kFrame);
+    };
+    auto* label = fe->GetHUDManager()->GetComponent(HUD::LowBatteryHUD::kHUDName);
+    ASSERT_NE(label, nullptr) << "registered";
+    auto& battery = Loaded<HUD::LowBatteryHUD>(14);
+    EXPECT_EQ(Step(battery), Calls{}) << "no controller yet: stays hidden";
+    // A controller that turns up is taken after its debounce.
+    for (;;) {
+        pollTo(frame + 1);
+        if (!inputs->IsControllerUnpluggedForPlayer(0)) break;
+        ASSERT_EQ(Step(battery), Calls{}) << "unplugged at frame " << frame;
+        ASSERT_LT(frame, 90) << "the controller was never taken";
+    }
+
+    struct Case {
+        const char* what;
+        int32_t frame;  // polled up to here first
+        bool popup;     // the front end says no
+        Calls sent;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"level 1: low", 100, false, {"0"}, true},
+        {"still low: nothing more", 102, false, {}, true},
+        {"a popup: the front end says no", 104, true, {"1"}, false},
+        {"the popup gone", 106, false, {"0"}, true},
+        {"level 2: still low, the latch holds", 250, false, {}, true},
+        {"level 3: good again", 350, false, {"1"}, false},
+        {"level 0: low again", 450, false, {"0"}, true},
+        {"the controller left", 550, false, {"1"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pollTo(c.frame);
+        fe->mPopupActive = c.popup;
+        EXPECT_EQ(Step(battery), c.sent);
+        EXPECT_EQ(battery.IsVisible(), c.shown);
+    }
+    fe->mPopupActive = false;
+    SingletonHolder<Input::InputManager>::Destroy();
+    platform::pad::Reset();
 }
 
 }  // namespace

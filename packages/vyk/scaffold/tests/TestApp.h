@@ -76,6 +76,7 @@ public:
     std::function<void(TestApp&)> onPreUpdate;      // main thread, every pass
     std::function<void(TestApp&)> onPostPostUpdate;  // main thread, every pass
     // Timer thread: the first tick waits here for `releaseFirstTick` when set.
+    std::function<void(TestApp&, int32_t)> onTimerTick;  // timer thread, every tick
     bool holdFirstTick = false;
     Qe::Thread::Semaphore firstTickEntered{0};
     Qe::Thread::Semaphore releaseFirstTick{0};
@@ -118,6 +119,7 @@ public:
             firstTickEntered.Post();
             releaseFirstTick.Wait();
         }
+        if (onTimerTick) onTimerTick(*this, tick);
         timerTicks.Increment();
     }
     void PanicExit() override {}

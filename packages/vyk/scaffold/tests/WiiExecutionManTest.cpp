@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "TestApp.h"
 #include "platform/os/Host.h"
@@ -48,7 +50,7 @@ TEST_F(Timer, TicksComeOnThePeriodOnTheTimerThread) {
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(OSGetThreadPriority(timer), 6);
     EXPECT_EQ(timer->stackSize, 4096u);
-    EXPECT_TRUE(timer->attr & OS_THREAD_ATTR_DETACH);
+    EXPECT_FALSE(timer->attr & OS_THREAD_ATTR_DETACH) << "the purge joins it";
 
     WaitTicks(10);
     auto ticks = app.Ticks();
@@ -146,6 +148,65 @@ TEST_F(Timer, StopsAndStartsAgain) {
     WaitTicks(2);
     auto ticks = app.Ticks();
     EXPECT_NEAR(double(ticks.back().time - ticks[ticks.size() - 2].time), double(kPeriod30), double(kSlack));
+}
+
+// The purge waits for the timer thread's end, not for the console clock: here the only thread
+// that moves the clock (the test's) waits on the host for the purge, so the clock stands still.
+TEST_F(Timer, APurgeEndsTheTimerWhileTheConsoleClockStandsStill) {
+    em.Init(60);
+    WaitTicks(2);
+    std::thread purger([&] { em.PurgeTimerThread(); });
+    purger.join();
+    EXPECT_EQ(WiiExecutionMan::GetTimerThreadId(), nullptr);
+    const int32_t stopped = app.timerTicks.GetValue();
+    platform::os::AdvanceClock(5 * kPeriod60);
+    EXPECT_EQ(app.timerTicks.GetValue(), stopped);
+}
+
+// The timer's own work may stop it: that purge returns at once (the thread cannot wait for its
+// own end), the thread ends after the tick, and a purge from elsewhere joins it.
+TEST_F(Timer, AStopFromTheTimersOwnTickEndsItAfterTheTick) {
+    app.onTimerTick = [&](TestApp&, int32_t tick) {
+        if (tick == 1) em.PurgeTimerThread();
+    };
+    em.Init(60);
+    WaitTicks(2);
+    em.PurgeTimerThread();
+    EXPECT_EQ(WiiExecutionMan::GetTimerThreadId(), nullptr);
+    platform::os::AdvanceClock(5 * kPeriod60);
+    EXPECT_EQ(app.timerTicks.GetValue(), 2) << "no tick after the one that stopped it";
+    app.onTimerTick = nullptr;
+    em.InitTimerThread(60);
+    WaitTicks(2);
+    EXPECT_EQ(app.timerTicks.GetValue(), 4);
+}
+
+// A process that ends while the timer's work waits on the console clock (as the console's
+// return to its menu ends it in the middle of a frame): the manager's static destructor stops the
+// timer once that wait is over, and the process ends.
+void ReportTheTimerAtExit() {
+    if (WiiExecutionMan::GetTimerThreadId() == nullptr) std::fputs("the timer thread had ended\n", stderr);
+}
+
+TEST(TimerDeathTest, AnExitWhileATickWaitsOnTheClockEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(ReportTheTimerAtExit);  // runs after the statics below are gone
+            static Qe::Thread::Semaphore inTick{0};
+            static TestApp app;
+            static WiiExecutionMan em;
+            app.mExecutionMan = &em;
+            app.onTimerTick = [](TestApp&, int32_t tick) {
+                if (tick != 0) return;
+                inTick.Post();
+                OSSleepTicks(OSMillisecondsToTicks(5));
+            };
+            em.Init(60);
+            inTick.Wait();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "the timer thread had ended");
 }
 
 struct LoadJob {
