@@ -1,6 +1,6 @@
 // The Balance Board and the create-a-skater screens end to end on the demo disc: the main menu's
 // BOARD shows the weight a board line puts on the board, CREATE A SKATER lists the hats with the
-// no-hat entry first, and a free skate with a Remote and a board on channel 3 draws the board's
+// no-hat entry first beside the preview skater, and a free skate with a Remote and a board on channel 3 draws the board's
 // gauge under the HUD, its point where the lean puts it and moving right under a right-leaning
 // line. Frames are told apart by what they show, never by when they came.
 
@@ -96,8 +96,19 @@ TEST(CorvaloCreateASkater, TheHatListStartsWithNoHat) {
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(log.find("reading data/fe/wii_source/vyk/fe/createaskater/F02_CreateASkater.ovo"), std::string::npos) << log;
     ASSERT_NE(log.find("CACManager: loaded (the created skater)"), std::string::npos) << log;
-    // The list's panel: "NoHat", then the two hats of the first brand, both locked.
-    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_cas", Crop(shown.back(), 63, 133, 221, 294), 2);
+    ASSERT_NE(log.find("CaCSkater: cacplayer_1 ready: LOD 0 "), std::string::npos) << log;
+    // The preview skater in the screen's right half: its shirt's blue about the middle.
+    const Image& last = shown.back();
+    int shirt = 0;
+    for (uint32_t y = 140; y < 240; ++y)
+        for (uint32_t x = 400; x < 560; ++x) {
+            const Rgb c = At(last, x, y);
+            shirt += c.b > 120 && c.r < 40 && c.g < 80 ? 1 : 0;
+        }
+    EXPECT_GT(shirt, 1000) << "no preview skater";
+    // The list's panel ("NoHat", then the two hats of the first brand, both locked) and the
+    // preview beside it.
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_cas", Crop(last, 63, 85, 577, 340), 2);
 }
 
 // The gauge's two pictures in a frame: the ellipse's cyan outline and the point's magenta disc.
