@@ -106,9 +106,10 @@ TEST(CorvaloCreateASkater, TheHatListStartsWithNoHat) {
             shirt += c.b > 120 && c.r < 40 && c.g < 80 ? 1 : 0;
         }
     EXPECT_GT(shirt, 1000) << "no preview skater";
-    // The list's panel ("NoHat", then the two hats of the first brand, both locked) and the
-    // preview beside it.
-    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_cas", Crop(last, 63, 85, 577, 340), 2);
+    // The list's panel: "NoHat", then the two hats of the first brand, both locked. The preview's
+    // idle starts when the editor has loaded on the character assets' thread, so its pose in a
+    // given frame is no golden's.
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_cas", Crop(last, 63, 133, 221, 294), 2);
 }
 
 // The gauge's two pictures in a frame: the ellipse's cyan outline and the point's magenta disc.
