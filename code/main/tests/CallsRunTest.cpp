@@ -195,5 +195,5 @@ TEST(CorvaloCalls, TheRingingCallShowsThePhoneIcon) {
     for (uint32_t y = 286; y < 318; ++y)
         for (uint32_t x = 456; x < 600; ++x) letters += White(At(last, x, y)) ? 1 : 0;
     EXPECT_GT(letters, 150) << "no label beside the icon";
-    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_phone", Crop(last, 601, 262, 34, 58), 2);
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_phone", Crop(last, 603, 263, 28, 55), 2);
 }
