@@ -3,11 +3,15 @@
 #include "code/be/cac/CACSchemaMsgHandler.h"
 #include "dizov/FileLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "code/fe/FrontEndManager.h"
+#include "code/pres/SkaterPackets.h"
+#include "code/pres/SkaterPresEntity.h"
+#include "code/pres/skinning/SkinMesh.h"
 #include "code/fe/VykOvoString.h"
 #include "code/sim/provideables/SkaterProvideable.h"
 #include "code/wii/be/GameBackEnd.h"
@@ -19,6 +23,8 @@
 #include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykovoint/OvoIntegration.h"
 #include "vykrecipes/CharacterAssetManager.h"
+#include "vykrecipes/CharacterEntity.h"
+#include "didarez/WorldRender.h"
 #include "vykrender/FontManager.h"
 #include "ovo/OvoRuntime.h"
 #include "code/wii/be/BackEndManager.h"
@@ -220,7 +226,7 @@ void OvoRenderingIntegration::DrawString(void* text, const OvoRenderInfo&) {
 // ---- The game's integration ----
 
 CaCSkater* VykOvoRenderingIntegration::mCaCSkater = nullptr;
-const void* VykOvoRenderingIntegration::m_RenderedSkater = nullptr;
+SkaterPresEntity* VykOvoRenderingIntegration::m_RenderedSkater = nullptr;
 float VykOvoRenderingIntegration::mPosition[3] = {0, 0, 0};
 float VykOvoRenderingIntegration::mTargetPosition[3] = {0, 0, 0};
 float VykOvoRenderingIntegration::mRotationOffset[3] = {0, 0, 0};
@@ -328,7 +334,7 @@ void VykOvoRenderingIntegration::CustomControlRender(const char* name, const cha
     if (std::strcmp(name, "3DCharacter") == 0) {
         if (!VYKCACManager::Get().IsLoaded() || !mCaCSkater || !mCaCSkater->IsAnimationPlaying()) return;
         SetupCharLight();
-        // The preview has no recipe the character assets know yet: no meshes to skin and draw.
+        sInstance->Render3DCharacter();
         return;
     }
     if (std::strcmp(name, "Photo") != 0) return;
@@ -356,6 +362,7 @@ void VykOvoRenderingIntegration::Load3DCharacter() {
     if (mCaCSkater) mCaCSkater->Init();
     Render::Deferred::DeferredManFE::InitSkaterScreenGrab();
     mCharacterLoaded = true;
+    VYKCACManager::Get().LoadPositions();
     const bool wide = Render::GfxMan && Render::GfxMan->IsWideScreen();
     SetCACState(wide ? CAC::eCaCState_CAS_Default_WS : CAC::eCaCState_CAS_Default_FS, true);
 }
@@ -514,6 +521,85 @@ bool VykOvoRenderingIntegration::Render3DCharacter(const tCharacterMesh* meshes,
         p->m_bForceZWrite = false;
     }
     return true;
+}
+
+void VykOvoRenderingIntegration::FinalizeSkaters() {
+    if (m_RenderedSkater) m_RenderedSkater->FinalizeSkinningBuffers();
+    m_RenderedSkater = nullptr;
+}
+
+uint32_t VykOvoRenderingIntegration::Render3DCharacter() {
+    using Affine = CaCSkater::Affine;
+    using Vector3 = CaCSkater::Vector3;
+    CharacterAssetManager* assets = dizov::SingletonHolder<CharacterAssetManager>::Get();
+    if (!VYKCACManager::Get().IsLoaded() || !assets || assets->IsPendingRequests() || !mCaCSkater ||
+        !mCaCSkater->IsAnimationPlaying())
+        return 0;
+    Character::CharacterEntity* recipe = assets->GetRecipe(mCaCSkater->GetPlayerRecipeID());
+    SkaterPresEntity* entity = mCaCSkater->GetSkaterPresEntityFromPlayerIndex(0);
+    if (!recipe || !entity || !entity->IsValid() || !recipe->GetTInstances(0)) return 0;
+    entity->SwapSkinningBuffers();
+    entity->UpdateShadowScale(false);
+    // The preview turns about its pivot: the pivot (less the deck's place for the board alone),
+    // the turn about x, the turn about y, the position, then the skater's own root.
+    Vector3 pivot(mRotationOffset[0], mRotationOffset[1], mRotationOffset[2]);
+    if (!mIsRenderingSkater) {
+        const Vector3 deck = mCaCSkater->GetDeckPos(0);
+        pivot = Vector3(pivot.x - deck.x, pivot.y - deck.y, pivot.z - deck.z);
+    }
+    namespace m = zt::math::fpu;
+    const Affine root = m::Matrix44AffineFromTranslation(pivot) * m::Matrix44AffineFromXRotationAngle(mRotationX) *
+                        m::Matrix44AffineFromYRotationAngle(mRotationY) *
+                        m::Matrix44AffineFromTranslation(Vector3(mPosition[0], mPosition[1], mPosition[2])) *
+                        mCaCSkater->GetSkaterRoot(0);
+    const Affine* bones = mCaCSkater->GetSkaterBoneBuffer(0);
+    const uint32_t boneCount = mCaCSkater->GetSkaterBoneCount();
+    const Attrib::Gen::rendering_lighting light(
+        Attrib::FindCollection(Attrib::Gen::rendering_lighting::kClassKey, SkaterProvideable::LightingCollectionKey(-1)), 0);
+    const Vector3 hips = mCaCSkater->GetHipsPos(0);
+    uint32_t filed = 0;
+    didarez::tInstance** instances = recipe->GetTInstances(0);
+    const uint32_t parts = std::min(recipe->GetNumParts(0), entity->GetNumParts());
+    for (uint32_t p = 0; p < parts; ++p) {
+        const didarez::tInstance* instance = instances[p];
+        const didarez::tRModelData* model = instance ? instance->m_pRModel.get() : nullptr;
+        if (!model) continue;
+        // The board's parts are the ones named with "dozoz".
+        const char* name = instance->m_Name.Get();
+        const bool board = name && std::strstr(name, "dozoz");
+        if (board == bool(mIsRenderingSkater)) continue;
+        const std::vector<uint32_t>& remap = entity->GetBoneRemap(p);
+        for (uint32_t k = 0; k < uint32_t(model->m_iNumMeshes); ++k) {
+            const didarez::tRMeshData* mesh = model->m_pMeshTable.get()[k].m_pMesh.get();
+            const didarez::tRMaterial* material = model->m_pMeshTable.get()[k].m_pMaterial.get();
+            if (!mesh) continue;
+            Render::Skinning::SkinMesh(mesh, entity, bones, boneCount, remap.data(), uint32_t(remap.size()), root, uint16_t(p),
+                                       uint16_t(k));
+            // A diffuse texture without a specular one is not drawn.
+            const bool diffuse = material && SkaterMaterialHasChannel(*material, "diff");
+            if (diffuse && !SkaterMaterialHasChannel(*material, "spec")) continue;
+            const auto* helper = static_cast<const renderengine::MeshHelper*>(mesh->m_pMeshHelper.get());
+            renderengine::VertexBuffer* vb = entity->GetReadBuffer(p, k);
+            if (!vb || !helper || !mesh->m_pIndexBuffer.get() || !uint32_t(mesh->m_bIsIndexed)) continue;
+            SkaterPacket* packet = mRenderer.CreateSkaterPacket();
+            if (!packet) break;  // the layer is full: the rest waits for the next frame
+            std::memset(static_cast<void*>(packet), 0, sizeof *packet);
+            FillSkinnedCommon(*packet, vb, *mesh);
+            packet->m_pUVBuffer = const_cast<renderengine::VertexBuffer*>(helper->GetParameters().vertexBuffers[1]);
+            packet->m_pDiffuseTexture = material ? SkaterMaterialChannel(*material, "diff") : nullptr;
+            packet->m_pSpecularTexture = material ? SkaterMaterialChannel(*material, "spec") : nullptr;
+            FillSkaterLighting(*packet, light);
+            packet->m_eCameraIndex = Render::CAMERAIDX_CAC_CAMERA;
+            packet->m_bForceZWrite = false;
+            packet->m_fSkaterOpacity = 255;
+            const float onSkater = float(light.SkaterShadowOnSkater());
+            packet->m_fShadowScale = onSkater + entity->GetShadowScale() * (1.0f - onSkater);
+            packet->m_vSkaterPosition[0] = hips.x, packet->m_vSkaterPosition[1] = hips.y, packet->m_vSkaterPosition[2] = hips.z;
+            ++filed;
+        }
+    }
+    m_RenderedSkater = entity;
+    return filed;
 }
 
 bool VykOvoRenderingIntegration::RenderPhoto(int32_t x, int32_t y, int32_t width, int32_t height, float xFraction,

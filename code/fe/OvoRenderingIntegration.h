@@ -125,6 +125,11 @@ public:
     void ApplyRenderingCallbacks(OvoUserFunctions& table);
     // One skater packet per mesh, seen by camera 7; false when the renderer is full.
     bool Render3DCharacter(const tCharacterMesh* meshes, uint32_t count, const tCharacterLighting& lighting);
+    // The preview itself: its parts (the board's "dozoz" parts alone in the board states, the
+    // others otherwise) skinned with its pose under the preview's position and turns, one lit
+    // packet per drawn mesh; the number of packets. Nothing while the editor, the character
+    // assets or the preview's animation are not ready.
+    uint32_t Render3DCharacter();
     // A photo at (x, y, width, height) showing the centred fractions of `texture`.
     bool RenderPhoto(int32_t x, int32_t y, int32_t width, int32_t height, float xFraction, float yFraction,
                      const renderengine::Texture* texture);
@@ -174,11 +179,11 @@ public:
     static void UpdatePositionAndRotation();
     static void FlushSkaterPres();
     static void OnSkaterRenderingDone() { FinalizeSkaters(); }
-    static void FinalizeSkaters() { m_RenderedSkater = nullptr; }
+    static void FinalizeSkaters();
     static void SetupCharLight();
 
     static CaCSkater* mCaCSkater;
-    static const void* m_RenderedSkater;  // the entity skinned this frame: none while the preview has no recipe
+    static SkaterPresEntity* m_RenderedSkater;  // the entity skinned this frame, finalised once drawn
     static float mPosition[3], mTargetPosition[3], mRotationOffset[3];
     static float mRotationX, mRotationY, mTargetRotationX, mTargetRotationY;
     static uint8_t mRotateLeft, mRotateRight;

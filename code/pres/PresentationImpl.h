@@ -314,10 +314,6 @@ public:
     // either is missing or the mesh is not indexed.
     bool SkinnedSources(uint32_t part, uint32_t mesh, const didarez::tRMeshData* data, renderengine::VertexBuffer*& vb,
                         renderengine::VertexBuffer*& uv) const;
-    // A skater or shadow packet's common part: the skinned copy, the mesh's indices and draw
-    // parameters, the skinned vertex layout.
-    static void FillSkinnedCommon(Render::Deferred::CommonPacketComponent& packet, renderengine::VertexBuffer* vb,
-                                  const didarez::tRMeshData& mesh);
     void FinalizeSkaters();
     // The renderer's callbacks, through the presentation singleton: the skater drawn, the
     // particles and flashes after the skater, the sprites before the blended world.

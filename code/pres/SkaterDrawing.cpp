@@ -7,6 +7,7 @@
 
 #include "code/assets/SkaterAssetManager.h"
 #include "code/pres/PresentationImpl.h"
+#include "code/pres/SkaterPackets.h"
 #include "code/pres/SkaterPresEntity.h"
 #include "code/pres/skinning/SkinMesh.h"
 #include "code/scene/sys/CharacterAnimSaver.h"
@@ -23,21 +24,6 @@ namespace Vyk {
 
 namespace {
 
-// The stream of the material's first channel whose input begins with `prefix`, or null.
-renderengine::Texture* Channel(const didarez::tRMaterial& m, const char* prefix) {
-    for (uint32_t c = 0; c < uint32_t(m.m_uiNumChannels); ++c) {
-        const didarez::tRMaterial::tChannel& ch = m.m_pChannels.get()[c];
-        if (!ch.HasConstants() && InputBegins(ch.m_ShaderInput.Get(), prefix))
-            return static_cast<renderengine::Texture*>(ch.m_Image.m_pStream.get());
-    }
-    return nullptr;
-}
-bool HasChannel(const didarez::tRMaterial& m, const char* prefix) {
-    for (uint32_t c = 0; c < uint32_t(m.m_uiNumChannels); ++c)
-        if (InputBegins(m.m_pChannels.get()[c].m_ShaderInput.Get(), prefix)) return true;
-    return false;
-}
-
 Render::Vector4 Scaled(const Attrib::Gen::Vector4Value& v, float s) { return {float(v.x) * s, float(v.y) * s, float(v.z) * s, float(v.w) * s}; }
 Render::Vector4 Normalised(const Attrib::Gen::Vector4Value& v) {
     const float x = float(v.x), y = float(v.y), z = float(v.z), length = std::sqrt(x * x + y * y + z * z);
@@ -45,6 +31,42 @@ Render::Vector4 Normalised(const Attrib::Gen::Vector4Value& v) {
 }
 
 }  // namespace
+
+renderengine::Texture* SkaterMaterialChannel(const didarez::tRMaterial& m, const char* prefix) {
+    for (uint32_t c = 0; c < uint32_t(m.m_uiNumChannels); ++c) {
+        const didarez::tRMaterial::tChannel& ch = m.m_pChannels.get()[c];
+        if (!ch.HasConstants() && InputBegins(ch.m_ShaderInput.Get(), prefix))
+            return static_cast<renderengine::Texture*>(ch.m_Image.m_pStream.get());
+    }
+    return nullptr;
+}
+
+bool SkaterMaterialHasChannel(const didarez::tRMaterial& m, const char* prefix) {
+    for (uint32_t c = 0; c < uint32_t(m.m_uiNumChannels); ++c)
+        if (InputBegins(m.m_pChannels.get()[c].m_ShaderInput.Get(), prefix)) return true;
+    return false;
+}
+
+void FillSkaterLighting(Render::Deferred::SkaterPacket& packet, const Attrib::Gen::rendering_lighting& light) {
+    packet.m_vSunPosition = {float(light.SunVector().x), float(light.SunVector().y), float(light.SunVector().z), 1.0f};
+    packet.m_vSunColor = TuningColour(light.SkaterSunColor());
+    packet.m_vSunSpecularColor = TuningColour(light.SkaterSunSpecularColor());
+    packet.m_fSunSpecularAmount = float(light.SkaterSunSpecularAmount());
+    packet.m_fSunSpecularPower = float(light.SkaterSunSpecularPower());
+    packet.m_vFloorColor = Scaled(light.SkaterFloorColor(), float(light.SkaterFloorAmount()));
+    packet.m_vSkyColor = Scaled(light.SkaterSkyColor(), float(light.SkaterSkyAmount()));
+    packet.m_vRimPosition = Normalised(light.SkaterRimPosition());
+    packet.m_vRimColor = TuningColour(light.SkaterRimColor());
+}
+
+void FillSkinnedCommon(Render::Deferred::CommonPacketComponent& packet, renderengine::VertexBuffer* vb,
+                       const didarez::tRMeshData& mesh) {
+    packet.m_pVB = vb;
+    packet.m_pIB = static_cast<renderengine::IndexBuffer*>(mesh.m_pIndexBuffer.get());
+    packet.m_bIsIndexed = true;
+    packet.m_DrawParams.m_pDrawIndexedParameters = reinterpret_cast<renderengine::DrawIndexedParameters*>(mesh.m_DrawParams.get());
+    packet.m_pVertexDescriptor = RenderUtil::s_SkinVertexDescriptor;
+}
 
 Character::CharacterEntity* Presentation::Implementation::DrawableSkater() {
     cSkaterAssetManager* skaters = dizov::SingletonHolder<cSkaterAssetManager>::Get();
@@ -162,7 +184,7 @@ uint32_t Presentation::Implementation::RenderSkaterInstance() {
         for (uint32_t m = 0; m < uint32_t(model->m_iNumMeshes); ++m) {
             const didarez::tRMeshData* mesh = model->m_pMeshTable.get()[m].m_pMesh.get();
             const didarez::tRMaterial* material = model->m_pMeshTable.get()[m].m_pMaterial.get();
-            if (!mesh || !material || !HasChannel(*material, "diff") || !HasChannel(*material, "spec")) continue;
+            if (!mesh || !material || !SkaterMaterialHasChannel(*material, "diff") || !SkaterMaterialHasChannel(*material, "spec")) continue;
             renderengine::VertexBuffer *vb = nullptr, *uv = nullptr;
             if (!SkinnedSources(p, m, mesh, vb, uv)) continue;
             SkaterPacket* packet = mDeferredMan.CreateSkaterPacket();
@@ -170,22 +192,14 @@ uint32_t Presentation::Implementation::RenderSkaterInstance() {
             std::memset(static_cast<void*>(packet), 0, sizeof *packet);
             FillSkinnedCommon(*packet, vb, *mesh);
             packet->m_pUVBuffer = uv;
-            packet->m_pDiffuseTexture = Channel(*material, "diff");
-            packet->m_pSpecularTexture = Channel(*material, "spec");
+            packet->m_pDiffuseTexture = SkaterMaterialChannel(*material, "diff");
+            packet->m_pSpecularTexture = SkaterMaterialChannel(*material, "spec");
             packet->m_eCameraIndex = Render::CAMERAIDX_GAMEVIEWPORT1;
             packet->m_bForceZWrite = false;
             packet->m_fSkaterOpacity = opacity;
             packet->m_fShadowScale = shadowOnSkater + mSkaterEntity->GetShadowScale() * (1.0f - shadowOnSkater);
             packet->m_vSkaterPosition[0] = hips.x, packet->m_vSkaterPosition[1] = hips.y, packet->m_vSkaterPosition[2] = hips.z;
-            packet->m_vSunPosition = {float(light.SunVector().x), float(light.SunVector().y), float(light.SunVector().z), 1.0f};
-            packet->m_vSunColor = TuningColour(light.SkaterSunColor());
-            packet->m_vSunSpecularColor = TuningColour(light.SkaterSunSpecularColor());
-            packet->m_fSunSpecularAmount = float(light.SkaterSunSpecularAmount());
-            packet->m_fSunSpecularPower = float(light.SkaterSunSpecularPower());
-            packet->m_vFloorColor = Scaled(light.SkaterFloorColor(), float(light.SkaterFloorAmount()));
-            packet->m_vSkyColor = Scaled(light.SkaterSkyColor(), float(light.SkaterSkyAmount()));
-            packet->m_vRimPosition = Normalised(light.SkaterRimPosition());
-            packet->m_vRimColor = TuningColour(light.SkaterRimColor());
+            FillSkaterLighting(*packet, light);
             ++filed;
         }
     }
@@ -199,15 +213,6 @@ bool Presentation::Implementation::SkinnedSources(uint32_t part, uint32_t mesh, 
     if (!vb || !helper || !data->m_pIndexBuffer.get() || !uint32_t(data->m_bIsIndexed)) return false;
     uv = const_cast<renderengine::VertexBuffer*>(helper->GetParameters().vertexBuffers[1]);
     return true;
-}
-
-void Presentation::Implementation::FillSkinnedCommon(Render::Deferred::CommonPacketComponent& packet,
-                                                     renderengine::VertexBuffer* vb, const didarez::tRMeshData& mesh) {
-    packet.m_pVB = vb;
-    packet.m_pIB = static_cast<renderengine::IndexBuffer*>(mesh.m_pIndexBuffer.get());
-    packet.m_bIsIndexed = true;
-    packet.m_DrawParams.m_pDrawIndexedParameters = reinterpret_cast<renderengine::DrawIndexedParameters*>(mesh.m_DrawParams.get());
-    packet.m_pVertexDescriptor = RenderUtil::s_SkinVertexDescriptor;
 }
 
 void Presentation::Implementation::FinalizeSkaters() {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "code/pres/PresentationImpl.h"
+#include "code/pres/SkaterPackets.h"
 #include "code/pres/SkaterPresEntity.h"
 #include "didarez/WorldRender.h"
 #include "platform/mtx/MTX.h"

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "AttribSys/runtime/Class.h"
+#include "AttribSys/runtime/Database.h"
 #include "code/be/cac/CACAnimator.h"
 #include "code/be/cac/CACMessageHandler.h"
 #include "code/be/cac/CACSchemaMsgHandler.h"
@@ -18,6 +20,7 @@
 #include "platform/os/OSReport.h"
 #include "thread/Thread.h"
 #include "vykcac/CACManager.h"
+#include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykrecipes/CharacterAssetManager.h"
 
 template <> const char* dizov::SingletonHolder<Vyk::FE::VYKCACManager>::sName = "Vyk::FE::VYKCACManager";
@@ -155,6 +158,27 @@ void VYKCACManager::PlayCharacterAnimation(CAC::eCaCAnimation animation) {
 void VYKCACManager::SetPositions(const CAC::tCaCPosition* positions, uint32_t count) {
     mPositionCount = 0;
     for (uint32_t i = 0; positions && i < count && mPositionCount < kMaxPositions; ++i) mPositions[mPositionCount++] = positions[i];
+}
+
+uint32_t VYKCACManager::LoadPositions() {
+    const Attrib::Class* c = Attrib::Database::sThis ? Attrib::Database::sThis->GetClass(Attrib::Gen::cac_position::kClassKey) : nullptr;
+    if (!c || c->GetNumCollections() == 0) return 0;
+    CAC::tCaCPosition read[kMaxPositions];
+    uint32_t n = 0;
+    for (uint64_t k = c->GetFirstCollection(); k && n < kMaxPositions; k = c->GetNextCollection(k)) {
+        const Attrib::Gen::cac_position record(k, 0);
+        const float v[12] = {float(record.Position().x), float(record.Position().y), float(record.Position().z),
+                             float(record.Position().w), float(record.Rotation().x), float(record.Rotation().y),
+                             float(record.Rotation().z), float(record.Rotation().w), float(record.Scale().x),
+                             float(record.Scale().y),    float(record.Scale().z),    float(record.Scale().w)};
+        CAC::tCaCPosition& p = read[n++];
+        for (int i = 0; i < 3; ++i) p.boardPivot[i] = v[i], p.characterPivot[i] = v[3 + i], p.offset[i] = v[6 + i];
+        p.rotationY = v[9], p.rotationX = v[10];
+        // A state number out of the table's range (saved as a float) matches no state.
+        p.state = v[11] >= 0.0f && v[11] < float(CAC::eCaCState_MAX) ? int32_t(v[11]) : CAC::eCaCState_None;
+    }
+    SetPositions(read, n);
+    return n;
 }
 
 const CAC::tCaCPosition* VYKCACManager::FindPosition(int32_t state) const {

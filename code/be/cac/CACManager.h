@@ -135,6 +135,11 @@ public:
     // record of a state is its position, null when the state has none.
     void SetPositions(const CAC::tCaCPosition* positions, uint32_t count);
     const CAC::tCaCPosition* FindPosition(int32_t state) const;
+    // The positions from the attribute database's cac_position collections, each 12 floats in
+    // the record's order (board pivot, character pivot, offsets, turns about Y and X, the state)
+    // over its Position, Rotation and Scale; a database without them keeps the table as it is.
+    // The number read.
+    uint32_t LoadPositions();
 
     CAC::CACManager* GetImpl() const { return pImpl; }
     CAC::CACAnimator* GetAnimator() const { return pAnimator; }

@@ -1,6 +1,6 @@
 // The Balance Board and the create-a-skater screens end to end on the demo disc: the main menu's
 // BOARD shows the weight a board line puts on the board, CREATE A SKATER lists the hats with the
-// no-hat entry first, and a free skate with a Remote and a board on channel 3 draws the board's
+// no-hat entry first beside the preview skater, and a free skate with a Remote and a board on channel 3 draws the board's
 // gauge under the HUD, its point where the lean puts it and moving right under a right-leaning
 // line. Frames are told apart by what they show, never by when they came.
 
@@ -66,11 +66,25 @@ TEST(CorvaloCreateASkater, TheHatListStartsWithNoHat) {
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(log.find("reading data/fe/wii_source/vyk/fe/createaskater/F02_CreateASkater.ovo"), std::string::npos) << log;
     ASSERT_NE(log.find("CACManager: loaded (the created skater)"), std::string::npos) << log;
-    // The list's panel: "NoHat", then the two hats of the first brand, both locked.
-    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_cas", Crop(shown.back(), 63, 133, 221, 294), 2);
+    ASSERT_NE(log.find("CaCSkater: cacplayer_1 ready: LOD 0 "), std::string::npos) << log;
+    // The preview skater in the screen's right half: its shirt's blue about the middle.
+    const Image& last = shown.back();
+    int shirt = 0;
+    for (uint32_t y = 140; y < 240; ++y)
+        for (uint32_t x = 400; x < 560; ++x) {
+            const Rgb c = At(last, x, y);
+            shirt += c.b > 120 && c.r < 40 && c.g < 80 ? 1 : 0;
+        }
+    EXPECT_GT(shirt, 1000) << "no preview skater";
+    // The list's panel: "NoHat", then the two hats of the first brand, both locked. The preview's
+    // idle starts when the editor has loaded on the character assets' thread, so its pose in a
+    // given frame is no golden's.
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_cas", Crop(last, 63, 133, 221, 294), 2);
 }
 
 // The gauge's two pictures in a frame: the ellipse's cyan outline and the point's magenta disc.
+// The frame's copy filter softens edges by about a pixel, so a pixel counts as outline where it is
+// at least half cyan over the grey-to-white background (red under a quarter of green plus blue).
 struct Gauge {
     int ellipseLeft = 10000, ellipseRight = -1, ellipseTop = 10000, ellipseBottom = -1;
     double pointX = 0, pointY = 0;
@@ -82,7 +96,7 @@ Gauge Measure(const Image& f) {
     for (uint32_t y = 300; y < 400 && y < f.height; ++y)
         for (uint32_t x = 200; x < 440 && x < f.width; ++x) {
             const Rgb c = At(f, x, y);
-            if (c.r < 60 && c.g > 200 && c.b > 200) {
+            if (c.g > 200 && c.b > 200 && 4 * c.r < c.g + c.b) {
                 g.ellipseLeft = std::min(g.ellipseLeft, int(x)), g.ellipseRight = std::max(g.ellipseRight, int(x));
                 g.ellipseTop = std::min(g.ellipseTop, int(y)), g.ellipseBottom = std::max(g.ellipseBottom, int(y));
             } else if (c.r > 200 && c.g < 60 && c.b > 200) {
@@ -116,28 +130,23 @@ TEST(CorvaloBoardGauge, TheGaugeShowsWhereTheLeanPutsItsPoint) {
         ASSERT_FALSE(shown.empty());
         const Gauge g = Measure(shown.back());
         // The ellipse's outline covers columns 1-126 and rows 3-28 of its picture, drawn from
-        // (320 - 64, 340): x 257-382 about 320, y 343-368 about 356 on the screen. The front end's
-        // screen camera (slot 8) draws about its centre (320, 240) at a scale k a little over 1,
-        // the same for both pictures: k is measured from the ellipse's width.
+        // (320 - 64, 340): pixel for pixel at x 257-382 and y 343-368.
         ASSERT_GE(g.ellipseRight, 0) << "no ellipse in the last frame";
-        EXPECT_NEAR((g.ellipseLeft + g.ellipseRight + 1) / 2.0, 320.0, 1.0);
-        const double k = (g.ellipseRight + 1 - g.ellipseLeft) / 126.0;
-        EXPECT_GT(k, 0.98);
-        EXPECT_LT(k, 1.1);
-        auto screenY = [&](double y) { return 240.0 + k * (y - 240.0); };
-        EXPECT_NEAR((g.ellipseTop + g.ellipseBottom + 1) / 2.0, screenY(356.0), 1.5);
+        EXPECT_NEAR(g.ellipseLeft, 257, 1);
+        EXPECT_NEAR(g.ellipseRight, 382, 1);
+        EXPECT_NEAR(g.ellipseTop, 343, 1);
+        EXPECT_NEAR(g.ellipseBottom, 368, 1);
         // The point: a disc at (64, 8) of its picture, drawn from (x - 64, y).
         ASSERT_GT(g.pointPixels, 50) << "no point in the last frame";
-        const double x = 320.0 + (g.pointX - 320.0) / k;  // the point's x as CalculateCOMPosition gave it
         if (!c.leansRight) {
             EXPECT_NEAR(g.pointX, 320.0, 1.0);
-            EXPECT_NEAR(g.pointY, screenY(330.0 + 8.0), 1.0);
+            EXPECT_NEAR(g.pointY, 330.0 + 8.0, 1.0);
             continue;
         }
-        EXPECT_GT(x, 330.0) << "a right lean moves the point right";
+        EXPECT_GT(g.pointX, 330.0) << "a right lean moves the point right";
         // On the parabola: t = (x - 320) / 62, y = 354 - 24 (1 - t^2).
-        const double t = (x - 320.0) / 62.0;
-        EXPECT_NEAR(g.pointY, screenY(354.0 - 24.0 * (1.0 - t * t) + 8.0), 1.0);
+        const double t = (g.pointX - 320.0) / 62.0;
+        EXPECT_NEAR(g.pointY, 354.0 - 24.0 * (1.0 - t * t) + 8.0, 1.0);
     }
 }
 

@@ -144,3 +144,26 @@ TEST(CorvaloCalls, CreditsInTheMainMenuRollOurLines) {
 }
 
 }  // namespace
+
+// A free skate left alone: once the intro's call rings, the phone icon shows at the right (its
+// cyan frame around a dark blue screen) with its label in light letters to its left, and stays
+// until answered. The golden holds the icon only: the ground under the label shades a little
+// differently from run to run.
+TEST(CorvaloCalls, TheRingingCallShowsThePhoneIcon) {
+    const fs::path dir = corvalo::test::DiscPath() / "calls-icon";
+    std::string log;
+    std::vector<Image> shown;
+    RunGame(dir, "--start-game", kFreeSkate, 2000, log, shown);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(Find(log, "IncomingCallManager: call 0 (\"kelvo_1_1\") rings"), std::string::npos) << log;
+    if (Find(log, "fe/hud/hudcellmoicon.ovo") == std::string::npos) GTEST_SKIP() << "the phone icon's HUD does not run in game";
+    ASSERT_FALSE(shown.empty());
+    const Image& last = shown.back();
+    const Rgb frame = At(last, 605, 290), screen = At(last, 618, 290);
+    ASSERT_TRUE(frame.r < 80 && frame.g > 150 && frame.b > 170 && DarkBlue(screen)) << "no phone icon in the last frame";
+    int letters = 0;
+    for (uint32_t y = 286; y < 318; ++y)
+        for (uint32_t x = 456; x < 600; ++x) letters += White(At(last, x, y)) ? 1 : 0;
+    EXPECT_GT(letters, 150) << "no label beside the icon";
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_phone", Crop(last, 603, 263, 28, 55), 2);
+}
