@@ -16,6 +16,7 @@
 #include "platform/gx/Texels.h"
 #include "platform/os/OSCache.h"
 #include "renderengine_base/Resources.h"
+#include "tests/support/Psnr.h"
 #include "tools/tpl/TplWriter.h"
 #include "vykrender/GraphicsMan.h"
 #include "vykrender/RenderUtil.h"
@@ -79,14 +80,7 @@ double Psnr(const renderengine::Texture* compressed, const renderengine::Texture
     std::vector<uint32_t> a(size_t(w) * h), b(size_t(w) * h);
     platform::gx::DecodeTexture(GX_TF_CMPR, {compressed->GetPixelData(), platform::gx::TextureSize(GX_TF_CMPR, w, h)}, w, h, {}, 0, a);
     platform::gx::DecodeTexture(GX_TF_RGBA8, {source->GetPixelData(), platform::gx::TextureSize(GX_TF_RGBA8, w, h)}, w, h, {}, 0, b);
-    double squares = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        for (int shift : {24, 16, 8}) {
-            const double d = double((a[i] >> shift) & 0xFF) - double((b[i] >> shift) & 0xFF);
-            squares += d * d;
-        }
-    const double mse = squares / (3.0 * double(a.size()));
-    return mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+    return corvalo::test::Psnr(a, b);
 }
 
 void BM_GrabPhase(benchmark::State& state) {

@@ -439,7 +439,7 @@ std::vector<uint8_t> LevelArena(uint32_t arenaId, const std::string& prefix, con
 // effects' "dust" (a soft white puff), "spark" (a pale yellow streak up the picture), "trix"
 // (the board glint's four-pointed white star) and "cameraflash" (a white disc fading at its rim);
 // the post effects' and overlays' "vignette" (grey darkness growing towards the corner, RGBA8,
-// tools/render/EffectMasks.h), "noise" (grey grain), "depth_dof" and "depth_colorize" (ramps
+// tools/render/EffectMasks.h), "noise" (light grey grain), "depth_dof" and "depth_colorize" (ramps
 // along the picture), "photobg" (a white frame), "battery" (the low-battery icon), "wait" (the
 // spinning icon's white notch on a grey ring) and "rec_texture" (the viewfinder's red dot).
 // An alpha byte from a coverage, clamped to 0 ... 1.
@@ -492,10 +492,13 @@ bool CommonTextures(std::vector<uint8_t>& out, std::string& error) {
                       add("vignette", [&](float dx, float dy) { return grey(rr::VignetteDarkness(uv(dx), uv(dy))); },
                           renderengine::PIXELFORMAT_RGBA8) &&
                       add("noise", [&](float dx, float dy) {
-                          // A fixed hash of the texel: grain without a generator's state.
+                          // A fixed hash of the texel: grain without a generator's state. The
+                          // photo multiplies its picture by grain + clarify (0.12 by default), so
+                          // the grain stays near white: 0.8 ... 1 keeps a cover within a few
+                          // percent of the screen it was taken from, where 0 ... 1 halved it.
                           const uint32_t x = uint32_t((dx + 1.0f) * 16.0f), y = uint32_t((dy + 1.0f) * 16.0f);
                           const uint32_t h = (x * 73856093u) ^ (y * 19349663u);
-                          return grey(float(h % 256u) / 255.0f);
+                          return grey(0.8f + 0.2f * float(h % 256u) / 255.0f);
                       }) &&
                       add("depth_dof", [&](float dx, float) { return grey(uv(dx)); }) &&
                       add("depth_colorize", [&](float dx, float) { return grey(1.0f - uv(dx)); }) &&

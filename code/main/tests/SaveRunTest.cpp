@@ -18,6 +18,7 @@
 #include "code/main/tests/RunSupport.h"
 #include "code/main/tests/SavedProfiles.h"
 #include "tests/support/Golden.h"
+#include "tests/support/Psnr.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/save/SaveTool.h"
 #include "tools/tpl/TplWriter.h"
@@ -95,6 +96,46 @@ TEST(CorvaloSaves, CoverInThePauseMenuSavesCoverFortyWhichTheDumpWritesAsAPictur
     Stats(thumbnail, small, smallSpread);
     EXPECT_GT(spread, 20.0) << "not a flat picture";
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(small[c], mean[c], 12.0) << "channel " << c;
+
+    // The cover looks like the screen it was taken from: above 30 dB, after its DXT1, against the
+    // shown frame halved, away from the pause menu's panel (the front end draws after the capture).
+    // The screen shows every frame through the display copy's vertical filter (a quarter of each
+    // neighbouring line), while the cover is a texture copy without it, so the cover is given the
+    // same filter (an eighth of each neighbouring line at half size). The game is paused, so the
+    // frames before the capture's flash all show the captured picture; the best one is taken.
+    std::vector<uint32_t> filtered(picture.rgba.size());
+    for (uint32_t y = 0; y < 240; ++y)
+        for (uint32_t x = 0; x < 320; ++x) {
+            const uint32_t above = picture.rgba[(y ? y - 1 : 0) * 320 + x], line = picture.rgba[y * 320 + x],
+                           below = picture.rgba[(y < 239 ? y + 1 : 239) * 320 + x];
+            uint32_t p = 0xFF;
+            for (int shift : {24, 16, 8}) {
+                const uint32_t v = (((above >> shift) & 0xFF) + 6 * ((line >> shift) & 0xFF) + ((below >> shift) & 0xFF) + 4) / 8;
+                p |= v << shift;
+            }
+            filtered[y * 320 + x] = p;
+        }
+    const auto inPanel = [](uint32_t x, uint32_t y) { return x >= 224 && x < 524 && y >= 120 && y < 404; };
+    double best = 0;
+    for (const Image& frame : shown) {
+        if (frame.width != 640 || frame.height != 480) continue;
+        double squares = 0, pixels = 0;
+        for (uint32_t y = 0; y < 240; ++y)
+            for (uint32_t x = 0; x < 320; ++x) {
+                if (inPanel(2 * x, 2 * y)) continue;
+                uint32_t halved = 0xFF;
+                for (int shift : {24, 16, 8}) {
+                    uint32_t sum = 2;
+                    for (uint32_t dy = 0; dy < 2; ++dy)
+                        for (uint32_t dx = 0; dx < 2; ++dx) sum += (frame.rgba[(2 * y + dy) * 640 + 2 * x + dx] >> shift) & 0xFF;
+                    halved |= (sum / 4) << shift;
+                }
+                squares += corvalo::test::SquaredRgbError(halved, filtered[y * 320 + x]);
+                pixels += 1;
+            }
+        best = std::max(best, corvalo::test::PsnrOfSquares(squares, pixels));
+    }
+    EXPECT_GT(best, 30.0) << "the cover is not the picture the screen showed";
 }
 
 TEST(CorvaloSaves, MusicAtFiftyFiveOnTheOptionsScreenIsSavedAndTheNextRunShowsIt) {

@@ -9,6 +9,7 @@
 #include "code/screenshot/tests/PictureFixture.h"
 #include "platform/gx/Texels.h"
 #include "platform/os/OSCache.h"
+#include "tests/support/Psnr.h"
 #include "tools/tpl/TplWriter.h"
 #include "vykrender/RenderUtil.h"
 #include "vykrender/ScreenGrab.h"
@@ -213,15 +214,7 @@ double Psnr(const renderengine::Texture* compressed, const renderengine::Texture
     std::vector<uint32_t> a(size_t(w) * h);
     EXPECT_TRUE(platform::gx::DecodeTexture(GX_TF_CMPR, {compressed->GetPixelData(), platform::gx::TextureSize(GX_TF_CMPR, w, h)},
                                             w, h, {}, 0, a));
-    const std::vector<uint32_t> b = vykrender_test::Pixels(source);
-    double squares = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        for (int shift : {24, 16, 8}) {
-            const double d = double((a[i] >> shift) & 0xFF) - double((b[i] >> shift) & 0xFF);
-            squares += d * d;
-        }
-    const double mse = squares / (3.0 * double(a.size()));
-    return mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
+    return corvalo::test::Psnr(a, vykrender_test::Pixels(source));
 }
 
 TEST_P(FrameGrabs, APictureOfTheGameKeepsItsGrabAboveThirtyDecibelsAfterCompression) {
