@@ -1,13 +1,18 @@
 #include "code/fe/BootSaves.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "Localizer/LocalizerManager.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/globalcmdtranslators/GameCmdTranslator.h"
+#include "code/input/InputManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/memcard/FileNand.h"
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "dizov/SingletonHolder.h"
+#include "platform/pad/KPAD.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/AppMan.h"
 #include "vykovoint/OvoIntegration.h"
@@ -78,7 +83,18 @@ void BootSaves::Update(FrontEndManager& fe) {
     } else if (mStep == kNaming && saves->GetPendingCount() == 0) {
         mStep = kDone;
     }
-    if (mQuestionPending && !mAsking && CanAsk(fe)) Ask(fe);
+    if (mQuestionPending && !mAsking && ButtonsUp() && CanAsk(fe)) Ask(fe);
+}
+
+bool BootSaves::ButtonsUp() {
+    // The menus repeat a held button, and their input trails the controllers by a few samples:
+    // the press that started the check would answer the question at once.
+    bool up = true;
+    if (const Input::InputManager* input = dizov::SingletonHolder<Input::InputManager>::Get())
+        for (int32_t pad = 0; pad < 4; ++pad)
+            if (const KPADStatus* status = input->GetKPADStatusForPad(pad); status && status->hold != 0) up = false;
+    mUpdatesUp = up ? mUpdatesUp + 1 : 0;
+    return mUpdatesUp > kUpdatesUpBeforeAsking;
 }
 
 bool BootSaves::CanAsk(const FrontEndManager& fe) const {
@@ -97,12 +113,16 @@ void BootSaves::Ask(FrontEndManager& fe) {
     const Qe::Localizer::FormatArg args[1] = {Qe::Localizer::FormatArg(field)};
     char message[GameCmdTranslator::kTextBytes];
     GameCmdTranslator::FormatText(LocalizerManager::StringHash("NAND_07_NA"), args, 1, message, sizeof message);
+    char choice[GameCmdTranslator::kTextBytes];
+    GameCmdTranslator::FormatText(LocalizerManager::StringHash("NAND_07_CHOICE"), nullptr, 0, choice, sizeof choice);
+    const size_t used = std::strlen(message);
+    std::snprintf(message + used, sizeof message - used, " %s", choice);
     // showPopup (title, message, buttons, chosen, kind, spare, label0, label1)
     const char* const texts[8] = {"", message, "2", "1", "0", "0", "$NAND_RESET_SAVE_DATA", "$NAND_PLAY_WITHOUT_SAVING"};
     fe.SetPopupCallbacks(&BootSaves::AnswerReset, &BootSaves::AnswerWithoutSaving, nullptr, nullptr);
     fe.OpenPopup(8, texts);
     mAsking = true;
-    OSReport("FrontEnd: the player is asked: \"%s\" reset, or play without saving\n", message);
+    OSReport("FrontEnd: the player is asked: \"%s\"\n", message);
 }
 
 void BootSaves::Answered() {

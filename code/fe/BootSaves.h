@@ -33,6 +33,8 @@ public:
 
 private:
     enum Step { kWaitCheck, kLoading, kNaming, kDone };
+    static constexpr uint32_t kUpdatesUpBeforeAsking = 10;  // every button up this long first
+    bool ButtonsUp();
     bool CanAsk(const FrontEndManager& fe) const;
     void Ask(FrontEndManager& fe);
     void Answered();
@@ -42,6 +44,7 @@ private:
     int32_t mSlot = 0;
     bool mQuestionPending = false;
     bool mAsking = false;
+    uint32_t mUpdatesUp = 0;
 };
 
 }  // namespace Vyk::FE

@@ -423,7 +423,10 @@ void GameMemCardMan::Execute(const Entry& entry) {
         mHeldSlots = ok && slot >= 0 && slot < FileProfiles::kNumSlots ? 1u << slot : 0u;
         break;
     }
-    case GMCT_SaveProfiles: ok = profiles.WriteToDisk(AsSnapshot(mSnapshots[entry.snapshot])); break;
+    case GMCT_SaveProfiles:
+        ok = profiles.WriteToDisk(AsSnapshot(mSnapshots[entry.snapshot]));
+        if (ok) OSReport("profiles: slot %d saved\n", int(AsSnapshot(mSnapshots[entry.snapshot]).profile));
+        break;
     case GMCT_LoadSettings: ok = profiles.ReadSettingsFromDisk(); break;
     case GMCT_SaveSettings: ok = profiles.WriteSettingsToDisk(AsSnapshot(mSnapshots[entry.snapshot])); break;
     case GMCT_SaveCAC: ok = profiles.WriteCACToDisk(AsSnapshot(mSnapshots[entry.snapshot])); break;
