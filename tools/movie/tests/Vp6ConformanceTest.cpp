@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -17,6 +19,7 @@ extern "C" {
 }
 
 #include "tools/movie/MovieWriter.h"
+#include "tools/movie/Vp6Tables.h"
 #include "tools/movie/Vp6Encoder.h"
 
 namespace {
@@ -117,6 +120,77 @@ TEST(Vp6Conformance, LibavcodecShowsWhatOurEncoderReconstructs) {
             EXPECT_LT(intra, (f.frames - 1) * ((f.w + 15) / 16) * ((f.h + 15) / 16) / 4)
                 << what << ": most of a moving square's picture comes from the previous one";
     }
+}
+
+// Our AVI file: one VP60 video stream and one PCM stream to libavformat, and the video packets
+// decode to the pictures our encoder rebuilt, key and inter frames alike.
+TEST(Vp6Conformance, LibavformatReadsOurAviAsVp60AndPcm) {
+    const uint32_t w = 328, h = 244, frames = 40;
+    mv::Vp6Encoder encoder(w, h, 4);
+    mv::AviLayout l;
+    l.width = w;
+    l.height = h;
+    std::vector<mv::YuvPicture> rebuilt;
+    for (uint32_t n = 0; n < frames; ++n) {
+        l.frames.push_back(encoder.Encode(mv::RgbToYuv(mv::MovingSquare(w, h, n)), n % 30 == 0));
+        rebuilt.push_back(encoder.Reconstruction());
+    }
+    l.audioChannels = 1;
+    l.audioRate = 22050;
+    for (uint32_t i = 0; i < l.audioRate * frames / 30; ++i) l.pcm.push_back(int16_t((i * 37) % 2000 - 1000));
+    const std::vector<uint8_t> file = mv::WriteAvi(l);
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("corvalo_vp6_" + std::to_string(::getpid()) + ".avi");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+
+    AVFormatContext* format = nullptr;
+    ASSERT_EQ(avformat_open_input(&format, path.c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(avformat_find_stream_info(format, nullptr), 0);
+    ASSERT_EQ(format->nb_streams, 2u);
+    const AVCodecParameters* video = format->streams[0]->codecpar;
+    const AVCodecParameters* audio = format->streams[1]->codecpar;
+    EXPECT_EQ(video->codec_type, AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(video->codec_id, AV_CODEC_ID_VP6);
+    EXPECT_EQ(video->codec_tag, MKTAG('V', 'P', '6', '0'));
+    EXPECT_EQ(audio->codec_type, AVMEDIA_TYPE_AUDIO);
+    EXPECT_EQ(audio->codec_id, AV_CODEC_ID_PCM_S16LE);
+    EXPECT_EQ(audio->sample_rate, 22050);
+
+    LibavDecoder decoder;
+    AVPacket* packet = av_packet_alloc();
+    uint32_t decoded = 0, keys = 0;
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == 0) {
+            const std::vector<uint8_t> bytes(packet->data, packet->data + packet->size);
+            mv::YuvPicture shown;
+            EXPECT_TRUE(decoder.Decode(bytes, w, h, &shown)) << decoded;
+            keys += (packet->flags & AV_PKT_FLAG_KEY) ? 1 : 0;
+            if (decoded < frames) {
+                EXPECT_EQ(shown.y, rebuilt[decoded].y) << decoded;
+                EXPECT_EQ(shown.u, rebuilt[decoded].u) << decoded;
+            }
+            ++decoded;
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    std::filesystem::remove(path);
+    EXPECT_EQ(decoded, frames);
+    EXPECT_GE(keys, 1u);
+}
+
+TEST(Vp6Conformance, TheInverseTransformUndoesTheForwardOne) {
+    // A DC-only block at four times the orthonormal scale comes back flat.
+    int32_t in[64] = {}, out[64];
+    in[0] = 4 * 8 * 50;
+    mv::vp6bits::InverseTransform(in, out);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(out[i], 50) << i;
+    in[0] = 0;
+    in[1] = 4 * 100;
+    mv::vp6bits::InverseTransform(in, out);
+    EXPECT_GT(out[0], out[7]) << "the first horizontal frequency falls from left to right";
+    EXPECT_EQ(out[0], out[56]) << "and is the same in every row";
 }
 
 }  // namespace
