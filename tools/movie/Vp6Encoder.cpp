@@ -257,6 +257,13 @@ Vp6Encoder::Vp6Encoder(uint32_t width, uint32_t height, uint32_t quantiser) {
     mPlanes[2].assign(size_t(mMbCols) * mMbRows * 64, 0);
 }
 
+bool Vp6Encoder::SetFormat(uint32_t version, bool advanced) {
+    if (mStarted || version < 6 || version > 8) return false;
+    mVersion = version;
+    mAdvanced = advanced;
+    return true;
+}
+
 YuvPicture Vp6Encoder::Reconstruction() const {
     YuvPicture p;
     if (!mValid) return p;
@@ -440,10 +447,19 @@ std::vector<uint8_t> Vp6Encoder::Encode(const YuvPicture& picture, bool keyFrame
     };
 
     if (key) {
-        head.WriteBits(0, 2);   // scaling mode
+        head.WriteBits(0, 2);  // scaling mode
+        if (mAdvanced) {
+            head.Write(128, false);  // no filter of block copies: neither the adaptive one
+            head.Write(128, false);  // nor the bicubic one
+            if (mVersion > 7) head.WriteBits(0, 4);  // the filter selection
+        }
         head.Write(128, false);  // boolean-coded coefficients
     } else {
         head.Write(128, false);  // the golden frame stays
+        if (mAdvanced) {
+            head.Write(128, false);                    // no deblocking of block copies
+            if (mVersion > 7) head.Write(128, false);  // the key frame's filter information holds
+        }
         head.Write(128, false);  // boolean-coded coefficients
         for (int ctx = 0; ctx < 3; ++ctx) {
             head.Write(b::kTypePresetFlag, false);
@@ -513,9 +529,9 @@ std::vector<uint8_t> Vp6Encoder::Encode(const YuvPicture& picture, bool keyFrame
     const std::vector<uint8_t> first = head.Finish(), second = body.Finish();
     std::vector<uint8_t> out;
     // The frame type, the quantiser and the second partition's flag; a key frame's version and
-    // simple profile; the second partition's offset; a key frame's size in macroblocks.
+    // profile; the second partition's offset; a key frame's size in macroblocks.
     out.push_back(uint8_t((key ? 0 : 0x80) | mIndex << 1 | 1));
-    if (key) out.push_back(uint8_t(b::kVersion << 3));
+    if (key) out.push_back(uint8_t(mVersion << 3 | (mAdvanced ? 6 : 0)));
     const size_t offset = out.size() + 2 + (key ? 4 : 0) + first.size();
     if (offset > 0xFFFF) return {};
     out.push_back(uint8_t(offset >> 8));

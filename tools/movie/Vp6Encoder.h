@@ -1,5 +1,6 @@
 #pragma once
-// Our VP6 encoder (simple profile, version 6, boolean-coded coefficients in a second partition):
+// Our VP6 encoder (version 6 and simple profile unless told otherwise, boolean-coded coefficients
+// in a second partition):
 // key frames, and inter frames whose macroblocks are either predicted from the previous picture
 // at a zero vector with a residual or coded anew. Also the pictures the fixtures and the demo
 // movies are made of, and the colour conversion both ways.
@@ -43,6 +44,9 @@ public:
     // Invalid for an empty size, a side above vp6::kMaxSide or a quantiser above 63.
     Vp6Encoder(uint32_t width, uint32_t height, uint32_t quantiser = kDefaultQuantiser);
     bool Valid() const { return mValid; }
+    // Before the first frame: the version (6 to 8) and the profile (simple or advanced) the key
+    // frames' heads name; an advanced head carries filter settings that filter nothing.
+    bool SetFormat(uint32_t version, bool advanced);
     // One frame; the first is always a key frame. Empty for a picture of another size.
     std::vector<uint8_t> Encode(const YuvPicture& picture, bool keyFrame);
     // What a decoder shows after the last frame, the right way up.
@@ -54,6 +58,8 @@ private:
     bool mStarted = false;
     uint32_t mWidth = 0, mHeight = 0, mIndex = 0, mMbCols = 0, mMbRows = 0;
     uint32_t mIntraCount = 0;
+    uint32_t mVersion = 6;
+    bool mAdvanced = false;
     // The decoder's picture in coding order (the picture's bottom row first), and its models.
     std::vector<uint8_t> mPlanes[3];
     uint8_t mDcModel[2][11] = {};

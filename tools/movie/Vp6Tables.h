@@ -132,8 +132,6 @@ inline constexpr uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 
                                         35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                                         58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-inline constexpr uint8_t kVersion = 6;
-
 // The transform's decoder side: the 8-point integer inverse of the VP3 family, rows then
 // columns, with 16-bit cosines; intra blocks add 128 afterwards.
 void InverseTransform(const int32_t in[64], int32_t out[64]);

@@ -122,6 +122,31 @@ TEST(Vp6Conformance, LibavcodecShowsWhatOurEncoderReconstructs) {
     }
 }
 
+// The heads of versions 6 to 8 in both profiles name what libavcodec then reads the same way.
+TEST(Vp6Conformance, EveryVersionAndProfileDecodesTheSame) {
+    const uint32_t w = 96, h = 64;
+    for (uint32_t version : {6u, 7u, 8u})
+        for (bool advanced : {false, true}) {
+            const std::string what = "version " + std::to_string(version) + (advanced ? " advanced" : " simple");
+            mv::Vp6Encoder encoder(w, h, 20);
+            ASSERT_TRUE(encoder.SetFormat(version, advanced));
+            LibavDecoder decoder;
+            for (uint32_t n = 0; n < 12; ++n) {
+                const std::vector<uint8_t> coded = encoder.Encode(mv::RgbToYuv(mv::MovingSquare(w, h, n, 2)), n % 6 == 0);
+                if (n == 0) EXPECT_EQ(coded[1], version << 3 | (advanced ? 6u : 0u)) << what;
+                mv::YuvPicture shown;
+                ASSERT_TRUE(decoder.Decode(coded, w, h, &shown)) << what << " frame " << n;
+                const mv::YuvPicture rebuilt = encoder.Reconstruction();
+                ASSERT_EQ(shown.y, rebuilt.y) << what << " frame " << n;
+                ASSERT_EQ(shown.v, rebuilt.v) << what << " frame " << n;
+            }
+            EXPECT_FALSE(encoder.SetFormat(7, false)) << "not once frames are written";
+        }
+    mv::Vp6Encoder encoder(w, h);
+    EXPECT_FALSE(encoder.SetFormat(5, false));
+    EXPECT_FALSE(encoder.SetFormat(9, true));
+}
+
 // Our AVI file: one VP60 video stream and one PCM stream to libavformat, and the video packets
 // decode to the pictures our encoder rebuilt, key and inter frames alike.
 TEST(Vp6Conformance, LibavformatReadsOurAviAsVp60AndPcm) {

@@ -230,6 +230,23 @@ TEST(Vp6Decoder, InterFramesAndADroppedOneBeforeTheNextKeyFrame) {
     }
 }
 
+TEST(Vp6Decoder, VersionsSixToEightInBothProfiles) {
+    const uint32_t w = 80, h = 48;
+    for (uint32_t version : {6u, 7u, 8u})
+        for (bool advanced : {false, true}) {
+            mv::Vp6Encoder encoder(w, h, 30);
+            ASSERT_TRUE(encoder.SetFormat(version, advanced));
+            Decoder dec(w, h);
+            Renderable out(w, h, COLORSPACEFORMAT_YV12, 3);
+            for (uint32_t n = 0; n < 4; ++n) {
+                const std::vector<uint8_t> frame = encoder.Encode(mv::RgbToYuv(mv::MovingSquare(w, h, n)), n == 0);
+                ASSERT_TRUE(dec.d()->Decode(frame.data(), uint32_t(frame.size()), int32_t(n), &out.r, &Released))
+                    << version << " " << advanced << " frame " << n;
+                EXPECT_EQ(Upright(out, w, h).y, encoder.Reconstruction().y) << version << " " << advanced << " frame " << n;
+            }
+        }
+}
+
 TEST(Vp6Decoder, TiledOutputIsTheUntiledCopyOfThePlainPlanes) {
     const uint32_t w = 328, h = 244;
     const std::vector<uint8_t> frame = mv::EncodeVp6KeyFrame(mv::RgbToYuv(mv::ColourBars(w, h, 10)));
