@@ -232,8 +232,8 @@ TypeModel MakeTypeModel() {
     return m;
 }
 
-constexpr uint32_t kTypeInterZero = 0, kTypeIntra = 1;
-constexpr int kRefCurrent = 0, kRefPrevious = 1;
+constexpr uint32_t kTypeInterZero = 0, kTypeIntra = 1, kTypeGoldenZero = 5;
+constexpr int kRefCurrent = 0, kRefPrevious = 1, kRefGolden = 2;
 
 struct BlockDc {
     int ref = -1;  // none
@@ -255,6 +255,7 @@ Vp6Encoder::Vp6Encoder(uint32_t width, uint32_t height, uint32_t quantiser) {
     mPlanes[0].assign(size_t(mMbCols) * mMbRows * 256, 0);
     mPlanes[1].assign(size_t(mMbCols) * mMbRows * 64, 0);
     mPlanes[2].assign(size_t(mMbCols) * mMbRows * 64, 0);
+    for (int p = 0; p < 3; ++p) mGolden[p] = mPlanes[p];
 }
 
 bool Vp6Encoder::SetFormat(uint32_t version, bool advanced) {
@@ -282,7 +283,7 @@ YuvPicture Vp6Encoder::Reconstruction() const {
     return p;
 }
 
-std::vector<uint8_t> Vp6Encoder::Encode(const YuvPicture& picture, bool keyFrame) {
+std::vector<uint8_t> Vp6Encoder::Encode(const YuvPicture& picture, bool keyFrame, bool refreshGolden) {
     const uint32_t w = mWidth, h = mHeight, cw = picture.ChromaWidth(), ch = picture.ChromaHeight();
     if (!mValid || picture.width != w || picture.height != h || picture.y.size() != size_t(w) * h ||
         picture.u.size() != size_t(cw) * ch || picture.v.size() != picture.u.size())
@@ -306,7 +307,7 @@ std::vector<uint8_t> Vp6Encoder::Encode(const YuvPicture& picture, bool keyFrame
                 source[p][size_t(r) * (w16 / 2) + x] =
                     from[size_t(std::min(h16 / 2 - 1 - r, ch - 1)) * cw + std::min(x, cw - 1)];
     }
-    const std::vector<uint8_t> reference[3] = {mPlanes[0], mPlanes[1], mPlanes[2]};
+    const std::vector<uint8_t> previous[3] = {mPlanes[0], mPlanes[1], mPlanes[2]};
 
     if (key) std::copy(&b::kDefaultZeroRun[0][0], &b::kDefaultZeroRun[0][0] + 28, &mRunModel[0][0]);
     // The scan: index 0 the DC, then the positions of each band in turn.
@@ -326,15 +327,17 @@ std::vector<uint8_t> Vp6Encoder::Encode(const YuvPicture& picture, bool keyFrame
     } coder;
     std::vector<BlockDc> above[3] = {std::vector<BlockDc>(mMbCols * 2), std::vector<BlockDc>(mMbCols),
                                      std::vector<BlockDc>(mMbCols)};
-    int32_t lastDc[3][2] = {{0, 0}, {128, 0}, {128, 0}};  // by plane and reference
+    int32_t lastDc[3][3] = {{0, 0, 0}, {128, 0, 0}, {128, 0, 0}};  // by plane and reference
     mIntraCount = 0;
+    mGoldenCount = 0;
     for (uint32_t my = 0; my < mMbRows; ++my) {
         BlockDc left[4];  // luma top and bottom, U, V
         for (uint32_t mx = 0; mx < mMbCols; ++mx) {
-            bool intra = key;
+            // Prediction at a zero vector from the previous or the golden picture against a fresh
+            // picture, by the luma's absolute error.
+            uint32_t type = kTypeIntra;
             if (!key) {
-                // Prediction at a zero vector against a fresh picture, by the luma's absolute error.
-                int64_t interCost = 0, intraCost = 512;
+                int64_t previousCost = 0, goldenCost = 256, intraCost = 512;
                 for (uint32_t blk = 0; blk < 4; ++blk) {
                     const uint32_t x0 = mx * 16 + (blk & 1) * 8, y0 = my * 16 + (blk >> 1) * 8;
                     int32_t sum = 0;
@@ -344,15 +347,21 @@ std::vector<uint8_t> Vp6Encoder::Encode(const YuvPicture& picture, bool keyFrame
                     for (uint32_t y = 0; y < 8; ++y)
                         for (uint32_t x = 0; x < 8; ++x) {
                             const size_t at = size_t(y0 + y) * w16 + x0 + x;
-                            interCost += std::abs(int(source[0][at]) - int(reference[0][at]));
+                            previousCost += std::abs(int(source[0][at]) - int(previous[0][at]));
+                            goldenCost += std::abs(int(source[0][at]) - int(mGolden[0][at]));
                             intraCost += std::abs(int(source[0][at]) - mean);
                         }
                 }
-                intra = intraCost < interCost;
-                coder.types.push_back(uint8_t(intra ? kTypeIntra : kTypeInterZero));
+                type = previousCost <= goldenCost && previousCost <= intraCost ? kTypeInterZero
+                       : goldenCost <= intraCost                               ? kTypeGoldenZero
+                                                                               : kTypeIntra;
+                coder.types.push_back(uint8_t(type));
             }
+            const bool intra = type == kTypeIntra;
             mIntraCount += intra ? 1 : 0;
-            const int ref = intra ? kRefCurrent : kRefPrevious;
+            mGoldenCount += type == kTypeGoldenZero ? 1 : 0;
+            const int ref = intra ? kRefCurrent : type == kTypeGoldenZero ? kRefGolden : kRefPrevious;
+            const std::vector<uint8_t>* reference = type == kTypeGoldenZero ? mGolden : previous;
             for (uint32_t blk = 0; blk < 6; ++blk) {
                 const uint32_t p = blk < 4 ? 0 : blk - 3;
                 const uint32_t x0 = blk < 4 ? mx * 16 + (blk & 1) * 8 : mx * 8;
@@ -413,6 +422,9 @@ std::vector<uint8_t> Vp6Encoder::Encode(const YuvPicture& picture, bool keyFrame
         }
     }
 
+    if (key || refreshGolden)
+        for (int p = 0; p < 3; ++p) mGolden[p] = mPlanes[p];
+
     // The models: each entry sent when that saves more than it costs.
     std::vector<uint32_t> zeros(kSlots), ones(kSlots);
     for (const Decision& d : coder.coefficients)
@@ -455,7 +467,7 @@ std::vector<uint8_t> Vp6Encoder::Encode(const YuvPicture& picture, bool keyFrame
         }
         head.Write(128, false);  // boolean-coded coefficients
     } else {
-        head.Write(128, false);  // the golden frame stays
+        head.Write(128, refreshGolden);  // whether this picture becomes the golden one
         if (mAdvanced) {
             head.Write(128, false);                    // no deblocking of block copies
             if (mVersion > 7) head.Write(128, false);  // the key frame's filter information holds

@@ -1,9 +1,8 @@
 #pragma once
 // Our VP6 encoder (version 6 and simple profile unless told otherwise, boolean-coded coefficients
-// in a second partition):
-// key frames, and inter frames whose macroblocks are either predicted from the previous picture
-// at a zero vector with a residual or coded anew. Also the pictures the fixtures and the demo
-// movies are made of, and the colour conversion both ways.
+// in a second partition): key frames, and inter frames whose macroblocks are each predicted from
+// the previous or the golden picture at a zero vector with a residual, or coded anew. Also the
+// pictures the fixtures and the demo movies are made of, and the colour conversion both ways.
 
 #include <cstdint>
 #include <string>
@@ -47,21 +46,24 @@ public:
     // Before the first frame: the version (6 to 8) and the profile (simple or advanced) the key
     // frames' heads name; an advanced head carries filter settings that filter nothing.
     bool SetFormat(uint32_t version, bool advanced);
-    // One frame; the first is always a key frame. Empty for a picture of another size.
-    std::vector<uint8_t> Encode(const YuvPicture& picture, bool keyFrame);
+    // One frame; the first is always a key frame, which also becomes the golden picture, as does
+    // an inter frame told to refresh it. Empty for a picture of another size.
+    std::vector<uint8_t> Encode(const YuvPicture& picture, bool keyFrame, bool refreshGolden = false);
     // What a decoder shows after the last frame, the right way up.
     YuvPicture Reconstruction() const;
     uint32_t IntraMacroblocksOfLastFrame() const { return mIntraCount; }
+    uint32_t GoldenMacroblocksOfLastFrame() const { return mGoldenCount; }
 
 private:
     bool mValid = false;
     bool mStarted = false;
     uint32_t mWidth = 0, mHeight = 0, mIndex = 0, mMbCols = 0, mMbRows = 0;
-    uint32_t mIntraCount = 0;
+    uint32_t mIntraCount = 0, mGoldenCount = 0;
     uint32_t mVersion = 6;
     bool mAdvanced = false;
     // The decoder's picture in coding order (the picture's bottom row first), and its models.
     std::vector<uint8_t> mPlanes[3];
+    std::vector<uint8_t> mGolden[3];
     uint8_t mDcModel[2][11] = {};
     uint8_t mAcModel[2][3][6][11] = {};
     uint8_t mRunModel[2][14] = {};

@@ -122,6 +122,38 @@ TEST(Vp6Conformance, LibavcodecShowsWhatOurEncoderReconstructs) {
     }
 }
 
+// Cuts between two scenes: a macroblock may come from the golden picture (the key frame's, or the
+// last inter frame's that refreshed it), and libavcodec keeps the same golden picture.
+TEST(Vp6Conformance, CutsBackToTheGoldenPicture) {
+    const uint32_t w = 160, h = 96;
+    const mv::YuvPicture gradient = mv::RgbToYuv(mv::Gradient(w, h)), bars = mv::RgbToYuv(mv::ColourBars(w, h));
+    // Frames: gradient, gradient, bars (refreshing the golden picture or not), gradient, bars.
+    struct Case {
+        bool refreshOnBars;
+        bool goldenForGradient, goldenForBars;
+    } cases[] = {{false, true, false}, {true, false, true}};
+    const uint32_t macroblocks = (w / 16) * (h / 16);
+    for (const Case& c : cases) {
+        mv::Vp6Encoder encoder(w, h, 8);
+        LibavDecoder decoder;
+        const mv::YuvPicture* frames[] = {&gradient, &gradient, &bars, &gradient, &bars};
+        for (uint32_t n = 0; n < 5; ++n) {
+            const bool refresh = n == 2 && c.refreshOnBars;
+            const std::vector<uint8_t> coded = encoder.Encode(*frames[n], n == 0, refresh);
+            mv::YuvPicture shown;
+            ASSERT_TRUE(decoder.Decode(coded, w, h, &shown)) << n;
+            const mv::YuvPicture rebuilt = encoder.Reconstruction();
+            ASSERT_EQ(shown.y, rebuilt.y) << "refresh " << c.refreshOnBars << " frame " << n;
+            ASSERT_EQ(shown.u, rebuilt.u) << "refresh " << c.refreshOnBars << " frame " << n;
+            EXPECT_GE(PicturePsnr(shown, *frames[n]), 36.0) << n;
+            const bool golden = n == 3 ? c.goldenForGradient : n == 4 ? c.goldenForBars : false;
+            if (n >= 3)
+                EXPECT_EQ(encoder.GoldenMacroblocksOfLastFrame() > macroblocks / 2, golden)
+                    << "refresh " << c.refreshOnBars << " frame " << n << ": " << encoder.GoldenMacroblocksOfLastFrame();
+        }
+    }
+}
+
 // The heads of versions 6 to 8 in both profiles name what libavcodec then reads the same way.
 TEST(Vp6Conformance, EveryVersionAndProfileDecodesTheSame) {
     const uint32_t w = 96, h = 64;
