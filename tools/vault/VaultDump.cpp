@@ -77,25 +77,36 @@ private:
         std::snprintf(hex, sizeof hex, "0x%016" PRIx64, key);
         return hex;
     }
-    std::string Value(const std::string& type, uint32_t size, Place at, bool& ok) const;
+    std::string Value(const std::string& type, uint32_t size, Place at, bool& ok);
+    std::string TextAt(Place at) const {
+        std::string s;
+        Place text;
+        if (!Target(at, text)) return s;
+        const std::vector<uint8_t>& t = Block(text.mBlock);
+        for (uint64_t i = text.mOffset; i < t.size() && t[i]; ++i) s += char(t[i]);
+        return s;
+    }
 
+public:
+    std::vector<DumpedChunk> mChunks;
+
+private:
+    std::string mCollection;  // the collection being dumped, and the file name of its chunk
+    std::string mChunkName;
     const VaultFiles& mFiles;
     std::map<std::pair<uint32_t, uint32_t>, std::pair<int32_t, uint32_t>> mPointers;
     std::map<uint64_t, std::string> mNames;
     std::map<uint64_t, std::pair<std::string, uint32_t>> mTypes;  // by key: name, size
 };
 
-std::string Reader::Value(const std::string& type, uint32_t size, Place at, bool& ok) const {
+std::string Reader::Value(const std::string& type, uint32_t size, Place at, bool& ok) {
     const std::vector<uint8_t>& b = Block(at.mBlock);
     char out[64];
     if (type == "Qe::Reflection::Text") {
-        Place text;
-        if (!Target(at, text)) return "\"\"";
-        const std::vector<uint8_t>& t = Block(text.mBlock);
         std::string s = "\"";
-        for (uint64_t i = text.mOffset; i < t.size() && t[i]; ++i) {
-            if (t[i] == '"' || t[i] == '\\') s += '\\';
-            s += char(t[i]);
+        for (char c : TextAt(at)) {
+            if (c == '"' || c == '\\') s += '\\';
+            s += c;
         }
         return s + "\"";
     }
@@ -105,11 +116,14 @@ std::string Reader::Value(const std::string& type, uint32_t size, Place at, bool
         Place chunk;
         if (!Target({at.mBlock, at.mOffset + 4}, chunk)) return "lua \"\"  # no chunk";
         const std::vector<uint8_t>& c = Block(chunk.mBlock);
-        std::string s = "lua \"chunk.lua\"  # " + std::to_string(length) + " bytes:\n  #| ";
+        DumpedChunk dumped{mChunkName.empty() ? mCollection + ".lua" : mChunkName, mCollection, {}};
+        std::string s = "lua \"" + dumped.mName + "\"  # " + std::to_string(length) + " bytes:\n  #| ";
         for (uint64_t i = chunk.mOffset; i < c.size() && i < chunk.mOffset + length; ++i) {
+            dumped.mBytes.push_back(c[i]);
             if (c[i] == '\n') s += "\n  #| ";
             else s += char(c[i]);
         }
+        mChunks.push_back(std::move(dumped));
         return s;
     }
     if (type.rfind("Attrib::Gen::ClassRefSpec_", 0) == 0 && size == 16) return "ref " + Name(Get(b, at.mOffset, 8, ok));
@@ -213,11 +227,21 @@ bool Reader::Read(std::string& text, std::string& error) {
         } else if (type == Attrib::StringToTypeID("Attrib::CollectionLoadData")) {
             const uint64_t classKey = Get(v, r + 8, 8, ok);
             const uint64_t parent = Get(v, r + 16, 8, ok);
-            text += "collection " + Name(classKey) + " " + Name(Get(v, r, 8, ok));
+            mCollection = Name(Get(v, r, 8, ok));
+            text += "collection " + Name(classKey) + " " + mCollection;
             if (parent) text += " parent " + Name(parent);
             text += "\n";
             const auto entries = uint32_t(Get(v, r + 32, 4, ok));
             const auto typesLen = uint32_t(Get(v, r + 38, 2, ok));
+            // A handler's chunk is written as the file its `ChunkName` gives, wherever that field stands.
+            mChunkName.clear();
+            for (uint32_t k = 0; k < entries && ok; ++k) {
+                const uint64_t at = r + 48 + 8ull * typesLen + 16ull * k;
+                const auto ti = uint32_t(Get(v, at + 12, 2, ok));
+                if (Get(v, at, 8, ok) == Attrib::StringToKey("ChunkName") &&
+                    mTypes[Get(v, r + 48 + 8ull * ti, 8, ok)].first == "Qe::Reflection::Text")
+                    mChunkName = TextAt({0, uint32_t(at + 8)});
+            }
             auto value = [&](const std::string& typeName, uint32_t size, Place at, bool isArray) {
                 if (!isArray) return Value(typeName, size, at, ok);
                 const std::vector<uint8_t>& b = Block(at.mBlock);
@@ -258,10 +282,12 @@ bool Reader::Read(std::string& text, std::string& error) {
 
 }  // namespace
 
-bool DumpVault(const VaultFiles& files, std::string& text, std::string& error) {
+bool DumpVault(const VaultFiles& files, std::string& text, std::string& error, std::vector<DumpedChunk>* chunks) {
     text.clear();
     Reader reader(files);
-    return reader.Read(text, error);
+    if (!reader.Read(text, error)) return false;
+    if (chunks) *chunks = std::move(reader.mChunks);
+    return true;
 }
 
 const char* BrokenTwinName(BrokenTwin twin) {
@@ -331,7 +357,7 @@ bool WriteAll(const std::string& outPath, const VaultFiles& files, std::string& 
 
 int Usage() {
     std::fputs("usage: corvalo-tool vault build SCHEMA SOURCES... -o OUT.vlt [--twins]\n"
-               "       corvalo-tool vault dump FILE.vlt\n",
+               "       corvalo-tool vault dump FILE.vlt [-o OUT.txt]\n",
                stderr);
     return 2;
 }
@@ -388,7 +414,42 @@ int Build(int argc, const char* const* argv) {
     return 0;
 }
 
-int Dump(const char* path) {
+// A chunk's file name, from the vault's own bytes: a plain name in the dump's folder.
+bool PlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// The dump's text as OUT.txt and each chunk beside it, so that `vault build` reads them back.
+bool WriteDump(const std::string& outPath, const std::string& text, const std::vector<DumpedChunk>& chunks,
+               std::string& error) {
+    std::map<std::string, const DumpedChunk*> byName;
+    for (const DumpedChunk& c : chunks) {
+        if (!PlainFileName(c.mName) || c.mName.find("..") != std::string::npos) {
+            error = "collection " + c.mCollection + ": the chunk name \"" + c.mName + "\" is not a plain file name";
+            return false;
+        }
+        auto [it, fresh] = byName.emplace(c.mName, &c);
+        if (!fresh && it->second->mBytes != c.mBytes) {
+            error = "collection " + c.mCollection + ": the chunk " + c.mName + " differs from collection " +
+                    it->second->mCollection + "'s of that name";
+            return false;
+        }
+    }
+    for (const auto& [name, c] : byName) {
+        if (!WriteHostFile(FolderOf(outPath) + name, c->mBytes)) {
+            error = "cannot write " + FolderOf(outPath) + name;
+            return false;
+        }
+    }
+    if (!WriteHostFile(outPath, std::vector<uint8_t>(text.begin(), text.end()))) {
+        error = "cannot write " + outPath;
+        return false;
+    }
+    return true;
+}
+
+int Dump(const char* path, const char* outPath) {
     VaultFiles files;
     if (!corvalo::tools::ReadHostFile(path, files.mVault)) {
         std::fprintf(stderr, "corvalo-tool vault: cannot read %s\n", path);
@@ -416,11 +477,19 @@ int Dump(const char* path) {
         }
     }
     std::string text, error;
-    if (!DumpVault(files, text, error)) {
+    std::vector<DumpedChunk> handlers;
+    if (!DumpVault(files, text, error, &handlers)) {
         std::fprintf(stderr, "corvalo-tool vault: %s: %s\n", path, error.c_str());
         return 1;
     }
-    std::fputs(text.c_str(), stdout);
+    if (!outPath) {
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
+    if (!WriteDump(outPath, text, handlers, error)) {
+        std::fprintf(stderr, "corvalo-tool vault: %s: %s\n", path, error.c_str());
+        return 1;
+    }
     return 0;
 }
 
@@ -428,7 +497,8 @@ int Dump(const char* path) {
 
 int Run(int argc, const char* const* argv) {
     if (argc >= 2 && !std::strcmp(argv[1], "build")) return Build(argc, argv);
-    if (argc == 3 && !std::strcmp(argv[1], "dump")) return Dump(argv[2]);
+    if (argc == 3 && !std::strcmp(argv[1], "dump")) return Dump(argv[2], nullptr);
+    if (argc == 5 && !std::strcmp(argv[1], "dump") && !std::strcmp(argv[3], "-o")) return Dump(argv[2], argv[4]);
     return Usage();
 }
 
