@@ -1,5 +1,6 @@
 // Reading written vaults back (the dump), their broken twins and the `vault` subcommand.
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <bit>
@@ -78,6 +79,7 @@ private:
         return hex;
     }
     std::string Value(const std::string& type, uint32_t size, Place at, bool& ok);
+    bool Typed(const std::string& type, uint32_t size, Place at, std::string& out);
     std::string TextAt(Place at) const {
         std::string s;
         Place text;
@@ -93,11 +95,98 @@ public:
 private:
     std::string mCollection;  // the collection being dumped, and the file name of its chunk
     std::string mChunkName;
+    uint32_t mSources = 0;  // objective sources dumped for the collection so far
     const VaultFiles& mFiles;
     std::map<std::pair<uint32_t, uint32_t>, std::pair<int32_t, uint32_t>> mPointers;
     std::map<uint64_t, std::string> mNames;
     std::map<uint64_t, std::pair<std::string, uint32_t>> mTypes;  // by key: name, size
 };
+
+// The game's own record types in the source forms the writer reads (`unlock 1 "NAME"`, `sprite
+// "LOCATION" TEMPLATE`, ...). False when a record holds anything those forms cannot say (bytes the
+// writer leaves zero, a text that is missing or would not quote), so it is dumped as bytes.
+bool Reader::Typed(const std::string& type, uint32_t size, Place at, std::string& out) {
+    const std::vector<uint8_t>& b = Block(at.mBlock);
+    if (uint64_t(at.mOffset) + size > b.size()) return false;
+    const uint8_t* r = b.data() + at.mOffset;
+    auto be32 = [&](uint32_t o) { return uint32_t(r[o]) << 24 | uint32_t(r[o + 1]) << 16 | uint32_t(r[o + 2]) << 8 | r[o + 3]; };
+    auto be64 = [&](uint32_t o) { return uint64_t(be32(o)) << 32 | be32(o + 4); };
+    // Only the given byte ranges may be set; the rest is what the writer zero-fills.
+    auto onlyAt = [&](std::initializer_list<std::pair<uint32_t, uint32_t>> used) {
+        for (uint32_t i = 0; i < size; ++i) {
+            bool inUse = false;
+            for (const auto& [from, to] : used) inUse = inUse || (i >= from && i < to);
+            if (!inUse && r[i]) return false;
+        }
+        return true;
+    };
+    // A text the record points at, quoted; false when there is none or it cannot be read back
+    // (the forms read a text to its closing quote; an unlock's name is one word).
+    auto text = [&](uint32_t o, std::string& quoted, bool blanks = true) {
+        Place t;
+        if (!Target({at.mBlock, at.mOffset + o}, t)) return false;
+        const std::string s = TextAt({at.mBlock, at.mOffset + o});
+        if (s.find_first_of("\n\"\\") != std::string::npos || (!blanks && s.find(' ') != std::string::npos)) return false;
+        quoted = "\"" + s + "\"";
+        return true;
+    };
+    std::string a, c;
+    char number[48];
+    if (type == "Vyk::Challenge::tVisualEditorData" && size == 32) {
+        std::snprintf(number, sizeof number, " %u", be32(24));
+        if (r[0] == 1 && onlyAt({{0, 1}, {16, 28}})) {
+            out = "visual trigger " + std::to_string(be64(16)) + number;
+            return true;
+        }
+        if (r[0] != 0 || !onlyAt({{4, 8}, {24, 28}}) || !text(4, a)) return false;
+        out = "visual location " + a + number;
+        return true;
+    }
+    if ((type == "Vyk::Challenge::tCompiledLua" && size == 12) || (type == "Vyk::Challenge::tObjectiveDefinition" && size == 20)) {
+        const bool objective = size == 20;
+        if (!onlyAt({{0, 4}, {12, 20}})) return false;
+        Place source;
+        if (!Target(at, source)) return false;
+        DumpedChunk dumped{mCollection + ".source" + std::to_string(mSources++) + ".lua", mCollection, {}};
+        const std::string code = TextAt(at);
+        dumped.mBytes.assign(code.begin(), code.end());
+        out = objective ? "objective " : "source ";
+        if (objective) {
+            if (!text(12, a) || !text(16, c)) return false;
+            out += a + " " + c + " ";
+        }
+        out += "lua \"" + dumped.mName + "\"";
+        mChunks.push_back(std::move(dumped));
+        return true;
+    }
+    if (type == "Vyk::Challenge::tHighlightDefinition" && size == 20) {
+        if (!onlyAt({{0, 8}, {12, 16}}) || !text(4, a) || !text(12, c)) return false;
+        std::snprintf(number, sizeof number, "%.9g", double(std::bit_cast<float>(be32(0))));
+        out = std::string("highlight ") + number + " " + a + " " + c;
+        return true;
+    }
+    if (type == "Vyk::BE::tGenericUnlockItem" && size == 48) {
+        if (!onlyAt({{0, 8}, {16, 32}}) || !text(4, a, false)) return false;
+        out = "unlock " + std::to_string(be32(0)) + " " + a;
+        if (be64(16) || be64(24)) out += " ref " + Name(be64(16)) + " " + Name(be64(24));
+        return true;
+    }
+    if (type == "Vyk::SpriteData" && size == 16) {
+        if (!onlyAt({{0, 4}, {8, 16}}) || !text(0, a)) return false;
+        out = "sprite " + a + " " + Name(be64(8));
+        return true;
+    }
+    if (type == "Vyk::SpriteTemplateRefSpec" && size == 8) {
+        out = "ref " + Name(be64(0));
+        return true;
+    }
+    if (type == "Vyk::Challenge::tCompetitorInfo" && size == 8) {
+        if (!onlyAt({{0, 8}}) || !text(0, a)) return false;
+        out = "competitor " + a + " " + std::to_string(be32(4));
+        return true;
+    }
+    return false;
+}
 
 std::string Reader::Value(const std::string& type, uint32_t size, Place at, bool& ok) {
     const std::vector<uint8_t>& b = Block(at.mBlock);
@@ -126,6 +215,7 @@ std::string Reader::Value(const std::string& type, uint32_t size, Place at, bool
         mChunks.push_back(std::move(dumped));
         return s;
     }
+    if (std::string typed; Typed(type, size, at, typed)) return typed;
     if (type.rfind("Attrib::Gen::ClassRefSpec_", 0) == 0 && size == 16) return "ref " + Name(Get(b, at.mOffset, 8, ok));
     if (type == "Attrib::RefSpec") {
         return "ref " + Name(Get(b, at.mOffset, 8, ok)) + " " + Name(Get(b, at.mOffset + 8, 8, ok));
@@ -235,12 +325,15 @@ bool Reader::Read(std::string& text, std::string& error) {
             const auto typesLen = uint32_t(Get(v, r + 38, 2, ok));
             // A handler's chunk is written as the file its `ChunkName` gives, wherever that field stands.
             mChunkName.clear();
+            mSources = 0;
             for (uint32_t k = 0; k < entries && ok; ++k) {
                 const uint64_t at = r + 48 + 8ull * typesLen + 16ull * k;
                 const auto ti = uint32_t(Get(v, at + 12, 2, ok));
+                Place slot;  // the entry's word points at the text's own pointer slot
                 if (Get(v, at, 8, ok) == Attrib::StringToKey("ChunkName") &&
-                    mTypes[Get(v, r + 48 + 8ull * ti, 8, ok)].first == "Qe::Reflection::Text")
-                    mChunkName = TextAt({0, uint32_t(at + 8)});
+                    mTypes[Get(v, r + 48 + 8ull * ti, 8, ok)].first == "Qe::Reflection::Text" &&
+                    Target({0, uint32_t(at + 8)}, slot))
+                    mChunkName = TextAt(slot);
             }
             auto value = [&](const std::string& typeName, uint32_t size, Place at, bool isArray) {
                 if (!isArray) return Value(typeName, size, at, ok);
@@ -253,6 +346,17 @@ bool Reader::Read(std::string& text, std::string& error) {
                 }
                 return s + "]";
             };
+            // The writer lays values out in source order, the layout where its first field is set,
+            // and lists the entries in source order too: the dump keeps the entries' order and puts
+            // the layout's fields where the layout lies among the entries' values, so that the
+            // build writes every value back where it was. Layout fields still zero are left out
+            // (the layout starts zeroed), but one stays when all are, so that the layout is made.
+            struct Line {
+                uint64_t mOrder;  // where its text lies, for a laid-out text; 0 for the others
+                std::string mText;
+            };
+            std::vector<std::string> lines;
+            std::vector<uint64_t> targets;  // per line, the value's offset in the value block or UINT64_MAX
             for (uint32_t k = 0; k < entries && ok; ++k) {
                 const uint64_t at = r + 48 + 8ull * typesLen + 16ull * k;
                 const uint64_t key = Get(v, at, 8, ok);
@@ -261,18 +365,47 @@ bool Reader::Read(std::string& text, std::string& error) {
                 const auto& [typeName, size] = mTypes[Get(v, r + 48 + 8ull * ti, 8, ok)];
                 Place where{0, uint32_t(at + 8)};
                 if (!(flags & Attrib::Node::kFlag_ByValue) && !Target(where, where)) continue;
-                text += "  " + Name(key) + " = " + value(typeName, size, where, (flags & Attrib::Node::kFlag_Array) != 0) + "\n";
+                lines.push_back("  " + Name(key) + " = " + value(typeName, size, where, (flags & Attrib::Node::kFlag_Array) != 0) + "\n");
+                targets.push_back(flags & Attrib::Node::kFlag_ByValue ? UINT64_MAX : (uint64_t(where.mBlock) << 32 | where.mOffset));
             }
             Place layout;
             if (Target({0, r + 40}, layout)) {
+                const std::vector<uint8_t>& lb = Block(layout.mBlock);
+                std::vector<Line> fields;
+                std::string firstZero;
                 for (const auto& [key, f] : classes[classKey]) {
                     if (!(f.mFlags & (Attrib::Definition::kInLayout | Attrib::Definition::kNotInTable))) continue;
                     const uint32_t size = mTypes[Attrib::StringToTypeID(f.mType.c_str())].second;
-                    text += "  " + Name(key) + " = " +
-                            value(f.mType, size, {layout.mBlock, layout.mOffset + f.mOffset},
-                                  (f.mFlags & Attrib::Definition::kArray) != 0) + "\n";
+                    const bool isArray = (f.mFlags & Attrib::Definition::kArray) != 0;
+                    const Place at{layout.mBlock, layout.mOffset + f.mOffset};
+                    bool zero = true;
+                    // A pointer slot reads 0 in the file until its fix-up fills it.
+                    for (uint32_t i = 0; i < (isArray ? 8u : size); ++i) {
+                        Place pointed;
+                        zero = zero && Get(lb, at.mOffset + i, 1, ok) == 0 &&
+                               (i % 4 != 0 || !Target({at.mBlock, at.mOffset + i}, pointed));
+                    }
+                    const bool plain = f.mType.rfind("Qe::Reflection::", 0) == 0 && f.mType != "Qe::Reflection::Text";
+                    if (zero) {
+                        if (firstZero.empty() && plain && !isArray) firstZero = "  " + Name(key) + " = 0\n";
+                        continue;
+                    }
+                    Place target;
+                    const uint64_t order = f.mType == "Qe::Reflection::Text" && Target(at, target)
+                                               ? (uint64_t(target.mBlock) << 32 | target.mOffset)
+                                               : 0;
+                    fields.push_back({order, "  " + Name(key) + " = " + value(f.mType, size, at, isArray) + "\n"});
                 }
+                if (fields.empty() && !firstZero.empty()) fields.push_back({0, firstZero});
+                std::stable_sort(fields.begin(), fields.end(), [](const Line& a, const Line& b) { return a.mOrder < b.mOrder; });
+                std::string group;
+                for (const Line& l : fields) group += l.mText;
+                const uint64_t layoutOrder = uint64_t(layout.mBlock) << 32 | layout.mOffset;
+                size_t before = 0;
+                while (before < lines.size() && (targets[before] == UINT64_MAX || targets[before] < layoutOrder)) ++before;
+                lines.insert(lines.begin() + std::ptrdiff_t(before), group);
             }
+            for (const std::string& l : lines) text += l;
             text += "end\n";
         }
     }
