@@ -72,7 +72,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"render", "render texture IN.png OUT.rg2 --name N --format FMT [--mips], or render dump FILE: render-resource arenas",
      render::RunRender},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
-    {"save", "save dump FOLDER, save check FOLDER, or save build OUT DESCRIPTION: a flash folder's save files, the game's checks over them, and a save file built from a description", save::RunSave},
+    {"save", "save dump FOLDER [--png DIR] [--disc DIR], save check FOLDER [--disc DIR], or save build OUT DESCRIPTION: a flash folder's save files, the game's checks over them (the banner as a game booted from the disc writes it), and a save file built from a description", save::RunSave},
     {"sample", "sample write --codec p6b0 [...] IN.wav OUT, sample info FILE, or sample synth --sine HZ|--noise|--click [...] OUT: engine sample files", audio::RunSample},
     {"csi", "csi build IN.txt OUT.csi, or csi dump FILE: sound interface files", audio::RunCsi},
     {"mivo", "mivo build IN.txt OUT.abk, or mivo dump FILE: module banks from and to text", audio::RunMivo},
@@ -122,6 +122,13 @@ void PrintUsage(std::FILE* out) {
 }  // namespace
 
 std::span<const Subcommand> Subcommands() { return kSubcommands; }
+
+namespace {
+const char* gDemoDisc = "";
+}  // namespace
+
+void SetDemoDisc(const char* folder) { gDemoDisc = folder ? folder : ""; }
+const char* DemoDisc() { return gDemoDisc; }
 
 int RunTool(int argc, const char* const* argv) {
     if (argc < 2) {

@@ -14,6 +14,11 @@ struct Subcommand {
 
 std::span<const Subcommand> Subcommands();
 
+// The demo disc the executable was built with, for tools that check files against a disc by
+// default (empty in tests, which name their discs).
+void SetDemoDisc(const char* folder);
+const char* DemoDisc();
+
 // --help's lines are at most this wide; longer summaries wrap.
 constexpr size_t kHelpColumns = 100;
 
