@@ -233,8 +233,8 @@ TEST(CorvaloBoot, HomeOpensTheMenuAndATakenOutDiscShowsTheErrorBox) {
         return std::pair<uint32_t, uint32_t>(uint32_t(((b.x0 + b.x1) / 2 + 304.0f) * 640.0f / 608.0f),
                                              uint32_t(240.0f - (b.y0 + b.y1) / 2));
     };
-    const auto [menuX, menuY] = centre(platform::hbm::Item::ReturnToMenu);
-    const auto [resetX, resetY] = centre(platform::hbm::Item::Reset);
+    const auto menuAt = centre(platform::hbm::Item::ReturnToMenu), resetAt = centre(platform::hbm::Item::Reset);
+    const uint32_t menuX = menuAt.first, menuY = menuAt.second, resetX = resetAt.first, resetY = resetAt.second;
     auto blue = [](const Rgb& c) { return c.b > c.r + 60 && c.b > c.g + 40; };
     auto red = [](const Rgb& c) { return c.r > c.b + 60 && c.r > c.g + 60; };
     auto menu = [&](const corvalo::tools::tpl::Image& image) {

@@ -20,6 +20,7 @@
 #include "tests/support/Golden.h"
 #include "tests/support/Psnr.h"
 #include "tests/support/TestPlatform.h"
+#include "tools/cli/tests/ToolRun.h"
 #include "tools/save/SaveTool.h"
 #include "tools/tpl/TplWriter.h"
 
@@ -136,6 +137,30 @@ TEST(CorvaloSaves, CoverInThePauseMenuSavesCoverFortyWhichTheDumpWritesAsAPictur
         best = std::max(best, corvalo::test::PsnrOfSquares(squares, pixels));
     }
     EXPECT_GT(best, 30.0) << "the cover is not the picture the screen showed";
+}
+
+// The tool's check is the game's: the flash folder a started game writes passes it against the
+// disc the game ran from, and a changed byte of the banner's picture is the banner's CRC fault.
+TEST(CorvaloSaves, AGamesFlashFolderPassesTheToolsCheckAndAChangedBannerByteDoesNot) {
+    const fs::path dir = corvalo::test::DiscPath() / "saves-check";
+    fs::remove_all(dir);
+    const fs::path nand = dir / "nand";
+    fs::create_directories(dir);
+    ASSERT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(nand) + " --start-game --frames 900 >" +
+                                              (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string(),
+                                          dir / "err.txt"));
+    corvalo::test::ToolRun check = corvalo::test::Tool({"save", "check", nand.string(), "--disc", CORVALO_DEMO_DISC});
+    EXPECT_EQ(check.code, 0) << check.out << check.err;
+    EXPECT_EQ(check.out, "save check: no faults\n");
+    const fs::path banner = fs::path(HomeOf(nand)) / "banner.bin";
+    std::vector<uint8_t> bytes = corvalo::test::ReadBytes(banner);
+    ASSERT_GT(bytes.size(), 0x200u);
+    bytes[0x200] ^= 0x10;  // a texel of the banner's picture
+    std::ofstream(banner, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                    std::streamsize(bytes.size()));
+    check = corvalo::test::Tool({"save", "check", nand.string(), "--disc", CORVALO_DEMO_DISC});
+    EXPECT_EQ(check.code, 1);
+    EXPECT_EQ(check.out.rfind("banner.bin: CRC 0x", 0), 0u) << check.out;
 }
 
 TEST(CorvaloSaves, MusicAtFiftyFiveOnTheOptionsScreenIsSavedAndTheNextRunShowsIt) {
