@@ -161,6 +161,27 @@ INSTANTIATE_TEST_SUITE_P(Menus, CorvaloPauseVisits,
                       PauseVisits{"cover_resume", {Between::Cover, Between::Resume}}),
     [](const ::testing::TestParamInfo<PauseVisits>& info) { return std::string(info.param.name); });
 
+// The game starts inside the sign-up film's spot. Plus there is the pause menu and signs up for
+// nothing; the sign-up is D-pad up, which there starts the film challenge.
+TEST(CorvaloMenus, PlusAtTheSpawnPausesAndUpThereSignsUp) {
+    const std::string boot = "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n400f 0 press a\n+100ms 0 release a\n"
+                             "500f 0 press a\n+100ms 0 release a\n";
+    const std::string started = "cActivityManager: challenge ";
+    std::string log;
+    const fs::path paused = corvalo::test::DiscPath() / "menus-spawn-plus";
+    fs::remove_all(paused);
+    corvalo::test::RunOnDemoDisc(paused, paused / "nand", "--frames 1300", boot + "1000f 0 press plus\n+100ms 0 release plus\n", log, nullptr);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(log.find("in-game screen \"fe/pausemenu/G50A_FreeskatePauseMenu\" opens"), std::string::npos) << log;
+    EXPECT_EQ(log.find(started), std::string::npos) << "plus signed up for a challenge";
+    const fs::path signedUp = corvalo::test::DiscPath() / "menus-spawn-up";
+    fs::remove_all(signedUp);
+    corvalo::test::RunOnDemoDisc(signedUp, signedUp / "nand", "--frames 1300", boot + "1000f 0 press up\n+100ms 0 release up\n", log, nullptr);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(log.find(started), std::string::npos) << log;
+    EXPECT_EQ(log.find("in-game screen \"fe/pausemenu/"), std::string::npos);
+}
+
 // The main menu's cursor drawn where the pointer points: the pointer at (0.5, 0) from the
 // screen's centre reports the pixel (trunc(0.75 x 640), trunc(0.5 x 480)) = (480, 240) on the
 // 640 x 480 picture, and the cursor's tip goes there. A run without the pointer gives the same
