@@ -18,6 +18,7 @@
 #include "tests/support/Golden.h"
 #include "code/main/tests/RunSupport.h"
 #include "tests/support/TestPlatform.h"
+#include "tools/ovo/OvoAssembler.h"
 #include "tools/tpl/TplWriter.h"
 
 namespace {
@@ -142,6 +143,57 @@ TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
     EXPECT_NE(text.find("LanguageManager: language ENGLISH"), std::string::npos);
     EXPECT_NE(text.find("LanguageManager: ENGLISH loaded with 3 string categories"), std::string::npos);
     EXPECT_NE(text.find("SubtitleManager: 3 cutscenes with subtitles"), std::string::npos);
+}
+
+// The UI runtime's messages reach the log: a copy of the demo disc whose boot screen traces once
+// as it opens, traces the same line every frame after, and throws what nobody catches. The line
+// said every frame is written once and counted.
+TEST(CorvaloBoot, TheBootScreenTracesAndScriptErrorsGoToTheLog) {
+    fs::path dir = corvalo::test::DiscPath() / "boot-run-traces";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path disc = dir / "disc", log = dir / "run.log";
+    fs::copy(CORVALO_DEMO_DISC, disc, fs::copy_options::recursive);
+    const char kTracingBoot[] =
+        "movie BootScreen version 7 frametime 33 stage 1280 720\n"
+        "frame\n"
+        "  action\n"
+        "    PushString \"the boot screen opens\"\n"
+        "    Trace\n"
+        "    PushString \"this\"\n"
+        "    GetVariable\n"
+        "    PushString \"onEnterFrame\"\n"
+        "    DefineFunction \"\"\n"
+        "      PushString \"a frame of the boot screen\"\n"
+        "      Trace\n"
+        "    end\n"
+        "    SetMember\n"
+        "    PushString \"nobody catches this\"\n"
+        "    Throw\n"
+        "  end\n"
+        "end\n";
+    corvalo::tools::ovo::OvoFiles files;
+    corvalo::tools::ovo::BuildError error;
+    ASSERT_TRUE(corvalo::tools::ovo::OvoAssembler::Build(kTracingBoot, files, error)) << error.message;
+    const fs::path screens = disc / "data" / "fe" / "wii_source" / "vyk" / "fe" / "main";
+    const std::pair<const char*, const std::vector<uint8_t>*> parts[] = {
+        {"BootScreen.ovo", &files.ovo}, {"BootScreen.const", &files.constants}, {"BootScreen.geo", &files.geo}};
+    for (const auto& [name, bytes] : parts) {
+        ASSERT_TRUE(fs::exists(screens / name)) << name;
+        std::ofstream(screens / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    }
+    const fs::path script = dir / "press.txt";
+    std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
+    std::vector<corvalo::tools::tpl::Image> shown;
+    RunOnDemoDisc(dir, "--frames 300 --input " + script.string() + " --log " + log.string(), &shown, disc.string());
+    if (HasFatalFailure()) return;
+    const std::string text = corvalo::test::ReadHostFile(log);
+    EXPECT_NE(text.find("OvoTrace: the boot screen opens\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("OvoScriptError: uncaught exception \"nobody catches this\""), std::string::npos) << text;
+    const size_t each = text.find("OvoTrace: a frame of the boot screen\n");
+    ASSERT_NE(each, std::string::npos) << text;
+    EXPECT_EQ(text.find("OvoTrace: a frame of the boot screen", each + 1), std::string::npos) << "repeats are counted, not written";
+    EXPECT_NE(text.find("Ovo: the message above ", each), std::string::npos) << text;
 }
 
 // A copy of the demo disc without data/big/english.big is a French disc: the title screen's text
