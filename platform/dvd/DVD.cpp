@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dvd/DiscHost.h"
@@ -48,6 +50,8 @@ struct Drive {
     OSSemaphore faultGone; // posted when a fault clears
     bool waitingOnFault = false;  // lock
 };
+
+std::atomic<uint32_t> gHostReadLagMicroseconds{0};
 
 Drive& D() {
     static Drive* drive = new Drive;  // the drive thread outlives static destruction
@@ -180,6 +184,9 @@ void* DriveThread(void*) {
             break;
         }
         if (!block) continue;
+        // The drive is a platform thread: while it reads, the virtual clock stands still, so the
+        // completion comes at the console time the read was taken up however slowly the host reads.
+        if (const uint32_t lag = gHostReadLagMicroseconds.load()) std::this_thread::sleep_for(std::chrono::microseconds(lag));
         int32_t result = hostPath.empty() ? DVD_RESULT_FATAL_ERROR : ReadHost(hostPath, block->addr, block->length, block->offset);
         {
             std::lock_guard<std::mutex> lk(d.lock);
@@ -199,6 +206,8 @@ void* DriveThread(void*) {
 }  // namespace
 
 namespace platform::dvd {
+
+void SetHostReadLag(uint32_t microseconds) { gHostReadLagMicroseconds.store(microseconds); }
 
 void SetDiscRoot(const std::string& folder) {
     Drive& d = D();
