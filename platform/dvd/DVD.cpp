@@ -43,6 +43,7 @@ struct Drive {
     int32_t pendingFaultStatus = DVD_STATE_END;
     int32_t pendingFaultPolls = 0;
     int32_t refused = 0;                  // lock
+    int32_t outstanding = 0;              // lock: reads queued whose completion is not delivered yet
     std::vector<platform::dvd::TransferRecord> transfers;  // lock
     bool started = false;
     OSThread thread;
@@ -135,9 +136,26 @@ DVDCommandBlock* PopLocked(Drive& d) {
     return nullptr;
 }
 
+// A read the drive has done, on its way to its completion.
+struct Finished {
+    DVDCommandBlock* block;
+    int32_t result;
+};
+
+// The read counts as done only here, in the interrupt: a thread that polls the drive's or the
+// block's status sees it end in the same step of the clock however soon the host read it.
 void DeliverCompletion(void* ctx) {
-    auto* info = static_cast<DVDFileInfo*>(ctx);
-    if (info->callback) info->callback(info->cb.transferred, info);
+    auto* finished = static_cast<Finished*>(ctx);
+    DVDCommandBlock* block = finished->block;
+    {
+        std::lock_guard<std::mutex> lk(D().lock);
+        block->transferred = finished->result;
+        block->state = finished->result < 0 ? DVD_STATE_FATAL_ERROR : DVD_STATE_END;
+        --D().outstanding;
+    }
+    delete finished;
+    auto* info = reinterpret_cast<DVDFileInfo*>(block);
+    if (info->callback) info->callback(block->transferred, info);
 }
 
 int32_t ReadHost(const std::string& path, void* addr, uint32_t length, uint32_t offset) {
@@ -191,14 +209,12 @@ void* DriveThread(void*) {
         {
             std::lock_guard<std::mutex> lk(d.lock);
             d.active = nullptr;
-            block->transferred = result;
-            block->state = result < 0 ? DVD_STATE_FATAL_ERROR : DVD_STATE_END;
             if (d.pendingFaultAfter > 0 && --d.pendingFaultAfter == 0) {
                 d.faultStatus = d.pendingFaultStatus;
                 d.faultPolls = d.pendingFaultPolls;
             }
         }
-        platform::os::RaiseInterrupt(DeliverCompletion, block);
+        platform::os::RaiseInterrupt(DeliverCompletion, new Finished{block, result});
     }
     return nullptr;
 }
@@ -345,6 +361,7 @@ bool QueueRead(const char* caller, DVDFileInfo* fileInfo, void* addr, int32_t le
         DVDCommandBlock** tail = &d.queue[priority];
         while (*tail) tail = &(*tail)->next;
         *tail = &cb;
+        ++d.outstanding;
     }
     OSSignalSemaphore(&d.work);
     return true;
@@ -377,10 +394,7 @@ int32_t DVDGetDriveStatus() {
         }
         return status;
     }
-    if (d.active) return DVD_STATE_BUSY;
-    for (DVDCommandBlock* head : d.queue)
-        if (head) return DVD_STATE_BUSY;
-    return DVD_STATE_END;
+    return d.outstanding > 0 ? DVD_STATE_BUSY : DVD_STATE_END;
 }
 
 int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block) {
