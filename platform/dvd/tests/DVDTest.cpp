@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dvd/DVD.h"
@@ -249,6 +251,27 @@ TEST_F(Disc, AReadOfAFileGoneFromTheHostFailsAtTheSameConsoleTime) {
     EXPECT_GT(results[0], 0);
     EXPECT_EQ(results[1], DVD_RESULT_FATAL_ERROR);
     EXPECT_EQ(after, before) << "the failure is reported when the read would have ended";
+}
+
+// A read counts as done only when its completion is delivered, in a step of the clock: however
+// soon the host has read it, a poll of the drive or of the block sees it busy until then.
+TEST_F(Disc, AReadStaysBusyUntilItsCompletionIsDelivered) {
+    Request r;
+    OSInitSemaphore(&r.done, 0);
+    ASSERT_TRUE(DVDOpen("readme.txt", &r.info));
+    alignas(32) static uint8_t buffer[32];
+    ASSERT_TRUE(DVDReadAsyncPrio(&r.info, buffer, 32, 0, OnRead, 2));
+    // Host time only: the drive's thread reads meanwhile; its completion waits for a step.
+    const int32_t transfers = platform::dvd::TransferCount();
+    for (int i = 0; i < 200 && platform::dvd::TransferCount() == transfers; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(DVDGetCommandBlockStatus(&r.info.cb), DVD_STATE_BUSY);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_BUSY);
+    OSWaitSemaphore(&r.done);
+    EXPECT_EQ(DVDGetCommandBlockStatus(&r.info.cb), DVD_STATE_END);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+    EXPECT_EQ(r.result.load(), 32);
 }
 
 }  // namespace
