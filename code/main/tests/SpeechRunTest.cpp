@@ -1,8 +1,8 @@
 // Headless runs on the demo disc that speak: the boot loads the voice project "Main" of the speech
 // archive; a started game begins beside the sign-up film challenge, so the mentor's near-challenge
 // line (event 37) is heard at once; and a player who then does nothing hears the mentor's idle
-// line (event 13, kind 1, the plain line, with progression bits 17) fifteen seconds after the
-// controller went idle:
+// line (event 13 with progression bits 17: kind 1, the plain line, or kind 2, the story's
+// introduction, by the draw) fifteen seconds after the controller went idle:
 // each line's tone, at its sample's length and level, in the run's audio.
 
 #include <gtest/gtest.h>
@@ -136,11 +136,15 @@ TEST(CorvaloSpeech, AnIdlePlayerHearsTheMentorsIdleLineFifteenSecondsOn) {
                                            " --trace-audio " + (dir / "trace.txt").string(),
                                        corvalo::test::kMutedMusicProfile);
     const long idle = NumberAfter(log, "Speech: the idle check runs from tick ");
-    const long posted = NumberAfter(log, "Speech: event 13 (1, 17) posted at tick ");
+    // The first idle line: the plain line or, with a chance of 50, the story's introduction.
+    const size_t line = log.find("Speech: event 13 (");
+    ASSERT_NE(line, std::string::npos) << log;
+    const long kind = std::strtol(log.c_str() + line + 18, nullptr, 10);
+    ASSERT_TRUE(kind == 1 || kind == 2) << log.substr(line, 60);
+    const long posted = NumberAfter(log.substr(line), "Speech: event 13 (" + std::to_string(kind) + ", 17) posted at tick ");
     ASSERT_GE(idle, 0) << log;
     ASSERT_GE(posted, 0) << log;
-    // The 15 s period passed, beyond the lowest tier's 10 s (a chance of 50 for the story, which
-    // this run's first draw misses): some 15 s of game ticks.
+    // The 15 s period passed, beyond the lowest tier's 10 s: some 15 s of game ticks.
     EXPECT_GE(posted - idle, 890) << log;
     EXPECT_LE(posted - idle, 906) << log;
     EXPECT_EQ(corvalo::test::Count(log, "Speech: event 13 ("), 1u) << "one idle line in the 15 s after it\n" << log;
@@ -156,14 +160,16 @@ TEST(CorvaloSpeech, AnIdlePlayerHearsTheMentorsIdleLineFifteenSecondsOn) {
     RunAudio audio;
     ReadRunAudio(dir / "game.wav", audio);
     if (HasFatalFailure()) return;
-    const auto [start, end] = FirstTone(audio, 660.0, AfterIntroMovie(log, audio.rate));
+    // Kind 1 is a 0.6 s line at 660 Hz, kind 2 a 0.8 s line at 880 Hz; the story (kind 4) is 990 Hz.
+    const double hz = kind == 1 ? 660.0 : 880.0, other = kind == 1 ? 880.0 : 660.0;
+    const auto [start, end] = FirstTone(audio, hz, AfterIntroMovie(log, audio.rate));
     ASSERT_GT(start, 0u) << "no speech in the run's audio";
-    EXPECT_NEAR(double(end - start) / audio.rate, 0.6, 0.02) << "the 0.6 s sample of kind 1";
+    EXPECT_NEAR(double(end - start) / audio.rate, kind == 1 ? 0.6 : 0.8, 0.02) << "the sample of kind " << kind;
     const size_t from = start + audio.rate / 20, n = audio.rate / 10;
-    const double at660 = Power(audio.left, from, n, audio.rate, 660.0);
-    EXPECT_GT(at660, 10.0 * Power(audio.left, from, n, audio.rate, 880.0)) << "660 Hz: the plain line, not the story's introduction";
-    EXPECT_GT(at660, 10.0 * Power(audio.left, from, n, audio.rate, 990.0)) << "660 Hz, not the story";
-    EXPECT_NEAR(ToneLevelDb(audio, start, 660.0), 0.0, 1.0);
+    const double at = Power(audio.left, from, n, audio.rate, hz);
+    EXPECT_GT(at, 10.0 * Power(audio.left, from, n, audio.rate, other)) << hz << " Hz: the line of kind " << kind;
+    EXPECT_GT(at, 10.0 * Power(audio.left, from, n, audio.rate, 990.0)) << hz << " Hz, not the story";
+    EXPECT_NEAR(ToneLevelDb(audio, start, hz), 0.0, 1.0);
 }
 
 }  // namespace
