@@ -135,8 +135,7 @@ void ExpectTheMixKeepsItsHeadroom(const RideAudio& run) {
     EXPECT_GT(checked, 0) << "the listener starts at the spawn";
 }
 
-// The level of a band in `n` samples from `from`: a tone's level, or for `hz` 0 the rolling's
-// 400-1600 Hz band power.
+// A band the pause silences: a tone at `hz`, or for `hz` 0 the rolling's 400-1600 Hz band.
 struct Band {
     const char* name;
     double hz;
@@ -144,6 +143,7 @@ struct Band {
 };
 constexpr Band kTones[] = {{"11 kHz tone", 11000.0, -40.0}, {"5.5 kHz zone", 5500.0, -40.0}, {"110 Hz bed", 110.0, -40.0},
                            {"400-1600 Hz rolling", 0.0, -20.0}};
+// The band's level in `n` samples from `from`: the tone's level, or the band's power.
 double Level(const RideAudio& run, const Band& b, size_t from, size_t n) {
     return b.hz > 0.0 ? ToneLevel(run.mono, from, n, run.rate, b.hz) : HannBandPower(run.mono, from, n, run.rate, 400.0, 1600.0);
 }
