@@ -208,6 +208,63 @@ TEST(CorvaloBoot, TheRemoteTakesTheBootScreenToTheMainMenuAndItsUnplugShowsThePo
     EXPECT_NE(text.find("reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo"), std::string::npos);
 }
 
+// The main menu's bar under a held D-pad down: a short tap moves it one item however long the
+// press lasts within the pad's repeat delay; a long hold moves it once at once, then, after a
+// pause longer than any later step, again and again at a steady pace.
+TEST(CorvaloBoot, TheMenuBarMovesOnceATapAndRepeatsOnlyAfterAHoldsDelay) {
+    struct Case {
+        const char* name;
+        int holdMs;
+        bool repeats;  // false: exactly one move
+    };
+    const Case cases[] = {{"tap-50ms", 50, false}, {"tap-100ms", 100, false}, {"tap-250ms", 250, false},
+                          {"hold-1s", 1000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = corvalo::test::DiscPath() / (std::string("boot-run-hold-") + c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path script = dir / "menu.txt";
+        std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n"
+                                 "400f 0 press a\n+100ms 0 release a\n"
+                                 "500f 0 press down\n+" << c.holdMs << "ms 0 release down\n";
+        std::vector<corvalo::tools::tpl::Image> shown;
+        std::vector<int> numbers;
+        RunOnDemoDisc(dir, "--frames 700 --input " + script.string(), &shown, CORVALO_DEMO_DISC, &numbers);
+        if (HasFatalFailure()) return;
+        // The bar's item: its first orange row in the panel (items are 36 pixels apart from 184).
+        auto orange = [](const Rgb& k) { return k.r > 200 && k.g > 110 && k.g < 180 && k.b < 80; };
+        auto item = [&](const corvalo::tools::tpl::Image& image) {
+            for (uint32_t y = 150; y < 470; ++y)
+                if (orange(At(image, 180, y))) return int(y + 18 - 184) / 36;
+            return -1;
+        };
+        std::vector<std::pair<int, int>> moves;  // (retrace, item) at each change after the press
+        int last = -2;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (numbers[i] < 480) continue;
+            const int now = item(shown[i]);
+            if (last != -2 && now != last) moves.emplace_back(numbers[i], now);
+            last = now;
+        }
+        ASSERT_FALSE(moves.empty()) << "the bar moved";
+        EXPECT_LE(moves[0].first, 510) << "the first move follows the press";
+        for (size_t m = 0; m < moves.size(); ++m) EXPECT_EQ(moves[m].second, int(m) + 1) << "one item down each time";
+        if (!c.repeats) {
+            EXPECT_EQ(moves.size(), 1u);
+            continue;
+        }
+        ASSERT_GE(moves.size(), 3u) << "held, it repeats";
+        const int delay = moves[1].first - moves[0].first;
+        EXPECT_GE(delay, 18) << "the first repeat waits (about 300 ms or more)";
+        for (size_t m = 2; m < moves.size(); ++m) {
+            EXPECT_LT(moves[m].first - moves[m - 1].first, delay) << "later repeats come faster";
+            EXPECT_GE(moves[m].first - moves[m - 1].first, 6) << "but not every few frames";
+        }
+        EXPECT_LE(moves.back().first, 500 + 60 + 6) << "nothing moves after the release";
+    }
+}
+
 // What the user sees of a HOME press and a disc taken out after the boot: frames of the open menu
 // (its "close" item lit), then, once the menu is closed and the drive reports no disc, the error
 // box over the game's last frame, and the run going on to its frame limit once the disc is back.
