@@ -283,11 +283,12 @@ TEST(CorvaloBoot, HomeOpensTheMenuAndATakenOutDiscShowsTheErrorBox) {
     ASSERT_GT(shown.size(), 100u);
 
     // The menu's view is 608 units wide over 640 pixels and 456 x s units high over 480 pixels
-    // (s = 480 / 456): an item's centre in pixels. The open menu shows "return to the menu" and
-    // "reset" as one blue and one red panel; nothing else in the run looks like that.
+    // (s = 480 / 456): a point of an item's face in pixels, beside its centred label. The open
+    // menu shows "return to the menu" and "reset" as one blue and one red panel; nothing else in
+    // the run looks like that.
     auto centre = [](platform::hbm::Item item) {
         const platform::hbm::Bounds b = platform::hbm::ItemBounds(item);
-        return std::pair<uint32_t, uint32_t>(uint32_t(((b.x0 + b.x1) / 2 + 304.0f) * 640.0f / 608.0f),
+        return std::pair<uint32_t, uint32_t>(uint32_t((b.x0 + 6.0f + 304.0f) * 640.0f / 608.0f),
                                              uint32_t(240.0f - (b.y0 + b.y1) / 2));
     };
     const auto [menuX, menuY] = centre(platform::hbm::Item::ReturnToMenu);
@@ -322,6 +323,67 @@ TEST(CorvaloBoot, HomeOpensTheMenuAndATakenOutDiscShowsTheErrorBox) {
     // The disc came back: the run reached its frame limit (RunOnDemoDisc checked the clean exit)
     // with frames after the box.
     EXPECT_GT(shown.size(), firstBox + 1);
+}
+
+// The HOME menu's items carry the labels of the console language's layout archive: white text
+// inside each item's rectangle, other text in French than in English; the run's log does not
+// complain of a layout without labels.
+TEST(CorvaloBoot, TheHomeMenuLabelsItsItemsInTheConsoleLanguage) {
+    struct Run {
+        const char* language;
+        std::vector<corvalo::tools::tpl::Image> shown;
+        std::vector<int> numbers;
+        std::string log;
+    };
+    Run runs[] = {{"english", {}, {}, {}}, {"french", {}, {}, {}}};
+    for (Run& r : runs) {
+        fs::path dir = corvalo::test::DiscPath() / (std::string("boot-run-home-labels-") + r.language);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path script = dir / "home.txt", log = dir / "run.log";
+        std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n"
+                                 "300f 0 press home\n+100ms 0 release home\n"
+                                 "400f 0 press home\n+100ms 0 release home\n";
+        RunOnDemoDisc(dir, "--frames 450 --language " + std::string(r.language) + " --input " + script.string() +
+                               " --log " + log.string(),
+                      &r.shown, CORVALO_DEMO_DISC, &r.numbers);
+        if (HasFatalFailure()) return;
+        r.log = corvalo::test::ReadHostFile(log);
+    }
+    // An item's rectangle in pixels, 3 pixels inside its edge: 608 menu units over 640 pixels
+    // across, one unit a pixel down (y up from the middle).
+    struct Rect {
+        uint32_t x0, y0, x1, y1;
+    };
+    auto rect = [](platform::hbm::Item item) {
+        const platform::hbm::Bounds b = platform::hbm::ItemBounds(item);
+        return Rect{uint32_t((b.x0 + 304.0f) * 640.0f / 608.0f) + 3, uint32_t(240.0f - b.y1) + 3,
+                    uint32_t((b.x1 + 304.0f) * 640.0f / 608.0f) - 3, uint32_t(240.0f - b.y0) - 3};
+    };
+    auto white = [](const Rgb& c) { return c.r > 230 && c.g > 230 && c.b > 230; };
+    // The frame shown at retrace 360, the menu fully open.
+    auto open = [](const Run& r) -> const corvalo::tools::tpl::Image* {
+        const corvalo::tools::tpl::Image* found = nullptr;
+        for (size_t i = 0; i < r.numbers.size(); ++i)
+            if (r.numbers[i] <= 360) found = &r.shown[i];
+        return found;
+    };
+    const corvalo::tools::tpl::Image *english = open(runs[0]), *french = open(runs[1]);
+    ASSERT_TRUE(english && french);
+    for (platform::hbm::Item item : {platform::hbm::Item::Close, platform::hbm::Item::ReturnToMenu, platform::hbm::Item::Reset}) {
+        SCOPED_TRACE(int(item));
+        const Rect r = rect(item);
+        int ink[2] = {0, 0}, differ = 0;
+        for (uint32_t y = r.y0; y < r.y1; ++y)
+            for (uint32_t x = r.x0; x < r.x1; ++x) {
+                const bool e = white(At(*english, x, y)), f = white(At(*french, x, y));
+                ink[0] += e, ink[1] += f, differ += e != f;
+            }
+        EXPECT_GT(ink[0], 100) << "an English label";
+        EXPECT_GT(ink[1], 100) << "a French label";
+        EXPECT_GT(differ, 100) << "the labels differ";
+    }
+    for (const Run& r : runs) EXPECT_EQ(r.log.find("holds no labels"), std::string::npos) << r.language;
 }
 
 // "Return to the menu" chosen in the HOME menu ends the run there: the timer thread is stopped and
