@@ -158,7 +158,7 @@ TEST(CorvaloSaves, MusicAtFiftyFiveOnTheOptionsScreenIsSavedAndTheNextRunShowsIt
     // The options screen: the bar behind its one row and the percentage at the row's right end,
     // where the main menu's bar shows no text.
     const auto options = [](const Image& f) {
-        if (!Orange(At(f, 200, 205))) return false;
+        if (!Orange(At(f, 176, 222))) return false;
         for (uint32_t y = 200; y < 236; ++y)
             for (uint32_t x = 420; x < 466; ++x)
                 if (const Rgb c = At(f, x, y); c.r > 200 && c.g > 200 && c.b > 150) return true;
