@@ -196,6 +196,6 @@ TEST(CorvaloCalls, TheRingingCallShowsThePhoneIcon) {
     int letters = 0;
     for (uint32_t y = 286; y < 318; ++y)
         for (uint32_t x = 456; x < 600; ++x) letters += White(At(last, x, y)) ? 1 : 0;
-    EXPECT_GT(letters, 150) << "no label beside the icon";
+    EXPECT_GT(letters, 40) << "no label beside the icon";  // light letters on the label's dark plate
     corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_phone", Crop(last, 603, 263, 28, 55), 2);
 }

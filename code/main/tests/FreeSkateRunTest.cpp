@@ -34,7 +34,7 @@ using corvalo::test::Rgb;
 
 // The pause menu's panel out of a frame: the world around it moves on its own (its flocks fly
 // while the game is paused), the menu does not.
-Image PanelOf(const Image& f) { return corvalo::test::Crop(f, 240, 134, 268, 210); }
+Image PanelOf(const Image& f) { return corvalo::test::Crop(f, 186, 134, 268, 210); }
 
 // Runs the executable on the demo disc with the script; the log and every frame, in order.
 void RunMenus(const fs::path& dir, const std::string& script, int frames, std::string& log, std::vector<Image>& shown) {
@@ -44,7 +44,7 @@ void RunMenus(const fs::path& dir, const std::string& script, int frames, std::s
 // The pause menu as shown: its panel's inside dark blue and the bar behind one of its items, with
 // the world around it (the front end's menus have their dark blue stage there).
 bool IsPauseMenu(const Image& f) {
-    return DarkBlue(At(f, 250, 300)) && DarkBlue(At(f, 480, 300)) && !DarkBlue(At(f, 60, 420)) &&
+    return DarkBlue(At(f, 195, 300)) && DarkBlue(At(f, 445, 300)) && !DarkBlue(At(f, 60, 420)) &&
            !DarkBlue(At(f, 600, 60)) && (Orange(At(f, 370, 235)) || Orange(At(f, 270, 190)));
 }
 

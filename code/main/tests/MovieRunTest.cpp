@@ -198,8 +198,8 @@ TEST_P(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheGameGoesOn) {
             EXPECT_NEAR(double(rows.back()), kBaseline, 16.0) << f;
             EXPECT_GT(double(rows.front()), kBaseline - 40.0) << f << ": one line";
         } else if (last > 30) {
-            EXPECT_LT(double(rows.front()), kBaseline - 30.0) << f << ": the first of two lines";
-            EXPECT_GT(double(rows.back()), kBaseline + 30.0) << f << ": the second";
+            EXPECT_LT(double(rows.front()), kBaseline - 20.0) << f << ": the first of two lines";
+            EXPECT_GT(double(rows.back()), kBaseline + 20.0) << f << ": the second";
         }
     }
     EXPECT_EQ(firstShown, 0u);

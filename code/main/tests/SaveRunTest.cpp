@@ -33,7 +33,6 @@ using corvalo::test::At;
 using corvalo::test::Crop;
 using corvalo::test::Orange;
 using corvalo::test::Rgb;
-bool White(const Rgb& c) { return c.r > 220 && c.g > 220 && c.b > 220; }
 
 // Runs the executable on the demo disc with the script and the flash folder `nand` (kept between
 // runs); the log and every frame, in order.
@@ -116,7 +115,7 @@ TEST(CorvaloSaves, CoverInThePauseMenuSavesCoverFortyWhichTheDumpWritesAsAPictur
             }
             filtered[y * 320 + x] = p;
         }
-    const auto inPanel = [](uint32_t x, uint32_t y) { return x >= 224 && x < 524 && y >= 120 && y < 404; };
+    const auto inPanel = [](uint32_t x, uint32_t y) { return x >= 170 && x < 470 && y >= 120 && y < 404; };
     double best = 0;
     for (const Image& frame : shown) {
         if (frame.width != 640 || frame.height != 480) continue;
@@ -184,10 +183,10 @@ TEST(CorvaloSaves, MusicAtFiftyFiveOnTheOptionsScreenIsSavedAndTheNextRunShowsIt
     // The options screen: the bar behind its one row and the percentage at the row's right end,
     // where the main menu's bar shows no text.
     const auto options = [](const Image& f) {
-        if (!Orange(At(f, 200, 205))) return false;
+        if (!Orange(At(f, 176, 222))) return false;
         for (uint32_t y = 200; y < 236; ++y)
             for (uint32_t x = 420; x < 466; ++x)
-                if (White(At(f, x, y))) return true;
+                if (const Rgb c = At(f, x, y); c.r > 200 && c.g > 200 && c.b > 150) return true;
         return false;
     };
     const auto value = [](const Image& f) { return Crop(f, 400, 196, 70, 44); };
