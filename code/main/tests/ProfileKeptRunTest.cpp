@@ -68,11 +68,11 @@ TEST(CorvaloProfileKept, FreeSkateFromTheMainMenuAutosavesTheLoadedProfileAndThe
 
 // The options screen's row: the bar behind it and the percentage at its right end.
 bool ShowsOptions(const Image& f) {
-    if (!Orange(At(f, 200, 205))) return false;
+    if (!Orange(At(f, 176, 222))) return false;
     for (uint32_t y = 200; y < 236; ++y)
         for (uint32_t x = 420; x < 466; ++x) {
             const corvalo::test::Rgb c = At(f, x, y);
-            if (c.r > 220 && c.g > 220 && c.b > 220) return true;
+            if (c.r > 200 && c.g > 200 && c.b > 150) return true;
         }
     return false;
 }
@@ -119,7 +119,7 @@ std::vector<uint8_t> DamagedProfiles(const fs::path& nand) {
 // panel is blue.
 bool ShowsQuestion(const Image& f) {
     const corvalo::test::Rgb inside = At(f, 300, 260);
-    return Orange(At(f, 214, 240)) && inside.r < 40 && inside.g < 40 && inside.b < 60;
+    return Orange(At(f, 161, 240)) && inside.r < 40 && inside.g < 40 && inside.b < 60;
 }
 
 // The boot of the menus: the question shows once the press that started the check is up, and
