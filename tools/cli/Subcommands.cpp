@@ -59,7 +59,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"collision", "collision dump FILE: print a collision arena; collision build IN.obj OUT.arena: write an aggregate", collision::RunCollision},
     {"font", "font build SRC.hex --name NAME [--chars RANGES] [--scale N] OUTDIR: a bitmap font and its glyph atlas from Unifont glyphs (font embed: as a C++ source)", font::RunFont},
     {"gesture", "gesture synth|train|eval: synthetic buttonless gestures, a classifier trained on them, and its rates", gesture::RunGesture},
-    {"level", "level build DESC.xml OUTDIR: a level's model arena and texture arena from meshes, textures, materials and instances", level::RunLevel},
+    {"level", "level build DESC.xml OUTDIR: a level's model arena and texture arena from meshes, textures, materials and instances; level dump LEVEL.arena [LEVEL.rg2]: the built level in the description's form", level::RunLevel},
     {"lmc", "lmc dump FILE, lmc check FILE, or lmc build DESC OUT: a classifier file's envelope, types and objects, or a Gaussian classifier from a description", lmc::RunLmc},
     {"lua", "lua run [--disc DIR] FILE: run a script in a state set up as the game's", lua::RunLua},
     {"messages", "list the message classes: name, id, home queue, size", RunMessages},

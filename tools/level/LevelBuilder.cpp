@@ -1,4 +1,5 @@
 #include "tools/level/LevelBuilder.h"
+#include "tools/level/LevelDump.h"
 
 #include <algorithm>
 #include <array>
@@ -764,8 +765,9 @@ bool BuildLevel(const std::string& description, const std::string& folder, Level
 }
 
 int RunLevel(int argc, const char* const* argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "dump") == 0) return RunLevelDump(argc, argv);
     if (argc != 4 || std::strcmp(argv[1], "build") != 0) {
-        std::fputs("usage: corvalo-tool level build DESC.xml OUTDIR\n", stderr);
+        std::fputs("usage: corvalo-tool level build DESC.xml OUTDIR, or level dump LEVEL.arena [LEVEL.rg2]\n", stderr);
         return 2;
     }
     std::string text, error;

@@ -64,6 +64,12 @@ bool ParsePixelFormat(const std::string& name, uint32_t* format) {
     return false;
 }
 
+const char* PixelFormatName(uint32_t format) {
+    for (const NamedFormat& f : kFormats)
+        if (format == f.format) return f.name;
+    return nullptr;
+}
+
 uint64_t TextureKey(const std::string& name) {
     return zt::ZtHash64String((name + ".Texture").c_str(), zt::ZTHASH64_INIT);
 }

@@ -33,6 +33,8 @@ TextureRecord IndexedTexture(uint32_t format, uint32_t width, uint32_t height, c
 uint64_t TextureKey(const std::string& name);
 // A format's name as the command line gives it ("RGB565", "C8", ...).
 bool ParsePixelFormat(const std::string& name, uint32_t* format);
+// The name ParsePixelFormat takes for `format`; null for a format it has no name for.
+const char* PixelFormatName(uint32_t format);
 
 class RenderResourceWriter {
 public:
