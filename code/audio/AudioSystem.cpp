@@ -177,30 +177,29 @@ void AudioSystem::LoadDulkEventSystem() {
 }
 
 // The game's sound object, controller, state and state-manager types register here, in the
-// order their lists give; types whose sounds are not built yet are left out and the rest keep
-// their order. The dynamic music's object and controller come with the music.
+// order their lists give.
 void AudioSystem::RegisterSFX() {
-    CSTATEMGR_Base::RegisterSFX(&SFXObj_Master::s_TypeInfo);
-    CSTATEMGR_Base::RegisterSFX(&SFXObj_Pause::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_DozozBoard::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Contacts::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Wheels::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Rail::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Cracks::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Crowd::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Clothing::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_DynMusic::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Ambience::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Master::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Emitter::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Music::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFX(&SFXObj_Pause::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Treatments::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFX(&SFXObj_Tricks::s_TypeInfo);
-    CSTATEMGR_Base::RegisterSFX(&SFXObj_DynMusic::s_TypeInfo);
-    CSTATEMGR_Base::RegisterSFX(&SFXObj_Music::s_TypeInfo);
-    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_DynMusic::s_TypeInfo);
-    CSTATEMGR_Base::RegisterSFX(&SFXObj_Ambience::s_TypeInfo);
-    CSTATEMGR_Base::RegisterSFX(&SFXObj_Emitter::s_TypeInfo);
-    CSTATEMGR_Base::RegisterSFX(&SFXObj_Crowd::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_PlayerPhysics::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DPlayerPos::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DBoardPos::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_3DEmitterPos::s_TypeInfo);
     CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_Crowd::s_TypeInfo);
+    CSTATEMGR_Base::RegisterSFXCTL(&SFXCTL_DynMusic::s_TypeInfo);
 }
 void AudioSystem::RegisterStates() {
     CSTATEMGR_Base::RegisterSTATE(&CSTATE_Environment::s_StateInfo);
