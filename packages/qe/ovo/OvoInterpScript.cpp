@@ -381,6 +381,8 @@ OvoValue* OvoActionInterpreter::_createObject(OvoValue* context, OvoValue* with,
         object = OvoError::Create(n >= 1 ? stackAt(0) : nullptr);
     } else if (className.EqualNoCase("XML")) {
         object = OvoXml::Create();
+    } else if (className.EqualNoCase("MovieClip")) {
+        object = OvoMovieClip::Create();
     } else {
         object = OvoObject::Create();
     }
@@ -701,9 +703,27 @@ void CallMethod(I* in, Ctx* c) {
         if (marked) static_cast<OvoObject*>(self)->mbIsInMainInst = 1;
         OvoValue* superProto = nullptr;
         if (name != "super" && !HasMethodImplementation(self, name)) superProto = NextProto(FindSuperImplementor(self, name));
-        if (self->isMCInParentChain() && self == gpGlobalMovieclipPrototype) {
-            OvoValue* second = in->thisStack.at(1);
-            in->callFunction(second ? second : self, fn, n, nullptr, superProto);
+        if (self->isMCInParentChain()) {
+            // A call on a clip of the movie-clip chain constructs nothing. Called on the chain's
+            // prototype itself, the clip that made the call is `this`.
+            OvoValue* target = self;
+            if (self == gpGlobalMovieclipPrototype)
+                if (OvoValue* second = in->thisStack.at(1)) target = second;
+            // `super.method()` from a clip runs the inherited method as that clip's own: for the
+            // call its owner is the calling clip, so its names resolve there.
+            OvoScriptFunctionBase* borrowed = nullptr;
+            OvoCIH* owner = nullptr;
+            if (self == c->pSuper && fn->isScriptFunction() && c->pCurrentContext) {
+                borrowed = static_cast<OvoScriptFunctionBase*>(fn);
+                owner = borrowed->mpCIH;
+                if (owner) owner->AddRef();
+                OvoAssignRef(borrowed->mpCIH, c->pCurrentContext);
+            }
+            in->callFunction(target, fn, n, nullptr, superProto);
+            if (borrowed) {
+                OvoAssignRef(borrowed->mpCIH, owner);
+                if (owner) owner->Release();
+            }
         } else {
             in->callFunction(self, fn, n, created, superProto);
         }
@@ -752,16 +772,25 @@ void InitObject(I* in, Ctx* c) {
     if (!in->Need(c, 1)) return;
     const int32_t n = in->stackAt(0)->toInteger();
     if (n < 0 || n > (in->stackDepth() - 1) / 2) return in->ScriptError(c, "member count beyond the stack");
-    OvoObject* o = OvoObject::Create();
-    if (!o) return in->ScriptError(c, "out of value memory");
-    if (OvoNativeHash* oh = HashOf(gpObjectPrototype ? gpObjectPrototype : nullptr)) (void)oh;
-    if (gpObjectPrototype) o->mNativeHash.Set__Proto__(gpObjectPrototype);
-    for (int32_t i = 0; i < n; ++i) {
+    // A literal is made as `new Object()` would be, without the constructor's call: it has its
+    // class mark and Object's prototype.
+    OvoValue* made = in->_createObject(ContextOf(c), c->pCurWith, "object", 0, false);
+    if (in->Stopped()) {
+        if (made) made->Release();
+        return;
+    }
+    if (!made) {
+        in->PopAndPush(2 * n + 1, gpUndefinedValue);
+        return;
+    }
+    OvoNativeHash* hash = HashOf(made);
+    for (int32_t i = 0; i < n && hash; ++i) {
         OvoValue* v = in->stackAt(1 + 2 * i);
         OvoValue* name = in->stackAt(2 + 2 * i);
-        o->mNativeHash.Set(Text(name), v);
+        hash->Set(Text(name), v);
     }
-    in->PopAndPush(2 * n + 1, o);
+    in->PopAndPush(2 * n + 1, made);
+    made->Release();
 }
 
 // Function definitions: the native record of the site, the current dictionary stored in both.

@@ -147,6 +147,11 @@ OvoDate* OvoDate::Create() {
     return memory ? ::new (memory) OvoDate() : nullptr;
 }
 
+OvoMovieClip* OvoMovieClip::Create() {
+    void* memory = OvoValueGC::NewOfKind(OvoVFT_MovieClip, sizeof(OvoMovieClip));
+    return memory ? ::new (memory) OvoMovieClip() : nullptr;
+}
+
 OvoError* OvoError::Create(OvoValue* message) {
     void* memory = OvoValueGC::NewOfKind(OvoVFT_Error, sizeof(OvoError));
     OvoError* e = memory ? ::new (memory) OvoError() : nullptr;

@@ -38,6 +38,14 @@ public:
     static OvoDate* Create();  // null when the pool is out
 };
 
+// What `new MovieClip()` makes: an object of the movie-clip kind with no fields of its own (it is
+// no clip: nothing places or draws it).
+class OvoMovieClip : public OvoObject {
+public:
+    OvoMovieClip() : OvoObject(OvoVFT_MovieClip, 8) {}
+    static OvoMovieClip* Create();  // null when the pool is out
+};
+
 class OvoXmlNode : public OvoObject {
 public:
     explicit OvoXmlNode(uint8_t kind = OvoVFT_XmlNode) : OvoObject(kind, 8) {}

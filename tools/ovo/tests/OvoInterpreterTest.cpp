@@ -595,6 +595,30 @@ TEST_F(ScriptTest, ADateTracesAsADateAndMouseAndStageReadUndefined) {
     }
 }
 
+// An object literal is made as `new Object()` is, without the call: it carries the class mark and
+// Object's prototype. `new MovieClip()` makes an object of the movie-clip kind, whose typeof is
+// empty, and a trace names it as such.
+TEST_F(ScriptTest, ObjectLiteralsHaveTheirClassAndNewMovieClipMakesAMovieClipObject) {
+    EXPECT_EQ(RunFrames({kDefinitions, "PushByte 1\nReturn"}), "i:1");
+    OvoValue* literal = static_cast<OvoObject*>(gpGlobalGlobalObject)->mNativeHash.Lookup("o");
+    ASSERT_NE(literal, nullptr);
+    ASSERT_EQ(literal->getType(), OvoVFT_Object);
+    EXPECT_TRUE(literal->GetHasClass()) << "the literal's class mark";
+    OvoNativeHash* hash = literal->GetNativeHashVirtual();
+    ASSERT_NE(hash, nullptr);
+    EXPECT_EQ(hash->mp__proto__, gpObjectPrototype) << "the literal's __proto__ is Object's prototype";
+    const Case cases[] = {
+        {"PushStringGetVar \"o\"\nPushString \"k\"\nGetMember\nReturn", "i:7"},
+        {"PushStringGetVar \"o\"\nTypeOf\nReturn", "s:object"},
+        {"Push0\nPushString \"MovieClip\"\nNewObject\nTypeOf\nReturn", "s:"},
+        {"Push0\nPushString \"movieclip\"\nNewObject\nPushString \"\"\nAdd2\nReturn", "s:[MovieClip]"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunFrames({kDefinitions, c.actions}), c.result) << c.actions;
+        gPrinted.clear();
+    }
+}
+
 TEST_F(ScriptTest, ClipNames) {
     QeStringC name;
     OvoActionInterpreter::getName(mLevel0, name);

@@ -76,6 +76,25 @@ std::string ReadFixture(const char* name) {
     return ::testing::AssertionSuccess();
 }
 
+// Classes as scripts use them: `new MovieClip()` is a movie-clip object (typeof ""), a method of
+// a class on the root reached by `super.who()` from a subclass method of the clip "kid" names
+// "kid" (the call runs it as the clip's own), an object literal's method sees its object.
+TEST(OvoPlayerTest, ClassesTraceAsTheirGolden) {
+    const std::filesystem::path dir = Folder("ovo_play_classes");
+    ASSERT_TRUE(WriteMovie(dir, "classes", ReadFixture("classes.ovs")));
+    const PlayResult r = PlayMovie(dir.string(), "classes", 3, 33);
+    EXPECT_EQ(r.error, "");
+    std::vector<std::string> golden;
+    std::istringstream lines(ReadFixture("classes.trace"));
+    for (std::string line; std::getline(lines, line);) golden.push_back(line);
+    EXPECT_EQ(r.trace, golden);
+    std::vector<std::string> printed;
+    for (const std::string& l : r.trace)
+        if (l.rfind("print ", 0) == 0) printed.push_back(l);
+    EXPECT_EQ(printed, (std::vector<std::string>{"print OvoTrace: ", "print OvoTrace: literal", "print OvoTrace: object",
+                                                 "print OvoTrace: kid"}));
+}
+
 // The menu fixture under its input script: the highlight follows the pointer, the press calls
 // the global function, whose result shows in the bound field; the whole trace is golden.
 TEST(OvoPlayerTest, TheMenuUnderItsInputScriptMatchesItsGoldenTrace) {
