@@ -1,5 +1,5 @@
-// Whole frames through the software rasteriser and the display copy, at one thread and at
-// eight: (a) the health-and-safety frame, (b) the 1,000-packet world frame of the layered
+// Whole frames through the software rasteriser and the display copy, at one, two, four and
+// eight threads: (a) the health-and-safety frame, (b) the 1,000-packet world frame of the layered
 // renderer's bench, (c) a black frame (the copy alone). Each frame is issued once through the GX
 // calls and the processor; a recording back end keeps every draw and every pixel-register write
 // with the register state it saw, and the timed loop replays them (bench/GxFrameReplay.h).

@@ -2,15 +2,17 @@
 // A frame as the processor's back end saw it, kept to be drawn again: every draw and every
 // pixel-register write with the register state it saw, replayed into a frame buffer of the
 // bench's own through the rasteriser (draws and barriers) and ExecuteCopy (copies). Shared by the
-// GX frame benches, which time the replays at one and at eight threads the same way.
+// GX frame benches, which time the replays at one, two, four and eight threads the same way.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/gx/GXHost.h"
@@ -119,12 +121,12 @@ inline uint32_t FrameHash(std::span<const uint8_t> shown, const gx::Efb& efb) {
     return h;
 }
 
-// Replays the frame at one thread and at eight, in turns of four frames each, so both see the
-// same machine load and the frames of a turn come back to back, as a running game draws them.
-// Counters: host ms a frame at each, its share of the presentation's 33.3 ms, and the speed-up;
-// also the first frame of each eight-thread turn alone (its workers sat idle through the
-// single-thread turn) and the processor time of a single-thread frame (the work itself, whatever
-// else the host runs).
+// Replays the frame at one, two, four and eight threads, in turns of four frames each, so all
+// see the same machine load and the frames of a turn come back to back, as a running game draws
+// them. Counters: host ms a frame at each, its share of the presentation's 33.3 ms, the speed-up
+// of eight over one, and the process's context switches a frame at each; also the first frame of
+// each eight-thread turn alone (its workers sat idle through the other turns) and the processor
+// time of a single-thread frame (the work itself, whatever else the host runs).
 inline void TimeFrame(benchmark::State& state, const FrameRecorder& frame) {
     if (frame.Copies() == 0) {
         state.SkipWithError("the frame was not recorded");
@@ -132,29 +134,36 @@ inline void TimeFrame(benchmark::State& state, const FrameRecorder& frame) {
     }
     static gx::Efb efb;
     static gx::GpRasteriser raster(efb.color, efb.depth);
-    const uint32_t kThreads[2] = {1, 8};
+    constexpr int kCounts = 4;
+    const uint32_t kThreads[kCounts] = {1, 2, 4, 8};
     constexpr int kTurn = 4;  // frames a thread count draws in a row
-    double ms[2] = {}, firstMs = 0, cpuMs = 0;
-    uint64_t frames[2] = {}, turns = 0;
-    uint32_t hash[2] = {};
+    double ms[kCounts] = {}, switches[kCounts] = {}, firstMs = 0, cpuMs = 0;
+    uint64_t frames[kCounts] = {}, turns = 0;
+    uint32_t hash[kCounts] = {};
     bool same = true;
     auto cpuNow = [] {
         timespec t;
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
         return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
     };
+    auto switchesNow = [] {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_nvcsw + u.ru_nivcsw);
+    };
     for (auto _ : state) {
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < kCounts; ++k) {
             gx::SetRasterThreads(kThreads[k]);
             for (int f = 0; f < kTurn; ++f) {
                 std::fill(efb.color.begin(), efb.color.end(), 0u);
                 std::fill(efb.depth.begin(), efb.depth.end(), 0xFFFFFFu);
-                const double cpu = cpuNow();
+                const double cpu = cpuNow(), cs = switchesNow();
                 const auto start = std::chrono::steady_clock::now();
                 frame.Replay(raster, efb);
                 const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                switches[k] += switchesNow() - cs;
                 if (k == 0) cpuMs += cpuNow() - cpu;
-                if (k == 1 && f == 0) firstMs += took, ++turns;
+                if (k == kCounts - 1 && f == 0) firstMs += took, ++turns;
                 ms[k] += took;
                 ++frames[k];
                 state.PauseTiming();
@@ -165,14 +174,18 @@ inline void TimeFrame(benchmark::State& state, const FrameRecorder& frame) {
             }
         }
     }
-    if (!same || hash[0] != hash[1]) state.SkipWithError("one and eight threads left different frames");
+    for (int k = 1; k < kCounts; ++k) same = same && hash[k] == hash[0];
+    if (!same) state.SkipWithError("thread counts left different frames");
     gx::SetRasterThreads(0);
-    const double one = ms[0] / double(frames[0]), eight = ms[1] / double(frames[1]);
-    state.counters["ms_1_thread"] = one;
-    state.counters["ms_8_threads"] = eight;
-    state.counters["of_33ms_1_thread"] = one / kPresentMs;
-    state.counters["of_33ms_8_threads"] = eight / kPresentMs;
-    state.counters["speed_up"] = one / eight;
+    double each[kCounts];
+    for (int k = 0; k < kCounts; ++k) {
+        each[k] = ms[k] / double(frames[k]);
+        const std::string n = std::to_string(kThreads[k]) + (kThreads[k] == 1 ? "_thread" : "_threads");
+        state.counters["ms_" + n] = each[k];
+        state.counters["of_33ms_" + n] = each[k] / kPresentMs;
+        state.counters["switches_" + n] = switches[k] / double(frames[k]);
+    }
+    state.counters["speed_up"] = each[0] / each[kCounts - 1];
     state.counters["ms_8_threads_first_of_turn"] = firstMs / double(turns);
     state.counters["cpu_ms_1_thread"] = cpuMs / double(frames[0]);
     state.counters["draws"] = double(frame.Draws());

@@ -1,12 +1,12 @@
-// The game's own frames through the software rasteriser and the display copy, at one thread and
-// at eight, timed as bench/GxFrameBench.cpp times its frames: (d) the front end's root movie (the
-// title screen after A on the health-and-safety screen), (e) the demo level under
+// The game's own frames through the software rasteriser and the display copy, at one, two, four
+// and eight threads, timed as bench/GxFrameBench.cpp times its frames: (d) the front end's root
+// movie (the title screen after A on the health-and-safety screen), (e) the demo level under
 // `--start-game`. The whole program runs as `corvalo` runs it, on the virtual clock, with a back
 // end that keeps one frame: the events after the first display copy at or past a retrace, up to
 // and with the next display copy. At that copy the console memory is kept (the texels, palettes
 // and vertex arrays the frame read) and it is put back once the run is over, before the replays.
 // The processor keeps the copy while the game's threads go on, which a double-buffered game
-// leaves alone; the replays compare one and eight threads on the same kept bytes whatever they
+// leaves alone; the replays compare the thread counts on the same kept bytes whatever they
 // hold. The boot mounts one disc a process, so each frame has its executable: this file built
 // with CORVALO_GAME_FRAME_LEVEL 0 (front end) or 1 (level).
 

@@ -188,6 +188,7 @@ struct GpRasteriser::BandQueue {
     void WaitUntil(Ready ready) {
         while (!ready()) {
             if (ShadeLagging() || ShadeSome(0, 1)) continue;
+            if (detail::SpinUntil(ready)) break;
             std::unique_lock<std::mutex> lk(lock);
             processorWaits.store(true);
             if (!ready()) progress.wait(lk);
@@ -212,6 +213,7 @@ struct GpRasteriser::BandQueue {
             const uint64_t seen = q.signals.load();
             if (q.ShadeSome(start, ~uint64_t(0))) continue;
             if (own || q.closing.load()) return;
+            if (detail::SpinUntil([&] { return q.signals.load() != seen || q.closing.load(); })) continue;
             std::unique_lock<std::mutex> lk(q.lock);
             q.sleepers.fetch_add(1);
             if (q.signals.load() == seen && !q.closing.load()) q.wake.wait(lk);

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include <immintrin.h>
+#include <sched.h>
 
 namespace platform::gx {
 
@@ -15,13 +19,23 @@ namespace {
 
 std::atomic<uint32_t> gRequested{0};
 
+// The cores this process may run on (a `taskset` narrows them), not all the host has.
+uint32_t HostCores() {
+    static const uint32_t cores = [] {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return uint32_t(CPU_COUNT(&set));
+        return std::max(std::thread::hardware_concurrency(), 1u);
+    }();
+    return cores;
+}
+
 uint32_t DefaultThreads() {
     if (const char* env = std::getenv("CORVALO_GX_THREADS")) {
         char* end = nullptr;
         unsigned long n = std::strtoul(env, &end, 10);
         if (end != env && *end == 0 && n >= 1 && n <= 64) return uint32_t(n);
     }
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return std::clamp(HostCores(), 1u, 8u);
 }
 
 }  // namespace
@@ -37,6 +51,18 @@ uint32_t RasterThreads() {
 
 namespace platform::gx::detail {
 
+bool SpinUntil(bool (*ready)(const void*), const void* ctx) {
+    if (ready(ctx)) return true;
+    if (RasterThreads() > HostCores()) return false;
+    constexpr auto kSpin = std::chrono::microseconds(50);
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (uint32_t k = 1;; ++k) {
+        _mm_pause();
+        if (ready(ctx)) return true;
+        if ((k & 31) == 0 && std::chrono::steady_clock::now() >= until) return false;
+    }
+}
+
 struct Workers::Impl {
     std::mutex lock;
     std::condition_variable wake;  // workers: a new job
@@ -44,6 +70,7 @@ struct Workers::Impl {
     uint32_t spawned = 0;          // worker threads started so far; they live as long as the process
     // The job, under `lock`; its indices are handed out through `next`.
     uint64_t generation = 0;
+    std::atomic<uint64_t> posted{0};  // `generation`, for workers that spin before they sleep
     bool active = false;
     uint32_t helpers = 0;          // workers that may join this job
     Task fn = nullptr, stop = nullptr;
@@ -52,7 +79,7 @@ struct Workers::Impl {
     fenv_t env{};
     std::atomic<int> next{0};
     std::atomic<int> remaining{0};
-    int inside = 0;                // workers between joining the job and leaving it
+    std::atomic<int> inside{0};    // workers between joining the job and leaving it (changed under `lock`)
 
     // Runs indices until none is left; true when this call finished the job's last one.
     bool Take(Task f, void* c, int n) {
@@ -68,6 +95,11 @@ struct Workers::Impl {
         uint64_t seen = 0;
         std::unique_lock<std::mutex> lk(lock);
         for (;;) {
+            if (generation == seen) {
+                lk.unlock();
+                SpinUntil([&] { return posted.load(std::memory_order_acquire) != seen; });
+                lk.lock();
+            }
             wake.wait(lk, [&] { return generation != seen; });
             seen = generation;
             if (!active || id >= helpers) continue;
@@ -118,6 +150,7 @@ void Workers::Start(int count, Task fn, void* ctx, Task stop) {
     w.remaining.store(count);
     w.active = true;
     ++w.generation;
+    w.posted.store(w.generation, std::memory_order_release);
     w.wake.notify_all();
 }
 
@@ -131,6 +164,7 @@ void Workers::Finish() {
     lk.unlock();
     if (stop) stop(c, 0);
     w.Take(f, c, n);
+    SpinUntil([&] { return w.remaining.load() == 0 && w.inside.load() == 0; });
     lk.lock();
     w.done.wait(lk, [&] { return w.remaining.load() == 0 && w.inside == 0; });
     w.active = false;

@@ -20,6 +20,17 @@ namespace platform::gx::detail {
 // One job at a time: fn(ctx, i) for every i below count, each index run once, by a worker or by
 // the thread that started the job. Started and finished by one thread at a time (the processor,
 // or the owner of a rasteriser drawing on its own thread).
+// Spins for a short while (tens of microseconds) until ready() holds, and says whether it did.
+// The workers' hand-overs come that close together within a frame: waiting a little in the
+// processor's pause beats a sleep and a wake-up through the kernel for each. Only where every
+// drawing thread has a core of its own; on a host with fewer cores a spinner would hold back the
+// very thread it waits for, so there it returns at once.
+bool SpinUntil(bool (*ready)(const void*), const void* ctx);
+template <typename Ready>
+bool SpinUntil(const Ready& ready) {
+    return SpinUntil([](const void* c) { return (*static_cast<const Ready*>(c))(); }, &ready);
+}
+
 class Workers {
 public:
     using Task = void (*)(void* ctx, int index);

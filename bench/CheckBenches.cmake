@@ -1,0 +1,20 @@
+# Run by the test `BenchesTarget.HoldsEveryDeclaredBench`: every bench executable the configuration
+# declared must be among the dependencies of `benches`, the target `make bench` builds. A bench
+# declared after that target was once left out of it and never built.
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS "${LISTS}/declared.txt" declared)
+file(STRINGS "${LISTS}/in_benches.txt" held)
+set(missing "")
+foreach(bench IN LISTS declared)
+  if(NOT bench IN_LIST held)
+    list(APPEND missing ${bench})
+  endif()
+endforeach()
+list(LENGTH declared count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no bench was declared: the lists in ${LISTS} are not written")
+endif()
+if(missing)
+  message(FATAL_ERROR "not in the benches target: ${missing}")
+endif()
+message(STATUS "${count} benches, all in the benches target")
