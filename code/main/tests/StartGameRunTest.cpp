@@ -331,7 +331,7 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
     const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
     EXPECT_NE(log.find("Presentation: first world frame: "), std::string::npos) << log;
     EXPECT_NE(log.find("Presentation: first skater frame: 6 meshes"), std::string::npos) << log;
-    EXPECT_NE(log.find("SkaterRestoreable: the pose replays over 36 bones"), std::string::npos) << log;
+    EXPECT_NE(log.find("SkaterRestoreable: the pose replays over 44 bones"), std::string::npos) << log;
     const std::vector<DumpedFrame> frames = ReadFrames(dir / "frames");
     for (uint32_t retrace : {600u, 900u}) {
         SCOPED_TRACE(retrace);
