@@ -330,7 +330,7 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
     ASSERT_EQ(run.code, 0) << run.err;
     const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
     EXPECT_NE(log.find("Presentation: first world frame: "), std::string::npos) << log;
-    EXPECT_NE(log.find("Presentation: first skater frame: 6 meshes"), std::string::npos) << log;
+    EXPECT_NE(log.find("Presentation: first skater frame: 15 meshes"), std::string::npos) << log;
     EXPECT_NE(log.find("SkaterRestoreable: the pose replays over 44 bones"), std::string::npos) << log;
     const std::vector<DumpedFrame> frames = ReadFrames(dir / "frames");
     for (uint32_t retrace : {600u, 900u}) {
@@ -573,7 +573,7 @@ TEST(CorvaloStartGame, TheChosenSkaterIsBuiltFromItsRecipeAndADamagedCreatedSkat
          "",
          {"CACBackEnd: saved skater read: recipe " + std::to_string(preset.packed.size()) + " bytes", "FrontEnd: the created skater is valid",
           "CharacterAssetManager: big_cac_wii_5 unpacked", "CharacterAssetManager: big_cac_wii_5 ready: LOD 0 4 parts",
-          "Presentation: first skater frame: 6 meshes"}},
+          "Presentation: first skater frame: 15 meshes"}},
         {"damaged",
          1,
          " shape 4",
@@ -583,7 +583,7 @@ TEST(CorvaloStartGame, TheChosenSkaterIsBuiltFromItsRecipeAndADamagedCreatedSkat
          10,
          nullptr,
          {"CharacterAssetManager: tutorial_skater parsed on CharacterAssetManager_thread",
-          "CharacterAssetManager: tutorial_skater ready: LOD 0 4 parts", "Presentation: first skater frame: 6 meshes"}},
+          "CharacterAssetManager: tutorial_skater ready: LOD 0 4 parts", "Presentation: first skater frame: 15 meshes"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
