@@ -343,7 +343,6 @@ protected:
         for (size_t i = from; i < to && i < table.size(); ++i) n += table[i].messages[kind];
         return n;
     }
-    static constexpr float kLedgeApproachSpeed = 4.5f;
     static constexpr int kSequenceEndSteps = 120;  // at most, rolling on for a sequence to complete
 
     // The whole script; the row indices of its beats.
@@ -395,14 +394,13 @@ protected:
         RideAlong(upFrom, plusZ, 6.0f, [](const Vec3& p) { return p.z >= 20.0f; });
         TurnAbout(-1.0f, kPi);
         const Vec3 ledgeFrom(level::kSkateLedgeMinX + beat::kLedgeLineOffsetX, 0.0f, 26.0f), minusZ(0, 0, -1);
-        // The ollie 1.5 m before the ledge's near (+z) end, pushing only below 4.5 m/s (the board
-        // coasts on with nearly all of its speed, so it comes there at 4.5-5 m/s): it comes
+        // The ollie 1.5 m before the ledge's near (+z) end: at the push cycle's 4.5-5 m/s it comes
         // down on the edge 0.7 m past its start. Coming down nearer the end (an ollie 2 to 2.5 m
         // before it) the rear wheels, still below the top, meet the ledge's end face and stop the
         // board; from 3.5 m it comes down on the ledge's top, clear of the edge.
         constexpr float ollieAt = level::kSkateLedgeHalfZ + 1.5f;
-        RideAlong(ledgeFrom, minusZ, kLedgeApproachSpeed, [](const Vec3& p) { return p.z <= ollieAt + 4.0f; });
-        RideAlong(ledgeFrom, minusZ, kLedgeApproachSpeed, [](const Vec3& p) { return p.z <= ollieAt; }, kStrict);
+        RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt + 4.0f; });
+        RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt; }, kStrict);
         b.ledgeOllie = Ollie();
         // Rolling on until the sequence completes: off the ledge's end the board may come down with
         // its wheels still on the edge, which keeps the sequence running.
