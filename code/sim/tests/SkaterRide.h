@@ -76,29 +76,31 @@ constexpr float kStep = 1.0f / 60.0f;
 enum IntentKind { kRoll, kPush, kTurn, kOllie, kBail };
 struct Intent {
     IntentKind kind = kRoll;
-    float value = 0.0f;  // the turn
+    float value = 0.0f;    // the turn
+    bool pushing = false;  // the push button held as well
 };
 
 // The player's side: the intents the input listener would give the action graph for a script of
-// intents. A push is a new press on the first step of a run of pushes and held on the others, a
-// turn the stick's, an ollie the gesture's step, a bail the pad's request. The actor's own
-// animation does the rest: its graphs play the demo disc's clips, whose attribute events drive
-// the physics.
+// intents. A push is a new press on the first step of a run of pushes and held on the others
+// (the button may be held along with any other intent), a turn the stick's, an ollie the
+// gesture's step, a bail the pad's request. The actor's own animation does the rest: its graphs
+// play the demo disc's clips, whose attribute events drive the physics.
 class ScriptedRider : public Vyk::Skater::IActionGraphInputListener {
 public:
     // Outside a step.
     void Set(const Intent& intent) {
-        mFirstOfRun = intent.kind != mIntent.kind;
+        mFirstOfRun = Pushes(intent) && !Pushes(mIntent);
         mIntent = intent;
     }
     void Fill(Vyk::Intents& intents) override {
         using namespace Vyk::Skater;
-        switch (mIntent.kind) {
-        case kRoll: break;
-        case kPush:
+        if (Pushes(mIntent)) {
             if (mFirstOfRun) intents[NewPushIntent] = 1.0f;
             intents[PushingIntent] = 1.0f;
-            break;
+        }
+        switch (mIntent.kind) {
+        case kRoll: break;
+        case kPush: break;
         case kTurn: intents[TurnIntent] = mIntent.value; break;
         case kOllie: intents[Vyk::Intents::Name("Ollie")] = 1.0f; break;
         case kBail: intents[WipeOutRequestIntent] = 1.0f; break;
@@ -114,6 +116,7 @@ public:
     int Fills() const { return mFills; }
 
 private:
+    static bool Pushes(const Intent& i) { return i.kind == kPush || i.pushing; }
     Intent mIntent{kRoll, 0.0f};
     bool mFirstOfRun = false;
     int mFills = 0;

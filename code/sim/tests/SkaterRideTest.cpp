@@ -36,6 +36,7 @@
 #include "phystypes/PhysicsStates.h"
 #include "tools/level/SkateTestLevel.h"
 #include "vykscore/TrickDatabase.h"
+#include "QePhysicsWorld/SimulationManager.h"
 
 namespace simride {
 namespace {
@@ -679,6 +680,70 @@ TEST_F(SkaterRide, EachWheelRollingOntoTheKickerClicks) {
         for (size_t s = at; s + window <= at + 90 * ms; s += window) peak = std::max(peak, band(s));
         EXPECT_GE(peak - before[before.size() / 2], 12.0) << "the click after sample " << at;
     }
+}
+
+}  // namespace
+}  // namespace simride
+
+namespace simride {
+namespace {
+
+// The board's own rides on the open plane: along z = 20 towards -x, clear of every piece for
+// 55 m, from a settled start. Each row also keeps whether the board was pushed in its step.
+class BoardRide : public SkaterRide {
+protected:
+    bool StartOnTheOpenPlane() {
+        const Mat placement(Vec3(0.0f, 0.0f, -1.0f), Vec3(0.0f, 1.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f), Vec3(-25.0f, 0.0f, 20.0f));
+        return Start(&placement);
+    }
+    void Ride(const Intent& intent, int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            Step(intent);
+            pushed.push_back(Out().mSkateboardMotion->mIsPhysicallyPushing);
+        }
+    }
+    std::vector<bool> pushed;  // by row
+};
+
+// B held through an ollie: once back on the wheels the held button pushes again within half a
+// second, without a new press, and the board gains speed from it.
+TEST_F(BoardRide, APushHeldThroughALandingPushesAgainWithinHalfASecond) {
+    ASSERT_TRUE(StartOnTheOpenPlane());
+    Ride({kPush}, 90);
+    Ride({kOllie, 0.0f, true});
+    bool air = false;
+    for (int i = 0; i < 120; ++i) {
+        Ride({kPush});
+        air = air || IsAirState(rows.back().state);
+        if (air && rows.back().state == PHYSICS_STATE_PHYSICS_GROUND) break;
+    }
+    ASSERT_TRUE(air) << "the ollie leaves the ground";
+    ASSERT_EQ(rows.back().state, PHYSICS_STATE_PHYSICS_GROUND) << "and lands";
+    const size_t landing = rows.size() - 1;
+    Ride({kPush}, 90);
+    size_t push = landing;
+    while (push < rows.size() && !pushed[push]) ++push;
+    ASSERT_LT(push, rows.size()) << "never pushed after the landing at step " << rows[landing].step;
+    EXPECT_LE(push - landing, 30u) << "pushed at step " << rows[push].step << ", landed at " << rows[landing].step;
+    const float after = rows[landing + 1].speed;
+    float most = 0.0f;
+    for (size_t i = landing + 1; i < rows.size(); ++i) most = std::max(most, rows[i].speed);
+    EXPECT_GT(most, after + 0.3f) << "the push adds speed";
+}
+
+// The demo's board asks for no wheel drives: the skater's ragdoll and the board's trucks and hook
+// take 49 of the world's 50 drives, so the four wheel drives it could ask for have no room (the
+// controller would say so and build the board without them). The board it builds rides on its
+// wheels.
+TEST_F(BoardRide, TheBoardAsksOnlyForTheDrivesTheWorldHolds) {
+    const SkaterPhysicsNeeds need = PhysicalPlayerHiLOD::Needs();
+    const SkateboardTuning asked = SkateboardTuningFromAttributes();
+    const uint32_t drives = need.drives + (asked.mWheels.mUseWheelDrives ? need.wheelDrives : 0);
+    EXPECT_LE(drives, Qe::Physics::SimulationManager::GetMaxDrives()) << "wheel drives asked for: " << asked.mWheels.mUseWheelDrives;
+    ASSERT_TRUE(StartOnTheOpenPlane());
+    EXPECT_FALSE(Controller()->GetSkateboard()->GetTuning().mWheels.mUseWheelDrives);
+    Ride({kPush}, 60);
+    EXPECT_GT(rows.back().speed, 2.0f);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ constexpr WheelTuning kWheel{
     .mWheelRadius = 0.027f,
     .mWheelWidth = 0.03f,
     .mWheelMass = 0.1f,
-    .mUseWheelDrives = true,
+    .mUseWheelDrives = false,
     .mPowerSlideHardnessBlend = 0.5f,
     .mSlideFrictionHardnessBlend = 0.5f,
     .mStraightenHardnessBlend = 0.5f,

@@ -358,6 +358,13 @@ TEST(SkateboardBody, ContactCommandsFromPeersAreCheckedBeforeTheyReachTheWorld) 
 
 TEST(SkateboardBody, ReloadsAndDestructionGiveBackEverythingTheBoardTook) {
     BoardRig rig;
+    // A board with its wheel drives (the default tuning asks for none).
+    const Mat at = rig.board->GetTransform();
+    rig.board.reset();
+    SkateboardTuning asking = DefaultSkateboardTuning();
+    asking.mWheels.mUseWheelDrives = true;
+    rig.board = std::make_unique<Skateboard>(nullptr, &rig.world.GetOwner(), rig.island, &rig.input, &rig.reckoning,
+                                             &rig.pumping, at, asking);
     const FreeCounts before = Free(rig);
     for (int i = 0; i < 10; ++i) {
         rig.board->Reload();
@@ -405,8 +412,10 @@ TEST(SkateboardBody, WithoutRoomForTheWheelDrivesTheBoardIsBuiltWithoutThem) {
     rig.board.reset();
     // Room for the two truck drives, two of the four wheel drives and the hook.
     hog.Leave(5);
+    SkateboardTuning asking = DefaultSkateboardTuning();
+    asking.mWheels.mUseWheelDrives = true;
     rig.board = std::make_unique<Skateboard>(nullptr, &rig.world.GetOwner(), rig.island, &rig.input, &rig.reckoning,
-                                             &rig.pumping, at, DefaultSkateboardTuning());
+                                             &rig.pumping, at, asking);
     EXPECT_FALSE(rig.body().HasWheelDrives());
     EXPECT_EQ(rig.body().GetNumDrives(), 2);
     EXPECT_EQ(hog.sim.m_FreeDR_Count, 2u);
