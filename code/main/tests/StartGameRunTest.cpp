@@ -104,16 +104,19 @@ TEST(CorvaloStartGame, TheStartRideStepsTheLevelBeforeFrame600AndEveryRunTracesT
     EXPECT_EQ(first.out.find("did not load"), std::string::npos) << first.out;
     // The game camera is ready at its 31st step; the debug camera is stepped too, and stays off.
     EXPECT_NE(first.out.find("Camera: ready at step 31, "), std::string::npos) << first.out;
-    // Over its anchor the camera lies at the ground shot's elevation (0) plus the drop
-    // predictor's offset times its elevation curve at 0 (the demo curve's 0): a standing skater
-    // has no drop ahead. The movable-object camera took the demo level's tuning.
+    // Over its anchor the camera lies at the slow ground shot's elevation (14 degrees) plus the
+    // drop predictor's offset times its elevation curve at 0 (the demo curve's 0): a standing
+    // skater has no drop ahead. It stands behind the skater, who faces +z, from the start. The
+    // movable-object camera took the demo level's tuning.
     float c[3] = {}, anchor[3] = {};
     const size_t ready = first.out.find("Camera: ready at step 31, ");
     ASSERT_NE(ready, std::string::npos);
     ASSERT_EQ(std::sscanf(first.out.c_str() + ready, "Camera: ready at step 31, camera (%f %f %f), anchor (%f %f %f)", &c[0],
                           &c[1], &c[2], &anchor[0], &anchor[1], &anchor[2]),
               6);
-    EXPECT_NEAR(std::atan2(c[1] - anchor[1], std::hypot(c[0] - anchor[0], c[2] - anchor[2])), 0.0f, 0.01f);
+    EXPECT_NEAR(std::atan2(c[1] - anchor[1], std::hypot(c[0] - anchor[0], c[2] - anchor[2])), 14.0f * 3.14159265f / 180.0f,
+                0.01f);
+    EXPECT_LE(c[2], anchor[2] - 1.5f) << "behind the skater";
     EXPECT_NE(first.out.find("Camera: movable-object camera on \"DIST_corvalo_London\", pitch 60.0, distance 14.00"),
               std::string::npos)
         << first.out;
@@ -210,7 +213,8 @@ Rgb At(const corvalo::tools::tpl::Image& image, uint32_t x, uint32_t y) {
 bool Board(const Rgb& c) { return c.r > 150 && c.g > 60 && c.g < c.r - 40 && c.b < c.g - 20; }
 bool Shirt(const Rgb& c) { return c.b > 140 && c.r < 90 && c.g < c.b - 40; }
 
-// A frame of the ride: the skater, as far as board and shirt show, within its projected box.
+// A frame of the ride: the skater, as far as board and shirt show, within its projected box. The
+// top 24 rows are the HUD's (the sign-up label is the board's orange) and not looked at.
 struct SkaterPixels {
     uint32_t count = 0, outside = 0, left = UINT32_MAX, right = 0, bottom = 0;
     double sumX = 0;
@@ -218,7 +222,7 @@ struct SkaterPixels {
 SkaterPixels FindSkater(const DumpedFrame& f) {
     SkaterPixels s;
     const auto box = f.boxes.count("skater") ? f.boxes.at("skater") : std::array<float, 4>{0, 0, -1, -1};
-    for (uint32_t y = 0; y < f.image.height; ++y)
+    for (uint32_t y = 24; y < f.image.height; ++y)
         for (uint32_t x = 0; x < f.image.width; ++x) {
             const Rgb c = At(f.image, x, y);
             if (!Board(c) && !Shirt(c)) continue;
@@ -420,6 +424,19 @@ TEST(CorvaloStartGame, PushingTheSkaterRidesPastTheBench) {
     const SkaterPixels s = FindSkater(*to);
     EXPECT_GT(s.count, 200u) << "the skater still drawn";
     EXPECT_EQ(s.outside, 0u);
+    // The camera frames the whole skater, board to head and arms' reach, from the game's 60th
+    // step (retrace 480) on: the box lies on the screen, 150 to 400 pixels tall.
+    uint32_t framed = 0;
+    for (const DumpedFrame& f : frames) {
+        if (f.retrace < 480 || !f.boxes.count("skater")) continue;
+        const std::array<float, 4>& b = f.boxes.at("skater");
+        EXPECT_TRUE(b[0] >= 0.0f && b[1] >= 0.0f && b[2] < 640.0f && b[3] < 480.0f)
+            << "retrace " << f.retrace << ": " << b[0] << " " << b[1] << " " << b[2] << " " << b[3];
+        EXPECT_GE(b[3] - b[1], 150.0f) << "retrace " << f.retrace;
+        EXPECT_LE(b[3] - b[1], 400.0f) << "retrace " << f.retrace;
+        ++framed;
+    }
+    EXPECT_GT(framed, 100u);
 }
 
 // Push, then power-slide: the flash zone the level places ahead hands its flashes to the
@@ -701,15 +718,50 @@ std::vector<TraceRow> Rows(const std::string& trace) {
 float Travel(const TraceRow& a, const TraceRow& b) { return std::atan2(b.x - a.x, b.z - a.z); }
 
 // A ride script run with --start-game for `frames` frames in `dir`, its trace read into rows.
+// The listener of each line of an audio trace ("listener=(x y z)"), in order.
+std::vector<std::array<float, 3>> Listeners(const std::string& audio) {
+    std::vector<std::array<float, 3>> out;
+    for (const std::string& line : Lines(audio)) {
+        const size_t at = line.find("listener=(");
+        std::array<float, 3> p{};
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, "listener=(%f %f %f)", &p[0], &p[1], &p[2]) == 3)
+            out.push_back(p);
+    }
+    return out;
+}
+
 struct Ride {
     RunResult run;
     std::vector<TraceRow> rows;
+    std::vector<std::array<float, 3>> listeners;  // one a sound frame, 30 a second
 };
 Ride RunRide(const fs::path& dir, const std::string& script, int frames, bool keepNand = false) {
     Ride r;
-    r.run = RunCorvalo(dir, "--start-game --input " + script + " --frames " + std::to_string(frames) + TraceOption(dir), keepNand);
+    const std::string audio = (dir / "audio.txt").string();
+    r.run = RunCorvalo(dir, "--start-game --input " + script + " --frames " + std::to_string(frames) + TraceOption(dir) +
+                                " --trace-audio " + audio,
+                       keepNand);
     r.rows = Rows(r.run.trace);
+    r.listeners = Listeners(corvalo::test::ReadHostFile(audio));
     return r;
+}
+
+// The camera (the listener) behind a board standing at `at` facing +z: at least 1.5 m back along
+// -z, within 1.5 m of its line.
+bool BehindFacingPlusZ(const std::array<float, 3>& listener, float x, float z) {
+    return listener[2] <= z - 1.5f && std::fabs(listener[0] - x) <= 1.5f;
+}
+
+// From the first game frame the listener stands behind the skater at the spawn (0, 0, -10),
+// facing +z: the first sound frame placed in the level and the 60 after it (two seconds, before
+// the ride's first push).
+void ExpectTheListenerBehindTheSpawn(const Ride& ride) {
+    size_t first = 0;
+    while (first < ride.listeners.size() && ride.listeners[first] == std::array<float, 3>{}) ++first;
+    ASSERT_LT(first + 60, ride.listeners.size()) << "no listener in the level";
+    for (size_t i = first; i <= first + 60; ++i)
+        EXPECT_TRUE(BehindFacingPlusZ(ride.listeners[i], 0.0f, -10.0f))
+            << "sound frame " << i << ": " << ride.listeners[i][0] << " " << ride.listeners[i][2];
 }
 
 // The first row from `from` whose messages name `message`; rows.size() for none.
@@ -720,12 +772,17 @@ size_t FirstWith(const std::vector<TraceRow>& rows, size_t from, const char* mes
 
 // After the wipeout at row `wipe`, the teleport completes and the next step is on the ground at
 // the spawn's breadcrumb.
-void ExpectTheRespawnAtTheSpawn(const std::vector<TraceRow>& rows, size_t wipe) {
+// The respawn after the wipeout at row `wipe` stands on the ground at a breadcrumb of the ride
+// within 5 m of the bail, not back at the spawn. Its row.
+size_t ExpectTheRespawnNearTheBail(const std::vector<TraceRow>& rows, size_t wipe) {
     const size_t back = FirstWith(rows, wipe, "cMsgSkaterTeleportComplete");
-    ASSERT_LT(back + 1, rows.size()) << "never respawned";
-    EXPECT_EQ(rows[back + 1].state, 100);
-    EXPECT_NEAR(rows[back + 1].x, 0.0f, 0.01f);
-    EXPECT_NEAR(rows[back + 1].z, -10.0f, 0.01f) << "the spawn's breadcrumb";
+    EXPECT_LT(back + 1, rows.size()) << "never respawned";
+    if (back + 1 >= rows.size()) return rows.size();
+    const TraceRow& r = rows[back + 1];
+    EXPECT_EQ(r.state, 100);
+    EXPECT_LE(std::hypot(r.x - rows[wipe].x, r.z - rows[wipe].z), 5.0f) << "at " << r.x << " " << r.z;
+    EXPECT_GT(std::hypot(r.x, r.z + 10.0f), 1.0f) << "not the spawn";
+    return back + 1;
 }
 
 // A second run of the ride in `dir` traces the same as `first`.
@@ -812,7 +869,27 @@ TEST(CorvaloStartGame, PushOllieRidePushesTurnsOlliesAndLandsOnFourWheels) {
         EXPECT_GT(rows[i].rightTokens, 0u) << rows[i].step;
     }
 
+    ExpectTheListenerBehindTheSpawn(first);
+
     ExpectTheSameSecondRun(b, path, 1800, first);
+}
+
+// edge.txt: 20 s of pushing four ways into the park's walls; the skater stays on the park, the
+// board never below the plane nor past its walls.
+TEST(CorvaloStartGame, TheEdgeRideStaysInsideThePark) {
+    const fs::path dir = corvalo::test::DiscPath() / "edge";
+    const Ride ride = RunRide(dir, std::string(CORVALO_RIDES) + "/edge.txt", 2200);
+    ASSERT_EQ(ride.run.code, 0) << ride.run.err;
+    ASSERT_EQ(ride.rows.size(), 2200u - 420u);
+    float reach = 0.0f;
+    for (const TraceRow& r : ride.rows) {
+        ASSERT_GE(r.y, 0.0f) << "step " << r.step;
+        ASSERT_LT(std::fabs(r.x), 29.5f) << "step " << r.step;
+        ASSERT_LT(std::fabs(r.z), 29.5f) << "step " << r.step;
+        reach = std::max({reach, std::fabs(r.x), std::fabs(r.z)});
+    }
+    EXPECT_GT(reach, 27.0f) << "rode up to a wall";
+    fs::remove_all(dir);
 }
 
 // grind_bail.txt: round onto the rail's line, an ollie 1.5 m before its start, the 50-50 to the
@@ -874,7 +951,16 @@ TEST(CorvaloStartGame, GrindBailRideGrindsTheRailAndBailsOffTheKicker) {
     EXPECT_EQ(rows[wipe].state, 300);
     EXPECT_GT(rows[wipe].z, 5.0f) << "on the kicker";
     EXPECT_LT(std::fabs(rows[wipe].x), 1.0f) << "on the kicker";
-    ExpectTheRespawnAtTheSpawn(rows, wipe);
+    const size_t back = ExpectTheRespawnNearTheBail(rows, wipe);
+    ExpectTheListenerBehindTheSpawn(first);
+    // The respawn's crumb faces the ride's way to the kicker, +z; the camera is cut to behind it
+    // and stays there (the last 60 sound frames, all after the respawn, the skater standing).
+    ASSERT_LT(back, rows.size());
+    ASSERT_GT(rows.size() - back, 90u) << "two seconds after the respawn";
+    ASSERT_GT(first.listeners.size(), 60u);
+    for (size_t i = first.listeners.size() - 60; i < first.listeners.size(); ++i)
+        EXPECT_TRUE(BehindFacingPlusZ(first.listeners[i], rows[back].x, rows[back].z))
+            << "sound frame " << i << ": " << first.listeners[i][0] << " " << first.listeners[i][2];
 
     ExpectTheSameSecondRun(b, path, 2400, first);
     fs::remove_all(a);
@@ -912,7 +998,7 @@ TEST(CorvaloStartGame, PushOllieRideTracesTheSameUnderTheRealClock) {
 }
 
 // Z with D-pad up is the pad's bail request: pushing up the kicker and asking in the air over its
-// top gives a wipeout, and the respawn puts the skater back at the spawn's breadcrumb.
+// top gives a wipeout, and the respawn puts the skater back at a breadcrumb of the push.
 TEST(CorvaloStartGame, ABailAskedOnThePadOffTheKickerRespawnsAtABreadcrumb) {
     const fs::path dir = corvalo::test::DiscPath() / "bail";
     fs::remove_all(dir);
@@ -928,7 +1014,7 @@ TEST(CorvaloStartGame, ABailAskedOnThePadOffTheKickerRespawnsAtABreadcrumb) {
     EXPECT_GE(rows[wipe].step, 600 - 419 + 180) << "not while pushing";
     EXPECT_GT(rows[wipe].z, 5.0f) << "on the kicker";
     EXPECT_EQ(rows[wipe].state, 300);
-    ExpectTheRespawnAtTheSpawn(rows, wipe);
+    ExpectTheRespawnNearTheBail(rows, wipe);
     fs::remove_all(dir);
 }
 

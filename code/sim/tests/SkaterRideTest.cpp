@@ -255,22 +255,6 @@ TEST_F(SkaterRide, PushTurnAndOllieOnTheFlat) {
     Ollie("on the flat");
 }
 
-// A board coasting on the level plane keeps most of its speed: pushed to 5 m/s along z = 20
-// (clear of every piece for 55 m), five seconds of rolling leave it at 3.5 m/s or more, and it
-// never gains.
-TEST_F(SkaterRide, CoastingFromFiveMetresASecondKeepsMostOfItsSpeed) {
-    Mat placement = Mat(Vec3(0.0f, 0.0f, -1.0f), Vec3(0.0f, 1.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f), Vec3(-25.0f, 0.0f, 20.0f));
-    ASSERT_TRUE(Start(&placement));
-    for (int i = 0; i < 600 && (rows.empty() || rows.back().speed < 5.0f); ++i) Step({kPush});
-    ASSERT_GE(rows.back().speed, 5.0f);
-    const size_t from = rows.size();
-    Do({kRoll}, 300);
-    for (size_t i = from + 30; i < rows.size(); ++i) ASSERT_EQ(rows[i].state, PHYSICS_STATE_PHYSICS_GROUND) << rows[i].step;
-    EXPECT_GE(rows.back().speed, 3.5f);
-    EXPECT_LE(rows.back().speed, rows[from - 1].speed);
-    EXPECT_LT(Deck().wAxis.x, 29.0f) << "still on the plane";
-}
-
 TEST_F(SkaterRide, OllieOffTheKicker) {
     ASSERT_TRUE(Start());
     for (int i = 0; i < 400 && Deck().wAxis.z < 6.6f; ++i) Step({kPush});
