@@ -1160,14 +1160,23 @@ TEST(CorvaloStartGame, ACutsceneAskedOnTheCommandLinePlaysAndTheGameWaitsForIt) 
         for (const DumpedFrame& f : ReadFrames(dir / "frames")) {
             if (!f.boxes.count("skater")) continue;
             const auto box = f.boxes.at("skater");
-            uint32_t inside = 0, outside = 0;
+            uint32_t inside = 0, outside = 0, blue = 0;
             for (uint32_t y = 0; y < f.image.height; ++y)
                 for (uint32_t x = 0; x < f.image.width; ++x) {
+                    const bool boxed = float(x) >= box[0] && float(x) <= box[2] && float(y) >= box[1] && float(y) <= box[3];
+                    blue += boxed && Shirt(At(f.image, x, y));
                     if (!shirt(At(f.image, x, y))) continue;
+                    // Red level pieces further off (a block 80 px to the right after the scene,
+                    // seen from the higher ground shot) are not the character.
+                    const bool near = float(x) >= box[0] - 40 && float(x) <= box[2] + 40 && float(y) >= box[1] - 40 &&
+                                      float(y) <= box[3] + 40;
+                    if (!near) continue;
                     const bool in = float(x) >= box[0] - 2 && float(x) <= box[2] + 2 && float(y) >= box[1] - 2 && float(y) <= box[3] + 2;
                     ++(in ? inside : outside);
                 }
-            if (inside < 200) continue;  // the player's own skater, after the scene
+            // The player's own skater (blue-shirted) after the scene, whose box the red level
+            // pieces may cross.
+            if (inside < 200 || blue >= 200) continue;
             ++shown;
             EXPECT_EQ(outside, 0u) << "the character inside its projected box at retrace " << f.retrace;
         }
