@@ -56,7 +56,8 @@ test-tsan: setup
 
 # The fuzz targets under tests/fuzz, built with clang, libFuzzer and the sanitizers, each run for
 # RUNS inputs or FUZZ_SECONDS seconds, whichever ends first, from its seed corpus and the inputs
-# that once crashed it (tests/fuzz/cases/NAME), each input bounded to 30 seconds. Every target
+# that once crashed it (tests/fuzz/cases/NAME), each input bounded to 30 seconds. No length limit is
+# given, so libFuzzer takes the longest input of the corpus: every seed and case runs whole. Every target
 # runs, whatever an earlier one found; the failed ones are listed at the end and the exit status is
 # 1. FUZZ_TARGETS picks some; by default CMake's list. New inputs collect in
 # $(BUILD_FUZZ)/fuzz-work/NAME, crashes in $(BUILD_FUZZ)/fuzz-crashes/; the targets' scratch files
@@ -71,7 +72,7 @@ fuzz: setup
 	failed=""; \
 	for t in $$targets; do \
 	    echo "== $$t: $(RUNS) runs or $(FUZZ_SECONDS) s"; mkdir -p $(BUILD_FUZZ)/fuzz-work/$$t; \
-	    $(BUILD_FUZZ)/tests/fuzz/$${t}_fuzz -runs=$(RUNS) -max_total_time=$(FUZZ_SECONDS) -timeout=30 -max_len=65536 \
+	    $(BUILD_FUZZ)/tests/fuzz/$${t}_fuzz -runs=$(RUNS) -max_total_time=$(FUZZ_SECONDS) -timeout=30 \
 	        -print_final_stats=1 -artifact_prefix=$(BUILD_FUZZ)/fuzz-crashes/$$t- \
 	        $(BUILD_FUZZ)/fuzz-work/$$t $(BUILD_FUZZ)/tests/fuzz/corpus/$$t $$(test -d tests/fuzz/cases/$$t && echo tests/fuzz/cases/$$t) \
 	        || failed="$$failed $$t"; \

@@ -35,7 +35,7 @@ void BM_ParticlesAtBudget(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         manager.Update(view, 1.0f / 60);
-        benchmark::DoNotOptimize(manager.GetRenderer().GetVertices().data());
+        benchmark::DoNotOptimize(manager.GetRenderer().GetVertices());
         ++steps;
     }
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();

@@ -1,5 +1,6 @@
-// The VP6 decoder on a 640 x 480 movie of our key frames (moving colour bars and gradients),
-// decoded and tiled into a renderable frame by frame as the player does. "x_realtime" is the
+// The VP6 decoder on a 640 x 480 movie of moving colour bars from our encoder (a key frame every
+// 30 frames, inter frames between), decoded and tiled into a renderable frame by frame as the
+// player does. "x_realtime" is the
 // frames decoded per wall second over the movie's 30 a second.
 
 #include <benchmark/benchmark.h>
@@ -15,14 +16,13 @@ namespace {
 using namespace zt::movie;
 namespace mv = corvalo::tools::movie;
 
-constexpr uint32_t kWidth = 640, kHeight = 480, kFrames = 30;
+constexpr uint32_t kWidth = 640, kHeight = 480, kFrames = 60;
 
 const std::vector<std::vector<uint8_t>>& Movie() {
     static const std::vector<std::vector<uint8_t>> frames = [] {
-        std::vector<std::vector<uint8_t>> f;
-        for (uint32_t n = 0; n < kFrames; ++n)
-            f.push_back(mv::EncodeVp6KeyFrame(mv::RgbToYuv(mv::MoviePicture(n % 2 ? "gradient" : "bars", kWidth, kHeight, n))));
-        return f;
+        std::vector<mv::YuvPicture> pictures;
+        for (uint32_t n = 0; n < kFrames; ++n) pictures.push_back(mv::RgbToYuv(mv::MoviePicture("bars", kWidth, kHeight, n)));
+        return mv::EncodeVp6Movie(pictures, mv::kDefaultQuantiser, 30).frames;
     }();
     return frames;
 }
@@ -58,7 +58,7 @@ void BM_Vp6DecodeAndTile(benchmark::State& state) {
     decoder->~IVideoDecoder();
     state.SetItemsProcessed(frames);
     state.SetBytesProcessed(int64_t(bytes));
-    state.counters["x_realtime"] = benchmark::Counter(double(frames) / kFrames, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(double(frames) / 30, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Vp6DecodeAndTile)->Unit(benchmark::kMillisecond);
 

@@ -46,7 +46,10 @@ void Reverb::Update() {
     const bool localOn = mbIsOn && mLocalInfo.isOn && mLocalInfluence > 0.0f;
     mGlobalInGain = globalOn ? mGlobalInfo.inVolume * (1.0f - mLocalInfluence) : 0.0f;
     mLocalInGain = localOn ? mLocalInfo.inVolume * mLocalInfluence : 0.0f;
-    if (!mpPatch) return;
+    // The application's purge releases the mastering patch before the sound singletons go, and
+    // they switch the reverb off on their way out: a patch that is no longer the audio core's is
+    // gone, and nothing is written to it.
+    if (!mpPatch || mpPatch != AudioCore::GetMasterPatch()) return;
     ReverbEngineLock lock;
     if (globalOn) {
         mpPatch->Set_ReverbGlobal_ReverbModel1_Reverb_time(mGlobalInfo.time);

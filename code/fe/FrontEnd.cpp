@@ -310,6 +310,7 @@ void FrontEndManager::Update(uint32_t milliseconds) {
     CallTrace("FrontEndManager::Update");
     ++mUpdates;
     mIsFEEnabled = true;
+    mBootSaves.Update(*this);
     UpdateGameStart();
     if (mSchemeAtBootPlay && VIGetRetraceCount() >= kBootPlayFrame) {
         mSchemeAtBootPlay = false;
@@ -664,6 +665,8 @@ void FrontEndManager::StartGame(const GameStart& start) {
     mBootSavesPosted = true;
     GameMemCardMan* saves = dizov::SingletonHolder<GameMemCardMan>::Get();
     if (!saves) return;
+    // The check's completion has the profile chosen loaded (BootSaves).
+    mBootSaves.SetProfileSlot(start.profile);
     saves->Init();
     mStartWaitsForSaves = true;
     mStartLoadsProfile = true;
@@ -704,15 +707,11 @@ void FrontEndManager::UpdateGameStart() {
     if (saves && mStartWaitsForSaves) {
         if (saves->GetPendingCount() > 0) return;
         if (mStartLoadsProfile) {
-            // The boot check makes profile 0 current; the profile chosen is loaded after it, as the
-            // profile screen does.
+            // The boot check makes profile 0 current; the profile chosen is loaded after it (and
+            // a new one named and saved) before the game starts.
+            if (!mBootSaves.IsSettled()) return;
             mStartLoadsProfile = false;
-            if (BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>())
-                profile->mSettingsData.mProfileNumber = mStart.profile;
-            saves->LoadProfiles();
-            OSReport("FrontEnd: profile %d's load posted\n", int(mStart.profile));
-            mStartLoadsCAC = mStart.character == BE::eCharacter_Custom;
-            return;
+            mStartLoadsCAC = mStart.character == BE::eCharacter_Custom && saves->GetBootCheckHold() == 0;
         }
         if (mStartLoadsCAC) {
             // The created skater comes from its profile's block, read again as the skater screen does.

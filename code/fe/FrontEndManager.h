@@ -14,6 +14,7 @@
 
 #include "Zadivo/PlaybackData.h"
 #include "code/fe/BalanceBoardHUDManager.h"
+#include "code/fe/BootSaves.h"
 #include "code/fe/FERenderingManager.h"
 #include "code/fe/IncomingCallManager.h"
 #include "code/fe/AnywhereHUDManager.h"
@@ -180,6 +181,8 @@ public:
     // the loading screen. A later start asks at once. Main thread.
     void StartGame(const GameStart& start);
     bool IsStartingGame() const { return mStartPending; }
+    // The profile load after each boot check and the question a damaged file asks.
+    BootSaves& GetBootSaves() { return mBootSaves; }
     uint32_t GetUpdateCount() const { return mUpdates; }
 
     eVykFEScreenState mInitialScreen = eVykFEScreenState_BootScreen;
@@ -241,13 +244,14 @@ private:
     char mRefusedScreen[64] = {};  // the last in-game screen the UI said it does not have
     uint32_t m101Shown = 0;
 
+    BootSaves mBootSaves;
     GameStart mStart;
     bool mStartPending = false;        // a start waits for the save-data commands
     bool mBootSavesPosted = false;     // the boot's save-data commands were posted
     bool mHoldBootGame = false;        // the boot's game is to be held until kBootPlayFrame
     bool mHoldingBootGame = false;     // and is held now
     bool mStartWaitsForSaves = false;  // it posted the boot's save-data commands
-    bool mStartLoadsProfile = false;   // the boot check is posted; the profile's load is still to post
+    bool mStartLoadsProfile = false;   // the boot check is posted; its profile load is still to come
     bool mStartLoadsCAC = false;       // the created skater's block is still to read (custom skater starts)
     bool mSchemeAtBootPlay = false;    // the boot's game takes the control scheme at kBootPlayFrame
     uint32_t mUpdates = 0;

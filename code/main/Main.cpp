@@ -1,6 +1,7 @@
 // The corvalo executable: parses the options, checks the disc and the controller script, brings
 // the platform up and boots the game.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +52,30 @@ std::string DefaultNandFolder() {
 bool IsFolder(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_directory(path, ec);
+}
+
+// The files `--movie NAME` may play from `disc`, one per region and aspect (and language of a
+// protected movie), and whether any of them is there; empty when the name itself is refused.
+std::vector<std::string> MovieFilesSought(const std::string& disc, const std::string& name, bool& found) {
+    std::vector<std::string> files;
+    found = false;
+    for (int32_t language : {0, 1, 2}) {
+        for (bool europe : {false, true}) {
+            for (bool wide : {false, true}) {
+                char movie[Vyk::GameMoviePlayer::kMoviePathBytes], subtitle[Vyk::GameMoviePlayer::kMoviePathBytes];
+                if (!Vyk::GameMoviePlayer::BuildMoviePaths(name.c_str(), {europe, wide, language, false}, movie, subtitle))
+                    return {};
+                std::string path = movie;
+                for (char& c : path)
+                    if (c == '\\') c = '/';
+                if (std::find(files.begin(), files.end(), path) != files.end()) continue;
+                std::error_code ec;
+                found = found || std::filesystem::is_regular_file(std::filesystem::path(disc) / path, ec);
+                files.push_back(path);
+            }
+        }
+    }
+    return files;
 }
 
 // The report channel goes to stdout and, with --log, to the log file as well.
@@ -185,6 +210,20 @@ int main(int argc, char** argv) {
     if (!options.dumpFrames.empty() && !IsFolder(options.dumpFrames)) {
         std::fprintf(stderr, "corvalo: frame dump folder not found: %s\n", options.dumpFrames.c_str());
         return 1;
+    }
+    if (!options.movie.empty()) {
+        bool found = false;
+        const std::vector<std::string> sought = MovieFilesSought(options.disc, options.movie, found);
+        if (sought.empty()) {
+            std::fprintf(stderr, "corvalo: --movie wants a bare movie name, not '%s'\n", options.movie.c_str());
+            return 2;
+        }
+        if (!found) {
+            std::string list;
+            for (const std::string& f : sought) list += (list.empty() ? "" : ", ") + f;
+            std::fprintf(stderr, "corvalo: the disc has no movie %s (sought %s)\n", options.movie.c_str(), list.c_str());
+            return 2;
+        }
     }
     if (uint32_t scale = platform::os::MemScaleFromEnvironment(); scale == 0) {
         std::fprintf(stderr, "corvalo: CORVALO_MEM_SCALE must be a whole number from 1 to %u\n",

@@ -52,6 +52,7 @@
 #include "scaffold/PauseMan.h"
 #include "thread/ThreadTypes.h"
 #include "vykgenerated/attribsys/TypeHandlers.h"
+#include "vykovoint/OvoIntegration.h"
 #include "vykrecipes/CharacterAssetManager.h"
 #include "vykrender/Deferred.h"
 #include "vykrender/FontManager.h"
@@ -327,6 +328,7 @@ void VykAppMan::Purge() {
     // The audio singletons still go, in their exit order, so that a run's log shows it and their
     // banks and instances are given back.
     if (mRequestExitGame.GetValue() == 1) {
+        FE::OvoIntegration::FlushMessages();
         if (Audio::AudioCore::IsInitialized()) Audio::AudioCore::DisableAudio();
         if (mbAppInitalized) DestroyAudioSingletons();
         return;

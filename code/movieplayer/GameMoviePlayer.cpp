@@ -204,6 +204,14 @@ void GameMoviePlayer::PlayMovie(const char* name) {
         OSReport("GameMoviePlayer: movie name refused: \"%.40s\"\n", name ? name : "");
         return;
     }
+    {
+        // The player finds a missing file only as a movie of no frames; say which file it was.
+        char discPath[kMoviePathBytes];
+        std::memcpy(discPath, movie, kMoviePathBytes);
+        for (char* p = discPath; *p; ++p)
+            if (*p == '\\') *p = '/';
+        if (DVDConvertPathToEntrynum(discPath) < 0) OSReport("GameMoviePlayer: cannot open %s: not on the disc\n", movie);
+    }
     mCanSkipMovie = !IsProtectedMovie(name);
     const bool gameIntro = std::strcmp(name, kGameIntro) == 0;
     PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get();

@@ -80,7 +80,7 @@ void HomeButton::Init() {
     for (void* buffer : {m_HbmInfo.layoutBuf, m_HbmInfo.spkSeBuf, m_HbmInfo.msgBuf, m_HbmInfo.configBuf, m_HbmSoundData})
         if (buffer) dizov::Free(buffer);
     m_HbmInfo = HBMDataInfo{};
-    m_HbmInfo.layoutBuf = LoadArchive(LayoutArchiveName(language), nullptr);
+    m_HbmInfo.layoutBuf = LoadArchive(LayoutArchiveName(language), &m_HbmInfo.layoutBufSize);
     m_HbmInfo.spkSeBuf = LoadArchive("\\SpeakerSe.arc", nullptr);
     m_HbmInfo.msgBuf = LoadArchive("\\home.csv", nullptr);
     m_HbmInfo.configBuf = LoadArchive("\\config.txt", &m_HbmInfo.configBufSize);

@@ -5,9 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -24,6 +29,19 @@ namespace platform::desktop {
 namespace {
 
 constexpr int kAudioRate = 32000;
+
+// Whether SDL_VIDEODRIVER names `driver` (SDL takes a comma-separated list there).
+bool AskedVideoDriver(const char* driver) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (!asked) return false;
+    const std::string_view list = asked, name = driver;
+    for (size_t at = 0; at <= list.size();) {
+        const size_t end = std::min(list.find(',', at), list.size());
+        if (list.substr(at, end - at) == name) return true;
+        at = end + 1;
+    }
+    return false;
+}
 constexpr uint32_t kRecentBlocks = 2048;  // more than a second's worth of the shortest blocks
 
 // One block handed to the device: the frames handed by its end, and when (host seconds since the
@@ -266,6 +284,16 @@ void HostThread() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         finishStart(false, SDL_GetError());
         SDL_Quit();
+        return;
+    }
+    // With no display SDL falls back to drivers that show nothing; a window nobody can see is a
+    // failure unless the person asked for such a driver by name.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && !AskedVideoDriver(driver) &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        std::string error = std::string("no display (SDL fell back to its ") + driver +
+                            " driver; SDL_VIDEODRIVER=" + driver + " asks for it)";
+        SDL_Quit();
+        finishStart(false, error);
         return;
     }
     FramePresenter p;

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dvd/DiscHost.h"
@@ -41,6 +43,7 @@ struct Drive {
     int32_t pendingFaultStatus = DVD_STATE_END;
     int32_t pendingFaultPolls = 0;
     int32_t refused = 0;                  // lock
+    int32_t outstanding = 0;              // lock: reads queued whose completion is not delivered yet
     std::vector<platform::dvd::TransferRecord> transfers;  // lock
     bool started = false;
     OSThread thread;
@@ -48,6 +51,8 @@ struct Drive {
     OSSemaphore faultGone; // posted when a fault clears
     bool waitingOnFault = false;  // lock
 };
+
+std::atomic<uint32_t> gHostReadLagMicroseconds{0};
 
 Drive& D() {
     static Drive* drive = new Drive;  // the drive thread outlives static destruction
@@ -131,9 +136,26 @@ DVDCommandBlock* PopLocked(Drive& d) {
     return nullptr;
 }
 
+// A read the drive has done, on its way to its completion.
+struct Finished {
+    DVDCommandBlock* block;
+    int32_t result;
+};
+
+// The read counts as done only here, in the interrupt: a thread that polls the drive's or the
+// block's status sees it end in the same step of the clock however soon the host read it.
 void DeliverCompletion(void* ctx) {
-    auto* info = static_cast<DVDFileInfo*>(ctx);
-    if (info->callback) info->callback(info->cb.transferred, info);
+    auto* finished = static_cast<Finished*>(ctx);
+    DVDCommandBlock* block = finished->block;
+    {
+        std::lock_guard<std::mutex> lk(D().lock);
+        block->transferred = finished->result;
+        block->state = finished->result < 0 ? DVD_STATE_FATAL_ERROR : DVD_STATE_END;
+        --D().outstanding;
+    }
+    delete finished;
+    auto* info = reinterpret_cast<DVDFileInfo*>(block);
+    if (info->callback) info->callback(block->transferred, info);
 }
 
 int32_t ReadHost(const std::string& path, void* addr, uint32_t length, uint32_t offset) {
@@ -180,18 +202,19 @@ void* DriveThread(void*) {
             break;
         }
         if (!block) continue;
+        // The drive is a platform thread: while it reads, the virtual clock stands still, so the
+        // completion comes at the console time the read was taken up however slowly the host reads.
+        if (const uint32_t lag = gHostReadLagMicroseconds.load()) std::this_thread::sleep_for(std::chrono::microseconds(lag));
         int32_t result = hostPath.empty() ? DVD_RESULT_FATAL_ERROR : ReadHost(hostPath, block->addr, block->length, block->offset);
         {
             std::lock_guard<std::mutex> lk(d.lock);
             d.active = nullptr;
-            block->transferred = result;
-            block->state = result < 0 ? DVD_STATE_FATAL_ERROR : DVD_STATE_END;
             if (d.pendingFaultAfter > 0 && --d.pendingFaultAfter == 0) {
                 d.faultStatus = d.pendingFaultStatus;
                 d.faultPolls = d.pendingFaultPolls;
             }
         }
-        platform::os::RaiseInterrupt(DeliverCompletion, block);
+        platform::os::RaiseInterrupt(DeliverCompletion, new Finished{block, result});
     }
     return nullptr;
 }
@@ -199,6 +222,8 @@ void* DriveThread(void*) {
 }  // namespace
 
 namespace platform::dvd {
+
+void SetHostReadLag(uint32_t microseconds) { gHostReadLagMicroseconds.store(microseconds); }
 
 void SetDiscRoot(const std::string& folder) {
     Drive& d = D();
@@ -336,6 +361,7 @@ bool QueueRead(const char* caller, DVDFileInfo* fileInfo, void* addr, int32_t le
         DVDCommandBlock** tail = &d.queue[priority];
         while (*tail) tail = &(*tail)->next;
         *tail = &cb;
+        ++d.outstanding;
     }
     OSSignalSemaphore(&d.work);
     return true;
@@ -368,10 +394,7 @@ int32_t DVDGetDriveStatus() {
         }
         return status;
     }
-    if (d.active) return DVD_STATE_BUSY;
-    for (DVDCommandBlock* head : d.queue)
-        if (head) return DVD_STATE_BUSY;
-    return DVD_STATE_END;
+    return d.outstanding > 0 ? DVD_STATE_BUSY : DVD_STATE_END;
 }
 
 int32_t DVDGetCommandBlockStatus(const DVDCommandBlock* block) {

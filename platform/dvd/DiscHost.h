@@ -32,6 +32,10 @@ void InjectDriveStatusAfterTransfers(int32_t transfers, int32_t status, int32_t 
 bool ReadAsyncPrioAnyAddress(DVDFileInfo* fileInfo, void* addr, int32_t length, int32_t offset, DVDCallback callback,
                              int32_t priority);
 
+// Tests only: the drive's thread waits this long of host time before each host read, as on a
+// loaded host. Under the virtual clock a read's completion keeps its console time regardless.
+void SetHostReadLag(uint32_t microseconds);
+
 // Reads served since DVDInit, for tests that check how a driver splits its transfers.
 struct TransferRecord {
     int32_t entryNum;

@@ -1,10 +1,13 @@
 #include "platform/hbm/HBM.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "platform/gx/GX.h"
 #include "platform/hbm/HBMHost.h"
+#include "platform/hbm/HBMLayout.h"
+#include "platform/os/OSReport.h"
 #include "platform/pad/KPAD.h"
 
 namespace platform::hbm {
@@ -38,6 +41,14 @@ constexpr Item kNeighbours[kItemCount][4] = {
     {Item::Close, Item::Reset, Item::ReturnToMenu, Item::Reset},
 };
 
+// A label's picture, in the layout archive the caller keeps loaded.
+struct Label {
+    const uint8_t* bits = nullptr;  // null: the item has no label
+    uint32_t width = 0, height = 0;
+};
+constexpr float kLabelMargin = 8;    // menu units kept clear inside an item's edge
+constexpr float kLabelMaxScale = 3;  // menu units a label pixel covers at most
+
 struct SoundEvent {
     int32_t event;
     int32_t num;
@@ -65,6 +76,7 @@ struct Menu {
     float blackOutFrames = 0;           // 0 .. kBlackOutFrames
     std::array<bool, 4> armed{};        // the channel has shown no menu button held since opening
     std::array<Pointer, 4> pointers{};
+    std::array<Label, kItemCount> labels{};
 
     std::array<SoundEvent, 8> sounds{};  // raised by HBMCalc; a full queue drops the newest
     int soundCount = 0;
@@ -74,6 +86,33 @@ Menu gMenu;
 
 float Sanitised(float value, float fallback, float max) {
     return (std::isfinite(value) && value > 0 && value <= max) ? value : fallback;
+}
+
+// The labels of a layout archive; none at all when any part of it is not as it should be.
+bool ReadLabels(const void* archive, uint32_t size, std::array<Label, kItemCount>& out) {
+    out = {};
+    const auto* bytes = static_cast<const uint8_t*>(archive);
+    if (bytes == nullptr || size < sizeof(HBMLayoutHeader)) return false;
+    const auto* header = reinterpret_cast<const HBMLayoutHeader*>(bytes);
+    if (header->magic != kHBMLayoutMagic || header->version != kHBMLayoutVersion || header->count > kItemCount)
+        return false;
+    std::array<Label, kItemCount> labels{};
+    uint32_t at = sizeof(HBMLayoutHeader);
+    for (uint32_t i = 0; i < header->count; ++i) {
+        if (size - at < sizeof(HBMLabelHeader)) return false;
+        const auto* label = reinterpret_cast<const HBMLabelHeader*>(bytes + at);
+        const uint32_t width = label->width, height = label->height;
+        if (label->item >= kItemCount || labels[label->item].bits != nullptr || width == 0 || height == 0 ||
+            width > kHBMMaxLabelWidth || height > kHBMMaxLabelHeight)
+            return false;
+        at += sizeof(HBMLabelHeader);
+        const uint32_t picture = HBMLabelRowBytes(width) * height;
+        if (size - at < picture) return false;
+        labels[label->item] = {bytes + at, width, height};
+        at += picture;
+    }
+    out = labels;
+    return header->count > 0;
 }
 
 void RaiseSound(int32_t event, Item item) {
@@ -190,6 +229,44 @@ void Quad(const Bounds& b, GXColor c) {
     GXEnd();
 }
 
+bool LabelPixel(const Label& label, uint32_t x, uint32_t y) {
+    return (label.bits[y * HBMLabelRowBytes(label.width) + x / 8] >> (7 - x % 8)) & 1;
+}
+
+// A label centred in its item, as large as fits up to kLabelMaxScale: one quad a run of set
+// pixels along a row.
+void DrawLabel(const Label& label, const Bounds& b, uint8_t alpha) {
+    const float room = std::fmin((b.x1 - b.x0 - 2 * kLabelMargin) / float(label.width),
+                                 (b.y1 - b.y0 - 2 * kLabelMargin) / float(label.height));
+    const float s = std::fmin(room, kLabelMaxScale);
+    if (!(s > 0)) return;
+    const float left = (b.x0 + b.x1 - s * float(label.width)) / 2, top = (b.y0 + b.y1 + s * float(label.height)) / 2;
+    uint32_t runs = 0;
+    for (uint32_t y = 0; y < label.height; ++y)
+        for (uint32_t x = 0; x < label.width; ++x)
+            runs += LabelPixel(label, x, y) && (x == 0 || !LabelPixel(label, x - 1, y));
+    if (runs == 0) return;
+    GXBegin(GX_QUADS, GX_VTXFMT0, uint16_t(4 * runs));
+    for (uint32_t y = 0; y < label.height; ++y) {
+        const float y1 = top - s * float(y), y0 = y1 - s;
+        for (uint32_t x = 0; x < label.width;) {
+            if (!LabelPixel(label, x, y)) {
+                ++x;
+                continue;
+            }
+            uint32_t end = x;
+            while (end < label.width && LabelPixel(label, end, y)) ++end;
+            const float x0 = left + s * float(x), x1 = left + s * float(end);
+            GXPosition2f32(x0, y1), GXColor4u8(255, 255, 255, alpha);
+            GXPosition2f32(x1, y1), GXColor4u8(255, 255, 255, alpha);
+            GXPosition2f32(x1, y0), GXColor4u8(255, 255, 255, alpha);
+            GXPosition2f32(x0, y0), GXColor4u8(255, 255, 255, alpha);
+            x = end;
+        }
+    }
+    GXEnd();
+}
+
 void DrawPanel() {
     float fade = gMenu.fadeFrames / kFadeFrames;
     uint8_t alpha = Alpha(fade);
@@ -205,6 +282,7 @@ void DrawPanel() {
         GXColor c = focused ? look.focusedColor : look.color;
         c.a = alpha;
         Quad(look.bounds, c);
+        if (gMenu.labels[size_t(i)].bits != nullptr) DrawLabel(gMenu.labels[size_t(i)], look.bounds, alpha);
     }
     for (const Pointer& p : gMenu.pointers) {
         if (p.valid) Quad({p.x - kCursorHalf, p.y - kCursorHalf, p.x + kCursorHalf, p.y + kCursorHalf}, {255, 255, 255, alpha});
@@ -220,7 +298,8 @@ Bounds ItemBounds(Item item) {
 
 View CurrentView() {
     return {gMenu.created, gMenu.soundCreated, gMenu.phase, gMenu.focus, gMenu.fadeFrames / kFadeFrames,
-            gMenu.blackingOut, gMenu.blackOutFrames / kBlackOutFrames, gMenu.wide};
+            gMenu.blackingOut, gMenu.blackOutFrames / kBlackOutFrames, gMenu.wide,
+            int(std::count_if(gMenu.labels.begin(), gMenu.labels.end(), [](const Label& l) { return l.bits != nullptr; }))};
 }
 
 void Reset() { gMenu = Menu{}; }
@@ -237,6 +316,8 @@ bool HBMCreate(const HBMDataInfo* info) {
     gMenu.backCloses = info->backFlag != 0;
     gMenu.frameDelta = Sanitised(info->frameDelta, 1, 10);
     gMenu.adjust = {Sanitised(info->adjust.x, 1, 8), Sanitised(info->adjust.y, 1, 8)};
+    if (!ReadLabels(info->layoutBuf, info->layoutBufSize, gMenu.labels))
+        OSReport("HBM: the layout archive holds no labels; the menu's items are drawn without them\n");
     return true;
 }
 

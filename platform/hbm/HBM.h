@@ -1,7 +1,8 @@
 #pragma once
 // The home-button menu: a modal menu the game runs on top of a paused frame. Ours is a small
 // stand-in with three items (close, back to the console's menu, reset), driven by the Remotes'
-// records the game hands to HBMCalc and drawn with GX into the caller's view.
+// records the game hands to HBMCalc and drawn with GX into the caller's view, each item with the
+// label the layout archive of the console language gives it.
 //
 // A frame of the menu is HBMUpdateSound, HBMCalc, then HBMDraw inside the caller's set-up: an
 // orthographic view of -304..304 by -228..228 menu units (y up), or -304 x adjust.x .. 304 x
@@ -37,10 +38,12 @@ struct HBMVec2 {
     float x, y;
 };
 
-// What the game hands to HBMCreate. The archives and the work memory are the console menu's
-// own; our menu keeps the pointers but never reads them, so any content (or none) will do.
+// What the game hands to HBMCreate. Of the archives our menu reads only the layout archive, for
+// the items' labels (platform/hbm/HBMLayout.h); it must stay loaded while the menu exists. Any
+// other content (or none) will do: without labels the items are drawn bare.
 struct HBMDataInfo {
     void* layoutBuf;          // layout archive of the console language
+    uint32_t layoutBufSize;   // its size in bytes: nothing beyond is read
     void* spkSeBuf;           // speaker sound archive
     void* msgBuf;             // message table
     void* configBuf;          // configuration text

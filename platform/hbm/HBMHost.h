@@ -38,6 +38,7 @@ struct View {
     bool blackingOut;     // HBMStartBlackOut was called since HBMCreate
     float blackOut;       // 0 .. 1 black
     bool wide;            // the adjust flag
+    int labels;           // items with a label from the layout archive
 };
 View CurrentView();
 

@@ -64,6 +64,7 @@ bool Init(const Config& config) {
         std::lock_guard<std::mutex> lk(k.lock);
         k.main = self;
         self->isMain = true;
+        k.mainRunningSince = Clock::now();
         k.mode.store(config.clock);
         k.virtualNow.store(VirtualStartTicks());
         k.realBaseTicks = WallClockTicks();
@@ -137,6 +138,9 @@ void AdvanceClock(OSTime ticks) {
         const auto wakeLimit = detail::Clock::now() + detail::kWakeLimit;
         while (!k.pending.empty() || (k.alarms && k.alarms->fire <= k.virtualNow.load()) || k.irqBusy ||
                (detail::AwaitingInterruptWakeLocked() && detail::Clock::now() < wakeLimit)) {
+            // One interrupt at a time, each once the work of the one before is done.
+            if (!k.irqBusy && !(detail::AwaitingInterruptWakeLocked() && detail::Clock::now() < wakeLimit))
+                k.deliveryOpen = true;
             KickInterruptsLocked();
             lk.unlock();
             std::this_thread::yield();
@@ -145,6 +149,7 @@ void AdvanceClock(OSTime ticks) {
     };
     // Step from event to event so that each alarm sees the time it was due at.
     for (;;) {
+        k.mainRunningSince = detail::Clock::now();
         settle();
         UpdateNextEventLocked();
         OSTime next = std::min(k.nextEvent.load(), target);
@@ -174,6 +179,8 @@ void RaiseInterrupt(void (*fn)(void* ctx), void* ctx) {
     std::lock_guard<std::mutex> lk(K().lock);
     K().pending.push_back({fn, ctx});
     KickInterruptsLocked();
+    // Under the virtual clock it waits for the main thread's step, which must look again.
+    if (K().main && K().main->blocked) K().main->cv.notify_one();
 }
 
 }  // namespace platform::os

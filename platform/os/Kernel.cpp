@@ -1,5 +1,7 @@
 #include "platform/os/Kernel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -107,13 +109,20 @@ void UpdateNextEventLocked() {
 
 void NotifyMainIfIdleLocked() {
     Kernel& k = K();
-    if (k.running == 0 && k.main && k.main->blocked) k.main->cv.notify_one();
+    if (k.running - k.overdue <= 0 && k.main && k.main->blocked) k.main->cv.notify_one();
+}
+
+void ClearOverdueLocked(HostThread* t) {
+    if (!t->overdue) return;
+    t->overdue = false;
+    --K().overdue;
 }
 
 void MakeRunnableLocked(HostThread* t) {
     if (!t->blocked) return;
     t->blocked = false;
     Kernel& k = K();
+    if (!t->yielding) ++k.progress;
     // A thread that an interrupt wakes works for that interrupt (an output thread mixing the frame
     // the audio callback asked for): console time stands still until it blocks again, however long
     // the host takes, or the next frame would find the work unfinished on a slow host only.
@@ -241,68 +250,139 @@ bool InterruptWorkDueLocked() {
 }
 
 // A platform thread has run without waiting for the whole busy limit: console time moves on under
-// it, and what it does from here on depends on the host. Said on stderr, never silently.
+// it, and what it does from here on depends on the host. Said on stderr, never silently. Steps no
+// longer wait for it until it next waits, so a thread that never waits costs the limit once, not
+// at every step, and the run still comes to its end.
 void ReportBusyLimitLocked() {
     Kernel& k = K();
     std::fprintf(stderr, "platform/os: virtual clock moved on after %lld s with %d thread(s) still running:",
-                 static_cast<long long>(kBusyLimit.count()), k.running);
+                 static_cast<long long>(kBusyLimit.count()), k.running - k.overdue);
     for (HostThread* t = k.threads; t; t = t->allNext)
-        if (t->counted && !t->blocked && !t->finished)
+        if (t->counted && !t->blocked && !t->finished && !t->overdue) {
             std::fprintf(stderr, " %p (priority %d)", static_cast<void*>(t->os), t->os ? int(t->os->priority) : -1);
+            t->overdue = true;
+            ++k.overdue;
+        }
     std::fprintf(stderr, "; the run is no longer reproducible\n");
     std::fflush(stderr);
 }
 
-// The main thread's wait in virtual mode: let every other thread finish its work until it waits, make
-// sure every interrupt that fell due has been delivered, then move the clock to the next event.
+// The main thread's wait in virtual mode. A step first lets every other platform thread work until
+// it waits (a thread just made runnable included), then delivers the interrupts and alarms that
+// are due one at a time, each once the threads it woke are waiting again, and only then moves the
+// clock to the next event. So every interrupt finds the threads in the same state however fast
+// the host runs them.
 void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self) {
     Kernel& k = K();
     auto stepStart = Clock::now();
     for (;;) {
         if (self->woken || NowLocked() >= self->deadline) return;
         if (k.mode.load() != ClockMode::Virtual) return;
-        if (InterruptWorkDueLocked() || k.irqBusy) {
-            KickInterruptsLocked();
-            self->cv.wait_for(lk, std::chrono::milliseconds(5));
-            stepStart = Clock::now();
-            continue;
-        }
-        if (k.waking > 0 && Clock::now() < stepStart + kWakeLimit) {
-            // A thread woken by a platform event runs before time moves on, as the woken thread
-            // would on the console before the main thread's deadline came round.
+        const auto now = Clock::now();
+        if ((k.waking > 0 || k.irqWoken > 0) && now < stepStart + kWakeLimit) {
+            // A thread woken by a platform event runs before anything else happens, as the woken
+            // thread would on the console before the main thread's deadline came round.
             self->cv.wait_until(lk, stepStart + kWakeLimit);
             continue;
         }
-        if (k.irqWoken > 0 && Clock::now() < stepStart + kWakeLimit) {
-            // The interrupt's work must be done before the next one is due.
-            self->cv.wait_until(lk, stepStart + kWakeLimit);
+        if (k.irqBusy || (k.deliveryOpen && InterruptWorkDueLocked())) {
+            // The interrupt in hand runs to its end first.
+            self->cv.wait_for(lk, kIdleRecheck);
             continue;
         }
-        if (k.running > 0) {
+        k.deliveryOpen = false;
+        if (k.running - k.overdue > 0) {
             // Running threads finish what they are at first; the last one to wait wakes us.
-            if (Clock::now() < stepStart + kBusyLimit) {
+            if (now < stepStart + kBusyLimit) {
                 self->cv.wait_until(lk, stepStart + kBusyLimit);
                 continue;
             }
             ReportBusyLimitLocked();
+            ++k.stepsWaitedOut;
+        }
+        if (InterruptWorkDueLocked()) {
+            k.deliveryOpen = true;
+            KickInterruptsLocked();
+            self->cv.wait_for(lk, kIdleRecheck);
+            stepStart = Clock::now();
+            continue;
+        }
+        // Every other thread waits and no interrupt is due: a poll that yielded looks again
+        // before the clock moves, and the clock moves only for polls that found nothing twice.
+        if (WakeYieldersLocked(false)) {
+            stepStart = Clock::now();
+            continue;
         }
         UpdateNextEventLocked();
         OSTime next = k.nextEvent.load();
         if (next == kNoDeadline) {
-            // Nothing will come by the clock: only another thread can end this wait.
+            // Nothing will come by the clock: only another thread can end this wait, and a poll
+            // waiting for time to pass looks again rather than hanging.
+            if (WakeYieldersLocked(true)) continue;
             self->cv.wait_for(lk, kIdleRecheck);
             stepStart = Clock::now();
             continue;
         }
         ++k.clockSteps;
-        if (k.running > 0) ++k.stepsWaitedOut;  // the busy limit ran out
         if (next > k.virtualNow.load()) k.virtualNow.store(next);
         ProcessDueLocked();
+        ClockMovedForYieldersLocked();
         stepStart = Clock::now();
     }
 }
 
 }  // namespace
+
+uint64_t ProgressLocked() {
+    Kernel& k = K();
+    return k.progress + k.interruptsTaken + k.clockSteps;
+}
+
+void YieldCurrent(bool forTime) {
+    Kernel& k = K();
+    HostThread* self = Current();
+    if (k.mode.load() != ClockMode::Virtual || self == k.irqThread || (!self->counted && !self->isMain)) {
+        // Host threads the platform merely adopted are invisible to the clock's steps.
+        sched_yield();
+        return;
+    }
+    KernelCall call;
+    if (!self->isMain && k.main && !k.main->blocked && !k.mainOverdue) {
+        // Nothing is stepped while the main thread runs: this is a host yield, and the thread
+        // still counts as running.
+        call.lock().unlock();
+        sched_yield();
+        return;
+    }
+    const uint64_t seen = ProgressLocked();
+    self->yieldForClock = seen == self->yieldSeen;
+    self->yieldSeen = seen;
+    self->yielding = true;
+    // A yield keeps the event in hand, as waiting for a lock does.
+    const bool answering = self->answering;
+    const OSTime eventTime = self->eventTime;
+    BlockLocked(call.lock(), self, nullptr, forTime ? NowLocked() + kYieldTicks : kNoDeadline);
+    self->answering = answering;
+    self->eventTime = eventTime;
+    self->yielding = false;
+}
+
+// The clock moved: yielders that waited for that now wait only for the interrupts it made due.
+void ClockMovedForYieldersLocked() {
+    for (HostThread* t = K().threads; t; t = t->allNext)
+        if (t->yielding) t->yieldForClock = false;
+}
+
+bool WakeYieldersLocked(bool all) {
+    Kernel& k = K();
+    bool woke = false;
+    for (HostThread* t = k.threads; t; t = t->allNext)
+        if (t->blocked && t->yielding && !t->woken && (all || !t->yieldForClock)) {
+            WakeLocked(t);
+            woke = true;
+        }
+    return woke;
+}
 
 void WakeLocked(HostThread* t) {
     t->woken = true;
@@ -321,14 +401,17 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
     self->woken = false;
     self->deadline = deadline;
     self->blocked = true;
+    self->readsSinceWait = 0;
     uint16_t oldState = self->os->state;
     self->os->state = OS_THREAD_STATE_WAITING;
     if (self->counted) {
         --k.running;
+        ClearOverdueLocked(self);
         k.lastActivity = Clock::now();
     }
     PauseInterruptWorkLocked(self);
     SettleLocked(self);
+    if (self == k.main) k.mainOverdue = false;
     NotifyMainIfIdleLocked();
     if (deadline != kNoDeadline) UpdateNextEventLocked();
     if (self->irqHeld) {
@@ -356,6 +439,7 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
         self->eventTime = deadline;
     }
     MarkRunLocked(self);
+    if (self == k.main) k.mainRunningSince = Clock::now();
     self->deadline = kNoDeadline;
     self->os->state = oldState;
     if (deadline != kNoDeadline) UpdateNextEventLocked();
@@ -401,6 +485,42 @@ void RemoveAlarmLocked(OSAlarm* alarm) {
     UpdateNextEventLocked();
 }
 
+// On the interrupt thread: every other platform thread waits.
+bool OthersWaitLocked() {
+    Kernel& k = K();
+    return k.running - k.overdue <= 1 && k.waking == 0 && k.irqWoken == 0;
+}
+
+// A main thread that runs past the busy limit without a platform wait (a spin on a flag that only
+// an interrupt sets) would hold the virtual clock for ever: the interrupt thread then steps the
+// clock in its stead, until the main thread waits again. Said on stderr: from there on the run
+// depends on the host.
+void StepForOverdueMainLocked() {
+    Kernel& k = K();
+    if (k.mode.load() != ClockMode::Virtual || !k.main || k.main->blocked) return;
+    if (!k.mainOverdue) {
+        if (Clock::now() - k.mainRunningSince < kBusyLimit) return;
+        k.mainOverdue = true;
+        std::fprintf(stderr, "platform/os: the main thread ran %lld s without a platform wait; the clock moves on "
+                             "without it and the run is no longer reproducible\n",
+                     static_cast<long long>(kBusyLimit.count()));
+        std::fflush(stderr);
+    }
+    if (!OthersWaitLocked() || InterruptWorkDueLocked()) return;
+    if (WakeYieldersLocked(false)) return;
+    UpdateNextEventLocked();
+    const OSTime next = k.nextEvent.load();
+    if (next == kNoDeadline) {
+        WakeYieldersLocked(true);
+        return;
+    }
+    ++k.clockSteps;
+    ++k.stepsWaitedOut;
+    if (next > k.virtualNow.load()) k.virtualNow.store(next);
+    ProcessDueLocked();
+    ClockMovedForYieldersLocked();
+}
+
 void KickInterruptsLocked() {
     Kernel& k = K();
     if (k.irqThread) k.irqThread->cv.notify_one();
@@ -420,16 +540,26 @@ void* InterruptThreadMain(void*) {
     for (;;) {
         {
             std::unique_lock<std::mutex> lk(k.lock);
-            while (!InterruptWorkDueLocked()) {
+            // Under the virtual clock an interrupt waits for the main thread's step to open the way.
+            auto mayDeliver = [&] {
+                return InterruptWorkDueLocked() && (k.mode.load() == ClockMode::Real || !k.main || k.deliveryOpen ||
+                                                    (k.mainOverdue && OthersWaitLocked()));
+            };
+            while (!mayDeliver()) {
                 self->blocked = true;
                 --k.running;
+                ClearOverdueLocked(self);
                 NotifyMainIfIdleLocked();
                 if (k.mode.load() == ClockMode::Real && k.alarms) self->cv.wait_until(lk, RealTimeOf(k.alarms->fire));
+                else if (k.mode.load() == ClockMode::Virtual && k.main)
+                    self->cv.wait_for(lk, k.mainOverdue ? std::chrono::milliseconds(1) : std::chrono::milliseconds(1000));
                 else self->cv.wait(lk);
                 MakeRunnableLocked(self);
                 MarkRunLocked(self);
+                StepForOverdueMainLocked();
             }
             k.irqBusy = true;
+            k.deliveryOpen = false;
         }
         k.irq.lock();
         self->irqHeld = true;

@@ -20,8 +20,12 @@
 namespace platform::os::detail {
 
 inline constexpr OSTime kNoDeadline = INT64_MAX;
-// Each read of the virtual time base moves it on by this much (about 1 us), so polling loops end.
-inline constexpr OSTime kVirtualReadStep = 64;
+// Time-base reads never move the virtual clock. A thread that reads it this many times without
+// any platform wait is polling the clock for time that will never pass; the read then yields
+// (once said on stderr) with a deadline this far ahead (about 1 us), which the clock jumps to
+// when nothing comes earlier, so that the loop ends instead of holding the run for ever.
+inline constexpr OSTime kYieldTicks = 64;
+inline constexpr uint32_t kPollReads = 1u << 20;
 // The virtual clock moves on only once every platform thread is waiting: work a thread is doing
 // when the main thread's wait comes round is done at that console time, however slowly the host
 // runs it, so results never depend on host scheduling. This limit only guards against a thread
@@ -47,6 +51,13 @@ struct HostThread {
     bool irqWorkPaused = false;  // kernel lock: blocked while irqWoken, not made runnable since
     uint64_t irqWorkAt = 0;      // kernel lock: interruptsTaken when it blocked
     bool detachedHost = false; // kernel lock: the host thread was detached
+    bool overdue = false;      // kernel lock: ran past the busy limit; steps no longer wait for it
+    uint32_t readsSinceWait = 0;  // owned by the thread: time-base reads since its last platform wait
+    // kernel lock: blocked in a yield; whether it waits for the clock to move (nothing happened
+    // since its last yield) or only for every other thread to wait; the progress its last yield saw
+    bool yielding = false;
+    bool yieldForClock = false;
+    uint64_t yieldSeen = UINT64_MAX;
     OSTime deadline = kNoDeadline;  // kernel lock
     // kernel lock: the console time of the event this thread is answering (the alarm or
     // interrupt that woke it, directly or through threads answering it, or its own deadline);
@@ -85,6 +96,15 @@ struct Kernel {
     int running = 0;                // kernel lock: started threads not blocked
     int waking = 0;                 // kernel lock: of those, made runnable and not yet run
     int irqWoken = 0;               // kernel lock: threads an interrupt woke that have not blocked again
+    int overdue = 0;                // kernel lock: running threads past the busy limit, not waited for
+    // kernel lock: virtual clock only; the main thread's step lets the interrupt thread deliver
+    // one interrupt or alarm, once every other platform thread is waiting.
+    bool deliveryOpen = false;
+    // kernel lock: when the main thread last left a platform wait, and whether it has since run past
+    // the busy limit without one (then the interrupt thread moves the clock on in its stead).
+    std::chrono::steady_clock::time_point mainRunningSince{};
+    bool mainOverdue = false;
+    uint64_t progress = 0;  // kernel lock: wake-ups other than a yield's, ends of threads
     OSAlarm* alarms = nullptr;      // kernel lock: ordered by fire time
     std::deque<PendingInterrupt> pending;  // kernel lock
     HostThread* irqThread = nullptr;
@@ -138,6 +158,18 @@ bool AwaitingInterruptWakeLocked(); // a thread an interrupt woke is still worki
 void LinkThreadLocked(HostThread* t);
 void UnlinkThreadLocked(HostThread* t);
 void NotifyMainIfIdleLocked();
+void ClearOverdueLocked(HostThread* t);  // the thread waits (or ends): steps wait for it again
+// The calling thread gives way. Under the virtual clock a platform thread (or the main thread)
+// that yields during a step of the main thread's wait blocks until every other thread waits, and,
+// when nothing happened since its last yield, until the clock has moved on to the next event; one
+// that yields while the main thread runs yields on the host and counts as running.
+// `forTime`: the yield of a thread polling the time base, which also ends kYieldTicks ahead.
+void YieldCurrent(bool forTime = false);
+// In a step, every thread blocked in a yield is quiet: wakes those that wait only for that (or, with
+// `all`, every yielder, once the clock has moved). True when it woke any.
+bool WakeYieldersLocked(bool all);
+void ClockMovedForYieldersLocked();
+uint64_t ProgressLocked();
 
 void InsertAlarmLocked(OSAlarm* alarm);
 void RemoveAlarmLocked(OSAlarm* alarm);

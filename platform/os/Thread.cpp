@@ -41,6 +41,8 @@ void* ThreadStart(void* arg) {
     t->val = result;
     h->finished = true;
     --k.running;
+    ++k.progress;
+    ClearOverdueLocked(h);
     SettleLocked(h);
     NotifyMainIfIdleLocked();
     UnlinkThreadLocked(h);
@@ -177,11 +179,11 @@ OSPriority OSGetThreadPriority(OSThread* thread) {
     return thread->priority;
 }
 
-void OSYieldThread() { sched_yield(); }
+void OSYieldThread() { YieldCurrent(); }
 
 void OSSleepTicks(OSTime ticks) {
     if (ticks <= 0) {
-        sched_yield();
+        YieldCurrent();
         return;
     }
     KernelCall call;

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <cstdio>
+
 #include "platform/os/Kernel.h"
 #include "platform/os/OSTime.h"
 
@@ -50,12 +53,19 @@ OSTime OSGetTime() {
         std::lock_guard<std::mutex> lk(k.lock);
         return NowLocked();
     }
-    OSTime now = k.virtualNow.fetch_add(kVirtualReadStep) + kVirtualReadStep;
-    if (now >= k.nextEvent.load()) {
-        std::lock_guard<std::mutex> lk(k.lock);
-        ProcessDueLocked();
+    // The console time as it stands: reading it moves nothing and runs nothing, so what a thread
+    // reads depends only on the events before it, never on how many reads the host got through.
+    HostThread* self = Current();
+    if (++self->readsSinceWait >= kPollReads && self != k.irqThread) {
+        static std::atomic<bool> said{false};
+        if (!said.exchange(true))
+            std::fprintf(stderr, "platform/os: a thread read the time base %u times without waiting; "
+                                 "its reads yield from now until it waits\n", kPollReads);
+        YieldCurrent(true);
+        // The yield is a wait of its own making: the thread still polls, so its next read yields too.
+        self->readsSinceWait = kPollReads;
     }
-    return now;
+    return k.virtualNow.load();
 }
 
 OSTick OSGetTick() { return OSTick(OSGetTime()); }

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto* sys = reinterpret_cast<const DulkDef::SystemDesc*>(file);
         const bool entries = sys->numFunctions + sys->numClasses + sys->numGlobalVariables != 0;
         if (entries && Dulk::System::Subscribe(file, uint32_t(size)) == 0) corvalo::fuzz::Fail("csi: a file already taken was taken again");
-    } else if (std::memcmp(kept.data(), file, size) != 0) {
+    } else if (size != 0 && std::memcmp(kept.data(), file, size) != 0) {  // an empty copy has no data pointer
         corvalo::fuzz::Fail("csi: a refused file was changed");
     }
     if (heap.live != before + 1) corvalo::fuzz::Fail("csi: a class instance outlived its release");

@@ -69,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // A file outside the data folder that an include could reach by a path.
     Write(gDisc / "outside.cfg", std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("leaked = 1;\n"), 12));
+    // The drive's file table again, so that this input's files, their sizes and nothing of an
+    // earlier input are on the disc: a run must not depend on the inputs before it.
+    platform::dvd::SetDiscRoot(gDisc.string());
 
     // Diagnostics are expected by the thousand; they go nowhere.
     platform::os::SetReportSink([](std::string_view, void*) {}, nullptr);

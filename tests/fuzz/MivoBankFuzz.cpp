@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SNDMIVO_addmodulebank(image, uint32_t(size), "fuzz.str", 0, [](void* img, uint32_t, uint32_t) { return img; });
     if ((handle > 0) != accepted) corvalo::fuzz::Fail("mivo_bank: the add and the check disagree");
     if (handle <= 0) {
-        if (std::memcmp(kept.data(), image, size) != 0) corvalo::fuzz::Fail("mivo_bank: a refused bank was changed");
+        // An empty copy has no data pointer to compare.
+        if (size != 0 && std::memcmp(kept.data(), image, size) != 0) corvalo::fuzz::Fail("mivo_bank: a refused bank was changed");
         heap.Free(image, size);
         return 0;
     }

@@ -2307,6 +2307,17 @@ std::vector<Bytes> Vp6Seeds() {
         seed.insert(seed.end(), frame.begin(), frame.end());
         out.push_back(seed);
     }
+    // A key frame and inter frames of a moving square, each after its size.
+    namespace mv = corvalo::tools::movie;
+    std::vector<mv::YuvPicture> pictures;
+    for (uint32_t n = 0; n < 5; ++n) pictures.push_back(mv::RgbToYuv(mv::MovingSquare(48, 32, n, 4)));
+    Bytes run = {uint8_t(48 / 8 - 1), uint8_t(32 / 8 - 1), 4};
+    for (const Bytes& frame : mv::EncodeVp6Movie(pictures, 20, 0).frames) {
+        run.push_back(uint8_t(frame.size() >> 8));
+        run.push_back(uint8_t(frame.size()));
+        run.insert(run.end(), frame.begin(), frame.end());
+    }
+    out.push_back(run);
     return out;
 }
 

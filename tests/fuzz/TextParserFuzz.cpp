@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     credits.ParseCreditEntries(text.data(), length);
     for (const Vyk::FE::tCreditEntry* entry : credits.m_vData) {
         bool known = false;
-        for (const char* font : Vyk::FE::cCreditsManager::kFonts) known = known || entry->m_strFont == font;
+        for (const char* font : Vyk::FE::cCreditsManager::kFonts) known = known || std::strcmp(entry->m_strFont, font) == 0;
         if (!known || !entry->m_strText[0] || std::strlen(entry->m_strText) >= sizeof entry->m_strText) __builtin_trap();
         sum = sum + uint32_t(entry->m_nFontSize);
     }

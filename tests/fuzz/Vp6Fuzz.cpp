@@ -1,7 +1,10 @@
 // The VP6 decoder on outside bytes: bytes 0 and 1 give the picture's size in 8-pixel steps
-// (8 to 256 by 8 to 256), byte 2 the renderable's format and buffer count, the rest is the
-// chunk. Decode must answer, release the chunk exactly once, and write only the renderable's
-// buffers (each a block of its own, so the sanitizers see a write past them).
+// (8 to 256 by 8 to 256), byte 2 the renderable's format and buffer count; with its bit 2 clear
+// the rest is one chunk, decoded twice, with it set the rest is chunks each after a 16-bit
+// big-endian size (a key frame and the inter frames after it). Decode must answer, release each
+// chunk exactly once, and write only the renderable's buffers (each a block of its own, so the
+// sanitizers see a write past them).
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -29,15 +32,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     corvalo::tools::movie::HostRenderable host(w, h, format, buffers);
     VideoRenderable& r = host.r;
-    // The chunk in a block of its own.
-    std::unique_ptr<uint8_t[]> chunk(new uint8_t[size - 3]);
-    std::copy(data + 3, data + size, chunk.get());
-    for (int frame = 0; frame < 2; ++frame) {
+    auto decode = [&](const uint8_t* bytes, size_t n, int32_t frame) {
+        // The chunk in a block of its own.
+        std::unique_ptr<uint8_t[]> chunk(new uint8_t[n ? n : 1]);
+        std::copy(bytes, bytes + n, chunk.get());
         gReleased = 0;
-        const bool ok = decoder->Decode(chunk.get(), uint32_t(size - 3), frame, &r, &Released);
+        const bool ok = decoder->Decode(chunk.get(), uint32_t(n), frame, &r, &Released);
         if (gReleased != 1) std::abort();
         if (ok != r.mIsReadyToRender && ok) std::abort();
         r.mIsReadyToRender = false;
+    };
+    if (!(data[2] & 4)) {
+        for (int frame = 0; frame < 2; ++frame) decode(data + 3, size - 3, frame);
+    } else {
+        int32_t frame = 0;
+        for (size_t at = 3; at + 2 <= size;) {
+            const size_t n = std::min<size_t>(size_t(data[at]) << 8 | data[at + 1], size - at - 2);
+            decode(data + at + 2, n, frame++);
+            at += 2 + n;
+        }
     }
     decoder->Shutdown();
     decoder->~IVideoDecoder();

@@ -5,11 +5,13 @@
 #include "tools/audio/MivoAssembler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <sstream>
 
 #include "dulk/System.h"
@@ -784,7 +786,54 @@ std::string DumpMivoBank(const std::vector<uint8_t>& img) {
     return out.str();
 }
 
-bool LoadBankSample(const std::string& folder, const std::string& name, std::vector<uint8_t>* out) {
+namespace {
+
+constexpr uint32_t kBankSampleRate = 32000;
+
+// A loop of whole periods, so its end runs into its start without a step: the length is rounded
+// to the nearest whole number of periods (at least one), and the tone tuned by the fraction of a
+// sample that rounding the length to whole samples leaves. Either change is reported.
+SampleSource LoopedSine(double hz, double seconds, double amplitude, const std::string& name, std::string* note) {
+    const double wanted = seconds * hz;
+    const double periods = std::max(1.0, std::round(wanted));
+    const uint32_t n = std::max<uint32_t>(1, uint32_t(std::lround(periods * kBankSampleRate / hz)));
+    const double tuned = periods * kBankSampleRate / n;
+    if (std::fabs(periods - wanted) > 1e-6 * wanted || std::fabs(tuned - hz) > 1e-9 * hz) {
+        char line[256];
+        std::snprintf(line, sizeof line, "%s: the loop holds %.0f whole period(s): %u samples (%.6f s) at %.4f Hz\n", name.c_str(), periods,
+                      n, double(n) / kBankSampleRate, tuned);
+        if (note) *note += line;
+        else std::fputs(line, stderr);
+    }
+    SampleSource s;
+    s.sampleRate = kBankSampleRate;
+    s.interleaved.resize(n);
+    for (uint32_t k = 0; k < n; ++k)
+        s.interleaved[k] = float(amplitude * std::sin(2.0 * std::numbers::pi * periods * double(k) / double(n)));
+    return s;
+}
+
+// A one-shot sine that fades in over `attackMs` and out over `releaseMs` (raised-cosine ramps), so
+// neither end steps.
+SampleSource ShapedSine(double hz, double seconds, double amplitude, double attackMs, double releaseMs) {
+    SampleSource s;
+    s.sampleRate = kBankSampleRate;
+    const uint32_t n = uint32_t(seconds * kBankSampleRate);
+    const double a = attackMs * kBankSampleRate / 1000.0, r = releaseMs * kBankSampleRate / 1000.0;
+    s.interleaved.resize(n);
+    for (uint32_t k = 0; k < n; ++k) {
+        const double fromEnd = double(n - 1 - k);
+        double g = 1.0;
+        if (double(k) < a) g = 0.5 - 0.5 * std::cos(std::numbers::pi * double(k) / a);
+        if (fromEnd < r) g = std::min(g, 0.5 - 0.5 * std::cos(std::numbers::pi * fromEnd / r));
+        s.interleaved[k] = float(amplitude * g * std::sin(2.0 * std::numbers::pi * hz * double(k) / kBankSampleRate));
+    }
+    return s;
+}
+
+}  // namespace
+
+bool LoadBankSample(const std::string& folder, const std::string& name, std::vector<uint8_t>* out, std::string* note) {
     if (name.rfind("synth:band:", 0) == 0) {
         // synth:band:LOW:HIGH:SECONDS:AMPLITUDE[:loop]: noise between two frequencies.
         const std::vector<std::string> p = Split(name.substr(11), ':');
@@ -797,16 +846,29 @@ bool LoadBankSample(const std::string& folder, const std::string& name, std::vec
         *out = WriteBankSample(SweptNoise(centre, centre, seconds, amplitude, 32000, 7, double(high) - double(low)), p.size() == 5);
         return true;
     }
+    if (name.rfind("synth:sine:", 0) == 0) {
+        // synth:sine:HZ:SECONDS:AMPLITUDE[:loop | :ATTACK_MS:RELEASE_MS]
+        const std::vector<std::string> p = Split(name.substr(11), ':');
+        float hz = 0, seconds = 0, amplitude = 0, attack = 0, release = 0;
+        const bool loop = p.size() == 4 && p[3] == "loop", shaped = p.size() == 5;
+        if ((p.size() != 3 && !loop && !shaped) || !ParseFloat(p[0], &hz) || !ParseFloat(p[1], &seconds) ||
+            !ParseFloat(p[2], &amplitude) || hz <= 0 || hz >= 16000 || seconds <= 0 || seconds > 60 || amplitude < 0 || amplitude > 1)
+            return false;
+        if (shaped && (!ParseFloat(p[3], &attack) || !ParseFloat(p[4], &release) || attack < 0 || release < 0 ||
+                       attack + release > 1000.0f * seconds))
+            return false;
+        *out = WriteBankSample(loop ? LoopedSine(hz, seconds, amplitude, name, note) : ShapedSine(hz, seconds, amplitude, attack, release),
+                               loop);
+        return true;
+    }
     if (name.rfind("synth:", 0) == 0) {
         const std::vector<std::string> p = Split(name.substr(6), ':');
-        const char kind = p[0] == "sine" ? 's' : p[0] == "noise" ? 'n' : p[0] == "click" ? 'c' : 0;
-        const size_t first = kind == 's' ? 2 : 1;
-        float hz = 0, seconds = 0, amplitude = 0;
-        if (!kind || p.size() != first + 2 || (kind == 's' && (!ParseFloat(p[1], &hz) || hz <= 0)) ||
-            !ParseFloat(p[first], &seconds) || !ParseFloat(p[first + 1], &amplitude) || seconds <= 0 || seconds > 60 ||
+        const char kind = p[0] == "noise" ? 'n' : p[0] == "click" ? 'c' : 0;
+        float seconds = 0, amplitude = 0;
+        if (!kind || p.size() != 3 || !ParseFloat(p[1], &seconds) || !ParseFloat(p[2], &amplitude) || seconds <= 0 || seconds > 60 ||
             amplitude < 0 || amplitude > 1)
             return false;
-        *out = SynthSample(kind, hz, seconds, amplitude);
+        *out = SynthSample(kind, 0, seconds, amplitude);
         return true;
     }
     return ReadHostFile(name.empty() || name[0] == '/' || folder.empty() ? name : folder + "/" + name, *out);

@@ -26,8 +26,11 @@ std::string DumpMivoBank(const std::vector<uint8_t>& image);
 
 // The sample loader of `mivo build` and mkdisc: "synth:sine:HZ:SECONDS:AMPLITUDE" (or
 // "synth:noise:..."/"synth:click:...", without HZ) makes a sample, any other name is a sample file
-// relative to `folder`.
-bool LoadBankSample(const std::string& folder, const std::string& name, std::vector<uint8_t>* out);
+// relative to `folder`. A sine may end in ":loop" (a looping sample of whole periods; a length
+// that holds none is rounded, and the rounding goes to `note`, or to stderr without one) or in
+// ":ATTACK_MS:RELEASE_MS" (a one-shot that fades in and out); "synth:band:LOW:HIGH:SECONDS:AMPLITUDE[:loop]"
+// is noise between two frequencies.
+bool LoadBankSample(const std::string& folder, const std::string& name, std::vector<uint8_t>* out, std::string* note = nullptr);
 
 // `corvalo-tool NAME build IN.txt OUT | NAME dump FILE`: `build` assembles the text read from IN
 // (with IN's folder), `dump` prints the file.

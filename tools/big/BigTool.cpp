@@ -139,11 +139,15 @@ int ListMembers(int argc, const char* const* argv) {
     std::string error;
     std::optional<std::vector<Entry>> entries = List(*bytes, &error);
     if (!entries) return Fail(path, error);
+    // Tab-separated under a header; a hashed archive names its members by hash. The count closes the
+    // list, so an empty archive still says what it holds.
+    std::fputs("member\toffset\tstored\tunpacked\n", stdout);
     for (const Entry& e : *entries) {
         if (e.name.empty()) std::printf("0x%08" PRIX32, e.hash);
         else std::fputs(Printable(e.name).c_str(), stdout);
         std::printf("\t%" PRIu64 "\t%" PRIu64 "\t%" PRIu64 "\n", e.offset, e.stored, e.unpacked);
     }
+    std::printf("%zu member%s\n", entries->size(), entries->size() == 1 ? "" : "s");
     return 0;
 }
 

@@ -52,7 +52,7 @@ namespace {
 constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"abin", "abin dump FILE: check an animation database and print its chunks and hierarchy", abin::RunAbin},
     {"arena", "arena dump FILE: print the header, sections, dictionary and types of an arena", arena::RunArena},
-    {"big", "create, list or extract from a big-file archive", big::RunBig},
+    {"big", "big create --kind big4|bigf|c0fb|viv4 [--compress] [--bh] OUT.big FILE..., big list ARCHIVE, or big extract ARCHIVE MEMBER OUT: big-file archives", big::RunBig},
     {"cac", "cac build DESC.xml OUTDIR: the create-a-skater catalogue (parts, strings, master recipe); cac dump FILE: print a .parts or .strings file", cac::RunCAC},
     {"character", "character build DESC.xml OUTDIR: a character recipe with its geometry and texture arenas; character pack DESC.xml OUT: its packed form; character dump FILE: print a packed recipe", character::RunCharacter},
     {"coilpack", "compress or decompress a Coilpack stream", coilpack::RunCoilpack},
@@ -72,7 +72,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"render", "render texture IN.png OUT.rg2 --name N --format FMT [--mips], or render dump FILE: render-resource arenas",
      render::RunRender},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
-    {"save", "save dump FOLDER, save check FOLDER, or save build OUT DESCRIPTION: a flash folder's save files, the game's checks over them, and a save file built from a description", save::RunSave},
+    {"save", "save dump FOLDER [--png DIR] [--disc DIR], save check FOLDER [--disc DIR], or save build OUT DESCRIPTION: a flash folder's save files, the game's checks over them (the banner as a game booted from the disc writes it), and a save file built from a description", save::RunSave},
     {"sample", "sample write --codec p6b0 [...] IN.wav OUT, sample info FILE, or sample synth --sine HZ|--noise|--click [...] OUT: engine sample files", audio::RunSample},
     {"csi", "csi build IN.txt OUT.csi, or csi dump FILE: sound interface files", audio::RunCsi},
     {"mivo", "mivo build IN.txt OUT.abk, or mivo dump FILE: module banks from and to text", audio::RunMivo},
@@ -83,29 +83,52 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
     {"skatelevel", "skatelevel OUTDIR: the skate test level's collision arena and world arena", level::RunSkateTestLevel},
     {"stategraph", "stategraph compile IN.xml -o OUT, dump FILE, or tree [--disc DIR] FILE: state-graph files",
      stategraph::RunStateGraph},
-    {"tpl", "make a texture file from a PNG, or show one as a PNG", tpl::RunTpl},
+    {"tpl", "tpl make IN.png OUT.tpl --format FMT, or tpl show IN.tpl OUT.png [--image N]: texture files from and to PNG", tpl::RunTpl},
     {"scene", "scene build SRC OUT, or scene dump FILE: the scene directory from and to a list", scene::RunScene},
     {"lang", "lang build SRC OUT LANGUAGE, or lang dump DIR LANGUAGE: a language's pack files from and to lists", lang::RunLang},
     {"speech", "speech build DESC OUTDIR, or speech dump FILE.evt: voice projects of the speech library", speech::RunSpeech},
     {"subtitle", "subtitle build SRC OUT, or subtitle dump FILE: the cutscenes' subtitle file from and to a list",
      subtitle::RunSubtitle},
     {"vaz", "vaz build DESC.xml OUT, or vaz dump FILE: camera-take files from and to a description", vaz::RunVaz},
-    {"vault", "vault build SCHEMA SOURCES... -o OUT.vlt, or vault dump FILE.vlt: attribute vaults", vault::Run},
+    {"vault", "vault build SCHEMA SOURCES... -o OUT.vlt, or vault dump FILE.vlt [-o OUT.txt]: attribute vaults (with -o the handler chunks beside OUT.txt)", vault::Run},
     {"worlddata", "worlddata dump FILE: load a world-data arena and print its objects and references", worlddata::RunWorldData},
     {"worldstream", "worldstream build DESC.txt OUTDIR, or worldstream dump FILE: world stream maps, tables and data", worldstream::RunWorldStream},
     {"xml", "xml events FILE: print the XML reader's events, or where a document breaks", RunXml},
 });
 
+// A subcommand's row: its name in a column of 16, its summary wrapped at spaces to lines of at most
+// kHelpColumns, the continuation lines under the summary's first column.
+void PrintSummary(std::FILE* out, const Subcommand& s) {
+    constexpr size_t kIndent = 19;
+    std::fprintf(out, "  %-16s ", s.name);
+    std::string_view rest = s.summary;
+    while (rest.size() > kHelpColumns - kIndent) {
+        size_t cut = rest.rfind(' ', kHelpColumns - kIndent);
+        if (cut == std::string_view::npos || cut == 0) cut = rest.find(' ');
+        if (cut == std::string_view::npos) break;
+        std::fprintf(out, "%.*s\n%*s", int(cut), rest.data(), int(kIndent), "");
+        rest.remove_prefix(cut + 1);
+    }
+    std::fprintf(out, "%.*s\n", int(rest.size()), rest.data());
+}
+
 void PrintUsage(std::FILE* out) {
     std::fputs("usage: corvalo-tool SUBCOMMAND [arguments]\n", out);
     std::fputs("       corvalo-tool --help\n\nsubcommands:\n", out);
     if (kSubcommands.empty()) std::fputs("  (none yet)\n", out);
-    for (const Subcommand& s : kSubcommands) std::fprintf(out, "  %-16s %s\n", s.name, s.summary);
+    for (const Subcommand& s : kSubcommands) PrintSummary(out, s);
 }
 
 }  // namespace
 
 std::span<const Subcommand> Subcommands() { return kSubcommands; }
+
+namespace {
+const char* gDemoDisc = "";
+}  // namespace
+
+void SetDemoDisc(const char* folder) { gDemoDisc = folder ? folder : ""; }
+const char* DemoDisc() { return gDemoDisc; }
 
 int RunTool(int argc, const char* const* argv) {
     if (argc < 2) {

@@ -14,7 +14,7 @@ namespace corvalo::tools::font {
 namespace {
 
 constexpr uint32_t kRows = 16;         // every Unifont glyph is 16 pixels high
-constexpr uint32_t kBaselineRow = 14;  // two rows of descent below it
+constexpr uint32_t kBaselineRow = kUnifontAscentRows;  // two rows of descent below it
 constexpr uint32_t kPad = 1;           // clear texels around each image keep filtering from bleeding
 
 int HexDigit(char c) {
@@ -67,6 +67,15 @@ Cut CutGlyph(uint32_t code, const HexGlyph& g, uint32_t scale) {
     c.x0 = minX * scale, c.y0 = minY * scale;
     c.width = (maxX - minX) * scale, c.height = (maxY - minY) * scale;
     return c;
+}
+
+// The glyph with every set pixel's right neighbour set too, inside its width.
+HexGlyph Bolder(const HexGlyph& g) {
+    HexGlyph out = g;
+    for (uint32_t y = 0; y < kRows; ++y)
+        for (uint32_t x = 1; x < g.width; ++x)
+            if (g.pixels[y * g.width + x - 1]) out.pixels[y * g.width + x] = true;
+    return out;
 }
 
 // Shelf packing in rows of the tallest image; returns the height used.
@@ -163,12 +172,13 @@ bool LayOutFont(const HexGlyphs& glyphs, const FontOptions& options, FontAtlas& 
     if (options.scale == 0 || options.scale > 8) return error = "the scale must be 1 to 8", false;
     std::vector<Cut> cuts;
     std::vector<bool> taken(0x10000, false);
+    HexGlyphs bold;  // the thickened glyphs, when asked for
     for (const auto& [first, last] : options.ranges)
         for (uint32_t code = first; code <= last && code <= 0xFFFF; ++code) {
             const auto it = glyphs.find(code);
             if (it == glyphs.end() || taken[code]) continue;
             taken[code] = true;
-            cuts.push_back(CutGlyph(code, it->second, options.scale));
+            cuts.push_back(CutGlyph(code, options.bold ? (bold[code] = Bolder(it->second)) : it->second, options.scale));
         }
     if (cuts.empty()) return error = "none of the characters asked for has a glyph", false;
 
@@ -186,7 +196,7 @@ bool LayOutFont(const HexGlyphs& glyphs, const FontOptions& options, FontAtlas& 
 
     std::vector<uint32_t> rgba(size_t(width) * height, 0);
     for (const Cut& c : cuts) {
-        const HexGlyph& g = glyphs.at(c.code);
+        const HexGlyph& g = options.bold ? bold.at(c.code) : glyphs.at(c.code);
         for (uint32_t y = 0; y < c.height; ++y)
             for (uint32_t x = 0; x < c.width; ++x) {
                 const uint32_t gx = (c.x0 + x) / options.scale, gy = (c.y0 + y) / options.scale;

@@ -1,6 +1,7 @@
 #include "tools/font/FontWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -61,11 +62,18 @@ bool WriteFont(const std::string& dir, const std::string& name, const FontFiles&
     return false;
 }
 
+uint32_t GameFontScale(float baseScaleY) {
+    if (!(baseScaleY > 0)) return 1;
+    const long scale = std::lround(1.0 / (double(kUnifontAscentRows) * double(baseScaleY)));
+    return uint32_t(std::clamp(scale, 1L, 8L));
+}
+
 bool WriteGameFonts(const HexGlyphs& glyphs, const std::string& dir, std::string& error) {
     for (const Vyk::Render::tFontFileMapping& row : Vyk::Render::cFontManager::m_fileMapping) {
         FontOptions options;
         options.name = row.fileName;
-        options.scale = 2;
+        options.scale = GameFontScale(row.scaleY);
+        options.bold = options.scale == 1;
         options.ranges = {{0x20, 0x7E}, {0xA0, 0xFF}};
         FontFiles files;
         if (!BuildFont(glyphs, options, files, error) || !WriteFont(dir, options.name, files, error)) return false;

@@ -35,6 +35,7 @@ struct FontOptions {
     std::string name;          // the font name: "<name>.Texture" in the arena's table
     CodeRanges ranges = kDefaultRanges;  // codes missing from the glyphs are skipped
     uint32_t scale = 1;        // each Unifont pixel becomes scale x scale texels
+    bool bold = false;         // each set pixel sets its right neighbour too (within the glyph)
 };
 
 struct FontFiles {
@@ -90,8 +91,18 @@ bool WriteFont(const std::string& dir, const std::string& name, const FontFiles&
 // The glyph source of the demo disc and the test discs (installed by scripts/setup).
 inline constexpr const char* kUnifontHex = "/usr/share/unifont/unifont.hex";
 
+// Unifont rows above the baseline: a font's ascent in texels is this times its scale.
+inline constexpr uint32_t kUnifontAscentRows = 14;
+
+// The scale a game font is written at: the one that brings its ascent, times the base scale the
+// font manager gives it, nearest to one unit. A UI text field's font height is then the height
+// of its letters above the baseline, as its layout expects; at 0.06525 (the UI movies' main
+// font) that is scale 1, at 0.03625 (the debug font) scale 2.
+uint32_t GameFontScale(float baseScaleY);
+
 // The game's five fonts (the font manager's file names) from one glyph source, printable ASCII
-// and Latin-1 at scale 2, into `dir`.
+// and Latin-1 each at its GameFontScale, into `dir`; at scale 1 bold, so that the strokes of a
+// menu's text drawn about one and a half pixels a texel stay solid.
 bool WriteGameFonts(const HexGlyphs& glyphs, const std::string& dir, std::string& error);
 bool WriteGameFonts(const std::string& hexPath, const std::string& dir, std::string& error);
 

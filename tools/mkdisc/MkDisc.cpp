@@ -21,6 +21,7 @@
 #include "tools/level/LevelBuilder.h"
 #include "tools/level/SkateTestLevel.h"
 #include "tools/render/EffectMasks.h"
+#include "platform/hbm/HBMLayout.h"
 #include "tools/mkdisc/BitmapFont.h"
 #include "tools/scoring/TrickTable.h"
 #include "tools/shake/ShakeFile.h"
@@ -239,14 +240,75 @@ bool MakeStraps(const fs::path& source, const fs::path& out, std::string& error)
                 p.sx = wide ? wsx : sx;
                 p.sy = wide ? wsy : sy;
                 p.lines = blocks[letter];
-                std::string code = region + " " + language;
-                std::transform(code.begin(), code.end(), code.begin(), [](char c) { return char(std::toupper(c)); });
-                p.lines.push_back("");
-                p.lines.push_back(code);
                 std::vector<uint8_t> bytes;
                 if (!Draw(p, bytes, error) || !WriteBytes(out / p.path, bytes, error)) return false;
             }
         }
+    }
+    return true;
+}
+
+// The HOME menu's layout archives: for each "text homeBtn....arc" block of strap/home_labels.txt
+// the labels of close, back to the console's menu and reset, a line each ("|" starts a new line
+// of a label, an empty line leaves the item without one), drawn with the built-in font at one
+// pixel a font pixel into data/hbm/HomeButton2/.
+bool MakeHomeLabels(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path file = source / "strap" / "home_labels.txt";
+    std::string text;
+    if (!ReadText(file, text)) {
+        error = "cannot read " + file.string();
+        return false;
+    }
+    std::map<std::string, std::vector<std::string>> blocks;
+    if (!ForSourceLines(file.string(), text, blocks, error, [](const std::vector<std::string>&, std::string&) { return false; }))
+        return false;
+    if (blocks.empty()) {
+        error = file.string() + ": no archive";
+        return false;
+    }
+    for (const auto& [name, lines] : blocks) {
+        const bool named = name.rfind("homeBtn", 0) == 0 && name.size() >= 11 && name.ends_with(".arc") &&
+                           name.find('/') == std::string::npos && SafeRelative(name);
+        if (!named || lines.size() != 3) {
+            error = file.string() + ": " + name + ": an archive homeBtn....arc with three label lines";
+            return false;
+        }
+        std::vector<uint8_t> bytes = {uint8_t(kHBMLayoutMagic >> 24), uint8_t(kHBMLayoutMagic >> 16),
+                                     uint8_t(kHBMLayoutMagic >> 8), uint8_t(kHBMLayoutMagic), 0, uint8_t(kHBMLayoutVersion), 0, 0};
+        uint8_t count = 0;
+        for (uint8_t item = 0; item < 3; ++item) {
+            std::vector<std::string> rows;
+            for (size_t at = 0, bar; at <= lines[item].size(); at = bar + 1) {
+                bar = std::min(lines[item].find('|', at), lines[item].size());
+                rows.push_back(lines[item].substr(at, bar - at));
+            }
+            int width = 0;
+            for (const std::string& row : rows) width = std::max(width, TextWidth(row, 1));
+            if (width == 0) continue;  // no label
+            const int height = int(rows.size()) * kCellHeight - (kCellHeight - kGlyphHeight);
+            if (width > kHBMMaxLabelWidth || height > kHBMMaxLabelHeight) {
+                error = file.string() + ": " + name + ": the label \"" + lines[item] + "\" is too large";
+                return false;
+            }
+            tpl::Image image;
+            image.width = uint32_t(width);
+            image.height = uint32_t(height);
+            image.rgba.assign(size_t(width) * size_t(height), 0);
+            for (size_t r = 0; r < rows.size(); ++r)
+                DrawText(image, (width - TextWidth(rows[r], 1)) / 2, int(r) * kCellHeight, rows[r], 0xFFFFFFFF, 1, 1);
+            const uint8_t header[8] = {item, 0, uint8_t(width >> 8), uint8_t(width), uint8_t(height >> 8), uint8_t(height), 0, 0};
+            bytes.insert(bytes.end(), header, header + 8);
+            const uint32_t rowBytes = HBMLabelRowBytes(uint32_t(width));
+            for (int y = 0; y < height; ++y) {
+                std::vector<uint8_t> row(rowBytes, 0);
+                for (int x = 0; x < width; ++x)
+                    if (image.rgba[size_t(y) * size_t(width) + size_t(x)] != 0) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+                bytes.insert(bytes.end(), row.begin(), row.end());
+            }
+            ++count;
+        }
+        bytes[7] = count;
+        if (!WriteBytes(out / "data" / "hbm" / "HomeButton2" / name, bytes, error)) return false;
     }
     return true;
 }
@@ -888,6 +950,7 @@ bool MakeDisc(const Options& options, std::string& error) {
     const fs::path schema = options.schema.empty() ? source / kDefaultSchema : fs::path(options.schema);
     if (!CopyData(source, out, error) || !MakeStateGraphs(source, out, "state", error) ||
         !MakeStateGraphs(source, out, "script", error) || !MakeShake(out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
+        !MakeHomeLabels(source, out, error) ||
         !MakeVault(source, out, schema, error) || !MakeProgression(source, out, error) || !MakeCameraTakes(source, out, error) ||
         !MakeSceneDirectory(source, out, error) || !MakeLanguages(source, out, error) || !MakeSubtitles(source, out, error) ||
         !MakeLevel(source, out, error) || !MakeAudio(source, out, error) || !MakeSpeech(source, out, error) ||

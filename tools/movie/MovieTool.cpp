@@ -23,8 +23,9 @@ namespace corvalo::tools::movie {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvalo-tool movie write [--avi] [--size WxH] [--fps N/D] [--seconds S] [--pattern bars|gradient]\n"
-    "                                [--tone HZ] [--quantiser Q] [--first-frame N] OUT\n"
+    "usage: corvalo-tool movie write [--avi] [--size WxH] [--fps N/D] [--seconds S]\n"
+    "                                [--pattern bars|gradient|square] [--tone HZ] [--quantiser Q]\n"
+    "                                [--keyint N] [--first-frame N] OUT\n"
     "       corvalo-tool movie write [--y-position Y] --entry \"FIRST END TEXT\"... OUT.sub\n"
     "       corvalo-tool movie info FILE\n"
     "       corvalo-tool movie frames --disc DIR [--frame N]... MOVIE OUTDIR\n";
@@ -86,6 +87,7 @@ std::u16string Utf16(const std::string& utf8) {
 int Write(int argc, const char* const* argv) {
     bool avi = false;
     uint32_t width = 320, height = 240, fpsN = 30, fpsD = 1, seconds = 2, tone = 0, q = kDefaultQuantiser;
+    uint32_t keyInterval = 30;  // frames from one key frame to the next; 0: only the first
     // The pattern's frame number of the movie's frame 0: a movie that goes on where another one
     // stopped, for stitching. Subtitle entries at y position 1 sit higher on the screen.
     uint32_t firstFrame = 0, yPosition = 400;
@@ -106,11 +108,13 @@ int Write(int argc, const char* const* argv) {
             if (!ParseUnsigned(argv[++i], &seconds, 600) || !seconds) return Usage();
         } else if (a == "--pattern" && hasValue) {
             pattern = argv[++i];
-            if (pattern != "bars" && pattern != "gradient") return Usage();
+            if (pattern != "bars" && pattern != "gradient" && pattern != "square") return Usage();
         } else if (a == "--tone" && hasValue) {
             if (!ParseUnsigned(argv[++i], &tone, 16000)) return Usage();
         } else if (a == "--quantiser" && hasValue) {
             if (!ParseUnsigned(argv[++i], &q, 63)) return Usage();
+        } else if (a == "--keyint" && hasValue) {
+            if (!ParseUnsigned(argv[++i], &keyInterval, 100000)) return Usage();
         } else if (a == "--first-frame" && hasValue) {
             if (!ParseUnsigned(argv[++i], &firstFrame, 1000000)) return Usage();
         } else if (a == "--y-position" && hasValue) {
@@ -142,9 +146,11 @@ int Write(int argc, const char* const* argv) {
         file = WriteSubtitleFile(entries);
     } else {
         const uint32_t frames = uint32_t(std::lround(double(seconds) * fpsN / fpsD));
-        std::vector<std::vector<uint8_t>> coded;
+        std::vector<YuvPicture> pictures;
         for (uint32_t n = 0; n < frames; ++n)
-            coded.push_back(EncodeVp6KeyFrame(RgbToYuv(MoviePicture(pattern, width, height, firstFrame + n)), q));
+            pictures.push_back(RgbToYuv(MoviePicture(pattern, width, height, firstFrame + n)));
+        EncodedMovie encoded = EncodeVp6Movie(pictures, q, keyInterval);
+        std::vector<std::vector<uint8_t>>& coded = encoded.frames;
         const uint32_t rate = 32000;
         audio::SampleSource source;
         source.channels = 1;
@@ -172,7 +178,7 @@ int Write(int argc, const char* const* argv) {
             l.header.frames = frames;
             l.header.fpsNumerator = fpsN;
             l.header.fpsDenominator = uint16_t(fpsD);
-            l.keyFrames.assign(frames, true);  // every frame our encoder writes is a key frame
+            l.keyFrames = encoded.keyFrames;
             l.frames = std::move(coded);
             if (tone) {
                 l.audioTrack = movieaudio::WriteMovieAudio(source, {});

@@ -9,6 +9,7 @@
 #include "code/fe/globalcmdtranslators/OptionsCmdTranslator.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/memcard/FileNand.h"
+#include "code/wii/memcard/MemCardBanner.h"
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/FileReplay.h"
 #include "code/wii/memcard/FileScreenshots.h"
@@ -17,6 +18,7 @@
 #include "platform/nand/NANDHost.h"
 #include "scaffold/Crc.h"
 #include "tools/cli/Appendf.h"
+#include "tools/cli/Subcommands.h"
 #include "tools/save/SaveBuilder.h"
 #include "tools/tpl/TplWriter.h"
 
@@ -47,6 +49,28 @@ std::vector<uint8_t> Load(const fs::path& path, bool* found) {
     std::ifstream in(path, std::ios::binary);
     *found = bool(in);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The banner's CRC as a game booted from `disc` writes it: built with that disc's icon and banner
+// pictures (a picture the disc lacks is left out, as the boot does). Without a disc, with the
+// pictures this process holds.
+uint32_t ExpectedBannerCRC(const std::string& disc) {
+    if (disc.empty()) return FileBanner::ExpectedCRC();
+    namespace mc = Vyk::MemCard;
+    bool found = false;
+    std::vector<uint8_t> icon = Load(fs::path(disc) / mc::ICON_TPL_FILE, &found);
+    std::vector<uint8_t> banner = Load(fs::path(disc) / mc::BANNER_TPL_FILE, &found);
+    TPLPalette* const heldIcon = mc::gIconPalette;
+    TPLPalette* const heldBanner = mc::gBannerPalette;
+    const uint32_t heldIconSize = mc::gIconPaletteSize, heldBannerSize = mc::gBannerPaletteSize;
+    mc::gIconPalette = icon.empty() ? nullptr : reinterpret_cast<TPLPalette*>(icon.data());
+    mc::gIconPaletteSize = uint32_t(icon.size());
+    mc::gBannerPalette = banner.empty() ? nullptr : reinterpret_cast<TPLPalette*>(banner.data());
+    mc::gBannerPaletteSize = uint32_t(banner.size());
+    const uint32_t crc = FileBanner::ExpectedCRC();
+    mc::gIconPalette = heldIcon, mc::gIconPaletteSize = heldIconSize;
+    mc::gBannerPalette = heldBanner, mc::gBannerPaletteSize = heldBannerSize;
+    return crc;
 }
 
 uint32_t BE32(const std::vector<uint8_t>& b, size_t at) {
@@ -185,7 +209,7 @@ void DumpScreenshots(const std::vector<uint8_t>& b, const std::string& pngFolder
     Appendf(out, "  named or damaged slots: %d of %d\n", used, FS::kNumSlots);
 }
 
-std::vector<std::string> CheckBannerAndProfiles(const std::string& homeFolder) {
+std::vector<std::string> CheckBannerAndProfiles(const std::string& homeFolder, const std::string& disc) {
     std::vector<std::string> faults;
     bool found = false;
     const std::vector<uint8_t> banner = Load(fs::path(homeFolder) / FileBanner::kFileName, &found);
@@ -193,9 +217,10 @@ std::vector<std::string> CheckBannerAndProfiles(const std::string& homeFolder) {
         faults.push_back("banner.bin: missing");
     } else if (banner.size() < FileBanner::kUsedBytes) {
         faults.push_back(Format("banner.bin: %zu bytes, fewer than %u", banner.size(), FileBanner::kUsedBytes));
-    } else if (Vyk::GetCRC(banner.data(), FileBanner::kUsedBytes) != FileBanner::ExpectedCRC()) {
+    } else if (const uint32_t expected = ExpectedBannerCRC(disc);
+               Vyk::GetCRC(banner.data(), FileBanner::kUsedBytes) != expected) {
         faults.push_back(Format("banner.bin: CRC 0x%08X, expected 0x%08X", Vyk::GetCRC(banner.data(), FileBanner::kUsedBytes),
-                                 FileBanner::ExpectedCRC()));
+                                 expected));
     }
     const std::vector<uint8_t> profiles = Load(fs::path(homeFolder) / FP::kFileName, &found);
     if (!found) {
@@ -222,8 +247,8 @@ std::vector<std::string> CheckBannerAndProfiles(const std::string& homeFolder) {
 
 }  // namespace
 
-std::vector<std::string> CheckSaveFolder(const std::string& homeFolder) {
-    std::vector<std::string> faults = CheckBannerAndProfiles(homeFolder);
+std::vector<std::string> CheckSaveFolder(const std::string& homeFolder, const std::string& disc) {
+    std::vector<std::string> faults = CheckBannerAndProfiles(homeFolder, disc);
     CheckReplay(homeFolder, faults);
     CheckScreenshots(homeFolder, faults);
     return faults;
@@ -244,7 +269,7 @@ void DumpSettings(const std::vector<uint8_t>& b, size_t at, std::string& out) {
             OptionsCmdTranslator::ToPercent(s.mBalanceBoardSensivity));
 }
 
-std::string DumpSaveFolder(const std::string& homeFolder, const std::string& pngFolder) {
+std::string DumpSaveFolder(const std::string& homeFolder, const std::string& pngFolder, const std::string& disc) {
     std::string out;
     for (const char* name : {FileBanner::kFileName, FP::kFileName, FR::kFileName, FS::kFileName}) {
         bool found = false;
@@ -256,7 +281,7 @@ std::string DumpSaveFolder(const std::string& homeFolder, const std::string& png
         Appendf(out, "%s: %zu bytes (%zu blocks)\n", name, b.size(), (b.size() + 16383) / 16384);
         if (std::strcmp(name, FileBanner::kFileName) == 0) {
             if (b.size() >= FileBanner::kUsedBytes)
-                Appendf(out, "  CRC 0x%08X, expected 0x%08X\n", Vyk::GetCRC(b.data(), FileBanner::kUsedBytes), FileBanner::ExpectedCRC());
+                Appendf(out, "  CRC 0x%08X, expected 0x%08X\n", Vyk::GetCRC(b.data(), FileBanner::kUsedBytes), ExpectedBannerCRC(disc));
             continue;
         }
         Appendf(out, "  version %u, size word %u\n", BE32(b, 0), BE32(b, 4));
@@ -304,16 +329,29 @@ int RunSave(int argc, const char* const* argv) {
         }
         return 0;
     }
-    // "dump FOLDER --png DIR": the named pictures as PNG files too.
-    std::string pngFolder;
-    if (argc == 5 && std::strcmp(argv[1], "dump") == 0 && std::strcmp(argv[3], "--png") == 0) {
-        pngFolder = argv[4];
-        std::error_code made;
-        fs::create_directories(pngFolder, made);
-        argc = 3;
+    // "dump FOLDER --png DIR": the named pictures as PNG files too; "--disc DIR": the banner as a
+    // game booted from that disc writes it (without it, the disc this tool was built with).
+    std::string pngFolder, disc = DemoDisc();
+    const bool verb = argc >= 3 && (std::strcmp(argv[1], "dump") == 0 || std::strcmp(argv[1], "check") == 0);
+    while (verb && argc >= 5) {
+        if (std::strcmp(argv[argc - 2], "--disc") == 0) {
+            disc = argv[argc - 1];
+        } else if (std::strcmp(argv[1], "dump") == 0 && std::strcmp(argv[argc - 2], "--png") == 0) {
+            pngFolder = argv[argc - 1];
+            std::error_code made;
+            fs::create_directories(pngFolder, made);
+        } else {
+            break;
+        }
+        argc -= 2;
     }
-    if (argc != 3 || (std::strcmp(argv[1], "dump") != 0 && std::strcmp(argv[1], "check") != 0)) {
-        std::fprintf(stderr, "usage: corvalo-tool save dump FOLDER [--png DIR] | save check FOLDER | save build OUT DESCRIPTION\n");
+    if (argc != 3 || !verb) {
+        std::fprintf(stderr, "usage: corvalo-tool save dump FOLDER [--png DIR] [--disc DIR] | save check FOLDER [--disc DIR]"
+                             " | save build OUT DESCRIPTION\n");
+        return 2;
+    }
+    if (!disc.empty() && !fs::is_directory(disc)) {
+        std::fprintf(stderr, "save: the disc %s is not a folder\n", disc.c_str());
         return 2;
     }
     const std::string home = HomeOf(argv[2]);
@@ -322,10 +360,10 @@ int RunSave(int argc, const char* const* argv) {
         return 2;
     }
     if (std::strcmp(argv[1], "dump") == 0) {
-        std::fputs(DumpSaveFolder(home, pngFolder).c_str(), stdout);
+        std::fputs(DumpSaveFolder(home, pngFolder, disc).c_str(), stdout);
         return 0;
     }
-    const std::vector<std::string> faults = CheckSaveFolder(home);
+    const std::vector<std::string> faults = CheckSaveFolder(home, disc);
     for (const std::string& fault : faults) std::printf("%s\n", fault.c_str());
     if (faults.empty()) std::printf("save check: no faults\n");
     return faults.empty() ? 0 : 1;

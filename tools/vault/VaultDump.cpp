@@ -1,5 +1,6 @@
 // Reading written vaults back (the dump), their broken twins and the `vault` subcommand.
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <bit>
@@ -77,25 +78,124 @@ private:
         std::snprintf(hex, sizeof hex, "0x%016" PRIx64, key);
         return hex;
     }
-    std::string Value(const std::string& type, uint32_t size, Place at, bool& ok) const;
+    std::string Value(const std::string& type, uint32_t size, Place at, bool& ok);
+    bool Typed(const std::string& type, uint32_t size, Place at, std::string& out);
+    std::string TextAt(Place at) const {
+        std::string s;
+        Place text;
+        if (!Target(at, text)) return s;
+        const std::vector<uint8_t>& t = Block(text.mBlock);
+        for (uint64_t i = text.mOffset; i < t.size() && t[i]; ++i) s += char(t[i]);
+        return s;
+    }
 
+public:
+    std::vector<DumpedChunk> mChunks;
+
+private:
+    std::string mCollection;  // the collection being dumped, and the file name of its chunk
+    std::string mChunkName;
+    uint32_t mSources = 0;  // objective sources dumped for the collection so far
     const VaultFiles& mFiles;
     std::map<std::pair<uint32_t, uint32_t>, std::pair<int32_t, uint32_t>> mPointers;
     std::map<uint64_t, std::string> mNames;
     std::map<uint64_t, std::pair<std::string, uint32_t>> mTypes;  // by key: name, size
 };
 
-std::string Reader::Value(const std::string& type, uint32_t size, Place at, bool& ok) const {
+// The game's own record types in the source forms the writer reads (`unlock 1 "NAME"`, `sprite
+// "LOCATION" TEMPLATE`, ...). False when a record holds anything those forms cannot say (bytes the
+// writer leaves zero, a text that is missing or would not quote), so it is dumped as bytes.
+bool Reader::Typed(const std::string& type, uint32_t size, Place at, std::string& out) {
+    const std::vector<uint8_t>& b = Block(at.mBlock);
+    if (uint64_t(at.mOffset) + size > b.size()) return false;
+    const uint8_t* r = b.data() + at.mOffset;
+    auto be32 = [&](uint32_t o) { return uint32_t(r[o]) << 24 | uint32_t(r[o + 1]) << 16 | uint32_t(r[o + 2]) << 8 | r[o + 3]; };
+    auto be64 = [&](uint32_t o) { return uint64_t(be32(o)) << 32 | be32(o + 4); };
+    // Only the given byte ranges may be set; the rest is what the writer zero-fills.
+    auto onlyAt = [&](std::initializer_list<std::pair<uint32_t, uint32_t>> used) {
+        for (uint32_t i = 0; i < size; ++i) {
+            bool inUse = false;
+            for (const auto& [from, to] : used) inUse = inUse || (i >= from && i < to);
+            if (!inUse && r[i]) return false;
+        }
+        return true;
+    };
+    // A text the record points at, quoted; false when there is none or it cannot be read back
+    // (the forms read a text to its closing quote; an unlock's name is one word).
+    auto text = [&](uint32_t o, std::string& quoted, bool blanks = true) {
+        Place t;
+        if (!Target({at.mBlock, at.mOffset + o}, t)) return false;
+        const std::string s = TextAt({at.mBlock, at.mOffset + o});
+        if (s.find_first_of("\n\"\\") != std::string::npos || (!blanks && s.find(' ') != std::string::npos)) return false;
+        quoted = "\"" + s + "\"";
+        return true;
+    };
+    std::string a, c;
+    char number[48];
+    if (type == "Vyk::Challenge::tVisualEditorData" && size == 32) {
+        std::snprintf(number, sizeof number, " %u", be32(24));
+        if (r[0] == 1 && onlyAt({{0, 1}, {16, 28}})) {
+            out = "visual trigger " + std::to_string(be64(16)) + number;
+            return true;
+        }
+        if (r[0] != 0 || !onlyAt({{4, 8}, {24, 28}}) || !text(4, a)) return false;
+        out = "visual location " + a + number;
+        return true;
+    }
+    if ((type == "Vyk::Challenge::tCompiledLua" && size == 12) || (type == "Vyk::Challenge::tObjectiveDefinition" && size == 20)) {
+        const bool objective = size == 20;
+        if (!onlyAt({{0, 4}, {12, 20}})) return false;
+        Place source;
+        if (!Target(at, source)) return false;
+        DumpedChunk dumped{mCollection + ".source" + std::to_string(mSources++) + ".lua", mCollection, {}};
+        const std::string code = TextAt(at);
+        dumped.mBytes.assign(code.begin(), code.end());
+        out = objective ? "objective " : "source ";
+        if (objective) {
+            if (!text(12, a) || !text(16, c)) return false;
+            out += a + " " + c + " ";
+        }
+        out += "lua \"" + dumped.mName + "\"";
+        mChunks.push_back(std::move(dumped));
+        return true;
+    }
+    if (type == "Vyk::Challenge::tHighlightDefinition" && size == 20) {
+        if (!onlyAt({{0, 8}, {12, 16}}) || !text(4, a) || !text(12, c)) return false;
+        std::snprintf(number, sizeof number, "%.9g", double(std::bit_cast<float>(be32(0))));
+        out = std::string("highlight ") + number + " " + a + " " + c;
+        return true;
+    }
+    if (type == "Vyk::BE::tGenericUnlockItem" && size == 48) {
+        if (!onlyAt({{0, 8}, {16, 32}}) || !text(4, a, false)) return false;
+        out = "unlock " + std::to_string(be32(0)) + " " + a;
+        if (be64(16) || be64(24)) out += " ref " + Name(be64(16)) + " " + Name(be64(24));
+        return true;
+    }
+    if (type == "Vyk::SpriteData" && size == 16) {
+        if (!onlyAt({{0, 4}, {8, 16}}) || !text(0, a)) return false;
+        out = "sprite " + a + " " + Name(be64(8));
+        return true;
+    }
+    if (type == "Vyk::SpriteTemplateRefSpec" && size == 8) {
+        out = "ref " + Name(be64(0));
+        return true;
+    }
+    if (type == "Vyk::Challenge::tCompetitorInfo" && size == 8) {
+        if (!onlyAt({{0, 8}}) || !text(0, a)) return false;
+        out = "competitor " + a + " " + std::to_string(be32(4));
+        return true;
+    }
+    return false;
+}
+
+std::string Reader::Value(const std::string& type, uint32_t size, Place at, bool& ok) {
     const std::vector<uint8_t>& b = Block(at.mBlock);
     char out[64];
     if (type == "Qe::Reflection::Text") {
-        Place text;
-        if (!Target(at, text)) return "\"\"";
-        const std::vector<uint8_t>& t = Block(text.mBlock);
         std::string s = "\"";
-        for (uint64_t i = text.mOffset; i < t.size() && t[i]; ++i) {
-            if (t[i] == '"' || t[i] == '\\') s += '\\';
-            s += char(t[i]);
+        for (char c : TextAt(at)) {
+            if (c == '"' || c == '\\') s += '\\';
+            s += c;
         }
         return s + "\"";
     }
@@ -105,13 +205,17 @@ std::string Reader::Value(const std::string& type, uint32_t size, Place at, bool
         Place chunk;
         if (!Target({at.mBlock, at.mOffset + 4}, chunk)) return "lua \"\"  # no chunk";
         const std::vector<uint8_t>& c = Block(chunk.mBlock);
-        std::string s = "lua \"chunk.lua\"  # " + std::to_string(length) + " bytes:\n  #| ";
+        DumpedChunk dumped{mChunkName.empty() ? mCollection + ".lua" : mChunkName, mCollection, {}};
+        std::string s = "lua \"" + dumped.mName + "\"  # " + std::to_string(length) + " bytes:\n  #| ";
         for (uint64_t i = chunk.mOffset; i < c.size() && i < chunk.mOffset + length; ++i) {
+            dumped.mBytes.push_back(c[i]);
             if (c[i] == '\n') s += "\n  #| ";
             else s += char(c[i]);
         }
+        mChunks.push_back(std::move(dumped));
         return s;
     }
+    if (std::string typed; Typed(type, size, at, typed)) return typed;
     if (type.rfind("Attrib::Gen::ClassRefSpec_", 0) == 0 && size == 16) return "ref " + Name(Get(b, at.mOffset, 8, ok));
     if (type == "Attrib::RefSpec") {
         return "ref " + Name(Get(b, at.mOffset, 8, ok)) + " " + Name(Get(b, at.mOffset + 8, 8, ok));
@@ -213,11 +317,24 @@ bool Reader::Read(std::string& text, std::string& error) {
         } else if (type == Attrib::StringToTypeID("Attrib::CollectionLoadData")) {
             const uint64_t classKey = Get(v, r + 8, 8, ok);
             const uint64_t parent = Get(v, r + 16, 8, ok);
-            text += "collection " + Name(classKey) + " " + Name(Get(v, r, 8, ok));
+            mCollection = Name(Get(v, r, 8, ok));
+            text += "collection " + Name(classKey) + " " + mCollection;
             if (parent) text += " parent " + Name(parent);
             text += "\n";
             const auto entries = uint32_t(Get(v, r + 32, 4, ok));
             const auto typesLen = uint32_t(Get(v, r + 38, 2, ok));
+            // A handler's chunk is written as the file its `ChunkName` gives, wherever that field stands.
+            mChunkName.clear();
+            mSources = 0;
+            for (uint32_t k = 0; k < entries && ok; ++k) {
+                const uint64_t at = r + 48 + 8ull * typesLen + 16ull * k;
+                const auto ti = uint32_t(Get(v, at + 12, 2, ok));
+                Place slot;  // the entry's word points at the text's own pointer slot
+                if (Get(v, at, 8, ok) == Attrib::StringToKey("ChunkName") &&
+                    mTypes[Get(v, r + 48 + 8ull * ti, 8, ok)].first == "Qe::Reflection::Text" &&
+                    Target({0, uint32_t(at + 8)}, slot))
+                    mChunkName = TextAt(slot);
+            }
             auto value = [&](const std::string& typeName, uint32_t size, Place at, bool isArray) {
                 if (!isArray) return Value(typeName, size, at, ok);
                 const std::vector<uint8_t>& b = Block(at.mBlock);
@@ -229,6 +346,17 @@ bool Reader::Read(std::string& text, std::string& error) {
                 }
                 return s + "]";
             };
+            // The writer lays values out in source order, the layout where its first field is set,
+            // and lists the entries in source order too: the dump keeps the entries' order and puts
+            // the layout's fields where the layout lies among the entries' values, so that the
+            // build writes every value back where it was. Layout fields still zero are left out
+            // (the layout starts zeroed), but one stays when all are, so that the layout is made.
+            struct Line {
+                uint64_t mOrder;  // where its text lies, for a laid-out text; 0 for the others
+                std::string mText;
+            };
+            std::vector<std::string> lines;
+            std::vector<uint64_t> targets;  // per line, the value's offset in the value block or UINT64_MAX
             for (uint32_t k = 0; k < entries && ok; ++k) {
                 const uint64_t at = r + 48 + 8ull * typesLen + 16ull * k;
                 const uint64_t key = Get(v, at, 8, ok);
@@ -237,18 +365,47 @@ bool Reader::Read(std::string& text, std::string& error) {
                 const auto& [typeName, size] = mTypes[Get(v, r + 48 + 8ull * ti, 8, ok)];
                 Place where{0, uint32_t(at + 8)};
                 if (!(flags & Attrib::Node::kFlag_ByValue) && !Target(where, where)) continue;
-                text += "  " + Name(key) + " = " + value(typeName, size, where, (flags & Attrib::Node::kFlag_Array) != 0) + "\n";
+                lines.push_back("  " + Name(key) + " = " + value(typeName, size, where, (flags & Attrib::Node::kFlag_Array) != 0) + "\n");
+                targets.push_back(flags & Attrib::Node::kFlag_ByValue ? UINT64_MAX : (uint64_t(where.mBlock) << 32 | where.mOffset));
             }
             Place layout;
             if (Target({0, r + 40}, layout)) {
+                const std::vector<uint8_t>& lb = Block(layout.mBlock);
+                std::vector<Line> fields;
+                std::string firstZero;
                 for (const auto& [key, f] : classes[classKey]) {
                     if (!(f.mFlags & (Attrib::Definition::kInLayout | Attrib::Definition::kNotInTable))) continue;
                     const uint32_t size = mTypes[Attrib::StringToTypeID(f.mType.c_str())].second;
-                    text += "  " + Name(key) + " = " +
-                            value(f.mType, size, {layout.mBlock, layout.mOffset + f.mOffset},
-                                  (f.mFlags & Attrib::Definition::kArray) != 0) + "\n";
+                    const bool isArray = (f.mFlags & Attrib::Definition::kArray) != 0;
+                    const Place at{layout.mBlock, layout.mOffset + f.mOffset};
+                    bool zero = true;
+                    // A pointer slot reads 0 in the file until its fix-up fills it.
+                    for (uint32_t i = 0; i < (isArray ? 8u : size); ++i) {
+                        Place pointed;
+                        zero = zero && Get(lb, at.mOffset + i, 1, ok) == 0 &&
+                               (i % 4 != 0 || !Target({at.mBlock, at.mOffset + i}, pointed));
+                    }
+                    const bool plain = f.mType.rfind("Qe::Reflection::", 0) == 0 && f.mType != "Qe::Reflection::Text";
+                    if (zero) {
+                        if (firstZero.empty() && plain && !isArray) firstZero = "  " + Name(key) + " = 0\n";
+                        continue;
+                    }
+                    Place target;
+                    const uint64_t order = f.mType == "Qe::Reflection::Text" && Target(at, target)
+                                               ? (uint64_t(target.mBlock) << 32 | target.mOffset)
+                                               : 0;
+                    fields.push_back({order, "  " + Name(key) + " = " + value(f.mType, size, at, isArray) + "\n"});
                 }
+                if (fields.empty() && !firstZero.empty()) fields.push_back({0, firstZero});
+                std::stable_sort(fields.begin(), fields.end(), [](const Line& a, const Line& b) { return a.mOrder < b.mOrder; });
+                std::string group;
+                for (const Line& l : fields) group += l.mText;
+                const uint64_t layoutOrder = uint64_t(layout.mBlock) << 32 | layout.mOffset;
+                size_t before = 0;
+                while (before < lines.size() && (targets[before] == UINT64_MAX || targets[before] < layoutOrder)) ++before;
+                lines.insert(lines.begin() + std::ptrdiff_t(before), group);
             }
+            for (const std::string& l : lines) text += l;
             text += "end\n";
         }
     }
@@ -258,10 +415,12 @@ bool Reader::Read(std::string& text, std::string& error) {
 
 }  // namespace
 
-bool DumpVault(const VaultFiles& files, std::string& text, std::string& error) {
+bool DumpVault(const VaultFiles& files, std::string& text, std::string& error, std::vector<DumpedChunk>* chunks) {
     text.clear();
     Reader reader(files);
-    return reader.Read(text, error);
+    if (!reader.Read(text, error)) return false;
+    if (chunks) *chunks = std::move(reader.mChunks);
+    return true;
 }
 
 const char* BrokenTwinName(BrokenTwin twin) {
@@ -331,7 +490,7 @@ bool WriteAll(const std::string& outPath, const VaultFiles& files, std::string& 
 
 int Usage() {
     std::fputs("usage: corvalo-tool vault build SCHEMA SOURCES... -o OUT.vlt [--twins]\n"
-               "       corvalo-tool vault dump FILE.vlt\n",
+               "       corvalo-tool vault dump FILE.vlt [-o OUT.txt]\n",
                stderr);
     return 2;
 }
@@ -388,7 +547,42 @@ int Build(int argc, const char* const* argv) {
     return 0;
 }
 
-int Dump(const char* path) {
+// A chunk's file name, from the vault's own bytes: a plain name in the dump's folder.
+bool PlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// The dump's text as OUT.txt and each chunk beside it, so that `vault build` reads them back.
+bool WriteDump(const std::string& outPath, const std::string& text, const std::vector<DumpedChunk>& chunks,
+               std::string& error) {
+    std::map<std::string, const DumpedChunk*> byName;
+    for (const DumpedChunk& c : chunks) {
+        if (!PlainFileName(c.mName) || c.mName.find("..") != std::string::npos) {
+            error = "collection " + c.mCollection + ": the chunk name \"" + c.mName + "\" is not a plain file name";
+            return false;
+        }
+        auto [it, fresh] = byName.emplace(c.mName, &c);
+        if (!fresh && it->second->mBytes != c.mBytes) {
+            error = "collection " + c.mCollection + ": the chunk " + c.mName + " differs from collection " +
+                    it->second->mCollection + "'s of that name";
+            return false;
+        }
+    }
+    for (const auto& [name, c] : byName) {
+        if (!WriteHostFile(FolderOf(outPath) + name, c->mBytes)) {
+            error = "cannot write " + FolderOf(outPath) + name;
+            return false;
+        }
+    }
+    if (!WriteHostFile(outPath, std::vector<uint8_t>(text.begin(), text.end()))) {
+        error = "cannot write " + outPath;
+        return false;
+    }
+    return true;
+}
+
+int Dump(const char* path, const char* outPath) {
     VaultFiles files;
     if (!corvalo::tools::ReadHostFile(path, files.mVault)) {
         std::fprintf(stderr, "corvalo-tool vault: cannot read %s\n", path);
@@ -416,11 +610,19 @@ int Dump(const char* path) {
         }
     }
     std::string text, error;
-    if (!DumpVault(files, text, error)) {
+    std::vector<DumpedChunk> handlers;
+    if (!DumpVault(files, text, error, &handlers)) {
         std::fprintf(stderr, "corvalo-tool vault: %s: %s\n", path, error.c_str());
         return 1;
     }
-    std::fputs(text.c_str(), stdout);
+    if (!outPath) {
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
+    if (!WriteDump(outPath, text, handlers, error)) {
+        std::fprintf(stderr, "corvalo-tool vault: %s: %s\n", path, error.c_str());
+        return 1;
+    }
     return 0;
 }
 
@@ -428,7 +630,8 @@ int Dump(const char* path) {
 
 int Run(int argc, const char* const* argv) {
     if (argc >= 2 && !std::strcmp(argv[1], "build")) return Build(argc, argv);
-    if (argc == 3 && !std::strcmp(argv[1], "dump")) return Dump(argv[2]);
+    if (argc == 3 && !std::strcmp(argv[1], "dump")) return Dump(argv[2], nullptr);
+    if (argc == 5 && !std::strcmp(argv[1], "dump") && !std::strcmp(argv[3], "-o")) return Dump(argv[2], argv[4]);
     return Usage();
 }
 

@@ -69,11 +69,21 @@ const char* BrokenTwinName(BrokenTwin twin);
 bool WriteBrokenTwin(const Schema& schema, const std::vector<SourceCollection>& sources, WriteOptions options,
                      BrokenTwin twin, VaultFiles& out, std::string& error);
 
+// A handler chunk of a dumped vault: its file name (the collection's `ChunkName`, else the
+// collection's name with ".lua") and its bytes, which the dump's `lua "NAME"` reads back.
+struct DumpedChunk {
+    std::string mName;
+    std::string mCollection;
+    std::vector<uint8_t> mBytes;
+};
+
 // The collections of a vault as source text (classes and fields by name where the vault's name
 // chunk knows them); false with a message when the files are not a vault this writer reads.
-bool DumpVault(const VaultFiles& files, std::string& text, std::string& error);
+bool DumpVault(const VaultFiles& files, std::string& text, std::string& error,
+               std::vector<DumpedChunk>* chunks = nullptr);
 
-// The subcommand: `vault build SCHEMA SOURCES... -o OUT.vlt [--twins]` and `vault dump FILE.vlt`.
+// The subcommand: `vault build SCHEMA SOURCES... -o OUT.vlt [--twins]` and
+// `vault dump FILE.vlt [-o OUT.txt]` (with -o the chunks are written beside OUT.txt).
 int Run(int argc, const char* const* argv);
 
 }  // namespace corvalo::tools::vault

@@ -512,4 +512,24 @@ TEST_F(AudioPhasesTest, TheReverbWritesBothReverbsAndCrossFadesTheirInputs) {
     EXPECT_EQ(localTime(), 0.0f);
 }
 
+TEST_F(AudioPhasesTest, AfterTheMasteringVoiceIsGoneTheReverbWritesNothing) {
+    // The application's purge: the mastering voice goes first, then the sound singletons leave
+    // game play and switch the reverb off on their way out.
+    AudioSystem audio;
+    audio.Initialize();
+    Vyk::Audio::Reverb* reverb = audio.GetReverb();
+    ASSERT_NE(reverb, nullptr);
+    reverb->SetGlobalReverbParams({true, 2.5f, 30.0f, 0.8f, 0.6f, 0.5f});
+    reverb->SetActive(true);
+    AudioCore::DisableAudio();
+    ASSERT_EQ(AudioCore::GetMasterPatch(), nullptr);
+    audio.ExitGamePlay();
+    EXPECT_FALSE(reverb->IsOn());
+    EXPECT_EQ(reverb->GetGlobalInGain(), 0.0f) << "its own settings still follow";
+    reverb->SetActive(true);
+    EXPECT_FLOAT_EQ(reverb->GetGlobalInGain(), 0.6f);
+    audio.ExitWorld(false);
+    audio.Shutdown();
+}
+
 }  // namespace

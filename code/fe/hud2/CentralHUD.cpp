@@ -9,6 +9,7 @@
 #include "code/wii/challenge/LevelChallengeManagers.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
+#include "platform/os/OSReport.h"
 
 namespace Vyk::HUD {
 
@@ -80,11 +81,13 @@ void CentralHUD::ShowChallengeOwnedMessage() {
 }
 
 void CentralHUD::ShowChallengeFailedMessage() {
+    OSReport("HUD: CentralHUD shows the failed message\n");
     Hold();
     CallFunction(FE::eASCall_CentralHUD_ShowFailedMessage, 0, nullptr);
 }
 
 void CentralHUD::ShowCompleteMessage(const char* title, const char* text, bool bailed) {
+    OSReport("HUD: CentralHUD shows the complete message \"%s\" \"%s\"\n", title ? title : "", text ? text : "");
     Hold();
     const char* const texts[2] = {title ? title : "", text ? text : ""};
     CallFunction(bailed ? FE::eASCall_CentralHUD_ShowBailedMessage : FE::eASCall_CentralHUD_ShowCompleteMessage, 2, texts);

@@ -57,7 +57,8 @@ bool SubtitleManager::Index() {
     mSubtitlesMap.clear();
     mHeaderSize = kHeaderSize;
     mLookupInfoTableSize = 0;
-    if (!mBuffer || mBufferSize < kHeaderSize) return false;
+    // The records are read in place: a buffer off their alignment cannot be.
+    if (!mBuffer || mBufferSize < kHeaderSize || reinterpret_cast<uintptr_t>(mBuffer) % alignof(SubtitleInfo_t) != 0) return false;
     const uint32_t n = *reinterpret_cast<const zt::core::be<uint32_t>*>(mBuffer + 8);
     if (uint64_t(n) * sizeof(SubtitleLookupInfo_t) > mBufferSize - kHeaderSize) return false;
     mLookupInfoTableSize = n * uint32_t(sizeof(SubtitleLookupInfo_t));
@@ -65,8 +66,10 @@ bool SubtitleManager::Index() {
     mSubtitlesMap.reserve(n);
     const auto* entries = reinterpret_cast<const SubtitleLookupInfo_t*>(mBuffer + kHeaderSize);
     for (uint32_t i = 0; i < n; ++i) {
-        // An entry whose first key frame lies outside the file is left out.
-        if (listsAt + uint32_t(entries[i].mPosition) + sizeof(SubtitleInfo_t) > mBufferSize) continue;
+        // An entry whose first key frame lies outside the file, or off a key frame's alignment, is
+        // left out.
+        const uint32_t position = entries[i].mPosition;
+        if (listsAt + position + sizeof(SubtitleInfo_t) > mBufferSize || position % alignof(SubtitleInfo_t) != 0) continue;
         mSubtitlesMap.emplace(uint32_t(entries[i].mNameHash), &entries[i]);
     }
     return true;

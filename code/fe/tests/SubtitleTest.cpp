@@ -126,6 +126,11 @@ TEST_F(SubtitleTest, CountsAndPositionsAreCheckedAgainstTheFile) {
     bad[16 + 8 + 4] = 0x7F;
     EXPECT_TRUE(mManager->InitFromImage(bad.data(), uint32_t(bad.size())));
     EXPECT_EQ(mManager->GetEntryCount(), 1u);
+    // So is one whose key frames would start between two key frames' alignment.
+    bad = mFile;
+    bad[16 + 8 + 7] += 2;
+    EXPECT_TRUE(mManager->InitFromImage(bad.data(), uint32_t(bad.size())));
+    EXPECT_EQ(mManager->GetEntryCount(), 1u);
     // A list without its end marker stops at the file's end.
     bad = mFile;
     bad.resize(bad.size() - 8);

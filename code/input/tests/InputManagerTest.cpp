@@ -25,6 +25,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "platform/os/Host.h"
+#include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 #include "platform/pad/KPAD.h"
 #include "platform/pad/PadHost.h"
@@ -365,7 +366,7 @@ TEST_F(InputManagerSteps, CaptionsForEverySchemePair) {
         for (int i = 0; i < 700; ++i) Sample();  // past the board's debounce and a battery check
         // The battery's answer comes as an interrupt.
         corvalo::test::WaitUntil([&] { return im->GetControlSchemeCaption() == c.caption; },
-                                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+                                 [] { OSSleepTicks(OSMillisecondsToTicks(1)); });
         EXPECT_EQ(im->GetControlSchemeCaption(), c.caption) << c.script << " configured " << c.configured;
     }
 }

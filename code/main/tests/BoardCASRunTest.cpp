@@ -180,13 +180,13 @@ TEST(CorvaloBoardPopup, RightAndAChooseTheStanceQuestionsSecondButton) {
     // The popup's box: its orange left edge.
     auto popup = [&](const Image& f) {
         int n = 0;
-        for (uint32_t y = 150; y < 330; ++y) n += orange(At(f, 215, y)) ? 1 : 0;
+        for (uint32_t y = 150; y < 330; ++y) n += orange(At(f, 161, y)) ? 1 : 0;
         return n > 170;
     };
     for (const Image& f : shown) {
         int row = -1;
-        if (popup(f) && count(f, 290, 456, grey) > 50) {
-            const int first = count(f, 290, 374, orange), second = count(f, 374, 456, orange);
+        if (popup(f) && count(f, 236, 402, grey) > 50) {
+            const int first = count(f, 236, 320, orange), second = count(f, 320, 402, orange);
             row = first > 200 && second < 50 ? 0 : second > 200 && first < 50 ? 1 : 2;
         }
         if (row == 1) regular = &f;
@@ -196,7 +196,7 @@ TEST(CorvaloBoardPopup, RightAndAChooseTheStanceQuestionsSecondButton) {
     EXPECT_EQ(lit, (std::vector<int>{-1, 0, 1, -1}));
     ASSERT_NE(regular, nullptr);
     // The question's box: the title, the English question and the two buttons, Regular lit.
-    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_popup_stance", Crop(*regular, 214, 148, 318, 184), 2);
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_popup_stance", Crop(*regular, 161, 148, 318, 184), 2);
 }
 
 }  // namespace

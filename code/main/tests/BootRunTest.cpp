@@ -18,6 +18,7 @@
 #include "tests/support/Golden.h"
 #include "code/main/tests/RunSupport.h"
 #include "tests/support/TestPlatform.h"
+#include "tools/ovo/OvoAssembler.h"
 #include "tools/tpl/TplWriter.h"
 
 namespace {
@@ -144,6 +145,57 @@ TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
     EXPECT_NE(text.find("SubtitleManager: 3 cutscenes with subtitles"), std::string::npos);
 }
 
+// The UI runtime's messages reach the log: a copy of the demo disc whose boot screen traces once
+// as it opens, traces the same line every frame after, and throws what nobody catches. The line
+// said every frame is written once and counted.
+TEST(CorvaloBoot, TheBootScreenTracesAndScriptErrorsGoToTheLog) {
+    fs::path dir = corvalo::test::DiscPath() / "boot-run-traces";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path disc = dir / "disc", log = dir / "run.log";
+    fs::copy(CORVALO_DEMO_DISC, disc, fs::copy_options::recursive);
+    const char kTracingBoot[] =
+        "movie BootScreen version 7 frametime 33 stage 1280 720\n"
+        "frame\n"
+        "  action\n"
+        "    PushString \"the boot screen opens\"\n"
+        "    Trace\n"
+        "    PushString \"this\"\n"
+        "    GetVariable\n"
+        "    PushString \"onEnterFrame\"\n"
+        "    DefineFunction \"\"\n"
+        "      PushString \"a frame of the boot screen\"\n"
+        "      Trace\n"
+        "    end\n"
+        "    SetMember\n"
+        "    PushString \"nobody catches this\"\n"
+        "    Throw\n"
+        "  end\n"
+        "end\n";
+    corvalo::tools::ovo::OvoFiles files;
+    corvalo::tools::ovo::BuildError error;
+    ASSERT_TRUE(corvalo::tools::ovo::OvoAssembler::Build(kTracingBoot, files, error)) << error.message;
+    const fs::path screens = disc / "data" / "fe" / "wii_source" / "vyk" / "fe" / "main";
+    const std::pair<const char*, const std::vector<uint8_t>*> parts[] = {
+        {"BootScreen.ovo", &files.ovo}, {"BootScreen.const", &files.constants}, {"BootScreen.geo", &files.geo}};
+    for (const auto& [name, bytes] : parts) {
+        ASSERT_TRUE(fs::exists(screens / name)) << name;
+        std::ofstream(screens / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    }
+    const fs::path script = dir / "press.txt";
+    std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
+    std::vector<corvalo::tools::tpl::Image> shown;
+    RunOnDemoDisc(dir, "--frames 300 --input " + script.string() + " --log " + log.string(), &shown, disc.string());
+    if (HasFatalFailure()) return;
+    const std::string text = corvalo::test::ReadHostFile(log);
+    EXPECT_NE(text.find("OvoTrace: the boot screen opens\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("OvoScriptError: uncaught exception \"nobody catches this\""), std::string::npos) << text;
+    const size_t each = text.find("OvoTrace: a frame of the boot screen\n");
+    ASSERT_NE(each, std::string::npos) << text;
+    EXPECT_EQ(text.find("OvoTrace: a frame of the boot screen", each + 1), std::string::npos) << "repeats are counted, not written";
+    EXPECT_NE(text.find("Ovo: the message above ", each), std::string::npos) << text;
+}
+
 // A copy of the demo disc without data/big/english.big is a French disc: the title screen's text
 // field shows the French text of its label (looked at: "Roule dans le parc," over "réussis les
 // figures" on three lines, the accent drawn) and the boot screen its "APPUIE SUR A".
@@ -208,6 +260,63 @@ TEST(CorvaloBoot, TheRemoteTakesTheBootScreenToTheMainMenuAndItsUnplugShowsThePo
     EXPECT_NE(text.find("reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo"), std::string::npos);
 }
 
+// The main menu's bar under a held D-pad down: a short tap moves it one item however long the
+// press lasts within the pad's repeat delay; a long hold moves it once at once, then, after a
+// pause longer than any later step, again and again at a steady pace.
+TEST(CorvaloBoot, TheMenuBarMovesOnceATapAndRepeatsOnlyAfterAHoldsDelay) {
+    struct Case {
+        const char* name;
+        int holdMs;
+        bool repeats;  // false: exactly one move
+    };
+    const Case cases[] = {{"tap-50ms", 50, false}, {"tap-100ms", 100, false}, {"tap-250ms", 250, false},
+                          {"hold-1s", 1000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir = corvalo::test::DiscPath() / (std::string("boot-run-hold-") + c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path script = dir / "menu.txt";
+        std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n"
+                                 "400f 0 press a\n+100ms 0 release a\n"
+                                 "500f 0 press down\n+" << c.holdMs << "ms 0 release down\n";
+        std::vector<corvalo::tools::tpl::Image> shown;
+        std::vector<int> numbers;
+        RunOnDemoDisc(dir, "--frames 700 --input " + script.string(), &shown, CORVALO_DEMO_DISC, &numbers);
+        if (HasFatalFailure()) return;
+        // The bar's item: its first orange row in the panel (items are 36 pixels apart from 184).
+        auto orange = [](const Rgb& k) { return k.r > 200 && k.g > 110 && k.g < 180 && k.b < 80; };
+        auto item = [&](const corvalo::tools::tpl::Image& image) {
+            for (uint32_t y = 150; y < 470; ++y)
+                if (orange(At(image, 180, y))) return int(y + 18 - 184) / 36;
+            return -1;
+        };
+        std::vector<std::pair<int, int>> moves;  // (retrace, item) at each change after the press
+        int last = -2;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (numbers[i] < 480) continue;
+            const int now = item(shown[i]);
+            if (last != -2 && now != last) moves.emplace_back(numbers[i], now);
+            last = now;
+        }
+        ASSERT_FALSE(moves.empty()) << "the bar moved";
+        EXPECT_LE(moves[0].first, 510) << "the first move follows the press";
+        for (size_t m = 0; m < moves.size(); ++m) EXPECT_EQ(moves[m].second, int(m) + 1) << "one item down each time";
+        if (!c.repeats) {
+            EXPECT_EQ(moves.size(), 1u);
+            continue;
+        }
+        ASSERT_GE(moves.size(), 3u) << "held, it repeats";
+        const int delay = moves[1].first - moves[0].first;
+        EXPECT_GE(delay, 18) << "the first repeat waits (about 300 ms or more)";
+        for (size_t m = 2; m < moves.size(); ++m) {
+            EXPECT_LT(moves[m].first - moves[m - 1].first, delay) << "later repeats come faster";
+            EXPECT_GE(moves[m].first - moves[m - 1].first, 6) << "but not every few frames";
+        }
+        EXPECT_LE(moves.back().first, 500 + 60 + 6) << "nothing moves after the release";
+    }
+}
+
 // What the user sees of a HOME press and a disc taken out after the boot: frames of the open menu
 // (its "close" item lit), then, once the menu is closed and the drive reports no disc, the error
 // box over the game's last frame, and the run going on to its frame limit once the disc is back.
@@ -226,15 +335,16 @@ TEST(CorvaloBoot, HomeOpensTheMenuAndATakenOutDiscShowsTheErrorBox) {
     ASSERT_GT(shown.size(), 100u);
 
     // The menu's view is 608 units wide over 640 pixels and 456 x s units high over 480 pixels
-    // (s = 480 / 456): an item's centre in pixels. The open menu shows "return to the menu" and
-    // "reset" as one blue and one red panel; nothing else in the run looks like that.
+    // (s = 480 / 456): a point of an item's face in pixels, beside its centred label. The open
+    // menu shows "return to the menu" and "reset" as one blue and one red panel; nothing else in
+    // the run looks like that.
     auto centre = [](platform::hbm::Item item) {
         const platform::hbm::Bounds b = platform::hbm::ItemBounds(item);
-        return std::pair<uint32_t, uint32_t>(uint32_t(((b.x0 + b.x1) / 2 + 304.0f) * 640.0f / 608.0f),
+        return std::pair<uint32_t, uint32_t>(uint32_t((b.x0 + 6.0f + 304.0f) * 640.0f / 608.0f),
                                              uint32_t(240.0f - (b.y0 + b.y1) / 2));
     };
-    const auto [menuX, menuY] = centre(platform::hbm::Item::ReturnToMenu);
-    const auto [resetX, resetY] = centre(platform::hbm::Item::Reset);
+    const auto menuAt = centre(platform::hbm::Item::ReturnToMenu), resetAt = centre(platform::hbm::Item::Reset);
+    const uint32_t menuX = menuAt.first, menuY = menuAt.second, resetX = resetAt.first, resetY = resetAt.second;
     auto blue = [](const Rgb& c) { return c.b > c.r + 60 && c.b > c.g + 40; };
     auto red = [](const Rgb& c) { return c.r > c.b + 60 && c.r > c.g + 60; };
     auto menu = [&](const corvalo::tools::tpl::Image& image) {
@@ -265,6 +375,67 @@ TEST(CorvaloBoot, HomeOpensTheMenuAndATakenOutDiscShowsTheErrorBox) {
     // The disc came back: the run reached its frame limit (RunOnDemoDisc checked the clean exit)
     // with frames after the box.
     EXPECT_GT(shown.size(), firstBox + 1);
+}
+
+// The HOME menu's items carry the labels of the console language's layout archive: white text
+// inside each item's rectangle, other text in French than in English; the run's log does not
+// complain of a layout without labels.
+TEST(CorvaloBoot, TheHomeMenuLabelsItsItemsInTheConsoleLanguage) {
+    struct Run {
+        const char* language;
+        std::vector<corvalo::tools::tpl::Image> shown;
+        std::vector<int> numbers;
+        std::string log;
+    };
+    Run runs[] = {{"english", {}, {}, {}}, {"french", {}, {}, {}}};
+    for (Run& r : runs) {
+        fs::path dir = corvalo::test::DiscPath() / (std::string("boot-run-home-labels-") + r.language);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const fs::path script = dir / "home.txt", log = dir / "run.log";
+        std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n"
+                                 "300f 0 press home\n+100ms 0 release home\n"
+                                 "400f 0 press home\n+100ms 0 release home\n";
+        RunOnDemoDisc(dir, "--frames 450 --language " + std::string(r.language) + " --input " + script.string() +
+                               " --log " + log.string(),
+                      &r.shown, CORVALO_DEMO_DISC, &r.numbers);
+        if (HasFatalFailure()) return;
+        r.log = corvalo::test::ReadHostFile(log);
+    }
+    // An item's rectangle in pixels, 3 pixels inside its edge: 608 menu units over 640 pixels
+    // across, one unit a pixel down (y up from the middle).
+    struct Rect {
+        uint32_t x0, y0, x1, y1;
+    };
+    auto rect = [](platform::hbm::Item item) {
+        const platform::hbm::Bounds b = platform::hbm::ItemBounds(item);
+        return Rect{uint32_t((b.x0 + 304.0f) * 640.0f / 608.0f) + 3, uint32_t(240.0f - b.y1) + 3,
+                    uint32_t((b.x1 + 304.0f) * 640.0f / 608.0f) - 3, uint32_t(240.0f - b.y0) - 3};
+    };
+    auto white = [](const Rgb& c) { return c.r > 230 && c.g > 230 && c.b > 230; };
+    // The frame shown at retrace 360, the menu fully open.
+    auto open = [](const Run& r) -> const corvalo::tools::tpl::Image* {
+        const corvalo::tools::tpl::Image* found = nullptr;
+        for (size_t i = 0; i < r.numbers.size(); ++i)
+            if (r.numbers[i] <= 360) found = &r.shown[i];
+        return found;
+    };
+    const corvalo::tools::tpl::Image *english = open(runs[0]), *french = open(runs[1]);
+    ASSERT_TRUE(english && french);
+    for (platform::hbm::Item item : {platform::hbm::Item::Close, platform::hbm::Item::ReturnToMenu, platform::hbm::Item::Reset}) {
+        SCOPED_TRACE(int(item));
+        const Rect r = rect(item);
+        int ink[2] = {0, 0}, differ = 0;
+        for (uint32_t y = r.y0; y < r.y1; ++y)
+            for (uint32_t x = r.x0; x < r.x1; ++x) {
+                const bool e = white(At(*english, x, y)), f = white(At(*french, x, y));
+                ink[0] += e, ink[1] += f, differ += e != f;
+            }
+        EXPECT_GT(ink[0], 100) << "an English label";
+        EXPECT_GT(ink[1], 100) << "a French label";
+        EXPECT_GT(differ, 100) << "the labels differ";
+    }
+    for (const Run& r : runs) EXPECT_EQ(r.log.find("holds no labels"), std::string::npos) << r.language;
 }
 
 // "Return to the menu" chosen in the HOME menu ends the run there: the timer thread is stopped and

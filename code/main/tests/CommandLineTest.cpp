@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -187,6 +188,13 @@ TEST(CommandLine, HelpWinsAndKeepsDefaults) {
         EXPECT_NE(std::string(CommandLine::Usage()).find(name), std::string::npos) << name;
 }
 
+TEST(CommandLine, HelpLinesFitAHundredColumns) {
+    const std::string usage = CommandLine::Usage();
+    size_t start = 0;
+    for (size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)
+        EXPECT_LE(end - start, 100u) << usage.substr(start, end - start);
+}
+
 // The executable itself: exit codes and what it leaves behind.
 struct RunResult {
     int exitCode;
@@ -234,6 +242,30 @@ TEST(CorvaloExecutable, BadInputGivesOneLineAndWritesNothing) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(r.out.empty());
         EXPECT_FALSE(fs::exists(log)) << c.args;
+    }
+}
+
+// --movie is checked against the disc before anything boots: a name the disc has no file for, or a
+// path, stops the run with code 2 and names what was sought.
+TEST(CorvaloExecutable, AMovieTheDiscLacksStopsTheRunNamingItsFiles) {
+    namespace fs = std::filesystem;
+    const fs::path log = corvalo::test::DiscPath() / "movie.log";
+    const std::string disc = " --disc " + corvalo::test::DiscPath().string() + " --log " + log.string();
+    struct Case {
+        const char* movie;
+        std::vector<const char*> said;
+    };
+    const Case cases[] = {
+        {"Nope", {"the disc has no movie Nope", "data/movieplayer/data/Nope_NTSC_4x3.vp6",
+                  "data/movieplayer/data/Nope_PAL_16x9.vp6"}},
+        {"../Nope", {"--movie wants a bare movie name, not '../Nope'"}},
+    };
+    for (const Case& c : cases) {
+        RunResult r = RunCorvalo(std::string("--movie ") + c.movie + disc);
+        EXPECT_EQ(r.exitCode, 2) << c.movie;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        for (const char* text : c.said) EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(log)) << "nothing booted, nothing written";
     }
 }
 

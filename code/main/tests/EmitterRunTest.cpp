@@ -87,15 +87,17 @@ TEST(CorvaloEmitters, TheSpawnSpheresToneFollowsTheListenerAndTheKickersZonePlay
         if (h.distance > 13.0) loudestOutside = std::max(loudestOutside, h.tone);
     }
     EXPECT_LT(nearest, 3.0) << "the ride starts near the sphere's centre";
-    EXPECT_GT(heard[nearestAt].tone, 0.15) << "the tone where the listener is nearest";
+    // The emitter's volume scale (0.16) keeps the tone well under the music.
+    EXPECT_GT(heard[nearestAt].tone, 0.03) << "the tone where the listener is nearest";
+    EXPECT_LT(heard[nearestAt].tone, 0.08) << "and no louder";
     EXPECT_GT(loudestNear, 2.0 * loudestFar) << "louder at the centre than towards the edge";
-    EXPECT_GT(loudestFar, 0.01) << "still heard inside, towards the edge";
-    EXPECT_LT(loudestOutside, 0.005) << "silent outside the sphere";
+    EXPECT_GT(loudestFar, 0.0015) << "still heard inside, towards the edge";
+    EXPECT_LT(loudestOutside, 0.001) << "silent outside the sphere";
 
     double zone = 0, bed = 1;
     for (const Heard& h : heard) zone = std::max(zone, h.zone), bed = std::min(bed, h.bed);
-    EXPECT_GT(zone, 0.05) << "the kicker's zone is heard";
-    EXPECT_GT(bed, 0.02) << "the bed hums throughout game play (a window over a restart of its 0.6 s sample is lower)";
+    EXPECT_GT(zone, 0.015) << "the kicker's zone is heard";
+    EXPECT_GT(bed, 0.02) << "the bed hums throughout game play";
 }
 
 }  // namespace

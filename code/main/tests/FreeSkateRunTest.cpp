@@ -34,7 +34,7 @@ using corvalo::test::Rgb;
 
 // The pause menu's panel out of a frame: the world around it moves on its own (its flocks fly
 // while the game is paused), the menu does not.
-Image PanelOf(const Image& f) { return corvalo::test::Crop(f, 240, 134, 268, 210); }
+Image PanelOf(const Image& f) { return corvalo::test::Crop(f, 186, 134, 268, 210); }
 
 // Runs the executable on the demo disc with the script; the log and every frame, in order.
 void RunMenus(const fs::path& dir, const std::string& script, int frames, std::string& log, std::vector<Image>& shown) {
@@ -44,7 +44,7 @@ void RunMenus(const fs::path& dir, const std::string& script, int frames, std::s
 // The pause menu as shown: its panel's inside dark blue and the bar behind one of its items, with
 // the world around it (the front end's menus have their dark blue stage there).
 bool IsPauseMenu(const Image& f) {
-    return DarkBlue(At(f, 250, 300)) && DarkBlue(At(f, 480, 300)) && !DarkBlue(At(f, 60, 420)) &&
+    return DarkBlue(At(f, 195, 300)) && DarkBlue(At(f, 445, 300)) && !DarkBlue(At(f, 60, 420)) &&
            !DarkBlue(At(f, 600, 60)) && (Orange(At(f, 370, 235)) || Orange(At(f, 270, 190)));
 }
 
@@ -100,6 +100,86 @@ TEST(CorvaloMenus, ResumeClosesThePauseMenuAndPlayGoesOn) {
     ASSERT_LT(last + 1, shown.size()) << "the run ends with the menu up";
     EXPECT_FALSE(IsPauseMenu(shown.back()));
     EXPECT_NE(shown.back().rgba, shown[last + 1].rgba) << "the world moves on after the menu";
+}
+
+// Pausing again after the menu closed, then QUIT: every visit's screen goes, the game's purge
+// finds nothing freed twice and the run ends clean back in the main menu. Between two visits
+// the menu is left with RESUME, or first takes a COVER (the bar then goes back up to RESUME).
+enum class Between { Resume, Cover };
+
+struct PauseVisits {
+    const char* name;
+    std::vector<Between> before;  // how each visit before the last ends; the last one quits
+};
+
+void PrintTo(const PauseVisits& visits, std::ostream* out) { *out << visits.name; }
+
+class CorvaloPauseVisits : public ::testing::TestWithParam<PauseVisits> {};
+
+// The controller script for the visits, from the boot on; `frames` gets the run's length.
+std::string VisitsScript(const std::vector<Between>& before, int& frames) {
+    std::string script = kBootAndFreeSkate;
+    const auto at = [&script](int frame, const char* what) {
+        script += std::to_string(frame) + "f 0 press " + what + "\n+50ms 0 release " + what + "\n";
+    };
+    int t = 1100;
+    for (Between b : before) {
+        at(t, "plus");
+        if (b == Between::Cover) {
+            at(t + 200, "down"), at(t + 250, "down"), at(t + 300, "a");
+            at(t + 500, "up"), at(t + 550, "up"), at(t + 600, "a");
+            t += 800;
+        } else {
+            at(t + 200, "a");
+            t += 400;
+        }
+    }
+    at(t, "plus");
+    at(t + 200, "down"), at(t + 300, "a");
+    frames = t + 800;
+    return script;
+}
+
+TEST_P(CorvaloPauseVisits, EndInTheMainMenuWithACleanExit) {
+    const PauseVisits& visits = GetParam();
+    const fs::path dir = corvalo::test::DiscPath() / (std::string("menus-visits-") + visits.name);
+    fs::remove_all(dir);
+    int frames = 0;
+    const std::string script = VisitsScript(visits.before, frames);
+    std::string log;
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--frames " + std::to_string(frames), script, log, nullptr);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(Count(log, "in-game screen \"fe/pausemenu/G50A_FreeskatePauseMenu\" opens"), visits.before.size() + 1) << log;
+    const size_t covers = size_t(std::count(visits.before.begin(), visits.before.end(), Between::Cover));
+    EXPECT_EQ(Count(log, "ScreenshotBackEnd: picture 40 \"cover\" asked for"), covers);
+    EXPECT_EQ(Count(log, "reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo"), 2u) << "the main menu again after QUIT";
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, CorvaloPauseVisits,
+    ::testing::Values(PauseVisits{"one", {}}, PauseVisits{"resume", {Between::Resume}}, PauseVisits{"cover", {Between::Cover}},
+                      PauseVisits{"resume_resume", {Between::Resume, Between::Resume}},
+                      PauseVisits{"cover_resume", {Between::Cover, Between::Resume}}),
+    [](const ::testing::TestParamInfo<PauseVisits>& info) { return std::string(info.param.name); });
+
+// The game starts inside the sign-up film's spot. Plus there is the pause menu and signs up for
+// nothing; the sign-up is D-pad up, which there starts the film challenge.
+TEST(CorvaloMenus, PlusAtTheSpawnPausesAndUpThereSignsUp) {
+    const std::string boot = "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n400f 0 press a\n+100ms 0 release a\n"
+                             "500f 0 press a\n+100ms 0 release a\n";
+    const std::string started = "cActivityManager: challenge ";
+    std::string log;
+    const fs::path paused = corvalo::test::DiscPath() / "menus-spawn-plus";
+    fs::remove_all(paused);
+    corvalo::test::RunOnDemoDisc(paused, paused / "nand", "--frames 1300", boot + "1000f 0 press plus\n+100ms 0 release plus\n", log, nullptr);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(log.find("in-game screen \"fe/pausemenu/G50A_FreeskatePauseMenu\" opens"), std::string::npos) << log;
+    EXPECT_EQ(log.find(started), std::string::npos) << "plus signed up for a challenge";
+    const fs::path signedUp = corvalo::test::DiscPath() / "menus-spawn-up";
+    fs::remove_all(signedUp);
+    corvalo::test::RunOnDemoDisc(signedUp, signedUp / "nand", "--frames 1300", boot + "1000f 0 press up\n+100ms 0 release up\n", log, nullptr);
+    if (HasFatalFailure()) return;
+    EXPECT_NE(log.find(started), std::string::npos) << log;
+    EXPECT_EQ(log.find("in-game screen \"fe/pausemenu/"), std::string::npos);
 }
 
 // The main menu's cursor drawn where the pointer points: the pointer at (0.5, 0) from the

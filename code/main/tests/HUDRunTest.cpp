@@ -1,6 +1,7 @@
 // The in-game HUD end to end on the demo disc: a free skate loads the standing groups' seventeen
 // screens and tells the game the HUD is ready; the main menu's CONTEST starts the score contest,
-// whose HUD counts three seconds down and then shows its ninety seconds going, a second at a time.
+// whose HUD counts three seconds down and then shows its thirty seconds going, a second at a time;
+// at time-up the HUD goes and the player is told the contest is lost.
 // Frames are told apart by what they show, never by when they came.
 
 #include <gtest/gtest.h>
@@ -88,6 +89,12 @@ TEST(HUDRun, AFreeSkateLoadsTheStandingGroupsScreensAndTheGameHearsTheHUDIsReady
     EXPECT_NE(log.find("GameModule: ReceiveHUDReadyMsg: the HUD is ready", ready), std::string::npos) << log;
 }
 
+// A timer's text ("MM:SS", or "SS" under a minute) in seconds.
+int SecondsOf(const std::string& text) {
+    const size_t colon = text.find(':');
+    return colon == std::string::npos ? std::stoi(text) : std::stoi(text.substr(0, colon)) * 60 + std::stoi(text.substr(colon + 1));
+}
+
 // From the boot screen to the main menu, down to CONTEST (the sixth item) and select.
 const char kContest[] =
     "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n400f 0 press a\n+100ms 0 release a\n"
@@ -117,12 +124,9 @@ TEST(HUDRun, TheContestFromTheMainMenuCountsDownThreeSecondsAndRunsItsTimer) {
     // The timer: a new second at a time, each with its state 3.
     const std::vector<std::string> seconds = LinesAfter(log, "HUD: TimerHUD shows ");
     ASSERT_GE(seconds.size(), 8u) << log;
-    EXPECT_EQ(seconds[0], "01:30");
-    for (size_t i = 1; i < seconds.size(); ++i) {
-        const int before = std::stoi(seconds[i - 1].substr(0, 2)) * 60 + std::stoi(seconds[i - 1].substr(3));
-        const int now = std::stoi(seconds[i].substr(0, 2)) * 60 + std::stoi(seconds[i].substr(3));
-        EXPECT_EQ(before - now, 1) << seconds[i - 1] << " then " << seconds[i];
-    }
+    EXPECT_EQ(seconds[0], "30");
+    for (size_t i = 1; i < seconds.size(); ++i)
+        EXPECT_EQ(SecondsOf(seconds[i - 1]) - SecondsOf(seconds[i]), 1) << seconds[i - 1] << " then " << seconds[i];
     EXPECT_EQ(Count(log, "HUD: TimerHUD screen state 3"), seconds.size());
     // The HUD as it shows: the countdown's panel at zero in the middle, the timer's at the top right.
     const Image* hud = nullptr;
@@ -130,6 +134,38 @@ TEST(HUDRun, TheContestFromTheMainMenuCountsDownThreeSecondsAndRunsItsTimer) {
         if (f.width == 640 && Orange(Pixel(f, 335, 185))) hud = &f;
     ASSERT_NE(hud, nullptr) << "no frame shows the countdown";
     corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_contest", HUDRegion(*hud), 2);
+}
+
+// Left alone, the contest runs out: its countdown's panel shows 3, 2, 1 and then 0 for a moment
+// only (the game shows the last value and never takes it away; the screen does), the contest's
+// clock runs down, its HUD goes, and the player is told it is lost, on the screen and in the log.
+// The countdown's frames are counted against the frames up to the message: three and a half
+// seconds of a thirty-second contest, where a panel left up would fill them all.
+bool CountdownPanel(const Image& f) { return Orange(Pixel(f, 335, 185)) && Orange(Pixel(f, 330, 295)) && Orange(Pixel(f, 410, 295)); }
+bool NearWhite(uint32_t p) { return (p >> 24) > 215 && ((p >> 16) & 0xFF) > 215 && ((p >> 8) & 0xFF) > 215; }
+bool CentralPanel(const Image& f) { return NearWhite(Pixel(f, 235, 160)) && NearWhite(Pixel(f, 370, 154)) && NearWhite(Pixel(f, 510, 160)); }
+
+TEST(HUDRun, TheContestLeftAloneRunsOutAndSaysItIsLost) {
+    std::string log;
+    std::vector<Image> shown;
+    RunGame(corvalo::test::DiscPath() / "hud-contest-time-up", "--frames 3300", kContest, log, &shown);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> seconds = LinesAfter(log, "HUD: TimerHUD shows ");
+    ASSERT_FALSE(seconds.empty()) << log;
+    EXPECT_LE(SecondsOf(seconds.back()), 1) << "the clock ran down";
+    const size_t failed = log.find("HUD: CentralHUD shows the failed message");
+    ASSERT_NE(failed, std::string::npos) << log;
+    EXPECT_GT(failed, log.rfind("HUD: TimerHUD shows ")) << "told at time-up, not before";
+    EXPECT_EQ(log.find("HUD: CentralHUD shows the complete message"), std::string::npos) << "a lost contest shows no score";
+    size_t first = shown.size(), last = 0, told = shown.size();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i].width != 640) continue;
+        if (CountdownPanel(shown[i])) first = std::min(first, i), last = i;
+        if (told == shown.size() && first < shown.size() && CentralPanel(shown[i])) told = i;
+    }
+    ASSERT_LT(first, shown.size()) << "no frame shows the countdown";
+    ASSERT_LT(told, shown.size()) << "no frame shows the failed message";
+    EXPECT_LT(5 * (last - first + 1), told - first) << "the countdown's last value stays up";
 }
 
 // The contest's objective list at the left: the challenge type's and the contest's titles, the

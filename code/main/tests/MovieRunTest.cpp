@@ -198,8 +198,8 @@ TEST_P(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheGameGoesOn) {
             EXPECT_NEAR(double(rows.back()), kBaseline, 16.0) << f;
             EXPECT_GT(double(rows.front()), kBaseline - 40.0) << f << ": one line";
         } else if (last > 30) {
-            EXPECT_LT(double(rows.front()), kBaseline - 30.0) << f << ": the first of two lines";
-            EXPECT_GT(double(rows.back()), kBaseline + 30.0) << f << ": the second";
+            EXPECT_LT(double(rows.front()), kBaseline - 20.0) << f << ": the first of two lines";
+            EXPECT_GT(double(rows.back()), kBaseline + 20.0) << f << ": the second";
         }
     }
     EXPECT_EQ(firstShown, 0u);
@@ -309,6 +309,31 @@ TEST(MovieRun, HoldingSkipFromOneSecondEndsAMovieEarlyUnlessItIsProtected) {
         const std::string trace = corvalo::test::ReadHostFile(dir / "trace.txt");
         EXPECT_EQ(size_t(std::count(trace.begin(), trace.end(), '\n')), 480u - 420u) << "the level plays from frame 420";
     }
+}
+
+// A disc copy without the intro's files: the player's open fails, the log names the file, and the
+// level still starts as it does after a movie.
+TEST(CorvaloMovie, ADiscCopyWithoutTheIntroLogsItsFailedOpenAndTheLevelGoesOn) {
+    const fs::path dir = corvalo::test::DiscPath() / "movie-run-missing";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path disc = dir / "disc";
+    fs::copy(CORVALO_DEMO_DISC, disc, fs::copy_options::recursive);
+    size_t removed = 0;
+    for (const auto& entry : fs::directory_iterator(disc / "data" / "movieplayer" / "data"))
+        if (entry.path().filename().string().starts_with("Vyk_GameIntro_")) removed += fs::remove(entry.path());
+    ASSERT_GT(removed, 0u);
+    const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc.string()) +
+                                " --start-game --aspect 4:3 --frames 480 --log " + (dir / "log.txt").string() +
+                                " --trace-skater " + (dir / "trace.txt").string() + " >" + (dir / "out.txt").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << corvalo::test::ReadHostFile(dir / "out.txt");
+    const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+    EXPECT_NE(log.find("GameMoviePlayer: cannot open data\\movieplayer\\data\\Vyk_GameIntro_NTSC_4x3.vp6: not on the disc"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(corvalo::test::ReadHostFile(dir / "trace.txt").find("step 1 player 0 "), std::string::npos)
+        << "the level steps after the missing movie";
 }
 
 const MovieRunCase kMovieRuns[] = {

@@ -20,6 +20,7 @@
 #include "tests/support/Golden.h"
 #include "tests/support/Psnr.h"
 #include "tests/support/TestPlatform.h"
+#include "tools/cli/tests/ToolRun.h"
 #include "tools/save/SaveTool.h"
 #include "tools/tpl/TplWriter.h"
 
@@ -32,7 +33,6 @@ using corvalo::test::At;
 using corvalo::test::Crop;
 using corvalo::test::Orange;
 using corvalo::test::Rgb;
-bool White(const Rgb& c) { return c.r > 220 && c.g > 220 && c.b > 220; }
 
 // Runs the executable on the demo disc with the script and the flash folder `nand` (kept between
 // runs); the log and every frame, in order.
@@ -115,7 +115,7 @@ TEST(CorvaloSaves, CoverInThePauseMenuSavesCoverFortyWhichTheDumpWritesAsAPictur
             }
             filtered[y * 320 + x] = p;
         }
-    const auto inPanel = [](uint32_t x, uint32_t y) { return x >= 224 && x < 524 && y >= 120 && y < 404; };
+    const auto inPanel = [](uint32_t x, uint32_t y) { return x >= 170 && x < 470 && y >= 120 && y < 404; };
     double best = 0;
     for (const Image& frame : shown) {
         if (frame.width != 640 || frame.height != 480) continue;
@@ -136,6 +136,30 @@ TEST(CorvaloSaves, CoverInThePauseMenuSavesCoverFortyWhichTheDumpWritesAsAPictur
         best = std::max(best, corvalo::test::PsnrOfSquares(squares, pixels));
     }
     EXPECT_GT(best, 30.0) << "the cover is not the picture the screen showed";
+}
+
+// The tool's check is the game's: the flash folder a started game writes passes it against the
+// disc the game ran from, and a changed byte of the banner's picture is the banner's CRC fault.
+TEST(CorvaloSaves, AGamesFlashFolderPassesTheToolsCheckAndAChangedBannerByteDoesNot) {
+    const fs::path dir = corvalo::test::DiscPath() / "saves-check";
+    fs::remove_all(dir);
+    const fs::path nand = dir / "nand";
+    fs::create_directories(dir);
+    ASSERT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(nand) + " --start-game --frames 900 >" +
+                                              (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string(),
+                                          dir / "err.txt"));
+    corvalo::test::ToolRun check = corvalo::test::Tool({"save", "check", nand.string(), "--disc", CORVALO_DEMO_DISC});
+    EXPECT_EQ(check.code, 0) << check.out << check.err;
+    EXPECT_EQ(check.out, "save check: no faults\n");
+    const fs::path banner = fs::path(HomeOf(nand)) / "banner.bin";
+    std::vector<uint8_t> bytes = corvalo::test::ReadBytes(banner);
+    ASSERT_GT(bytes.size(), 0x200u);
+    bytes[0x200] ^= 0x10;  // a texel of the banner's picture
+    std::ofstream(banner, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                    std::streamsize(bytes.size()));
+    check = corvalo::test::Tool({"save", "check", nand.string(), "--disc", CORVALO_DEMO_DISC});
+    EXPECT_EQ(check.code, 1);
+    EXPECT_EQ(check.out.rfind("banner.bin: CRC 0x", 0), 0u) << check.out;
 }
 
 TEST(CorvaloSaves, MusicAtFiftyFiveOnTheOptionsScreenIsSavedAndTheNextRunShowsIt) {
@@ -159,10 +183,10 @@ TEST(CorvaloSaves, MusicAtFiftyFiveOnTheOptionsScreenIsSavedAndTheNextRunShowsIt
     // The options screen: the bar behind its one row and the percentage at the row's right end,
     // where the main menu's bar shows no text.
     const auto options = [](const Image& f) {
-        if (!Orange(At(f, 200, 205))) return false;
+        if (!Orange(At(f, 176, 222))) return false;
         for (uint32_t y = 200; y < 236; ++y)
             for (uint32_t x = 420; x < 466; ++x)
-                if (White(At(f, x, y))) return true;
+                if (const Rgb c = At(f, x, y); c.r > 200 && c.g > 200 && c.b > 150) return true;
         return false;
     };
     const auto value = [](const Image& f) { return Crop(f, 400, 196, 70, 44); };

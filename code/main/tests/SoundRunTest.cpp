@@ -111,7 +111,8 @@ TEST(CorvaloSound, TheFrontEndChimesOnceASecondAt880HertzOnTheFrontRightSpeaker)
         size_t end = at;
         for (size_t i = at; i < at + played.sampleRate * 3 / 10 && i < right.size(); ++i)
             if (std::fabs(right[i]) > 0.01f) end = i;
-        EXPECT_NEAR(double(end - at) / played.sampleRate, 0.2, 0.005) << "the 0.2 s sample, and nothing after it";
+        // Over 0.01 from early in its 10 ms fade-in to late in its 20 ms fade-out.
+        EXPECT_NEAR(double(end - at) / played.sampleRate, 0.195, 0.004) << "the 0.2 s sample, and nothing after it";
         const size_t from = at + played.sampleRate / 200;
         const double at880 = Power(right, from, played.sampleRate, 880.0);
         EXPECT_GT(at880, 10.0 * Power(right, from, played.sampleRate, 860.0)) << "880 Hz, not below";

@@ -1,7 +1,8 @@
 // Headless runs on the demo disc that speak: the boot loads the voice project "Main" of the speech
 // archive; a started game begins beside the sign-up film challenge, so the mentor's near-challenge
 // line (event 37) is heard at once; and a player who then does nothing hears the mentor's idle
-// line (event 13, kind 2 with progression bits 17) two seconds after the controller went idle:
+// line (event 13 with progression bits 17: kind 1, the plain line, or kind 2, the story's
+// introduction, by the draw) fifteen seconds after the controller went idle:
 // each line's tone, at its sample's length and level, in the run's audio.
 
 #include <gtest/gtest.h>
@@ -89,11 +90,11 @@ std::pair<size_t, size_t> FirstTone(const RunAudio& a, double hz, size_t after) 
 }
 
 // The centred voice splits the sample's power between the two speakers: their sum is the
-// sample's (a 0.5 sine: 0.125) at the full dialogue volume. In dB against that, over 0.1 s.
+// sample's (a 0.3 sine: 0.045) at the full dialogue volume. In dB against that, over 0.1 s.
 double ToneLevelDb(const RunAudio& a, size_t start, double hz) {
     const size_t from = start + a.rate / 20, n = a.rate / 10;
     const double l = a.Amplitude(a.left, from, n, hz), r = a.Amplitude(a.right, from, n, hz);
-    return 10.0 * std::log10((l * l + r * r) / 2.0 / 0.125);
+    return 10.0 * std::log10((l * l + r * r) / 2.0 / 0.045);
 }
 
 TEST(CorvaloSpeech, TheBootLoadsTheVoiceProjectOfTheSpeechArchive) {
@@ -128,19 +129,25 @@ TEST(CorvaloSpeech, AStartedGameBeginsBesideTheFilmChallengeAndHearsTheMentorsNe
     EXPECT_NEAR(ToneLevelDb(audio, start, 300.0), 0.0, 1.0);
 }
 
-TEST(CorvaloSpeech, AnIdlePlayerHearsTheMentorsIdleLineTwoSecondsOn) {
+TEST(CorvaloSpeech, AnIdlePlayerHearsTheMentorsIdleLineFifteenSecondsOn) {
     const fs::path dir = corvalo::test::DiscPath() / "speech-idle";
     const std::string log = RunCorvalo(dir,
-                                       "--start-game --profile 0 --frames 2400 --dump-audio " + (dir / "game.wav").string() +
+                                       "--start-game --profile 0 --frames 2700 --dump-audio " + (dir / "game.wav").string() +
                                            " --trace-audio " + (dir / "trace.txt").string(),
                                        corvalo::test::kMutedMusicProfile);
     const long idle = NumberAfter(log, "Speech: the idle check runs from tick ");
-    const long posted = NumberAfter(log, "Speech: event 13 (2, 17) posted at tick ");
+    // The first idle line: the plain line or, with a chance of 50, the story's introduction.
+    const size_t line = log.find("Speech: event 13 (");
+    ASSERT_NE(line, std::string::npos) << log;
+    const long kind = std::strtol(log.c_str() + line + 18, nullptr, 10);
+    ASSERT_TRUE(kind == 1 || kind == 2) << log.substr(line, 60);
+    const long posted = NumberAfter(log.substr(line), "Speech: event 13 (" + std::to_string(kind) + ", 17) posted at tick ");
     ASSERT_GE(idle, 0) << log;
     ASSERT_GE(posted, 0) << log;
-    // Idle beyond 2 s (the lowest tier, a chance of 100) and the 1 s period passed: 2.0 to 2.1 s.
-    EXPECT_GE(posted - idle, 120) << log;
-    EXPECT_LE(posted - idle, 126) << log;
+    // The 15 s period passed, beyond the lowest tier's 10 s: some 15 s of game ticks.
+    EXPECT_GE(posted - idle, 890) << log;
+    EXPECT_LE(posted - idle, 906) << log;
+    EXPECT_EQ(corvalo::test::Count(log, "Speech: event 13 ("), 1u) << "one idle line in the 15 s after it\n" << log;
     // The near-challenge line at the start was over long before: the idle time counts from the
     // idle check's start.
     EXPECT_LT(log.find("Speech: event 37 "), log.find("Speech: the idle check runs from tick ")) << log;
@@ -153,14 +160,16 @@ TEST(CorvaloSpeech, AnIdlePlayerHearsTheMentorsIdleLineTwoSecondsOn) {
     RunAudio audio;
     ReadRunAudio(dir / "game.wav", audio);
     if (HasFatalFailure()) return;
-    const auto [start, end] = FirstTone(audio, 880.0, AfterIntroMovie(log, audio.rate));
+    // Kind 1 is a 0.6 s line at 660 Hz, kind 2 a 0.8 s line at 880 Hz; the story (kind 4) is 990 Hz.
+    const double hz = kind == 1 ? 660.0 : 880.0, other = kind == 1 ? 880.0 : 660.0;
+    const auto [start, end] = FirstTone(audio, hz, AfterIntroMovie(log, audio.rate));
     ASSERT_GT(start, 0u) << "no speech in the run's audio";
-    EXPECT_NEAR(double(end - start) / audio.rate, 0.8, 0.02) << "the 0.8 s sample of kind 2";
+    EXPECT_NEAR(double(end - start) / audio.rate, kind == 1 ? 0.6 : 0.8, 0.02) << "the sample of kind " << kind;
     const size_t from = start + audio.rate / 20, n = audio.rate / 10;
-    const double at880 = Power(audio.left, from, n, audio.rate, 880.0);
-    EXPECT_GT(at880, 10.0 * Power(audio.left, from, n, audio.rate, 660.0)) << "880 Hz: the story's introduction, not the plain line";
-    EXPECT_GT(at880, 10.0 * Power(audio.left, from, n, audio.rate, 990.0)) << "880 Hz, not the story";
-    EXPECT_NEAR(ToneLevelDb(audio, start, 880.0), 0.0, 1.0);
+    const double at = Power(audio.left, from, n, audio.rate, hz);
+    EXPECT_GT(at, 10.0 * Power(audio.left, from, n, audio.rate, other)) << hz << " Hz: the line of kind " << kind;
+    EXPECT_GT(at, 10.0 * Power(audio.left, from, n, audio.rate, 990.0)) << hz << " Hz, not the story";
+    EXPECT_NEAR(ToneLevelDb(audio, start, hz), 0.0, 1.0);
 }
 
 }  // namespace

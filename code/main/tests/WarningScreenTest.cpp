@@ -18,6 +18,16 @@ using boottest::BootScreen;
 using boottest::Frame;
 using boottest::kFrameMs;
 
+// The fade-out's first frame: it is drawn at the fade's start, still at full alpha (the clock does
+// not move between the fade's first two reads), so it is the one before the first frame whose
+// alpha falls. frames.size() when no frame after `main` falls.
+size_t FadeOutStart(const std::vector<Frame>& frames, size_t main) {
+    size_t falling = main;
+    while (falling < frames.size() && frames[falling].warningAlpha == 255) ++falling;
+    if (falling >= frames.size()) return frames.size();
+    return falling > main ? falling - 1 : falling;
+}
+
 // The first frame at or after `from` whose texture map is `map`.
 size_t FirstWithMap(const std::vector<Frame>& frames, size_t from, int map) {
     for (size_t i = from; i < frames.size(); ++i)
@@ -61,12 +71,14 @@ TEST_F(BootScreen, WithoutControllersTheScreenFadesShowsABABAndEndsAlone) {
         EXPECT_LE(changes[k], 5000.0 * (k + 1) + kFrameMs + 1) << k;
     }
     // The end: the fade-out starts at 20 s and lasts 500 ms, alpha falling to nothing.
-    size_t fadeOut = main;
-    while (fadeOut < frames.size() && frames[fadeOut].warningAlpha == 255) ++fadeOut;
+    const size_t fadeOut = FadeOutStart(frames, main);
     ASSERT_LT(fadeOut, frames.size());
     EXPECT_GE(MainMs(fadeOut), 20000.0);
     EXPECT_LE(MainMs(fadeOut), 20000.0 + 2 * kFrameMs);
-    EXPECT_NEAR(Ms(frames.back()) - Ms(frames[fadeOut]), 500, kFrameMs);
+    // The fade's last frame is the last one drawn before 500 ms have gone.
+    const double fadeMs = Ms(frames.back()) - Ms(frames[fadeOut]);
+    EXPECT_LT(fadeMs, 500.0);
+    EXPECT_GE(fadeMs, 500.0 - kFrameMs - 0.001);
     for (size_t i = fadeOut; i < frames.size(); ++i) {
         double elapsed = Ms(frames[i]) - Ms(frames[fadeOut]);
         EXPECT_NEAR(frames[i].warningAlpha, (1 - elapsed / 500) * 255, 2.0) << i;
@@ -84,9 +96,8 @@ TEST_F(BootScreen, OnlyAPressAfterTheFirstSecondEndsTheScreen) {
         "1100ms 0 release a\n"
         "3000ms 0 press a\n");
     ASSERT_TRUE(RunScreen());
-    const size_t main = MainStart();
-    size_t fadeOut = main;
-    while (fadeOut < frames.size() && frames[fadeOut].warningAlpha == 255) ++fadeOut;
+    const size_t fadeOut = FadeOutStart(frames, MainStart());
+    ASSERT_LT(fadeOut, frames.size());
     // Script time 3000 is about 2500 ms into the main phase (the screen started with the script).
     EXPECT_NEAR(Ms(frames[fadeOut]), 3000, 2 * kFrameMs);
     EXPECT_NEAR(Ms(frames.back()) - Ms(frames[fadeOut]), 500, kFrameMs);
@@ -108,9 +119,7 @@ TEST_F(BootScreen, ControllerRulesThatNeverEndTheScreen) {
         ResetControllers();
         UseScript(c.script);
         ASSERT_TRUE(RunScreen());
-        const size_t main = MainStart();
-        size_t fadeOut = main;
-        while (fadeOut < frames.size() && frames[fadeOut].warningAlpha == 255) ++fadeOut;
+        const size_t fadeOut = FadeOutStart(frames, MainStart());
         EXPECT_GE(MainMs(fadeOut), 20000.0);
     }
 }
@@ -127,9 +136,9 @@ TEST_F(BootScreen, ALateControllerIsReadFromItsSecondPass) {
         // Let the first report (5 ms) come, so that the probe finds what is connected at 0 ms.
         platform::os::AdvanceClock(OSMillisecondsToTicks(6));
         EXPECT_TRUE(RunScreen());
-        size_t fadeOut = MainStart();
-        while (fadeOut < frames.size() && frames[fadeOut].warningAlpha == 255) ++fadeOut;
+        const size_t fadeOut = FadeOutStart(frames, MainStart());
         EXPECT_LT(fadeOut, frames.size());
+        if (fadeOut >= frames.size()) return -1.0;
         return double(frames[fadeOut].time - press) / double(OSMillisecondsToTicks(1)) / kFrameMs;
     };
     double early = framesAfterPress("0ms 0 connect remote\n2990ms 0 press a\n");

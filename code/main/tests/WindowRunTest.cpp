@@ -602,13 +602,18 @@ TEST(CorvaloWindowScripted, ARunWithAScriptGivesTheSameFramesTraceAndSoundWithTh
 TEST(CorvaloWindowless, WithoutADisplayTheWindowSaysWhyAndAHeadlessRunMakesNoSdlCallAndNeedsNoDisplay) {
     const fs::path dir = Fresh("window_none");
     const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ";
-    // The probe sees the window's run bring SDL up: it stands where SDL's entry points are called.
-    const int window = std::system((noDisplay + Probe(dir / "window_probe.txt") + " " + Corvalo(dir) +
-                                    " --window --frames 30 >/dev/null 2>" + (dir / "err.txt").string())
-                                       .c_str());
-    EXPECT_EQ(ExitCode(window), 1);
-    EXPECT_NE(Read(dir / "err.txt").find("corvalo: cannot open the window: "), std::string::npos) << Read(dir / "err.txt");
-    EXPECT_NE(Read(dir / "window_probe.txt").find("\nSDL_Init\n"), std::string::npos) << Read(dir / "window_probe.txt");
+    // Asked for x11, or for nothing: SDL then falls back to a driver that shows nothing, which is
+    // no window either. The probe sees the run bring SDL up: it stands where SDL's entry points are called.
+    for (const char* env : {"SDL_VIDEODRIVER=x11", "-u SDL_VIDEODRIVER"}) {
+        const int window = std::system(("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(env) + " " +
+                                        Probe(dir / "window_probe.txt") + " " + Corvalo(dir) +
+                                        " --window --frames 600 >/dev/null 2>" + (dir / "err.txt").string())
+                                           .c_str());
+        EXPECT_EQ(ExitCode(window), 1) << env;
+        EXPECT_NE(Read(dir / "err.txt").find("corvalo: cannot open the window: "), std::string::npos)
+            << env << ": " << Read(dir / "err.txt");
+        EXPECT_NE(Read(dir / "window_probe.txt").find("\nSDL_Init\n"), std::string::npos) << Read(dir / "window_probe.txt");
+    }
     const int headless = std::system((noDisplay + Probe(dir / "probe.txt") + " " + Corvalo(dir) + " --frames 30 --log " +
                                       (dir / "log.txt").string() + " >/dev/null 2>&1")
                                          .c_str());

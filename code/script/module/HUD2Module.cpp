@@ -95,13 +95,12 @@ int32_t Hundredths(float v) {
     const double whole = std::trunc(double(v));
     return std::isfinite(v) ? int32_t((double(v) - whole) * 100.0) : 0;
 }
-// Seconds as hours, minutes, seconds and hundredths in the language's time form; with `prefix`
-// the sign flags put "-" (1) or "+" (2) in front.
+// Seconds and hundredths in the language's time form, the seconds never broken into minutes
+// (75.25 s reads "75.25"); with `prefix` the sign flags put "-" (1) or "+" (2) in front.
 void TimeText(char* out, uint32_t size, float v, bool prefix, uint32_t signFlags) {
     const int64_t seconds = std::llabs(int64_t(Truncate(v)));
     const long flags = !prefix ? 0 : signFlags == 1 ? 1 : signFlags == 2 ? 2 : 0;
-    LocalizerManager::FormatTime(out, size, long(seconds / 3600), long(seconds / 60 % 60), long(seconds % 60),
-                                 std::labs(long(Hundredths(v))), false, flags);
+    LocalizerManager::FormatTime(out, size, 0, 0, long(seconds), std::labs(long(Hundredths(v))), false, flags);
 }
 
 const char* SecondsLabel(bool plural) { return plural ? "CMN_SECONDS" : "CMN_SECOND"; }

@@ -23,6 +23,9 @@ enum : int32_t {
     kMCResult_NoSpace = -40,
     kMCResult_NoFileEntries = -41,
     kMCResult_WrongVersion = -43,
+    // A profile save for a slot the modules do not hold (neither loaded nor made new since the
+    // boot check): refused, nothing written.
+    kMCResult_NotLoaded = -44,
     kMCResult_Fatal = NAND_RESULT_FATAL_ERROR,
 };
 

@@ -218,7 +218,8 @@ bool FileProfiles::ReadFromDisk() {
         OSReport("profiles: slot %d does not load; the defaults stay\n", s);
         return false;
     }
-    OSReport("profiles: slot %d loaded\n", s);
+    OSReport("profiles: slot %d loaded: %d unlocks, music %d\n", s, int(unlocks->GetUnlockableCount()),
+             int(float(profile->mSettingsData.mMusicVolume) * 100.0f + 0.5f));
     AnnounceProfileLoaded(true);
     return true;
 }

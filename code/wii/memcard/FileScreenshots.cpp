@@ -4,6 +4,7 @@
 
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/ScreenshotBackEnd.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/ByteStream.h"
 #include "scaffold/Crc.h"
 
@@ -235,15 +236,48 @@ bool FileScreenshots::ResetScreenshots(const int32_t* slots, int32_t count) {
     return true;
 }
 
-bool FileScreenshots::RepairNames() {
+bool FileScreenshots::CheckPictures(bool (&holds)[kNumSlots]) {
+    uint8_t* buffer = Buffer();
+    for (int32_t first = 0; first < kNumSlots; first += kPicturesPerRead) {
+        const int32_t n = first + kPicturesPerRead <= kNumSlots ? kPicturesPerRead : kNumSlots - first;
+        if (!ReadInternal(buffer, uint32_t(n) * kPictureRecord, uint32_t(n) * kPictureRecord, PictureOffset(first))) return false;
+        for (int32_t i = 0; i < n; ++i) holds[first + i] = ValidatePicture(buffer + uint32_t(i) * kPictureRecord);
+    }
+    return true;
+}
+
+bool FileScreenshots::RepairNames(const bool* picturesHold) {
     DefaultData();
+    if (!Open()) return false;
+    bool holds[kNumSlots] = {};
+    bool ok = true;
+    if (picturesHold) std::memcpy(holds, picturesHold, sizeof holds);
+    else ok = CheckPictures(holds);
+    // The stored names, each kept when it still names a picture: a flipped bit in the table (or
+    // its CRC) costs the names it touched, never the pictures the others name.
     uint8_t* names = Buffer();
     std::memset(names, 0, 4 + kNamesSize);
-    WriteBE32(names, GetCRC(names + 4, kNamesSize));
-    if (!Open()) return false;
-    const bool written = WriteInternal(names, 4 + kNamesSize, kNamesCRCOffset);
+    ok = ok && ReadInternal(names, kHeadRead, 4 + kNamesSize, kNamesCRCOffset);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < kNumSlots && ok; ++i) {
+        uint8_t* name = names + 4 + uint32_t(i) * kNameSize;
+        if (holds[i] && std::memchr(name, 0, kNameSize)) {
+            kept += name[0] != 0;
+            continue;
+        }
+        std::memset(name, 0, kNameSize);
+    }
+    if (ok) {
+        WriteBE32(names, GetCRC(names + 4, kNamesSize));
+        ok = WriteInternal(names, 4 + kNamesSize, kNamesCRCOffset);
+    }
     const bool closed = Close();
-    return written && closed;
+    if (!ok || !closed) return false;
+    OSReport("screenshots: the names table did not hold; %d names kept with their pictures\n", int(kept));
+    ByteStream stream;
+    stream.Attach(static_cast<const void*>(names + 4), kNamesSize);
+    if (ScreenshotBackEnd* module = Module()) module->LoadContextData(stream);
+    return true;
 }
 
 bool FileScreenshots::RepairThumbnails(const int32_t* slots, int32_t count) {
@@ -278,12 +312,14 @@ int32_t FileScreenshots::CheckAndRepair() {
     if (!Open()) return GetError();
     bool read = ReadInternal(buffer, kHeadRead, kThumbnailsOffset, 0);
     const bool namesHold = read && ValidateNames(buffer + kNamesCRCOffset);
+    bool picturesHold[kNumSlots];
     if (read && !ValidateHeader(buffer)) {
         Close();
         mRefused = true;
         return kMCResult_WrongVersion;
     }
     int32_t badThumbnails[kNumSlots], badPictures[kNumSlots];
+    for (bool& holds : picturesHold) holds = true;
     int32_t thumbnails = 0, pictures = 0;
     for (int32_t first = 0; first < kNumSlots && read; first += kThumbnailsPerRead) {
         const int32_t n = first + kThumbnailsPerRead <= kNumSlots ? kThumbnailsPerRead : kNumSlots - first;
@@ -295,11 +331,14 @@ int32_t FileScreenshots::CheckAndRepair() {
         const int32_t n = first + kPicturesPerRead <= kNumSlots ? kPicturesPerRead : kNumSlots - first;
         read = ReadInternal(buffer, uint32_t(n) * kPictureRecord, uint32_t(n) * kPictureRecord, PictureOffset(first));
         for (int32_t i = 0; i < n && read; ++i)
-            if (!ValidatePicture(buffer + uint32_t(i) * kPictureRecord)) badPictures[pictures++] = first + i;
+            if (!ValidatePicture(buffer + uint32_t(i) * kPictureRecord)) {
+                picturesHold[first + i] = false;
+                badPictures[pictures++] = first + i;
+            }
     }
     const bool closed = Close();
     if (!read || !closed) return GetError() != 0 ? GetError() : kMCResult_WrongVersion;
-    if (!namesHold && !RepairNames()) return GetError() != 0 ? GetError() : kMCResult_WrongVersion;
+    if (!namesHold && !RepairNames(picturesHold)) return GetError() != 0 ? GetError() : kMCResult_WrongVersion;
     if (thumbnails > 0 && !RepairThumbnails(badThumbnails, thumbnails)) return GetError() != 0 ? GetError() : kMCResult_WrongVersion;
     if (pictures > 0 && !RepairPictures(badPictures, pictures)) return GetError() != 0 ? GetError() : kMCResult_WrongVersion;
     if (!ReadContextDataFromDisk()) return GetError() != 0 ? GetError() : kMCResult_WrongVersion;

@@ -65,9 +65,12 @@ public:
     // the file keeps all of them or none.
     bool ResetScreenshots(const int32_t* slots, int32_t count);
 
-    // Repairs of one record, each through one handle: the names table emptied (with the back
-    // end's names), thumbnails or pictures zeroed with their CRCs.
-    bool RepairNames();
+    // Repairs of one record, each through one handle. A names table that fails its checks is
+    // rebuilt, not emptied: a slot keeps its stored name when the name ends in its field and the
+    // slot's picture passes its CRC (`picturesHold`, or read here when null); the other names are
+    // cleared, the table re-signed and loaded into the back end. Thumbnails or pictures are
+    // zeroed with their CRCs.
+    bool RepairNames(const bool* picturesHold = nullptr);
     bool RepairThumbnails(const int32_t* slots, int32_t count);
     bool RepairPictures(const int32_t* slots, int32_t count);
     // The boot check of a file that is there: header, names, then every thumbnail and picture;
@@ -89,6 +92,8 @@ public:
 
 private:
     bool ReadHeaderChecked();  // on an open handle: false, mRefused when it does not hold
+    // On an open handle: which pictures pass their CRCs (false when a read failed).
+    bool CheckPictures(bool (&holds)[kNumSlots]);
     bool mRefused = false;
     int32_t mRefusedThumbnails = 0;
 };

@@ -15,6 +15,7 @@
 #include "dataman/DataMan.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "platform/os/OSReport.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 #include "scaffold/CallTrace.h"
@@ -99,6 +100,11 @@ bool GameMemCardMan::IsWrite(threadCommand cmd) {
            cmd == GMCT_SaveCAC;
 }
 
+const char* GameMemCardMan::GetRefusedFileName() const {
+    const MemCard::FileNand* file = mRefusedFile.load();
+    return file ? file->GetFileName() : "";
+}
+
 bool GameMemCardMan::ResetCovers(int32_t profile) { return Post(GMCT_ResetCovers, profile); }
 
 std::vector<GameMemCardMan::Posted> GameMemCardMan::GetPosted() {
@@ -126,11 +132,13 @@ bool GameMemCardMan::Post(threadCommand cmd, int32_t slot, bool tryLock) {
         Entry& waiting = mQueue[(mQueueHead + i) % kQueueCapacity];
         if (waiting.cmd != cmd || waiting.slot != slot) continue;
         if (waiting.snapshot >= 0 && !RetakeSnapshot(waiting)) break;
+        if (TakesSnapshot(cmd)) JudgeProfileSave(waiting);
         queued = true;
     }
     if (!queued && mQueueCount < kQueueCapacity) {
         Entry entry{cmd, slot, -1};
         if (TakeSnapshotFor(entry)) {
+            if (TakesSnapshot(cmd)) JudgeProfileSave(entry);
             mQueue[(mQueueHead + mQueueCount) % kQueueCapacity] = entry;
             ++mQueueCount;
             queued = true;
@@ -153,7 +161,12 @@ bool GameMemCardMan::TakeSnapshotFor(Entry& entry) {
     return true;
 }
 
-bool GameMemCardMan::RetakeSnapshot(const Entry& entry) {
+void GameMemCardMan::JudgeProfileSave(Entry& entry) {
+    const int32_t slot = AsSnapshot(mSnapshots[entry.snapshot]).profile;
+    entry.notHeld = slot < 0 || slot >= FileProfiles::kNumSlots || (mHeldSlots.load() & (1u << slot)) == 0;
+}
+
+bool GameMemCardMan::RetakeSnapshot(Entry& entry) {
     if (entry.cmd == GMCT_SaveReplay) return RetakeReplaySnapshot(entry);
     if (entry.cmd == GMCT_SaveScreenshot) return RetakeScreenshotSnapshot(entry);
     return FileProfiles::TakeSnapshot(AsSnapshot(mSnapshots[entry.snapshot]));
@@ -263,6 +276,11 @@ void GameMemCardMan::CommandIsDone(threadCommand cmd, int32_t status, bool opera
     mRegistry->ProcessError(status);
     Locked lock(&mMemCardMutex);
     mLastMCOPWasWrite = IsWrite(cmd);
+    if (cmd == GMCT_BootCheck || cmd == GMCT_BootCheckResetSaveFile) {
+        mBootCheckHold = status;
+        mLastBootCheckResult = status;
+        ++mBootChecksDone;
+    }
     mRunning = false;
     mLastMCOPResult = status;
     mOpStatus = operationSucceded && status == 0 ? MCOP_COMPLETED : MCOP_CANCELLED;
@@ -293,6 +311,15 @@ void GameMemCardMan::Loop() {
             continue;
         }
         mLastNotSaved = false;
+        const int32_t hold = mBootCheckHold.load();
+        if (hold != 0 && entry.cmd != GMCT_BootCheck && entry.cmd != GMCT_BootCheckResetSaveFile) {
+            // The last boot check did not pass: nothing is read or written until the player
+            // has answered it.
+            OSReport("GameMemCardMan: command %d held back by the failed boot check (%d)\n", int(entry.cmd), int(hold));
+            ReleaseSnapshot(entry);
+            CommandIsDone(entry.cmd, hold, false);
+            continue;
+        }
         Execute(entry);
         ReleaseSnapshot(entry);
     }
@@ -311,12 +338,16 @@ void GameMemCardMan::RunBootCheck(threadCommand cmd) {
         mIsBusy = true;
     }
     const bool reset = cmd == GMCT_BootCheckResetSaveFile;
+    // The check puts the profile modules at their defaults: no slot's data is held any more.
+    mHeldSlots = 0;
     if (reset && !mRegistry->DeleteAllFiles()) {
         mIsBusy = false;
         CommandIsDone(cmd, mRegistry->mLastError, false);
         return;
     }
+    mRefusedFile = nullptr;
     mRegistry->BootCheck();
+    mRefusedFile = mRegistry->RefusedFile();
     if (mRegistry->mLastError != 0) {
         mIsBusy = false;
         CommandIsDone(cmd, mRegistry->mLastError, false);
@@ -325,6 +356,8 @@ void GameMemCardMan::RunBootCheck(threadCommand cmd) {
     if (BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>()) profile->mSettingsData.mProfileNumber = 0;
     mProfiles->DefaultData();
     mProfiles->ClearError();
+    // A file made just now holds six new profiles, which are the defaults the modules hold.
+    if (mRegistry->WasCreated(mProfiles)) mHeldSlots = kAllSlots;
     if (reset || !mProfiles->ReadHeader()) {
         if (mProfiles->GetError() != 0) {  // a storage failure: nothing is repaired
             mIsBusy = false;
@@ -333,6 +366,7 @@ void GameMemCardMan::RunBootCheck(threadCommand cmd) {
         }
         if (!reset) {
             mIsBusy = false;
+            mRefusedFile = mProfiles;
             CommandIsDone(cmd, MemCard::kMCResult_WrongVersion, false);
             return;
         }
@@ -346,6 +380,7 @@ void GameMemCardMan::RunBootCheck(threadCommand cmd) {
                 return;
             }
         }
+        mHeldSlots = kAllSlots;
         mProfiles->ReadHeader();
     }
     if (!BootCheckReplays(cmd)) return;
@@ -369,13 +404,29 @@ void GameMemCardMan::Execute(const Entry& entry) {
         RunScreenshotCommand(entry);
         return;
     }
-    mIsBusy = true;
     FileProfiles& profiles = *mProfiles;
     profiles.ClearError();
+    if (entry.notHeld) {
+        const int32_t slot = AsSnapshot(mSnapshots[entry.snapshot]).profile;
+        OSReport("profiles: slot %d was neither loaded nor made new since the boot check; its save is refused\n", int(slot));
+        CommandIsDone(cmd, MemCard::kMCResult_NotLoaded, false);
+        return;
+    }
+    mIsBusy = true;
     bool ok = false;
     switch (cmd) {
-    case GMCT_LoadProfiles: ok = profiles.ReadFromDisk(); break;
-    case GMCT_SaveProfiles: ok = profiles.WriteToDisk(AsSnapshot(mSnapshots[entry.snapshot])); break;
+    case GMCT_LoadProfiles: {
+        ok = profiles.ReadFromDisk();
+        // A load that failed left the defaults in the modules, which no slot holds.
+        const BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>();
+        const int32_t slot = profile ? int32_t(profile->mSettingsData.mProfileNumber) : -1;
+        mHeldSlots = ok && slot >= 0 && slot < FileProfiles::kNumSlots ? 1u << slot : 0u;
+        break;
+    }
+    case GMCT_SaveProfiles:
+        ok = profiles.WriteToDisk(AsSnapshot(mSnapshots[entry.snapshot]));
+        if (ok) OSReport("profiles: slot %d saved\n", int(AsSnapshot(mSnapshots[entry.snapshot]).profile));
+        break;
     case GMCT_LoadSettings: ok = profiles.ReadSettingsFromDisk(); break;
     case GMCT_SaveSettings: ok = profiles.WriteSettingsToDisk(AsSnapshot(mSnapshots[entry.snapshot])); break;
     case GMCT_SaveCAC: ok = profiles.WriteCACToDisk(AsSnapshot(mSnapshots[entry.snapshot])); break;
@@ -394,6 +445,7 @@ void GameMemCardMan::Execute(const Entry& entry) {
         profile->SetProfileName("", BE::kCurrentProfile);
         profile->SetAvatar(0, BE::kCurrentProfile);
         ok = profiles.WriteToDisk();
+        mHeldSlots = ok && slot >= 0 && slot < FileProfiles::kNumSlots ? 1u << slot : 0u;
         break;
     }
     default:
@@ -525,7 +577,10 @@ bool GameMemCardMan::BootCheckReplays(threadCommand cmd) {
     }
     if (replays.ReadContextDataFromDisk()) return true;
     if (replays.GetError() != 0) return fail(replays.GetError());  // a storage failure: nothing is repaired
-    if (replays.HeaderWasRefused()) return fail(MemCard::kMCResult_WrongVersion);
+    if (replays.HeaderWasRefused()) {
+        mRefusedFile = mReplays;
+        return fail(MemCard::kMCResult_WrongVersion);
+    }
     // A file that ends before its contexts holds no replay to keep: it is made again at its full
     // size, as a missing one is.
     if (replays.WasCutShort()) {
@@ -633,6 +688,7 @@ bool GameMemCardMan::BootCheckScreenshots(threadCommand cmd) {
         result = file.CheckAndRepair();
     }
     if (result == 0) return true;
+    if (result == MemCard::kMCResult_WrongVersion) mRefusedFile = &file;
     mIsBusy = false;
     CommandIsDone(cmd, result, false);
     return false;

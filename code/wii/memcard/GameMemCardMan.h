@@ -14,6 +14,14 @@
 //
 // The thread is a platform thread in platform waits (the virtual clock sees it). It runs for
 // the program's life; only a test's teardown ends it, by destroying the manager.
+//
+// What is never overwritten: a profile save (the whole profile, its settings or its created
+// skater) is written only for a slot whose data the modules hold, one loaded or made new (the
+// file created or reset, the profile reset) since the last boot check; it is judged when posted,
+// since that is when its data is taken, and a refused one completes cancelled with
+// kMCResult_NotLoaded, touching nothing. A boot check that does not pass holds every command but
+// another boot check (cancelled with its result, touching nothing) until one passes: the player
+// answers first, by resetting the files or by playing without saving.
 
 #include <atomic>
 #include <cstdint>
@@ -29,6 +37,7 @@ class DataMan;
 }
 
 namespace Vyk::MemCard {
+class FileNand;
 class FileProfiles;
 class FileReplay;
 class FileScreenshots;
@@ -122,6 +131,17 @@ public:
     // The last command completed without touching storage because saving is disabled.
     bool LastMCOPWasNotSaved() const { return mLastNotSaved.load(); }
     bool IsBootCheckComplete() const { return mBootCheckComplete.load(); }
+    // Boot checks completed since the start, and the last one's result (-99 before the first);
+    // a boot check's completion is counted before it stops being pending.
+    uint32_t GetBootChecksDone() const { return mBootChecksDone.load(); }
+    int32_t GetLastBootCheckResult() const { return mLastBootCheckResult.load(); }
+    // The result of the failed boot check that holds the commands; 0 when none holds them.
+    int32_t GetBootCheckHold() const { return mBootCheckHold.load(); }
+    // The name of the file the last boot check refused ("" when it refused none).
+    const char* GetRefusedFileName() const;
+    // The profile slots a save may write now, one bit each (bit s: slot s).
+    uint32_t GetHeldSlots() const { return mHeldSlots.load(); }
+    static constexpr uint32_t kAllSlots = 0x3F;
     // Commands queued or running.
     int32_t GetPendingCount();
     int32_t GetQueuedCount();  // waiting only
@@ -138,11 +158,13 @@ private:
         threadCommand cmd = GMCT_DoNothing;
         int32_t slot = 0;
         int32_t snapshot = -1;  // index into the snapshot pool, or -1
+        bool notHeld = false;   // a profile save whose slot the modules did not hold when posted
     };
 
     bool Post(threadCommand cmd, int32_t slot, bool tryLock = false);
     bool TakeSnapshotFor(Entry& entry);      // mMemCardMutex held
-    bool RetakeSnapshot(const Entry& entry);  // mMemCardMutex held
+    bool RetakeSnapshot(Entry& entry);  // mMemCardMutex held
+    void JudgeProfileSave(Entry& entry);  // mMemCardMutex held, the snapshot just taken
     static bool TakesSnapshot(threadCommand cmd);
     static bool IsWrite(threadCommand cmd);
     static int32_t RunThread(void* self);
@@ -199,6 +221,11 @@ private:
     eMCOPStatus mOpStatus = MCOP_NONE;    // mMemCardMutex
 
     std::atomic<bool> mBootCheckComplete{false};
+    std::atomic<uint32_t> mBootChecksDone{0};
+    std::atomic<int32_t> mLastBootCheckResult{-99};
+    std::atomic<int32_t> mBootCheckHold{0};
+    std::atomic<uint32_t> mHeldSlots{0};  // written by the save thread, read at posts
+    std::atomic<const MemCard::FileNand*> mRefusedFile{nullptr};
     std::atomic<int32_t> mLastMCOPResult{-99};
     std::atomic<bool> mLastNotSaved{false};
     int32_t mRequestedCAC = -1;     // main thread

@@ -81,6 +81,7 @@ int32_t MemCardMan::Present(FileNand& file) {
     }
     if (header.memCardVersion != kMemCardVersion) {
         mLastError = kMCResult_WrongVersion;
+        mRefused = &file;
         return -1;
     }
     return 1;
@@ -88,6 +89,7 @@ int32_t MemCardMan::Present(FileNand& file) {
 
 void MemCardMan::BootCheck() {
     for (bool& c : mCreated) c = false;
+    mRefused = nullptr;
     if (!mCanSave) {
         mLastError = 0;
         return;

@@ -36,6 +36,8 @@ public:
     FileBanner& Banner() { return *mBanner; }
     // The files the last boot check created (registry order), so that the caller fills only those.
     bool WasCreated(const FileNand* file) const;
+    // The file whose version the last boot check refused (-43); null when none.
+    FileNand* RefusedFile() const { return mRefused; }
 
     std::atomic<bool> mCanSave{true};
     FileNand* mFileList[kMaxFiles] = {};
@@ -54,6 +56,7 @@ private:
 
     FileBanner* mBanner = nullptr;
     bool mCreated[kMaxFiles] = {};
+    FileNand* mRefused = nullptr;
 };
 
 }  // namespace Vyk::MemCard

@@ -127,7 +127,9 @@ bool SelectProject(int32_t slot) {
 // ---- map checks ----
 
 bool CheckMap(const uint8_t* image, uint32_t size) {
-    if (!image || size < kHeaderBytes) return false;
+    // The map is read in place: the image and each of its tables must sit on their records'
+    // alignment, or no record of it could be read.
+    if (!image || size < kHeaderBytes || reinterpret_cast<uintptr_t>(image) % 4 != 0) return false;
     const auto* h = reinterpret_cast<const MELVANEHEADER*>(image);
     if (std::memcmp(h->id, "MVNx", 4) != 0 || h->majorRev != 5 || h->minorRev != 3) return false;
     const uint64_t len = h->mapfilelen;
@@ -136,6 +138,9 @@ bool CheckMap(const uint8_t* image, uint32_t size) {
     auto be32 = [&](uint64_t o) { return uint32_t(*reinterpret_cast<const be<uint32_t>*>(image + o)); };
     auto be16 = [&](uint64_t o) { return uint16_t(*reinterpret_cast<const be<uint16_t>*>(image + o)); };
     const uint32_t numnodes = h->numnodes;
+    if (h->nodeoffsets % 2 || h->eventoffsets % 2 || h->namedvars % 4 || h->noderouters % 4 || h->trackoffsets % 4 ||
+        h->sampleoffsets % 4)
+        return false;
     // The sample table runs to the end of the file.
     if (!inside(h->sampleoffsets, 0)) return false;
     const uint64_t numsamples = (len - h->sampleoffsets) / 8;

@@ -41,7 +41,7 @@ public:
     // A handle showing a new instance of character (none: an empty level instance) under parent;
     // clips and buttons start dirty and mark their ancestors, text and shapes start clean.
     OvoCIH(OvoCharacter* character, OvoCIH* parent);
-    void RegisterReferences() override;  // the member table's references
+    void RegisterReferences() override;  // the parent, the member table and the children
     void DestroyGCPointers() override {}
     void Release() override;  // a zombie's last reference belongs to the zombie vector and stays
     bool GetHasClass() const override { return mbHasClass; }

@@ -10,6 +10,7 @@
 #include "ovo/OvoCIH.h"
 #include "ovo/OvoCharacterInst.h"
 #include "ovo/OvoClipMethods.h"
+#include "ovo/OvoDisplayList.h"
 #include "ovo/OvoRenderingContext.h"
 #include "ovo/OvoTextField.h"
 #include "ovo/OvoGlobalFunctions.h"
@@ -98,8 +99,15 @@ OvoAnimationTarget* Pool() { return GetTargetSim() ? GetTargetSim()->mpPool : nu
 OvoNativeHash* OvoCIH::GetNativeHashVirtual() { return mpCharacterInst ? mpCharacterInst->mpNativeHash : nullptr; }
 bool OvoCIH::ContainsNativeHashVirtual() const { return mpCharacterInst && mpCharacterInst->mpNativeHash; }
 
+// The parent link holds no count here, so it is only traversed: a clip kept alive by a script
+// keeps the clips above it, whose chains it is reached through.
 void OvoCIH::RegisterReferences() {
+    if (mpParent) {
+        OvoValue* parent = mpParent;
+        OvoValue::RegisterReference(this, &parent, "Parent", kOvoSlot_Traverse);
+    }
     if (mpCharacterInst && mpCharacterInst->mpNativeHash) mpCharacterInst->mpNativeHash->RegisterReferences(this);
+    if (OvoDisplayListState* children = GetDisplayListState()) children->RegisterReferences(this);
 }
 
 // The clip's own table, then the tables along the __proto__ links (a class prototype's handlers).

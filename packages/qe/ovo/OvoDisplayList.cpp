@@ -148,6 +148,13 @@ void OvoDisplayListState::ChangeDepth(int32_t depth, OvoCIH* h) {
     OvoItemMoved(h);
 }
 
+void OvoDisplayListState::RegisterReferences(OvoValue* owner) {
+    for (OvoCIH* h = pHead; h; h = h->mpNext) {
+        OvoValue* slot = h;
+        OvoValue::RegisterReference(owner, &slot, "OvoDisplayListState::DisplayListItem", kOvoSlot_Traverse);
+    }
+}
+
 void OvoDisplayList::removeObject(OvoCIH* h) {
     if (!h || !h->getIsDefined()) return;
     AddToDelayReleaseList(h);

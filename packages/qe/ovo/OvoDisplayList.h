@@ -39,6 +39,10 @@ public:
     void swapDepths(OvoCIH* a, OvoCIH* b);
     // Moves h to depth, in front of the handle there.
     void ChangeDepth(int32_t depth, OvoCIH* h);
+    // Reports each linked handle to the collector on behalf of owner: a clip reached only
+    // through its parent's chain (an unnamed one, or one whose name now means another value)
+    // stays alive while it is linked.
+    void RegisterReferences(OvoValue* owner);
 
     OvoCIH* pHead = nullptr;
 

@@ -24,14 +24,16 @@ namespace {
 
 constexpr uint32_t kReadMode = 0;
 
-// Polls without blocking; every pass services console events and sleeps, so that on the main
-// thread the clock moves and the device thread gets to run.
+// Every pass services console events and sleeps, so that on the main thread the clock moves and
+// the device thread gets to run. The first look comes after a sleep too: a look at once would race
+// the device thread, which may or may not have finished the operation by then depending on the
+// host, and the console time of the result would follow.
 OpStatus WaitFor(AsyncOp& op) {
     for (;;) {
-        OpStatus status = op.GetStatus(Qe::Thread::kTimeoutImmediate);
-        if (status != OPSTATUS_PENDING) return status;
         if (FileLoader::SyncWaitHook hook = FileLoader::GetSyncWaitHook()) hook();
         Qe::Thread::ThreadSleep(1);
+        OpStatus status = op.GetStatus(Qe::Thread::kTimeoutImmediate);
+        if (status != OPSTATUS_PENDING) return status;
     }
 }
 

@@ -240,6 +240,7 @@ bool cActivityManager::StartMainChallenge(uint64_t collectionKey) {
         OSReport("cActivityManager: no challenge %016" PRIX64 " to start as the main one\n", collectionKey);
         return false;
     }
+    OSReport("cActivityManager: challenge %016" PRIX64 " starts as the main one\n", collectionKey);
     if (MainActivity && MainActivity != activity) AddPendingReset(MainActivity);
     SetMainActivity(activity);
     activity->GetStateGraph().Run();

@@ -12,8 +12,10 @@ struct AnimOutTrickData {
 
     // One 32-bit word, flag i in bit 31 - i (the first flag is the most significant bit). The
     // compiler fills bit fields from the least significant bit, so they are declared last first.
+    // The unused low bits are a named field: an unnamed one is left out of `{}`, and the word
+    // that carries the flags would hold whatever was there.
     struct AnimTrickBits {
-        uint32_t : 20;
+        uint32_t mUnused : 20;
         uint32_t mIsSwitching : 1;
         uint32_t mIsLanding : 1;
         uint32_t mIsRideIdle : 1;

@@ -96,12 +96,13 @@ namespace {
 
 // Whether every area of the database lies inside its `size` bytes, in 64-bit sums.
 bool CheckDatabase(const VoxData* db, uint32_t size) {
-    if (!db || size < sizeof(VoxData)) return false;
+    // Records are read in place, each on a 4-byte boundary of the database.
+    if (!db || size < sizeof(VoxData) || reinterpret_cast<uintptr_t>(db) % 4 != 0) return false;
     const uint64_t total = size;
     const uint32_t numEvents = db->numEvents;
     if (sizeof(VoxData) + uint64_t(Pad4(2u * numEvents)) + db->numGlobalMatchParms > total) return false;
     const int32_t dulk = db->dulkOffset;
-    if (dulk != 0 && (dulk < 0 || uint64_t(dulk) + 32ull * numEvents > total)) return false;
+    if (dulk != 0 && (dulk < 0 || dulk % 4 != 0 || uint64_t(dulk) + 32ull * numEvents > total)) return false;
     auto* base = Bytes(db);
     for (uint32_t j = 0; j < numEvents; ++j) {
         const uint64_t at = 4ull * U16At(base + sizeof(VoxData) + 2 * j);

@@ -26,12 +26,19 @@ inline constexpr char gBrandHalNames[kNumBrands][kBrandKeySize] = {
 };
 
 namespace detail {
+// The same hash over a row of the table. No pointer is compared with null: with the address
+// sanitizer gcc cannot fold that for a row's address, and the ids below would not be a constant.
+constexpr uint32_t BrandRowHash(const char (&row)[kBrandKeySize]) {
+    uint32_t h = 0xFFFFFFFFu;
+    for (uint32_t i = 0; i < kBrandKeySize && row[i]; ++i) h = h * 33u + uint8_t(row[i]);
+    return h;
+}
 struct BrandIds {
     uint32_t id[kNumBrands];
 };
 constexpr BrandIds MakeBrandIds() {
     BrandIds ids{};
-    for (int32_t r = 0; r < kNumBrands; ++r) ids.id[r] = BrandLabelHash(gBrandHalNames[r]);
+    for (int32_t r = 0; r < kNumBrands; ++r) ids.id[r] = BrandRowHash(gBrandHalNames[r]);
     return ids;
 }
 inline constexpr BrandIds kBrandIds = MakeBrandIds();

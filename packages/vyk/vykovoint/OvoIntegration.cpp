@@ -1,6 +1,8 @@
 #include "vykovoint/OvoIntegration.h"
 
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
 
 #include "code/fe/FrontEndManager.h"
 #include "code/fe/OvoRenderingIntegration.h"
@@ -32,9 +34,40 @@ const uint32_t OvoIntegration::kHUDLevelMasks[kHUDLevels] = {0x4, 0x8, 0x10, 0x2
 
 namespace {
 
-// The debugging hooks: empty in the game, as the runtime's neutral answers.
+// The debugging hooks: the runtime's messages (script traces and errors among them) go to the
+// log; the others keep the runtime's neutral answers.
 void Assert(const char*, const char*, unsigned) {}
-void DebugPrint(const char*, ...) {}
+
+// A message said again straight after itself (a script tracing every frame) is counted instead
+// of written; the count comes out when another message comes or the runtime stops.
+struct DebugLines {
+    std::mutex lock;
+    char last[256] = {};  // guarded by lock
+    uint32_t repeats = 0;  // guarded by lock
+};
+DebugLines sDebugLines;
+
+void FlushRepeatsLocked() {
+    if (sDebugLines.repeats) OSReport("Ovo: the message above %u more times\n", sDebugLines.repeats);
+    sDebugLines.repeats = 0;
+}
+
+void DebugPrint(const char* format, ...) {
+    char line[sizeof sDebugLines.last];
+    va_list args;
+    va_start(args, format);
+    zt::core::stdc::Vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    std::lock_guard<std::mutex> guard(sDebugLines.lock);
+    if (std::strcmp(line, sDebugLines.last) == 0) {
+        ++sDebugLines.repeats;
+        return;
+    }
+    FlushRepeatsLocked();
+    std::memcpy(sDebugLines.last, line, sizeof line);
+    const size_t n = std::strlen(line);
+    OSReport(n && line[n - 1] == '\n' ? "%s" : "%s\n", line);
+}
 void DebugSetScreenGrabPending(const char*) {}
 void DebugAddSavedInput(const OvoSavedInputRecord*, int) {}
 void GetRealTimeClock(OvoSysClock*, bool) {}
@@ -52,6 +85,12 @@ HUD::IHUDComponent* HUDComponentNamed(const char* name) {
 }  // namespace
 
 OvoIntegration::~OvoIntegration() { DeInit(); }
+
+void OvoIntegration::FlushMessages() {
+    std::lock_guard<std::mutex> guard(sDebugLines.lock);
+    FlushRepeatsLocked();
+    sDebugLines.last[0] = 0;
+}
 
 void OvoIntegration::SetupCustomCallbacks(OvoIntegration& self) {
     gOvoFuncs.pfnAssertFail = Assert;
@@ -114,6 +153,7 @@ void OvoIntegration::DeInit() {
 
 void OvoIntegration::DeInitLocked() {
     m_initialized = false;
+    FlushMessages();
     if (m_ovoLoadingInt) m_ovoLoadingInt->DropAllLoads();
     OvoLoadAnimation("", "_level0");
     OvoUpdateShutdown(1);

@@ -58,6 +58,8 @@ public:
     // already running is taken down first. Load thread.
     void Initialize(bool overlay);
     void DeInit();  // only when initialised
+    // Writes the count of a runtime message repeated since it was last written (the log's end).
+    static void FlushMessages();
     bool IsInitialized() const { return m_initialized.load(); }
 
     // One runtime update of `milliseconds` (overlay and HUD-ready choose the level mask), with

@@ -29,7 +29,7 @@ bool ScoringMeter::Decriment(float fraction, bool hold) {
     const float rate = GetPointsPerSecond();
     const float step = mPhysOut && mPhysOut->mPhysics ? float(mPhysOut->mPhysics->mTimestep) : 0.0f;
     float drain = IsPositiveRate(rate) ? fraction * step * rate : 0.0f;
-    if (!std::isfinite(drain)) drain = 0.0f;  // a bad fraction or step drains nothing
+    if (!(std::isfinite(drain) && drain > 0.0f)) drain = 0.0f;  // a bad or negative fraction or step drains nothing
     mPoints -= drain;
     if (hold && mPoints < 1.001f && oldPoints > 1.000001f) {
         mPoints = oldPoints;
@@ -47,7 +47,8 @@ void ScoringMeter::StokeWithPoints(float points) {
     if (!std::isfinite(sum)) return;
     const float maxPoints = GetMaxPoints();
     if (sum > maxPoints) sum = maxPoints;  // a NaN maximum caps nothing
-    mPoints = sum;
+    // A meter holds no fewer than no points, whatever a negative maximum or award says.
+    mPoints = sum > 0.0f ? sum : 0.0f;
 }
 
 float ScoringMeter::GetSecondsRemaining() const {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dvd/DVD.h"
@@ -26,6 +28,8 @@ protected:
         WriteDiscFile("dvd/data/Anim.abin", Pattern(100));
         WriteDiscFile("dvd/data/sub/deep.txt", "deep");
         WriteDiscFile("dvd/readme.txt", "hello");
+        WriteDiscFile("dvd/timing/near.bin", Pattern(8192));
+        WriteDiscFile("dvd/timing/vanishing.bin", Pattern(8192));
         std::filesystem::path outside = corvalo::test::WriteDiscFile("secret.txt", "secret");
         std::error_code ec;
         std::filesystem::create_symlink(outside, corvalo::test::DiscPath() / "dvd/link.txt", ec);
@@ -189,6 +193,85 @@ TEST_F(Disc, DirectoriesListTheirOwnEntries) {
     EXPECT_EQ(names, std::vector<std::string>({"Anim.abin", "sub/"}));
     EXPECT_FALSE(DVDOpenDir("readme.txt", &dir));
     EXPECT_FALSE(DVDOpenDir("nowhere", &dir));
+}
+
+// Under the virtual clock a read completes at a console time that does not depend on the host: the
+// drive's thread holds the clock while it reads, so a slow host and a fast one deliver every
+// completion, and every failure, at the same console time.
+struct TimedRead {
+    const char* path;
+    int32_t length;
+    int32_t offset;
+};
+
+std::vector<OSTime> ReadDurations(const std::vector<TimedRead>& reads, uint32_t hostLagMicroseconds,
+                                  std::vector<int32_t>* results) {
+    platform::dvd::SetHostReadLag(hostLagMicroseconds);
+    std::vector<OSTime> durations;
+    alignas(32) static uint8_t buffer[8192];
+    for (const TimedRead& t : reads) {
+        Request r;
+        OSInitSemaphore(&r.done, 0);
+        EXPECT_TRUE(DVDOpen(t.path, &r.info)) << t.path;
+        const OSTime start = OSGetTime();
+        EXPECT_TRUE(DVDReadAsyncPrio(&r.info, buffer, t.length, t.offset, OnRead, 2));
+        OSWaitSemaphore(&r.done);
+        durations.push_back(OSGetTime() - start);
+        results->push_back(r.result.load());
+    }
+    platform::dvd::SetHostReadLag(0);
+    return durations;
+}
+
+void Tick(OSAlarm*, OSContext*) {}
+
+TEST_F(Disc, AReadTakesTheSameConsoleTimeOnASlowHost) {
+    const std::vector<TimedRead> reads = {
+        {"timing/near.bin", 2048, 0}, {"timing/near.bin", 4096, 4096}, {"readme.txt", 32, 0}};
+    // A timer runs beside the reads, as the retraces do in the game: it must not get ahead of them.
+    OSAlarm tick;
+    OSCreateAlarm(&tick);
+    OSSetPeriodicAlarm(&tick, OSGetTime(), OSMicrosecondsToTicks(100), Tick);
+    std::vector<int32_t> results;
+    const std::vector<OSTime> idle = ReadDurations(reads, 0, &results);
+    const std::vector<OSTime> slow = ReadDurations(reads, 20000, &results);
+    OSCancelAlarm(&tick);
+    ASSERT_EQ(idle.size(), reads.size());
+    EXPECT_EQ(idle, slow) << "a slow host moved the console time of a completion";
+    for (int32_t result : results) EXPECT_GT(result, 0);
+}
+
+TEST_F(Disc, AReadOfAFileGoneFromTheHostFailsAtTheSameConsoleTime) {
+    const std::vector<TimedRead> reads = {{"timing/vanishing.bin", 4096, 0}};
+    std::vector<int32_t> results;
+    const std::vector<OSTime> before = ReadDurations(reads, 0, &results);
+    std::filesystem::remove(corvalo::test::DiscPath() / "dvd/timing/vanishing.bin");
+    const std::vector<OSTime> after = ReadDurations(reads, 20000, &results);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_GT(results[0], 0);
+    EXPECT_EQ(results[1], DVD_RESULT_FATAL_ERROR);
+    EXPECT_EQ(after, before) << "the failure is reported when the read would have ended";
+}
+
+// A read counts as done only when its completion is delivered, in a step of the clock: however
+// soon the host has read it, a poll of the drive or of the block sees it busy until then.
+TEST_F(Disc, AReadStaysBusyUntilItsCompletionIsDelivered) {
+    Request r;
+    OSInitSemaphore(&r.done, 0);
+    ASSERT_TRUE(DVDOpen("readme.txt", &r.info));
+    alignas(32) static uint8_t buffer[32];
+    ASSERT_TRUE(DVDReadAsyncPrio(&r.info, buffer, 32, 0, OnRead, 2));
+    // Host time only: the drive's thread reads meanwhile; its completion waits for a step.
+    const int32_t transfers = platform::dvd::TransferCount();
+    for (int i = 0; i < 200 && platform::dvd::TransferCount() == transfers; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(DVDGetCommandBlockStatus(&r.info.cb), DVD_STATE_BUSY);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_BUSY);
+    OSWaitSemaphore(&r.done);
+    EXPECT_EQ(DVDGetCommandBlockStatus(&r.info.cb), DVD_STATE_END);
+    EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_END);
+    EXPECT_EQ(r.result.load(), 32);
 }
 
 }  // namespace

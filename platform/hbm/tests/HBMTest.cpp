@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/gx/tests/GxFixture.h"
 #include "platform/hbm/HBM.h"
 #include "platform/hbm/HBMHost.h"
+#include "platform/hbm/HBMLayout.h"
 #include "platform/os/Host.h"
 #include "platform/pad/KPAD.h"
 #include "platform/pad/PadHost.h"
@@ -437,6 +439,160 @@ TEST_F(HomeButtonMenu, BadSetUpsDoNotBreakTheMenu) {
     EXPECT_EQ(CurrentView().phase, Phase::Open);
     std::vector<std::string> log = Draw();
     EXPECT_TRUE(Contains(log, "XF MTX row=0 1 0 0 0")) << "adjust values out of range count as 1";
+}
+
+// ---- the layout archive's labels ----
+
+struct LabelPicture {
+    uint8_t item;
+    std::vector<std::string> rows;  // '#' set
+};
+
+std::vector<uint8_t> LayoutArchive(const std::vector<LabelPicture>& labels, uint16_t version = kHBMLayoutVersion) {
+    std::vector<uint8_t> a = {0x48, 0x42, 0x4C, 0x42, uint8_t(version >> 8), uint8_t(version), 0, uint8_t(labels.size())};
+    for (const LabelPicture& l : labels) {
+        const uint32_t w = uint32_t(l.rows[0].size()), h = uint32_t(l.rows.size());
+        const uint8_t header[8] = {l.item, 0, uint8_t(w >> 8), uint8_t(w), uint8_t(h >> 8), uint8_t(h), 0, 0};
+        a.insert(a.end(), header, header + 8);
+        for (const std::string& row : l.rows) {
+            std::vector<uint8_t> bits(HBMLabelRowBytes(w), 0);
+            for (size_t x = 0; x < row.size(); ++x)
+                if (row[x] == '#') bits[x / 8] |= uint8_t(0x80 >> (x % 8));
+            a.insert(a.end(), bits.begin(), bits.end());
+        }
+    }
+    return a;
+}
+
+std::vector<std::string> gReports;
+void CaptureReport(std::string_view text, void*) { gReports.emplace_back(text); }
+
+// The white quads of a draw log, as (x0, y0, x1, y1) of their first and third corners.
+std::vector<platform::hbm::Bounds> WhiteQuads(const std::vector<std::string>& log) {
+    std::vector<platform::hbm::Bounds> out;
+    std::vector<std::pair<float, float>> corners;
+    for (const std::string& l : log) {
+        const size_t at = l.find(" pos=(");
+        if (at == std::string::npos || l.find("clr0=FFFFFF") == std::string::npos) continue;
+        float x = 0, y = 0;
+        if (std::sscanf(l.c_str() + at, " pos=(%f,%f)", &x, &y) != 2) continue;
+        corners.emplace_back(x, y);
+        if (corners.size() == 4) {
+            out.push_back({std::min(corners[0].first, corners[2].first), std::min(corners[0].second, corners[2].second),
+                           std::max(corners[0].first, corners[2].first), std::max(corners[0].second, corners[2].second)});
+            corners.clear();
+        }
+    }
+    return out;
+}
+
+TEST_F(HomeButtonMenu, EachItemShowsTheLabelOfTheLayoutArchive) {
+    // "close" gets a 3 x 2 picture with one run per row, "reset" two runs in one row; "menu" none.
+    const std::vector<uint8_t> archive =
+        LayoutArchive({{0, {"###", "#.."}}, {2, {"##.#"}}});
+    HBMDataInfo info = GameInfo();
+    info.layoutBuf = const_cast<uint8_t*>(archive.data());
+    info.layoutBufSize = uint32_t(archive.size());
+    gReports.clear();
+    platform::os::SetReportSink(CaptureReport, nullptr);
+    ASSERT_TRUE(HBMCreate(&info));
+    platform::os::SetReportSink(nullptr, nullptr);
+    EXPECT_TRUE(gReports.empty()) << gReports.front();
+    EXPECT_EQ(CurrentView().labels, 2);
+    HBMInit();
+    for (int f = 0; f < 15; ++f) HBMCalc(nullptr);
+    const std::vector<std::string> log = Draw();
+    // The focus frame is white too: the label quads are the ones inside an item.
+    std::vector<platform::hbm::Bounds> quads = WhiteQuads(log);
+    auto inside = [](const platform::hbm::Bounds& q, platform::hbm::Item item) {
+        const platform::hbm::Bounds b = platform::hbm::ItemBounds(item);
+        return q.x0 >= b.x0 && q.x1 <= b.x1 && q.y0 >= b.y0 && q.y1 <= b.y1;
+    };
+    std::vector<platform::hbm::Bounds> close, menu, reset;
+    for (const platform::hbm::Bounds& q : quads) {
+        if (inside(q, Item::Close)) close.push_back(q);
+        if (inside(q, Item::ReturnToMenu)) menu.push_back(q);
+        if (inside(q, Item::Reset)) reset.push_back(q);
+    }
+    ASSERT_EQ(close.size(), 2u);
+    EXPECT_TRUE(menu.empty()) << "an item the archive gives no label stays bare";
+    ASSERT_EQ(reset.size(), 2u);
+    // "close" (608 x 60, 8 units of margin): 44 / 2 rows limits the scale to 3, so the picture is
+    // 9 x 6 units around the bar's centre (0, 198): the first row's run 9 wide, the second's 3.
+    EXPECT_FLOAT_EQ(close[0].x0, -4.5f);
+    EXPECT_FLOAT_EQ(close[0].x1, 4.5f);
+    EXPECT_FLOAT_EQ(close[0].y1, 201.0f);
+    EXPECT_FLOAT_EQ(close[1].x1 - close[1].x0, 3.0f);
+    EXPECT_FLOAT_EQ(close[1].y0, 195.0f);
+    // "reset": runs of 2 and 1 pixels with a gap, centred on x 128.
+    EXPECT_FLOAT_EQ(reset[0].x0, 128.0f - 6.0f);
+    EXPECT_FLOAT_EQ(reset[0].x1 - reset[0].x0, 6.0f);
+    EXPECT_FLOAT_EQ(reset[1].x0 - reset[0].x1, 3.0f);
+
+    // A label wider than its item shrinks to fit inside it.
+    const std::vector<uint8_t> wide = LayoutArchive({{1, {std::string(400, '#')}}});
+    info.layoutBuf = const_cast<uint8_t*>(wide.data());
+    info.layoutBufSize = uint32_t(wide.size());
+    ASSERT_TRUE(HBMCreate(&info));
+    HBMInit();
+    for (int f = 0; f < 15; ++f) HBMCalc(nullptr);
+    quads = WhiteQuads(Draw());
+    const platform::hbm::Bounds b = platform::hbm::ItemBounds(Item::ReturnToMenu);
+    ASSERT_FALSE(quads.empty());
+    EXPECT_NEAR(quads.back().x0, b.x0 + 8, 1e-3);
+    EXPECT_NEAR(quads.back().x1, b.x1 - 8, 1e-3);
+}
+
+TEST_F(HomeButtonMenu, AnArchiveThatIsNoLayoutGivesNoLabelsAndSaysSoOnce) {
+    const std::vector<uint8_t> good = LayoutArchive({{0, {"#"}}, {1, {"#"}}, {2, {"#"}}});
+    auto with = [&](size_t at, uint8_t value) {
+        std::vector<uint8_t> a = good;
+        a[at] = value;
+        return a;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> archive;
+        uint32_t size;  // 0: the archive's own
+    };
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"the placeholder text", std::vector<uint8_t>(good.size(), 'P'), 0},
+        {"another magic", with(0, 'X'), 0},
+        {"another version", LayoutArchive({{0, {"#"}}}, 2), 0},
+        {"a count of four", with(7, 4), 0},
+        {"no labels", LayoutArchive({}), 0},
+        {"an item number of 3", with(8, 3), 0},
+        {"one item twice", with(17, 0), 0},
+        {"a width of 0", with(11, 0), 0},
+        {"a height beyond the limit", with(12, 0x01), 0},
+        {"cut inside a picture", good, uint32_t(good.size() - 1)},
+        {"cut inside a label header", good, 12},
+        {"cut inside the header", good, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HBMDataInfo info = GameInfo();
+        info.layoutBuf = c.archive.empty() ? nullptr : const_cast<uint8_t*>(c.archive.data());
+        info.layoutBufSize = c.size ? c.size : uint32_t(c.archive.size());
+        gReports.clear();
+        platform::os::SetReportSink(CaptureReport, nullptr);
+        ASSERT_TRUE(HBMCreate(&info));
+        HBMInit();
+        for (int f = 0; f < 15; ++f) HBMCalc(nullptr);
+        const std::vector<std::string> log = Draw();
+        platform::os::SetReportSink(nullptr, nullptr);
+        EXPECT_EQ(CurrentView().labels, 0);
+        EXPECT_EQ(CountDraws(log), 5) << "the backdrop, the focus frame and three bare items";
+        ASSERT_EQ(gReports.size(), 1u);
+        EXPECT_NE(gReports[0].find("no labels"), std::string::npos) << gReports[0];
+    }
+    // The well-formed archive itself has all three.
+    HBMDataInfo info = GameInfo();
+    info.layoutBuf = const_cast<uint8_t*>(good.data());
+    info.layoutBufSize = uint32_t(good.size());
+    ASSERT_TRUE(HBMCreate(&info));
+    EXPECT_EQ(CurrentView().labels, 3);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/os/OS.h"
@@ -121,17 +122,21 @@ TEST(AlarmsVirtual, AdvancingOverManyPeriodsDeliversEachOne) {
     EXPECT_EQ(r.fired.load(), 60);
 }
 
-TEST(AlarmsVirtual, CancelWithInterruptsDisabledStopsAnAlarmThatIsDue) {
+// Only the real clock lets an alarm fall due while a thread keeps interrupts disabled: the
+// virtual one moves in the main thread's waits, which give the interrupt lock up.
+TEST(AlarmsRealClock, CancelWithInterruptsDisabledStopsAnAlarmThatIsDue) {
+    platform::os::SetClockMode(platform::os::ClockMode::Real);
     Record r;
     OSAlarm a;
     Prepare(r, a);
     OSSetAlarm(&a, OSMillisecondsToTicks(1), CountFiring);
     bool enabled = OSDisableInterrupts();
-    OSGetTime();
-    for (int i = 0; i < 2000; ++i) OSGetTime();  // reads move the virtual clock past the alarm
+    const OSTime due = OSGetTime() + OSMillisecondsToTicks(2);
+    while (OSGetTime() < due) std::this_thread::yield();  // past the alarm, interrupts still held
     OSCancelAlarm(&a);
     OSRestoreInterrupts(enabled);
     OSSleepTicks(OSMillisecondsToTicks(5));
+    platform::os::SetClockMode(platform::os::ClockMode::Virtual);
     EXPECT_EQ(r.fired.load(), 0);
 }
 
@@ -141,7 +146,8 @@ TEST(RaisedInterrupts, RunOnTheInterruptThreadHoldingTheLock) {
     std::atomic<int> count{0};
     bool enabled = OSDisableInterrupts();
     platform::os::RaiseInterrupt(CountRaised, &count);
-    OSSleepTicks(0);
+    // A host yield, not a platform wait: a platform wait gives the interrupt lock up.
+    for (int i = 0; i < 100; ++i) std::this_thread::yield();
     EXPECT_EQ(count.load(), 0) << "held off while interrupts are disabled";
     OSRestoreInterrupts(enabled);
     while (count.load() == 0) OSSleepTicks(OSMillisecondsToTicks(1));

@@ -62,11 +62,138 @@ TEST(TimeBase, CalendarTimeRoundTrips) {
     EXPECT_EQ(zero.year, 2000);
 }
 
-TEST(VirtualClock, EveryReadMovesItOn) {
-    OSTime a = OSGetTime();
-    OSTime b = OSGetTime();
-    EXPECT_GT(b, a);
-    EXPECT_LT(b - a, OSMicrosecondsToTicks(10));
+void CountAlarm(OSAlarm* alarm, OSContext*) { ++*static_cast<std::atomic<int>*>(OSGetAlarmUserData(alarm)); }
+
+TEST(VirtualClock, ReadsNeitherMoveItNorRunAlarms) {
+    std::atomic<int> fired{0};
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    OSSetAlarmUserData(&alarm, &fired);
+    const OSTime start = OSGetTime();
+    OSSetAlarm(&alarm, 1, CountAlarm);
+    for (int i = 0; i < 100000; ++i) ASSERT_EQ(OSGetTime(), start);
+    EXPECT_EQ(OSGetTick(), OSTick(start));
+    EXPECT_EQ(fired.load(), 0) << "an alarm runs in a step of the main thread's wait, never in a read";
+    OSSleepTicks(OSMicrosecondsToTicks(1));
+    EXPECT_EQ(fired.load(), 1);
+    EXPECT_EQ(OSGetTime(), start + OSMicrosecondsToTicks(1));
+}
+
+// A loop that polls the time base for time to pass still ends: past a great many reads without a
+// wait, its reads yield, and each yield lets the clock move on. On the main thread and on one the
+// main thread waits for alike.
+struct ClockPoll {
+    OSTime until = 0;
+    std::atomic<bool> done{false};
+};
+ClockPoll* gClockPoll = nullptr;
+
+void* PollTheClock(void*) {
+    while (OSGetTime() < gClockPoll->until) {}
+    gClockPoll->done = true;
+    return nullptr;
+}
+
+TEST(VirtualClock, APollOfTheTimeBaseEnds) {
+    const uint64_t waitedOut = platform::os::GetClockCounts().stepsWaitedOut;
+    for (const bool onMain : {true, false}) {
+        ClockPoll poll;
+        gClockPoll = &poll;
+        poll.until = OSGetTime() + OSMicrosecondsToTicks(20);
+        if (onMain) {
+            PollTheClock(nullptr);
+        } else {
+            OSThread poller;
+            ASSERT_TRUE(OSCreateThread(&poller, PollTheClock, nullptr, nullptr, 0x8000, 16, 0));
+            OSResumeThread(&poller);
+            ASSERT_TRUE(OSJoinThread(&poller, nullptr));
+        }
+        EXPECT_TRUE(poll.done.load()) << (onMain ? "on the main thread" : "on a platform thread");
+        EXPECT_LT(OSGetTime() - poll.until, OSMicrosecondsToTicks(2));
+        EXPECT_EQ(platform::os::GetClockCounts().stepsWaitedOut, waitedOut) << "the poller held no step up to the busy limit";
+        gClockPoll = nullptr;
+    }
+}
+
+// A thread that yields until an alarm's effect shows sees it at the alarm's console time, however
+// long the host takes over every yield: each yield is a short wait on the clock.
+struct YieldPoll {
+    std::atomic<int> fired{0};
+    OSTime seenAt = 0;
+    uint32_t hostLagMicroseconds = 0;
+};
+YieldPoll* gYieldPoll = nullptr;
+
+void* YieldUntilFired(void*) {
+    while (gYieldPoll->fired.load() == 0) {
+        if (gYieldPoll->hostLagMicroseconds)
+            std::this_thread::sleep_for(std::chrono::microseconds(gYieldPoll->hostLagMicroseconds));
+        OSYieldThread();
+    }
+    gYieldPoll->seenAt = OSGetTime();
+    return nullptr;
+}
+
+TEST(VirtualClock, AYieldingPollSeesAnAlarmAtTheSameConsoleTimeOnAnyHost) {
+    OSTime seen[2] = {};
+    const uint32_t lags[2] = {0, 300};
+    for (int i = 0; i < 2; ++i) {
+        YieldPoll poll;
+        poll.hostLagMicroseconds = lags[i];
+        gYieldPoll = &poll;
+        OSAlarm alarm;
+        OSCreateAlarm(&alarm);
+        OSSetAlarmUserData(&alarm, &poll.fired);
+        const OSTime start = OSGetTime();
+        OSSetAlarm(&alarm, OSMicrosecondsToTicks(50), CountAlarm);
+        OSThread poller;
+        ASSERT_TRUE(OSCreateThread(&poller, YieldUntilFired, nullptr, nullptr, 0x8000, 16, 0));
+        OSResumeThread(&poller);
+        ASSERT_TRUE(OSJoinThread(&poller, nullptr));
+        seen[i] = poll.seenAt - start;
+        gYieldPoll = nullptr;
+    }
+    EXPECT_GE(seen[0], OSMicrosecondsToTicks(50));
+    EXPECT_EQ(seen[0], seen[1]) << "the host's lag in each yield changed when the poll saw the alarm";
+}
+
+// An alarm falls due while a thread still works on what the main thread handed it: the alarm
+// runs only once that thread waits, so it finds the work done however slowly the host did it.
+struct WorkBeforeAlarm {
+    OSSemaphore go;
+    std::atomic<int> workDone{0};
+    std::atomic<int> seenByAlarm{-1};
+    uint32_t hostMilliseconds = 0;
+};
+WorkBeforeAlarm* gWorkBeforeAlarm = nullptr;
+
+void* WorkThenWait(void*) {
+    OSWaitSemaphore(&gWorkBeforeAlarm->go);
+    std::this_thread::sleep_for(std::chrono::milliseconds(gWorkBeforeAlarm->hostMilliseconds));
+    gWorkBeforeAlarm->workDone = 1;
+    return nullptr;
+}
+
+void SeeWork(OSAlarm*, OSContext*) { gWorkBeforeAlarm->seenByAlarm = gWorkBeforeAlarm->workDone.load(); }
+
+TEST(VirtualClock, AnAlarmRunsOnlyOnceEveryThreadWaits) {
+    for (const uint32_t hostMilliseconds : {0u, 40u}) {
+        WorkBeforeAlarm w;
+        w.hostMilliseconds = hostMilliseconds;
+        gWorkBeforeAlarm = &w;
+        OSInitSemaphore(&w.go, 0);
+        OSThread worker;
+        ASSERT_TRUE(OSCreateThread(&worker, WorkThenWait, nullptr, nullptr, 0x8000, 16, 0));
+        OSResumeThread(&worker);
+        OSSignalSemaphore(&w.go);
+        OSAlarm alarm;
+        OSCreateAlarm(&alarm);
+        OSSetAlarm(&alarm, 0, SeeWork);  // due at once, while the worker is still at work
+        OSSleepTicks(OSMicrosecondsToTicks(20));
+        EXPECT_EQ(w.seenByAlarm.load(), 1) << hostMilliseconds << " ms of host work";
+        ASSERT_TRUE(OSJoinThread(&worker, nullptr));
+        gWorkBeforeAlarm = nullptr;
+    }
 }
 
 TEST(VirtualClock, CostReadsLeaveItAlone) {
@@ -78,7 +205,7 @@ TEST(VirtualClock, CostReadsLeaveItAlone) {
         last = now;
     }
     const OSTime after = OSGetTime();
-    EXPECT_LT(after - before, 10 * 64) << "a thousand cost reads would have moved it 64000 ticks";
+    EXPECT_EQ(after, before) << "neither cost reads nor time-base reads move it";
 }
 
 TEST(VirtualClock, AdvanceMovesTheTimeBaseByExactlyTheStep) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "tests/support/TestPaths.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/audio/MivoAssembler.h"
+#include "zt/audio/core/plugins/SndPlayer1.h"
 
 namespace {
 
@@ -89,6 +92,95 @@ TEST(MivoWriter, TheDumpOfACutBankNamesTheRefusal) {
     std::vector<uint8_t> cut(a.image.begin(), a.image.begin() + 100);
     EXPECT_NE(audio::DumpMivoBank(cut).find("check: header, sizes or tables outside the image"), std::string::npos)
         << audio::DumpMivoBank(cut);
+}
+
+// A synthesised bank sample read back: its header, then the 16-bit big-endian PCM of its chunks.
+struct BankSample {
+    zt::audio::core::SampleHeader header{};
+    std::vector<double> pcm;
+};
+bool ReadBankSample(const std::vector<uint8_t>& bytes, BankSample* out) {
+    if (!zt::audio::core::SndPlayer1::UnpackHeader(bytes.data(), uint32_t(bytes.size()), &out->header)) return false;
+    for (size_t at = out->header.size; at + 8 <= bytes.size();) {
+        const size_t size = size_t(bytes[at + 1]) << 16 | size_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        if (bytes[at] != 'D' || size < 8 || at + size > bytes.size()) return false;
+        for (size_t i = at + 8; i + 1 < at + size; i += 2) out->pcm.push_back(double(int16_t(bytes[i] << 8 | bytes[i + 1])) / 32768.0);
+        at += size;
+    }
+    return int32_t(out->pcm.size()) == out->header.numSamples;
+}
+
+// The largest bend (second difference) where the sample runs on after its end: into its own
+// start for a loop, into silence for a one-shot; and the largest anywhere inside it.
+struct Bends {
+    double seam = 0.0, inside = 0.0;
+};
+Bends BendsOf(const BankSample& s) {
+    const std::vector<double>& x = s.pcm;
+    const size_t n = x.size();
+    auto at = [&](int64_t i) {
+        if (i >= 0 && i < int64_t(n)) return x[size_t(i)];
+        return s.header.loop ? x[size_t((i + int64_t(n)) % int64_t(n))] : 0.0;
+    };
+    Bends b;
+    for (int64_t i = 1; i + 1 < int64_t(n); ++i) b.inside = std::max(b.inside, std::fabs(at(i + 1) - 2 * at(i) + at(i - 1)));
+    for (int64_t i : {int64_t(-1), int64_t(0), int64_t(n) - 1, int64_t(n)}) b.seam = std::max(b.seam, std::fabs(at(i + 1) - 2 * at(i) + at(i - 1)));
+    return b;
+}
+
+TEST(MivoSampleLoader, ASineLoopHoldsWholePeriodsAndAShapedOneShotFadesAtBothEnds) {
+    struct Case {
+        const char* name;
+        bool loop;
+        int32_t samples;
+        const char* note;  // what the rounding report says, or "" for none
+        bool smooth;       // no bend at the seam beyond the ones inside
+    };
+    const Case cases[] = {
+        {"synth:sine:11000:0.6:0.5:loop", true, 19200, "", true},
+        {"synth:sine:110:2.0:0.1:loop", true, 64000, "", true},
+        // Less than one period: one whole period of 32 samples.
+        {"synth:sine:1000:0.0004:0.5:loop", true, 32, "holds 1 whole period(s): 32 samples", true},
+        // 220.5 periods: 221, and the tone tuned to fit them in whole samples.
+        {"synth:sine:441:0.5:0.5:loop", true, 16036, "holds 221 whole period(s): 16036 samples (0.501125 s) at 441.0077 Hz", true},
+        {"synth:sine:880:0.2:0.5:10:20", false, 6400, "", true},
+        // Hard-gated: the end steps into silence.
+        {"synth:sine:880:0.2:0.5", false, 6400, "", false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes;
+        std::string note;
+        ASSERT_TRUE(audio::LoadBankSample("", c.name, &bytes, &note)) << c.name;
+        BankSample s;
+        ASSERT_TRUE(ReadBankSample(bytes, &s)) << c.name;
+        EXPECT_EQ(s.header.loop, c.loop) << c.name;
+        if (c.loop) EXPECT_EQ(s.header.loopStart, 0) << c.name;
+        EXPECT_EQ(s.header.numSamples, c.samples) << c.name;
+        if (*c.note) EXPECT_NE(note.find(c.note), std::string::npos) << c.name << ": " << note;
+        else EXPECT_EQ(note, "") << c.name;
+        const Bends b = BendsOf(s);
+        if (c.smooth) EXPECT_LE(b.seam, 1.01 * b.inside + 1e-4) << c.name;
+        else EXPECT_GT(b.seam, 2.0 * b.inside) << c.name;
+    }
+    // The shaped one-shot starts and ends at nothing, and is whole in its middle.
+    std::vector<uint8_t> bytes;
+    BankSample s;
+    ASSERT_TRUE(audio::LoadBankSample("", "synth:sine:880:0.2:0.5:10:20", &bytes));
+    ASSERT_TRUE(ReadBankSample(bytes, &s));
+    EXPECT_EQ(s.pcm.front(), 0.0);
+    EXPECT_LT(std::fabs(s.pcm.back()), 1e-3);
+    double middle = 0.0;
+    for (size_t i = 1000; i < 5000; ++i) middle = std::max(middle, std::fabs(s.pcm[i]));
+    EXPECT_NEAR(middle, 0.5, 0.01);
+}
+
+TEST(MivoSampleLoader, SineNamesItCannotMakeAreRefused) {
+    for (const char* name : {"synth:sine:880:0.2:0.5:150:60", "synth:sine:880:0.2:0.5:loop:5", "synth:sine:880:0.2:0.5:5", "synth:sine:880:0.2:0.5:-1:5",
+                             "synth:sine:16000:1:0.5", "synth:sine:0:1:0.5:loop", "synth:sine:440:0:0.5:loop", "synth:sine:440:1:1.5",
+                             "synth:sine:440:1:0.5:repeat"}) {
+        std::vector<uint8_t> bytes;
+        EXPECT_FALSE(audio::LoadBankSample("", name, &bytes)) << name;
+    }
 }
 
 }  // namespace

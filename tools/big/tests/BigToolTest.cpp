@@ -73,7 +73,7 @@ TEST_F(BigTool, CreateListExtractEveryKind) {
 
             ToolRun list = Tool({"big", "list", "out.big"});
             ASSERT_EQ(list.code, 0) << list.err;
-            std::string expected;
+            std::string expected = "member\toffset\tstored\tunpacked\n";
             const char* names[] = {"data/ramp.txt", "data/noise.bin", "top.txt"};
             const size_t sizes[] = {Text().size(), Noise().size(), 3};
             for (size_t i = 0; i < 3; ++i) {
@@ -84,7 +84,7 @@ TEST_F(BigTool, CreateListExtractEveryKind) {
                             std::to_string(e.offset) + "\t" + std::to_string(e.stored) + "\t" + std::to_string(sizes[i]) + "\n";
                 EXPECT_EQ(e.compressed, compress && i == 0) << kind << " " << names[i] << ": only the text shrinks";
             }
-            EXPECT_EQ(list.out, expected) << kind;
+            EXPECT_EQ(list.out, expected + "3 members\n") << kind;
 
             ASSERT_EQ(Tool({"big", "extract", "out.big", "data/ramp.txt", "ramp.out"}).code, 0) << kind;
             EXPECT_EQ(ReadHostFile("ramp.out"), Text());
@@ -196,8 +196,19 @@ TEST_F(BigTool, ListEscapesControlCharactersInNames) {
     std::vector<std::string> lines;
     for (size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(run.out.substr(at, end - at));
-    ASSERT_EQ(lines.size(), std::size(expected)) << run.out;
-    for (size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].starts_with(expected[i])) << lines[i];
+    ASSERT_EQ(lines.size(), std::size(expected) + 2) << run.out;
+    EXPECT_EQ(lines.front(), "member\toffset\tstored\tunpacked");
+    EXPECT_EQ(lines.back(), "4 members");
+    for (size_t i = 0; i < std::size(expected); ++i) EXPECT_TRUE(lines[i + 1].starts_with(expected[i])) << lines[i + 1];
+}
+
+TEST_F(BigTool, ListSaysAnEmptyArchiveHoldsNoMembers) {
+    for (const char* kind : {"big4", "bigf", "c0fb", "viv4"}) {
+        ASSERT_EQ(Tool({"big", "create", "--kind", kind, "empty.big"}).code, 0) << kind;
+        ToolRun run = Tool({"big", "list", "empty.big"});
+        EXPECT_EQ(run.code, 0) << kind << run.err;
+        EXPECT_EQ(run.out, "member\toffset\tstored\tunpacked\n0 members\n") << kind;
+    }
 }
 
 TEST_F(BigTool, CreateRefusesNamesThatLeaveTheFolder) {

@@ -3,7 +3,7 @@ vars.score = 0
 vars.target = 1000
 -- The contest's objectives: the grind and its points, for any player.
 local objectives = Objectives.MakeObjectives()
--- Its HUD in front of the standing ones: a three-second countdown, then ninety seconds on the
+-- Its HUD in front of the standing ones: a three-second countdown, then thirty seconds on the
 -- clock, and the objectives listed under the contest's title. The group is named after the
 -- contest, where the objectives look for its record.
 HUD2.CreateGroup("demo_score_contest", 3,
@@ -11,6 +11,6 @@ HUD2.CreateGroup("demo_score_contest", 3,
 HUD2.SetActiveGroup("demo_score_contest")
 HUD2.SetupObjectiveHUDData(act, objectives, "demo_score_contest")
 vars.countdown = ChallengeTimer.AddCountdownTimer(3)
-vars.timer = ChallengeTimer.AddCountdownTimer(90)
+vars.timer = ChallengeTimer.AddCountdownTimer(30)
 HUD2.StartCountdown("demo_score_contest", vars.countdown)
 HUD2.StartTimer("demo_score_contest", vars.timer)

@@ -117,6 +117,37 @@ TEST(FontWriter, RecordsPointAtTheirInkAndTheMapNamesGlyphsByOrder) {
     }
 }
 
+// Each game font is written at the scale that makes its ascent about one unit at the base scale
+// the font manager gives it; a bold font's "I" (one column in the glyph source) is two wide.
+TEST(FontWriter, GameFontsMatchTheirBaseScaleAndBoldThickensStrokes) {
+    struct Case {
+        float baseScale;
+        uint32_t scale;
+    };
+    for (const Case& c : {Case{0.03625f, 2}, Case{0.03635f, 2}, Case{0.06525f, 1}, Case{0.0736f, 1}, Case{0.0745f, 1},
+                          Case{0.0f, 1}, Case{0.001f, 8}}) {
+        SCOPED_TRACE(c.baseScale);
+        EXPECT_EQ(GameFontScale(c.baseScale), c.scale);
+    }
+    HexGlyphs glyphs;
+    std::string error;
+    ASSERT_TRUE(ParseHex(BoxGlyphHex('I', 3, 4, 2, 14), glyphs, error)) << error;
+    for (bool bold : {false, true}) {
+        FontOptions options;
+        options.name = "t";
+        options.ranges = {{'I', 'I'}};
+        options.bold = bold;
+        FontAtlas atlas;
+        ASSERT_TRUE(LayOutFont(glyphs, options, atlas, error)) << error;
+        // The glyph record's width (the fifth number of its line).
+        const size_t at = atlas.header.find("\n0 0 ");
+        ASSERT_NE(at, std::string::npos) << atlas.header;
+        int index = 0, zero = 0, x = 0, y = 0, width = 0;
+        ASSERT_EQ(std::sscanf(atlas.header.c_str() + at + 1, "%d %d %d %d %d", &index, &zero, &x, &y, &width), 5);
+        EXPECT_EQ(width, bold ? 2 : 1);
+    }
+}
+
 TEST(FontWriter, RefusesWhatCannotMakeAFont) {
     HexGlyphs glyphs;
     std::string error;

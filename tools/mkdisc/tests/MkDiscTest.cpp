@@ -8,6 +8,8 @@
 #include <set>
 
 #include "platform/gx/Texels.h"
+#include "platform/hbm/HBM.h"
+#include "platform/hbm/HBMHost.h"
 #include "platform/tpl/TPL.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/level/LevelBuilder.h"
@@ -121,6 +123,26 @@ TEST_F(MkDisc, TheWideStrapIsDrawnWiderAndTheOtherPicturesRead) {
     }
 }
 
+// The HOME menu's layout archive of every console language gives the menu its three labels; the
+// languages' labels differ.
+TEST_F(MkDisc, EveryHomeMenuArchiveGivesTheMenuItsThreeLabels) {
+    std::set<std::string> contents;
+    for (const char* name : {"homeBtn.arc", "homeBtn_ENG.arc", "homeBtn_GER.arc", "homeBtn_FRA.arc", "homeBtn_SPA.arc",
+                             "homeBtn_ITA.arc", "homeBtn_NED.arc"}) {
+        SCOPED_TRACE(name);
+        std::string bytes = corvalo::test::ReadHostFile(Built() / "data/hbm/HomeButton2" / name);
+        ASSERT_FALSE(bytes.empty());
+        HBMDataInfo info{};
+        info.layoutBuf = bytes.data();
+        info.layoutBufSize = uint32_t(bytes.size());
+        ASSERT_TRUE(HBMCreate(&info));
+        EXPECT_EQ(platform::hbm::CurrentView().labels, 3);
+        platform::hbm::Reset();
+        if (std::string(name) != "homeBtn.arc") contents.insert(bytes);
+    }
+    EXPECT_EQ(contents.size(), 6u) << "each language its own labels";
+}
+
 TEST_F(MkDisc, TheVaultAndTheCopiedDataAreThereAndEuFollowsTheOption) {
     fs::path eu = corvalo::test::DiscPath() / "eu";
     std::string error;
@@ -217,19 +239,28 @@ TEST_F(MkDisc, BrokenSourcesAreRefusedWithTheirFile) {
         const char* what;
         const char* straps;
         const char* images;
+        const char* labels;
         const char* expected;  // part of the error
     };
     const char* goodStraps = "size 64 32\nformat I8\ntext A\nA\nend\ntext B\nB\nend\npair us eng\n";
     const char* goodImages = "image data/x.tpl 16 16 I8 000000FF FFFFFFFF 1 1\nX\nend\n";
+    const char* goodLabels = "text homeBtn_ENG.arc\nCLOSE\nMENU\nRESET\nend\n";
     const Case cases[] = {
         {"a line wider than its picture", "size 16 32\nformat I8\ntext A\nWIDE TEXT\nend\ntext B\nB\nend\npair us eng\n",
-         goodImages, "wider than the picture"},
-        {"an unknown format", "size 64 32\nformat XYZ\n", goodImages, "unknown format"},
-        {"a pair that is not a name", "size 64 32\nformat I8\npair ../x eng\n", goodImages, "straps.txt:3"},
-        {"a text without end", "size 64 32\ntext A\nA\n", goodImages, "has no end"},
-        {"an image outside the disc", goodStraps, "image ../x.tpl 16 16 I8 000000FF FFFFFFFF 1 1\nX\nend\n", "images.txt:1"},
-        {"an image too large", goodStraps, "image data/x.tpl 2048 16 I8 000000FF FFFFFFFF 1 1\nX\nend\n", "images.txt:1"},
-        {"too many lines", goodStraps, "image data/x.tpl 16 8 I8 000000FF FFFFFFFF 1 1\nX\nY\nend\n", "do not fit"},
+         goodImages, goodLabels, "wider than the picture"},
+        {"an unknown format", "size 64 32\nformat XYZ\n", goodImages, goodLabels, "unknown format"},
+        {"a pair that is not a name", "size 64 32\nformat I8\npair ../x eng\n", goodImages, goodLabels, "straps.txt:3"},
+        {"a text without end", "size 64 32\ntext A\nA\n", goodImages, goodLabels, "has no end"},
+        {"an image outside the disc", goodStraps, "image ../x.tpl 16 16 I8 000000FF FFFFFFFF 1 1\nX\nend\n", goodLabels, "images.txt:1"},
+        {"an image too large", goodStraps, "image data/x.tpl 2048 16 I8 000000FF FFFFFFFF 1 1\nX\nend\n", goodLabels, "images.txt:1"},
+        {"too many lines", goodStraps, "image data/x.tpl 16 8 I8 000000FF FFFFFFFF 1 1\nX\nY\nend\n", goodLabels, "do not fit"},
+        {"labels of only two items", goodStraps, goodImages, "text homeBtn_ENG.arc\nCLOSE\nMENU\nend\n", "three label lines"},
+        {"an archive of another name", goodStraps, goodImages, "text ../x.arc\nA\nB\nC\nend\n", "three label lines"},
+        {"a label too wide", goodStraps, goodImages,
+         "text homeBtn.arc\nA\nB\nTHIS LABEL HAS FAR TOO MANY LETTERS FOR ANY ITEM OF THE MENU TO HOLD, EVEN IN ITS WIDEST "
+         "LAYOUT\nend\n",
+         "too large"},
+        {"no archive", goodStraps, goodImages, "# nothing\n", "no archive"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -237,6 +268,7 @@ TEST_F(MkDisc, BrokenSourcesAreRefusedWithTheirFile) {
         fs::path src = corvalo::test::DiscPath() / ("broken" + std::to_string(n++));
         corvalo::test::WriteDiscFile((src.filename() / "strap/straps.txt").string(), c.straps);
         corvalo::test::WriteDiscFile((src.filename() / "images.txt").string(), c.images);
+        corvalo::test::WriteDiscFile((src.filename() / "strap/home_labels.txt").string(), c.labels);
         fs::path out = src / "out";
         std::string error;
         EXPECT_FALSE(mkdisc::MakeDisc({src.string(), out.string(), CORVALO_SCHEMA, false}, error));

@@ -37,18 +37,19 @@ double RgbPsnr(const corvalo::tools::tpl::Image& a, const corvalo::tools::tpl::I
     return mv::Psnr(x.data(), y.data(), x.size());
 }
 
+// Frames 0 and 30 are key frames, 29 and 45 inter frames at the end of a run and inside one.
 TEST(MovieTool, FramesOfTheDemoDiscsMovieMatchTheirSources) {
     const fs::path out = fs::path(testing::TempDir()) / "movie-frames";
     fs::create_directories(out);
     const std::string outDir = out.string();
     for (const char* variant : {"PAL_16x9", "NTSC_4x3"}) {
         const std::string movie = std::string("data/movieplayer/data/Vyk_GameIntro_") + variant + ".vp6";
-        const Result r = RunMovieTool({"frames", "--disc", CORVALO_DEMO_DISC, "--frame", "0", "--frame", "30",
-                                       movie.c_str(), outDir.c_str()});
+        const Result r = RunMovieTool({"frames", "--disc", CORVALO_DEMO_DISC, "--frame", "0", "--frame", "29",
+                                       "--frame", "30", "--frame", "45", movie.c_str(), outDir.c_str()});
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_NE(r.out.find("320x240 at 30.000 fps, 60 frames in the header, 60 decoded, with audio"), std::string::npos)
             << r.out;
-        for (uint32_t frame : {0u, 30u}) {
+        for (uint32_t frame : {0u, 29u, 30u, 45u}) {
             corvalo::tools::tpl::Image got;
             std::string error;
             char name[32];
@@ -67,12 +68,12 @@ TEST(MovieTool, AGradientMovieComesOutTheRightWayUp) {
     fs::create_directories(disc / "out");
     const std::string movie = (disc / "g.vp6").string();
     ASSERT_EQ(RunMovieTool({"write", "--size", "328x244", "--fps", "30000/1001", "--seconds", "1", "--pattern",
-                            "gradient", movie.c_str()})
+                            "gradient", "--keyint", "10", movie.c_str()})
                   .code,
               0);
     const Result info = RunMovieTool({"info", movie.c_str()});
     EXPECT_NE(info.out.find("video VP60 328x244, 30 frames at 30000/1001 fps"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("30 key frames"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("3 key frames, 27 other frames"), std::string::npos) << info.out;
     const std::string outDir = (disc / "out").string();
     const Result r = RunMovieTool({"frames", "--disc", disc.c_str(), "--frame", "29", "g.vp6", outDir.c_str()});
     ASSERT_EQ(r.code, 0) << r.err;

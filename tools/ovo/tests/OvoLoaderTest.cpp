@@ -402,7 +402,7 @@ TEST_F(LoaderTest, CompletionForAFileNotWaitingIsHandedBack) {
     host.mMovies.push_back(movie);
     EXPECT_FALSE(OvoCompleteAnimationAsyncLoad(a, nullptr, 0, nullptr, 0, movie));  // no image: nothing
     EXPECT_TRUE(host.log.empty());
-    uint8_t image[64] alignas(4) = {};
+    alignas(4) uint8_t image[64] = {};
     EXPECT_FALSE(OvoCompleteAnimationAsyncLoad(a, image, sizeof(image), image, 32, movie));
     EXPECT_EQ(a->GetState(), OvoFile::Resolved);
     EXPECT_EQ(Count("print Ovo: movie \"A\": data arrived"), 1);

@@ -39,7 +39,7 @@ TEST(SpeechTool, TheDemoProjectBuildsAndItsStreamHeadersLieWhereRequestsPoint) {
     ASSERT_NE(events, nullptr);
     const std::string dump = sw::DumpDatabase(events->bytes);
     EXPECT_NE(dump.find("version 3.21 project 0 database 0 events 27"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("event 13 expiry 0 priority 5 sentences 1"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("event 13 expiry 0 priority 3 sentences 1"), std::string::npos) << "the idle lines under the others\n" << dump;
 
     // Bank 13's first sample (0.6 s at 22050 Hz, 16 bits: 26460 bytes and its chunk's header)
     // takes 104 blocks of 256 bytes, so the second starts at block 104; each record lies at its

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,102 @@ TEST(VaultFile, HandlerChunksComeFromLuaFilesBesideTheSources) {
         std::string error;
         ASSERT_TRUE(vault::ParseSources(std::string("collection handlers h\n  chunk = lua \"") + name + "\"\nend\n", parsed, error));
         ExpectRefused(vault::LoadLuaFiles(parsed, schema.parent_path().string(), error), error, name, message);
+    }
+}
+
+// `vault dump FILE -o OUT.txt` and `vault build SCHEMA OUT.txt` again: the vault and its two
+// dependency files come back byte for byte, handler chunks and objective sources read from the
+// files the dump wrote beside its text.
+void ExpectDumpBuildsBack(const std::string& schema, const std::string& vaultPath, const std::string& folder) {
+    namespace fs = std::filesystem;
+    fs::remove_all(fs::path(folder) / "dump");
+    fs::create_directories(fs::path(folder) / "dump" / "again");
+    const std::string text = folder + "/dump/skater.txt", again = folder + "/dump/again/skater.vlt";
+    corvalo::test::ToolRun r = corvalo::test::Tool({"vault", "dump", vaultPath, "-o", text});
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = corvalo::test::Tool({"vault", "build", schema, text, "-o", again});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const fs::path from = fs::path(vaultPath).parent_path();
+    for (const char* file : {"skater.vlt", "skater_1.dat", "skater_2.dat"}) {
+        const std::string before = corvalo::test::ReadHostFile(from / file);
+        ASSERT_FALSE(before.empty()) << file;
+        EXPECT_TRUE(before == corvalo::test::ReadHostFile(fs::path(folder) / "dump" / "again" / file)) << file << " differs";
+    }
+}
+
+TEST(VaultFile, TheDemoDiscsVaultDumpsToSourcesThatBuildItBackByteForByte) {
+    const auto folder = corvalo::test::DiscPath() / "vaultdemo";
+    std::filesystem::create_directories(folder);
+    ExpectDumpBuildsBack(CORVALO_ATTRIB_SCHEMA, std::string(CORVALO_DEMO_DISC) + "/data/db/skater.vlt", folder.string());
+}
+
+// The record forms of the game's own types, handler chunks named by their ChunkName (or their
+// collection), a laid-out text set before a value that follows it.
+TEST(VaultFile, RecordFormsAndChunksDumpToSourcesThatBuildBackByteForByte) {
+    const std::string schemaText = std::string(kSchema) +
+                                   "type ChallengeRuntime::tLuaBlob 8\n"
+                                   "class handlers layout 16\n  field label Qe::Reflection::Text offset 4\n"
+                                   "  field ChunkName Qe::Reflection::Text\n  field chunk ChallengeRuntime::tLuaBlob\n"
+                                   "  field after Attrib::RefSpec\nend\n";
+    const auto schema = corvalo::test::WriteDiscFile("vaultforms/schema.txt", schemaText);
+    corvalo::test::WriteDiscFile("vaultforms/named.lua", "vars.x = 1\n");
+    corvalo::test::WriteDiscFile("vaultforms/plain.lua", "vars.y = \"two\"\n");
+    const auto sources = corvalo::test::WriteDiscFile(
+        "vaultforms/sources.txt",
+        std::string(kSources) +
+            "collection skater forms\n  markers = [visual location \"the start\" 11, visual trigger 7 4]\n"
+            "  script = source inline \"return x == \\\"y\\\"\"\n"
+            "  conditions = [objective \"Grind far\" \"d:5\" inline \"return true\", objective \"\" \"\" inline \"\"]\n"
+            "  highlight = highlight 2.5 \"a b\" \"c\"\nend\n"
+            "collection handlers one\n  label = \"first\"\n  ChunkName = \"named.lua\"\n  chunk = lua \"named.lua\"\n"
+            "  after = ref boards street\nend\n"
+            "collection handlers two\n  after = ref boards park\n  chunk = lua \"plain.lua\"\nend\n");
+    const std::string out = (schema.parent_path() / "skater.vlt").string();
+    corvalo::test::ToolRun r = corvalo::test::Tool({"vault", "build", schema.string(), sources.string(), "-o", out});
+    ASSERT_EQ(r.code, 0) << r.err;
+    ExpectDumpBuildsBack(schema.string(), out, schema.parent_path().string());
+    const std::string dumped = corvalo::test::ReadHostFile(schema.parent_path() / "dump" / "skater.txt");
+    for (const char* line : {"  markers = [visual location \"the start\" 11, visual trigger 7 4]\n",
+                             "  highlight = highlight 2.5 \"a b\" \"c\"\n", "  chunk = lua \"named.lua\"",
+                             "  chunk = lua \"two.lua\""})
+        EXPECT_NE(dumped.find(line), std::string::npos) << line << "in\n" << dumped;
+    EXPECT_NE(corvalo::test::ReadHostFile(schema.parent_path() / "dump" / "two.lua").find("vars.y = \"two\""), std::string::npos);
+}
+
+// A chunk's file name comes from the vault: one that is a path, or two chunks of one name that
+// differ, stop the dump naming the collection, and nothing is written.
+TEST(VaultFile, ADumpRefusesChunkNamesThatAreNoPlainFileName) {
+    namespace fs = std::filesystem;
+    const std::string schemaText = "type Qe::Reflection::Text 4\ntype ChallengeRuntime::tLuaBlob 8\n"
+                                   "class handlers\n  field ChunkName Qe::Reflection::Text\n"
+                                   "  field chunk ChallengeRuntime::tLuaBlob\nend\n";
+    const auto schema = corvalo::test::WriteDiscFile("vaultnames/schema.txt", schemaText);
+    corvalo::test::WriteDiscFile("vaultnames/a.lua", "vars.a = 1\n");
+    corvalo::test::WriteDiscFile("vaultnames/b.lua", "vars.b = 2\n");
+    struct Case {
+        const char* sources;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"collection handlers up\n  ChunkName = \"../a.lua\"\n  chunk = lua \"a.lua\"\nend\n",
+         "collection up: the chunk name \"../a.lua\" is not a plain file name"},
+        {"collection handlers deep\n  ChunkName = \"sub/a.lua\"\n  chunk = lua \"a.lua\"\nend\n",
+         "collection deep: the chunk name \"sub/a.lua\" is not a plain file name"},
+        {"collection handlers first\n  ChunkName = \"same.lua\"\n  chunk = lua \"a.lua\"\nend\n"
+         "collection handlers second\n  ChunkName = \"same.lua\"\n  chunk = lua \"b.lua\"\nend\n",
+         "collection second: the chunk same.lua differs from collection first's"},
+    };
+    for (const Case& c : cases) {
+        const auto sources = corvalo::test::WriteDiscFile("vaultnames/sources.txt", c.sources);
+        const fs::path folder = schema.parent_path() / "out";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string out = (schema.parent_path() / "skater.vlt").string();
+        ASSERT_EQ(corvalo::test::Tool({"vault", "build", schema.string(), sources.string(), "-o", out}).code, 0) << c.sources;
+        corvalo::test::ToolRun r = corvalo::test::Tool({"vault", "dump", out, "-o", (folder / "skater.txt").string()});
+        EXPECT_EQ(r.code, 1) << c.sources;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(folder)) << c.sources;
     }
 }
 

@@ -146,7 +146,7 @@ TEST(SceneDirectory, RefusesABadFileWhole) {
     for (const auto& c : cases) {
         Image bad = good;
         if (c.cutTo) bad.size = c.cutTo;
-        std::memcpy(bad.bytes() + c.offset, c.bytes.data(), c.bytes.size());
+        if (!c.bytes.empty()) std::memcpy(bad.bytes() + c.offset, c.bytes.data(), c.bytes.size());
         EXPECT_NE(SceneBinDirectory::Check(bad.data(), bad.size), nullptr) << c.fault;
         SceneBinDirectory d(bad.data(), bad.size);
         EXPECT_EQ(d.GetSceneCount(), 0u) << c.fault;

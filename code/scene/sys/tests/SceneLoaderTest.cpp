@@ -18,6 +18,8 @@
 #include "dizov/XAllocator.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
+#include "platform/os/OSThread.h"
+#include "platform/os/OSTime.h"
 #include "tests/support/TestPlatform.h"
 #include "code/scene/sys/tests/CharacterDatabase.h"
 #include "code/scene/sys/tests/SceneImage.h"
@@ -101,7 +103,7 @@ protected:
     template <typename Done> static bool UpdateUntil(SceneLoader& loader, Done done) {
         return corvalo::test::WaitUntil(done, [&] {
             loader.Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            OSSleepTicks(OSMillisecondsToTicks(1));
         });
     }
 };
@@ -225,7 +227,7 @@ TEST_F(SceneLoaderTest, APoolKeepsEightAndNeverEvictsTheOneShown) {
     p.RequestAnim("Trickbook_Missing_A01_0");
     for (int i = 0; i < 200; ++i) {
         loader.Update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        OSSleepTicks(OSMillisecondsToTicks(1));
     }
     EXPECT_EQ(p.GetReadsStarted(), reads + 1);
     p.Purge();

@@ -524,7 +524,7 @@ TEST_F(ContestEndToEndTest, ScoredTricksFinishTheContestAndRecordItsBest) {
     for (const std::string& report : mReports) EXPECT_EQ(report.find(".lua"), std::string::npos) << report;
 }
 
-// Ninety seconds on the contest's clock (the three-second countdown's end changes nothing) and the
+// Thirty seconds on the contest's clock (the three-second countdown's end changes nothing) and the
 // contest is lost, with nothing recorded; its HUD goes with it, as it does when it is won.
 TEST_F(ContestEndToEndTest, TheClockRunningOutLosesTheContestAndTakesItsHUD) {
     Vyk::HUD::HUDManager2& huds = *dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get()->GetHUDManager();
@@ -537,8 +537,8 @@ TEST_F(ContestEndToEndTest, TheClockRunningOutLosesTheContestAndTakesItsHUD) {
     ASSERT_NE(huds.GetGroup("demo_score_contest"), nullptr);
     const auto& closes = Challenges().GetProgressionManager().GetCloses();
     constexpr uint32_t kStepsPerSecond = 60;
-    Step(89 * kStepsPerSecond);
-    EXPECT_TRUE(closes.empty()) << "still running at 89 s";
+    Step(29 * kStepsPerSecond);
+    EXPECT_TRUE(closes.empty()) << "still running at 29 s";
     EXPECT_NE(huds.GetGroup("demo_score_contest"), nullptr);
     for (uint32_t i = 0; i < 2 * kStepsPerSecond && closes.empty(); ++i) Step();
     ASSERT_EQ(closes.size(), 1u);

@@ -51,7 +51,7 @@ class SignUpRaceTest : public challenge_test::ChallengeSimTest {
 protected:
     void SetUp() override {
         corvalo::test::WriteDiscFile("vaultdisc/data/content/missions/demo_race_hull.rg2", wd::BuildDemoRaceHull().file);
-        // The demo disc's input map, so the plus button is the sign-up action.
+        // The demo disc's input map, so D-pad up is the sign-up action.
         corvalo::test::CopyHostFilesToDisc(std::filesystem::path(CORVALO_SOURCE_DIR) / "tools" / "disc" / "data" / "config",
                                            "vaultdisc/data/config");
         ChallengeSimTest::SetUp();
@@ -142,9 +142,10 @@ TEST_F(SignUpRaceTest, FromTheSpotThroughThreeGatesAndAReelToTheGameUnload) {
     Frame();
     ASSERT_EQ(signUp.GetSignUpChallenge(), race);
     EXPECT_EQ(signUp.GetCurrentState(), State::OverlayActive);
-    // The player's controller connects and plus goes down a second and a half later: the overlay
-    // waits until then, and the press, through the input map's sign-up action, opens the poster.
-    Play("0ms 0 connect nunchuk\n1500ms 0 press plus\n+100ms 0 release plus\n");
+    // The player's controller connects and D-pad up goes down a second and a half later: the
+    // overlay waits until then, and the press, through the input map's sign-up action, opens the
+    // poster.
+    Play("0ms 0 connect nunchuk\n1500ms 0 press up\n+100ms 0 release up\n");
     Frame(87);
     EXPECT_EQ(signUp.GetCurrentState(), State::OverlayActive) << "not pressed yet";
     ASSERT_NE(inputs->GetInputRecord(Vyk::Input::kINPUT_SIM, 0)->GetPad(), nullptr);

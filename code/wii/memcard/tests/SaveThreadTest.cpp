@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -292,6 +293,153 @@ TEST_F(SaveThread, AShortWriteCancelsWithTheCountAndTheNextSaveSucceeds) {
     EXPECT_NE(ReadFile("profiles"), before);
 }
 
+// A profile save writes only the slot whose data the modules hold: one loaded, or made new,
+// since the boot check. Each case boots on a file whose slot 0 holds a career, then asks for the
+// save its way; a refused save is cancelled with -44 and makes no storage call.
+TEST_F(SaveThread, AProfileSaveWritesOnlyASlotLoadedOrMadeNewSinceTheBootCheck) {
+    ASSERT_EQ(Boot(), 0);
+    FillModules(4);
+    Profile().SetProfileName("ANNA", 0);
+    ASSERT_TRUE(Cards().SaveProfiles());
+    ASSERT_EQ(WaitDone(), MCOP_COMPLETED);
+    const std::vector<uint8_t> stored = ReadFile("profiles");
+    auto load = [this](int32_t slot) {
+        Profile().mSettingsData.mProfileNumber = slot;
+        return Cards().LoadProfiles() && WaitDone() == MCOP_COMPLETED;
+    };
+    auto none = [] { return true; };
+    auto saveProfiles = [this] { return Cards().SaveProfiles(); };
+    const struct {
+        const char* name;
+        std::function<bool()> before;  // false: the case cannot go on
+        std::function<bool()> save;
+        bool written;
+        bool storageUntouched;
+    } cases[] = {
+        {"no load", none, saveProfiles, false, true},
+        {"settings without a load", none, [this] { return Cards().SaveSettings(); }, false, true},
+        {"created skater without a load", none, [this] { return Cards().SaveCAC(); }, false, true},
+        {"slot 0 loaded", [&] { return load(0); }, saveProfiles, true, false},
+        {"settings of slot 0 loaded", [&] { return load(0); }, [this] { return Cards().SaveSettings(); }, true, false},
+        {"slot 1 loaded, slot 0 saved",
+         [&] {
+             const bool ok = load(1);
+             Profile().mSettingsData.mProfileNumber = 0;
+             return ok;
+         },
+         saveProfiles, false, true},
+        {"slot 0 reset", [this] { return Cards().ResetProfile() && WaitDone() == MCOP_COMPLETED; }, saveProfiles, true, false},
+        // Its data is taken when posted, before the load behind which it waits has run.
+        {"posted behind a load still waiting",
+         [this] {
+             ui->SetReady(false);
+             return Cards().Init() && Cards().LoadProfiles();
+         },
+         saveProfiles, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Remount();
+        WriteFile("profiles", stored);
+        ASSERT_EQ(Boot(), 0);
+        ASSERT_TRUE(c.before());
+        Profile().SetHeroPoints(5151);
+        Profile().mSettingsData.mMusicVolume = 0.3f;
+        nand::ResetCallCount();
+        const uint64_t calls = nand::CallCount();
+        ASSERT_TRUE(c.save());
+        ui->SetReady(true);
+        WaitDone();
+        if (c.written) {
+            const std::vector<uint8_t> after = ReadFile("profiles");
+            BE::tSettingsData settings;
+            BE::tProgressionData progression;
+            std::memcpy(&settings, after.data() + FP::BlockOffset(0) + FP::kSettingsOffset, sizeof settings);
+            std::memcpy(&progression, after.data() + FP::BlockOffset(0) + FP::kProgressionOffset, sizeof progression);
+            EXPECT_FLOAT_EQ(float(settings.mMusicVolume), 0.3f);
+            if (std::strstr(c.name, "settings") == nullptr) EXPECT_EQ(int32_t(progression.mHeroPoints), 5151);
+            continue;
+        }
+        EXPECT_EQ(Cards().GetLastMCOPResult(), kMCResult_NotLoaded);
+        EXPECT_EQ(ReadFile("profiles"), stored) << "nothing is written over the saved career";
+        if (c.storageUntouched) EXPECT_EQ(nand::CallCount(), calls);
+    }
+}
+
+// A load that fails (slot 0's block damaged) leaves the defaults, which no slot holds: the next
+// save leaves the damaged block as it is, and a slot the player resets may then be saved.
+TEST_F(SaveThread, AFailedLoadKeepsTheSlotFromTheNextSave) {
+    ASSERT_EQ(Boot(), 0);
+    FillModules(6);
+    Profile().SetProfileName("BEA", 0);
+    ASSERT_TRUE(Cards().SaveProfiles());
+    ASSERT_EQ(WaitDone(), MCOP_COMPLETED);
+    std::vector<uint8_t> bytes = ReadFile("profiles");
+    bytes[FP::BlockOffset(0) + 5000] ^= 0x10;
+    Remount();
+    WriteFile("profiles", bytes);
+    ASSERT_EQ(Boot(), 0);
+    ASSERT_TRUE(Cards().LoadProfiles());
+    EXPECT_EQ(WaitDone(), MCOP_CANCELLED);
+    ASSERT_TRUE(Cards().SaveProfiles());
+    EXPECT_EQ(WaitDone(), MCOP_CANCELLED);
+    EXPECT_EQ(ReadFile("profiles"), bytes);
+    ASSERT_TRUE(Cards().ResetProfile());
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    ASSERT_TRUE(Cards().SaveProfiles());
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+}
+
+// A header with one flipped bit fails the boot check (-43): every command but a boot check is
+// then cancelled with that result and touches nothing, until the player answers. Playing without
+// saving completes the saves unwritten; a reset makes the files again and saving works.
+TEST_F(SaveThread, AFailedBootCheckHoldsEveryCommandUntilThePlayerAnswers) {
+    ASSERT_EQ(Boot(), 0);
+    FillModules(2);
+    Profile().SetProfileName("CORA", 0);
+    ASSERT_TRUE(Cards().SaveProfiles());
+    ASSERT_EQ(WaitDone(), MCOP_COMPLETED);
+    std::vector<uint8_t> bytes = ReadFile("profiles");
+    bytes[12 + 3] ^= 0x04;  // inside slot 0's name: the header CRC no longer matches
+    Remount();
+    WriteFile("profiles", bytes);
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const char* name : {"profiles", "replay0", "screenshots", "banner.bin"}) files[name] = ReadFile(name);
+    EXPECT_EQ(Boot(), kMCResult_WrongVersion);
+    EXPECT_EQ(Cards().GetBootCheckHold(), kMCResult_WrongVersion);
+    EXPECT_STREQ(Cards().GetRefusedFileName(), "profiles");
+    bool (*const commands[])(GameMemCardMan&) = {
+        [](GameMemCardMan& m) { return m.SaveProfiles(); },       [](GameMemCardMan& m) { return m.SaveSettings(); },
+        [](GameMemCardMan& m) { return m.SaveCAC(); },            [](GameMemCardMan& m) { return m.LoadProfiles(); },
+        [](GameMemCardMan& m) { return m.ResetProfile(); },       [](GameMemCardMan& m) { return m.ResetCovers(0); },
+        [](GameMemCardMan& m) { return m.LoadScreenshotContextData(); }, [](GameMemCardMan& m) { return m.LoadReplayContextData(); },
+    };
+    nand::ResetCallCount();
+    for (auto post : commands) {
+        ASSERT_TRUE(post(Cards()));
+        EXPECT_EQ(WaitDone(), MCOP_CANCELLED);
+        EXPECT_EQ(Cards().GetLastMCOPResult(), kMCResult_WrongVersion);
+    }
+    EXPECT_EQ(nand::CallCount(), 0u);
+    for (const auto& [name, kept] : files) EXPECT_EQ(ReadFile(name.c_str()), kept) << name;
+
+    Cards().Registry().mCanSave = false;  // the player plays without saving
+    ASSERT_TRUE(Cards().SaveProfiles());
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    EXPECT_TRUE(Cards().LastMCOPWasNotSaved());
+    EXPECT_EQ(ReadFile("profiles"), bytes);
+
+    Cards().Registry().mCanSave = true;  // another run: the player resets the files
+    ASSERT_TRUE(Cards().BootCheckResetSaveFile());
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    EXPECT_EQ(Cards().GetBootCheckHold(), 0);
+    EXPECT_EQ(Cards().GetHeldSlots(), GameMemCardMan::kAllSlots) << "six new profiles";
+    Profile().SetProfileName("NEW", 0);
+    ASSERT_TRUE(Cards().SaveProfiles());
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    EXPECT_NE(corvalo::tools::save::DumpSaveFolder(mFolder + std::string(nand::kHomeDir)).find("slot 0: name \"NEW\""), std::string::npos);
+}
+
 // The campaign: each writing command runs clean to list its storage calls and writes; then in
 // turn the power goes before each call, and inside each write a power cut, and separately a
 // short write after its first byte and one byte before its end. After a cut: a reboot, a fresh
@@ -426,7 +574,8 @@ protected:
         Profile().mSettingsData.mMusicVolume = 0.3f;
         M<BE::ReplayBackEnd>().SaveReplayContextData(1, "NEW", 0, 0, 250, 1150);
     }
-    // Brings the flash to `before`, reboots and (unless the command is a boot check) boots.
+    // Brings the flash to `before`, reboots and (unless the command is a boot check) boots and
+    // loads slot 2, as a game does before it saves it.
     void Start(const Files& before, const WritingCommand& c) {
         Remount();
         Restore(before);
@@ -434,6 +583,9 @@ protected:
             StartManager();
         } else {
             ASSERT_EQ(Boot(), 0) << c.name;
+            Profile().mSettingsData.mProfileNumber = 2;
+            ASSERT_TRUE(Cards().LoadProfiles());
+            ASSERT_EQ(WaitDone(), MCOP_COMPLETED) << c.name;
             NewContent();
         }
     }

@@ -367,6 +367,20 @@ struct Hostile {
 
 void ResignNames(Bytes& f) { Put32(f, 8, GetCRC(f.data() + 12, 1824)); }
 
+// The names record a repair leaves: the stored names, each kept when it ends in its field and
+// its slot's picture passes its CRC, the others cleared, re-signed.
+Bytes KeptNames(const Bytes& file) {
+    Bytes record = Range(file, 8, 4 + 1824);
+    for (int32_t i = 0; i < FS::kNumSlots; ++i) {
+        uint8_t* name = record.data() + 4 + 24 * size_t(i);
+        const size_t picture = FS::PictureOffset(i);
+        const bool pictureHolds = BE32(file, picture) == GetCRC(file.data() + picture + 4, 38400);
+        if (!pictureHolds || !std::memchr(name, 0, 24)) std::memset(name, 0, 24);
+    }
+    Put32(record, 0, GetCRC(record.data() + 4, 1824));
+    return record;
+}
+
 const Hostile kHostile[] = {
     {"version 51", [](Bytes& f) { f[3] = 51; }, kMCResult_WrongVersion, 0, 0},
     {"size word", [](Bytes& f) { Put32(f, 4, 3183499); }, kMCResult_WrongVersion, 0, 0},
@@ -401,19 +415,70 @@ TEST_F(Shots, HostileFilesAreRefusedAndOnlyTheRefusedRecordIsRepaired) {
             ASSERT_EQ(after.size(), file.size());
             for (size_t i = h.repairAt; i < h.repairAt + h.repairSize; ++i) expected[i] = after[i];
             const Bytes record = Range(after, h.repairAt, h.repairSize);
-            const Bytes empty = h.repairAt == 8 ? EmptyRecord(1824) : EmptyRecord(uint32_t(h.repairSize - 4));
-            EXPECT_EQ(record, empty) << "the record is emptied";
+            // A names table keeps the names of the pictures that pass; any other record is emptied.
+            const Bytes repaired = h.repairAt == 8 ? KeptNames(file) : EmptyRecord(uint32_t(h.repairSize - 4));
+            EXPECT_EQ(record, repaired) << "the record is repaired";
         }
         EXPECT_EQ(after, expected) << "nothing else is written";
         EXPECT_EQ(ReadFile("profiles"), profiles);
         if (h.bootResult != 0) continue;
         EXPECT_EQ(corvalo::tools::save::CheckSaveFolder(mFolder + std::string(nand::kHomeDir)), std::vector<std::string>{});
+        EXPECT_STREQ(Back().GetName(3), "KEEP") << "the photo stays reachable by its name";
         Back().LockSwapTextures();
         ASSERT_TRUE(Cards().LoadScreenshot(3));
         EXPECT_EQ(WaitDone(), MCOP_COMPLETED) << "other slots load unchanged";
         Back().UnlockSwapTextures();
         Back().UpdateSwap();
         EXPECT_EQ(Shown(), kept);
+    }
+}
+
+// One flipped bit in the names table or its CRC costs no photo: after the boot check every
+// picture that passes is still named, so the album and the covers still reach it; only a picture
+// that fails loses its name (and is emptied).
+TEST_F(Shots, AFlippedBitInTheNamesTableKeepsEveryPictureThatPassesNamed) {
+    ASSERT_EQ(Boot(), 0);
+    const struct {
+        int32_t slot;
+        const char* name;
+    } taken[] = {{0, "FIRST"}, {3, "KEEP"}, {20, "TWENTY"}, {40, "cover"}, {45, "cover"}};
+    for (const auto& t : taken) {
+        Take(t.slot, t.name, uint32_t(t.slot + 1));
+        ASSERT_EQ(WaitDone(), MCOP_COMPLETED);
+    }
+    const Bytes good = ReadFile("screenshots");
+    const struct {
+        const char* name;
+        std::vector<size_t> flips;  // bytes whose lowest bit flips
+        const char* slot3;          // the name slot 3 then has
+        bool twentyNamed;
+    } cases[] = {
+        {"the CRC word", {8 + 2}, "KEEP", true},
+        {"a byte of a name", {12 + 3 * 24 + 1}, "KDEP", true},
+        {"the CRC and picture 20", {8, FS::PictureOffset(20) + 999}, "KEEP", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = good;
+        for (size_t at : c.flips) file[at] ^= 1;
+        Remount();
+        WriteFile("screenshots", file);
+        ASSERT_EQ(Boot(), 0);
+        EXPECT_STREQ(Back().GetName(0), "FIRST");
+        EXPECT_STREQ(Back().GetName(3), c.slot3);
+        EXPECT_STREQ(Back().GetName(40), "cover");
+        EXPECT_STREQ(Back().GetName(45), "cover");
+        EXPECT_STREQ(Back().GetName(20), c.twentyNamed ? "TWENTY" : "");
+        EXPECT_EQ(corvalo::tools::save::CheckSaveFolder(mFolder + std::string(nand::kHomeDir)), std::vector<std::string>{})
+            << "the table holds again";
+        const Bytes after = ReadFile("screenshots");
+        EXPECT_EQ(Range(after, FS::kThumbnailsOffset, FS::PictureOffset(20) - FS::kThumbnailsOffset),
+                  Range(good, FS::kThumbnailsOffset, FS::PictureOffset(20) - FS::kThumbnailsOffset))
+            << "thumbnails and the pictures before 20 untouched";
+        Back().LockSwapTextures();
+        ASSERT_TRUE(Cards().LoadScreenshot(45));
+        EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+        Back().UnlockSwapTextures();
     }
 }
 
@@ -447,7 +512,9 @@ TEST_F(Shots, CommandsRepairTheRecordTheyRefuse) {
     ASSERT_TRUE(Cards().LoadScreenshotContextData());
     EXPECT_EQ(WaitDone(), MCOP_CANCELLED);
     const Bytes after = ReadFile("screenshots");
-    EXPECT_EQ(Range(after, 8, 1828), EmptyRecord(1824));
+    EXPECT_EQ(Range(after, 8, 1828), KeptNames(file));
+    EXPECT_STREQ(Back().GetName(9), "NINE");
+    EXPECT_STREQ(Back().GetName(30), "") << "the name that did not end in its field";
     EXPECT_EQ(Range(after, 1836, after.size() - 1836), Range(file, 1836, file.size() - 1836));
     ASSERT_TRUE(Cards().ResetCovers(0));
     EXPECT_EQ(WaitDone(), MCOP_COMPLETED) << "a table that holds again is re-signed";

@@ -374,6 +374,10 @@ TEST_F(MivoBankTest, OperationsOverTheirEdgeCases) {
          "  n counter low=0 high=4 current=4 step=1 advance=1 override=-1\n  t table table=times prev=-1\n"
          "  r ramp current=0 target=4096 rate=4096\n  route n -> t.value\n  route t -> r.time",
          "r", {1024, 2048, 2304, 2560, 2816}, "table times entry=2 min=0 max=4 values=96,96,192,192,192\n"},
+        {"a ramp whose target turns back mid-way fades back from where it is",
+         "  n counter low=0 high=4 current=4 step=1 advance=1 override=-1\n  t table table=targets prev=-1\n"
+         "  r ramp current=0 time=96 rate=4096\n  route n -> t.value\n  route t -> r.target",
+         "r", {1024, 2048, 1536, 1024, 512}, "table targets entry=2 min=0 max=4 values=4096,4096,0,0,0\n"},
         {"a multiplexer with select 0 gives 0", "  m mux count=2 select=0 in0=5 in1=6", "m", {0, 0}},
         {"a multiplexer selects from 1", "  m mux count=2 select=2 in0=5 in1=6", "m", {6}},
         {"a square oscillator", "  o oscillator waveform=1 period=96 amplitude=100", "o", {0, 0, 100, 100, 0}},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -48,6 +49,8 @@ TEST(SampleKernels, FastPathsEqualThePlainLoops) {
     }
     for (int32_t n : {8, 256}) {
         Floats src(n, 9), srcU(n, 9);
+        // The conversion takes clipped samples: beyond full scale a float has no 16-bit value.
+        for (int32_t i = 0; i < n; ++i) src.Aligned()[i] = std::clamp(src.Aligned()[i], -1.0f, 1.0f);
         std::copy(src.Aligned(), src.Aligned() + n, srcU.Unaligned());
         std::vector<int16_t> fast(size_t(n) + 8), plain(size_t(n) + 8);
         auto* fastOut = reinterpret_cast<int16_t*>((reinterpret_cast<uintptr_t>(fast.data()) + 15) & ~uintptr_t(15));

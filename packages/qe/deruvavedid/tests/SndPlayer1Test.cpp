@@ -81,6 +81,39 @@ TEST_F(SndPlayer1Test, PlayWithSeekLandsOnItsSampleAfterTheLatency) {
     }
 }
 
+TEST_F(SndPlayer1Test, ASeekTableThatDisagreesWithTheMemoryChunksStaysInsideTheSample) {
+    // Five chunks of 1000 samples (2008 bytes each), format 0: nothing marks the end but the
+    // chunks' own count. Each table points the seek at 2500 elsewhere than the third chunk.
+    const writer::SampleFile file = writer::WriteSample({}, Ramp(1, 5000), 1000);
+    const int32_t chunkBytes = 8 + 2 * 1000;
+    struct Case {
+        const char* what;
+        int32_t firstRowBytes;
+        bool dropped;  // else the last chunk plays from its 500th sample, and the play ends there
+    } cases[] = {
+        {"an offset far past the sample", 0x7000000, true},
+        {"an offset inside a chunk", chunkBytes - 2, true},
+        {"a first row of three chunks' bytes: the last chunk, counted as the third", 3 * chunkBytes, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<writer::SeekChunk> rows;
+        rows.push_back({c.firstRowBytes, 0, 1000, 1});
+        for (int i = 1; i < 5; ++i) rows.push_back({chunkBytes, 0, 1000, 0});
+        const std::vector<uint8_t> table = writer::WriteSeekTable(0, false, 0, rows, {});
+        MakeVoice(1);
+        const float handle = PlayWithSeek(file.memory.data(), 2500.0 / 32000.0, table);
+        Passes(4);
+        EXPECT_TRUE(Over(handle));
+        const std::vector<float>& out = recorder()->channels[0];
+        const uint32_t heard = c.dropped ? 0 : 500;
+        for (uint32_t i = 0; i < heard; ++i) ASSERT_EQ(out[i], RampAt(0, 4500 + i)) << i;
+        for (uint32_t i = heard; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << i;
+        ReleaseVoice(system, mixer, voice);
+        voice = nullptr;
+    }
+}
+
 TEST_F(SndPlayer1Test, AStopFadesEachChannelFromItsLastValueInSixteenSteps) {
     writer::SampleSource source;
     source.channels = 2;

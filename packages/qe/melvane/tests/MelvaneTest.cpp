@@ -11,6 +11,7 @@
 #include <sstream>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "melvane/MelvaneInternal.h"
@@ -265,6 +266,13 @@ TEST_F(MelvaneTest, MapsAreRefusedWithoutTakingASlot) {
     cases.push_back({"a sample the table lacks", Map("track\nnode play 3 part 0\n")});
     cases.push_back({"an unknown action type", Map("track\nsample 0 1\nnode play 0\nevent 1\n  raw 99 0\n")});
     cases.push_back({"a router past the table", Map("track\nsample 0 1\nnode play 0 router 2\nrouter 0>0\n")});
+    // Tables moved off their records' alignment (the header's offsets of the named variables, the
+    // samples and the node table).
+    for (const auto& [what, at, by] : {std::tuple{"named variables at 2 past a word", 39, 2}, {"samples at 2 past a word", 55, 2},
+                                       {"the node table at an odd offset", 23, 1}}) {
+        cases.push_back({what, good});
+        cases.back().map[size_t(at)] = uint8_t(cases.back().map[size_t(at)] + by);
+    }
     for (const Case& c : cases) {
         EXPECT_EQ(MELVANE_addmapfile(c.map.data(), uint32_t(c.map.size())), MELVANE_REFUSED) << c.name;
         EXPECT_EQ(Project(0), nullptr) << c.name;

@@ -7,8 +7,11 @@
 
 #include "OvoTestSupport.h"
 #include "ovo/OvoCIH.h"
+#include "ovo/OvoCharacterInst.h"
+#include "ovo/OvoDisplayList.h"
 #include "ovo/OvoGC.h"
 #include "ovo/OvoHost.h"
+#include "ovo/OvoMovieFile.h"
 #include "ovo/OvoRecycledValues.h"
 #include "ovo/OvoTarget.h"
 #include "ovo/OvoValueVector.h"
@@ -109,6 +112,38 @@ TEST_F(GCTest, RootsAndWhatTheyReachSurviveWithTheirMarksCleared) {
     EXPECT_EQ(OvoFloat::spFirstFree, 0u);
     root->setGCRoot(0);
     root->Release();
+}
+
+// Clips no member names (unnamed placements) live while they are linked under a reached clip,
+// and a reached clip keeps its parent; once nothing roots the tree, it goes whole, parents and
+// children in one collection.
+TEST_F(GCTest, ALinkedChildAndTheParentOfAReachedClipSurvive) {
+    OvoCharacter sprite{};
+    sprite.eType = OvoCharacterType_Sprite;
+    OvoCIH* level = new OvoCIH(&sprite, nullptr);
+    ASSERT_NE(level, nullptr);
+    level->setIsDefined(true);
+    level->setGCRoot(1);
+    OvoCIH* child = level->GetDisplayListState()->insert(1, &sprite, level);
+    ASSERT_NE(child, nullptr);
+    OvoCIH* grandchild = child->GetDisplayListState()->insert(1, &sprite, child);
+    ASSERT_NE(grandchild, nullptr);
+    OvoCIH* parent = new OvoCIH(&sprite, nullptr);
+    OvoCIH* held = parent->GetDisplayListState()->insert(1, &sprite, parent);
+    held->setGCRoot(1);  // a script holds it, nothing holds its parent
+    OvoCIH* loose = new OvoCIH(&sprite, nullptr);
+    OvoGC::CleanUnreachable();
+    std::set<OvoValue*> live = Live();
+    for (OvoCIH* kept : {level, child, grandchild, parent, held}) EXPECT_EQ(live.count(kept), 1u);
+    EXPECT_EQ(live.count(loose), 0u);
+    EXPECT_EQ(level->GetDisplayListState()->pHead, child);
+    EXPECT_EQ(child->GetDisplayListState()->pHead, grandchild);
+
+    level->setGCRoot(0);
+    held->setGCRoot(0);
+    OvoGC::CleanUnreachable();
+    live = Live();
+    for (OvoCIH* gone : {level, child, grandchild, parent, held}) EXPECT_EQ(live.count(gone), 0u);
 }
 
 TEST_F(GCTest, ALongChainIsMarkedAndCollectedWithoutDeepRecursion) {

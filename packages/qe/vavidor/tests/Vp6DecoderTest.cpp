@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -8,7 +9,6 @@
 #include "tools/movie/PlayerSetup.h"
 #include "tools/movie/Vp6Encoder.h"
 #include "vp6/Vp6.h"
-#include "vp6/Vp6Format.h"
 #include "zt/movie/VideoDecoder_Vp6.h"
 
 namespace {
@@ -160,22 +160,31 @@ TEST(Vp6Decoder, AnEmptyChunkIsAReadyDroppedFrame) {
 
 TEST(Vp6Decoder, CorruptChunksAndAWrongSizedRenderableFailAndAreReleased) {
     const std::vector<uint8_t> good = mv::EncodeVp6KeyFrame(mv::RgbToYuv(mv::Gradient(320, 240)));
-    const std::vector<uint8_t> truncated(good.begin(), good.begin() + long(good.size() / 2));
-    std::vector<uint8_t> inter = good;  // an inter frame
+    const uint32_t secondPartition = uint32_t(good[2]) << 8 | good[3];
+    ASSERT_LT(secondPartition, good.size());
+    const std::vector<uint8_t> beforeCoefficients(good.begin(), good.begin() + long(secondPartition - 1));
+    const std::vector<uint8_t> shortHead(good.begin(), good.begin() + 7);
+    std::vector<uint8_t> inter = good;  // an inter frame with no key frame before it
     inter[0] |= 0x80;
     const std::vector<uint8_t> otherSize = mv::EncodeVp6KeyFrame(mv::RgbToYuv(mv::Gradient(336, 240)));
-    std::vector<uint8_t> version = good;
-    version[1] = 7 << 3;
+    std::vector<uint8_t> newer = good, older = good, interlaced = good;
+    newer[1] = uint8_t(9 << 3);
+    older[1] = uint8_t(5 << 3);
+    interlaced[1] |= 1;
     const std::vector<uint8_t> tiny = {0, 0x30};
-    const std::vector<const std::vector<uint8_t>*> chunks = {&truncated, &inter, &otherSize, &version, &tiny};
+    const std::vector<const std::vector<uint8_t>*> chunks = {&beforeCoefficients, &shortHead, &inter, &otherSize,
+                                                             &newer, &older, &interlaced, &tiny};
     for (const std::vector<uint8_t>* chunk : chunks) {
         Decoder dec(320, 240);
         Renderable out(320, 240, COLORSPACEFORMAT_YV12, 3);
         gReleased = 0;
-        EXPECT_FALSE(dec.d()->Decode(chunk->data(), uint32_t(chunk->size()), 3, &out.r, &Released));
+        EXPECT_FALSE(dec.d()->Decode(chunk->data(), uint32_t(chunk->size()), 3, &out.r, &Released)) << chunk->size();
         EXPECT_EQ(gReleased, 1) << "released on failure";
         EXPECT_FALSE(out.r.mIsReadyToRender);
         EXPECT_EQ(out.planes[0][100], 0xEE) << "nothing transferred";
+        // The next key frame decodes again.
+        EXPECT_TRUE(dec.d()->Decode(good.data(), uint32_t(good.size()), 4, &out.r, &Released));
+        EXPECT_TRUE(out.r.mIsReadyToRender);
     }
     Decoder dec(320, 240);
     Renderable small(160, 120, COLORSPACEFORMAT_YV12, 3);
@@ -183,6 +192,59 @@ TEST(Vp6Decoder, CorruptChunksAndAWrongSizedRenderableFailAndAreReleased) {
     EXPECT_FALSE(dec.d()->Decode(good.data(), uint32_t(good.size()), 3, &small.r, &Released));
     EXPECT_EQ(gReleased, 1);
     EXPECT_EQ(small.planes[0][0], 0xEE) << "a picture of another size is not transferred";
+}
+
+// A movie of a moving square, a key frame every 10: every picture the layer gives is the one our
+// encoder rebuilt (the picture libavcodec shows, as the encoder's own tests check); a dropped
+// inter frame leaves the picture as it was, and the key frame after it puts things right.
+TEST(Vp6Decoder, InterFramesAndADroppedOneBeforeTheNextKeyFrame) {
+    const uint32_t w = 328, h = 244;
+    mv::Vp6Encoder encoder(w, h, 10);
+    Decoder dec(w, h);
+    ASSERT_TRUE(dec.made);
+    Renderable out(w, h, COLORSPACEFORMAT_YV12, 3);
+    mv::YuvPicture lastShown;
+    for (uint32_t n = 0; n < 24; ++n) {
+        const mv::YuvPicture source = mv::RgbToYuv(mv::MovingSquare(w, h, n));
+        const std::vector<uint8_t> frame = encoder.Encode(source, n % 10 == 0);
+        const bool dropped = n == 6;
+        gReleased = 0;
+        ASSERT_TRUE(dec.d()->Decode(frame.data(), dropped ? 0 : uint32_t(frame.size()), int32_t(n), &out.r, &Released));
+        EXPECT_EQ(gReleased, 1);
+        EXPECT_EQ(out.r.mDropFrameFlag, dropped) << n;
+        EXPECT_EQ(out.r.mFrameNumber, int32_t(n));
+        const mv::YuvPicture shown = Upright(out, w, h);
+        if (dropped) {
+            EXPECT_EQ(shown.y, lastShown.y) << "no new picture";
+            continue;
+        }
+        const mv::YuvPicture rebuilt = encoder.Reconstruction();
+        if (n < 6 || n >= 10) {
+            EXPECT_EQ(shown.y, rebuilt.y) << n;
+            EXPECT_EQ(PlanePsnr(rebuilt.u, rebuilt.ChromaWidth(), shown.u, w / 2, h / 2), INFINITY) << n;
+            EXPECT_EQ(PlanePsnr(rebuilt.v, rebuilt.ChromaWidth(), shown.v, w / 2, h / 2), INFINITY) << n;
+        } else {
+            EXPECT_NE(shown.y, rebuilt.y) << n << ": predicted from another picture than the encoder's";
+        }
+        lastShown = shown;
+    }
+}
+
+TEST(Vp6Decoder, VersionsSixToEightInBothProfiles) {
+    const uint32_t w = 80, h = 48;
+    for (uint32_t version : {6u, 7u, 8u})
+        for (bool advanced : {false, true}) {
+            mv::Vp6Encoder encoder(w, h, 30);
+            ASSERT_TRUE(encoder.SetFormat(version, advanced));
+            Decoder dec(w, h);
+            Renderable out(w, h, COLORSPACEFORMAT_YV12, 3);
+            for (uint32_t n = 0; n < 4; ++n) {
+                const std::vector<uint8_t> frame = encoder.Encode(mv::RgbToYuv(mv::MovingSquare(w, h, n)), n == 0);
+                ASSERT_TRUE(dec.d()->Decode(frame.data(), uint32_t(frame.size()), int32_t(n), &out.r, &Released))
+                    << version << " " << advanced << " frame " << n;
+                EXPECT_EQ(Upright(out, w, h).y, encoder.Reconstruction().y) << version << " " << advanced << " frame " << n;
+            }
+        }
 }
 
 TEST(Vp6Decoder, TiledOutputIsTheUntiledCopyOfThePlainPlanes) {
@@ -227,19 +289,6 @@ TEST(Vp6Decoder, OneBufferPacksThePlanesAfterEachOther) {
     packed.insert(packed.end(), a.planes[2].begin(), a.planes[2].end());
     EXPECT_EQ(b.planes[0], packed);
     EXPECT_EQ(b.r.mSize[0], w * h * 3 / 2);
-}
-
-TEST(Vp6Format, TheInverseTransformUndoesTheEncodersForwardOne) {
-    // A DC-only block of level L reconstructs to a flat L * step / 8.
-    int32_t in[64] = {}, out[64];
-    in[0] = 4 * 8 * 50;  // four times the orthonormal DC of a flat 50
-    vp6::format::InverseTransform(in, out);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(out[i], 50) << i;
-    in[0] = 0;
-    in[1] = 4 * 100;
-    vp6::format::InverseTransform(in, out);
-    EXPECT_GT(out[0], out[7]) << "the first horizontal frequency falls from left to right";
-    EXPECT_EQ(out[0], out[56]) << "and is the same in every row";
 }
 
 }  // namespace

@@ -12,8 +12,7 @@ using namespace zt::core::timer;
 
 namespace {
 
-// Runs a stopwatch for `ticks` time-base ticks of the virtual clock plus one reading step, which
-// the reading overhead takes off again: the interval it counts is `ticks`.
+// Runs a stopwatch for `ticks` time-base ticks of the virtual clock: the interval it counts.
 void RunFor(Stopwatch& sw, OSTime ticks) {
     sw.Start();
     platform::os::AdvanceClock(ticks);
@@ -29,9 +28,9 @@ TEST(StopwatchSetup, FiguresFollowTheTimeBaseAndProcessorClocks) {
     EXPECT_FLOAT_EQ(mMillisecondsToStopwatchCyclesCoefficient, 60750.0f);
     EXPECT_FLOAT_EQ(mCPUCyclesToMicrosecondsCoefficient, 1000000.0f / 729000000.0f);
     EXPECT_FLOAT_EQ(mSecondsToCPUCyclesCoefficient, 729000000.0f);
-    // The virtual clock moves on by a fixed step per reading.
-    EXPECT_EQ(mStopwatchCycleReadingOverhead, 64u);
-    EXPECT_EQ(mCPUCycleReadingOverhead, 64u * 12);
+    // Reading the virtual clock moves it not at all: nothing to take off.
+    EXPECT_EQ(mStopwatchCycleReadingOverhead, 0u);
+    EXPECT_EQ(mCPUCycleReadingOverhead, 0u);
 }
 
 TEST(Stopwatch, ConvertsTimeBaseTicksIntoItsUnits) {

@@ -135,8 +135,8 @@ TEST_F(FileSystem, ARecordMayBeFreedAsSoonAsItsResultShows) {
     for (int i = 0; i < 10000; ++i) {
         auto* op = new AsyncOp;
         op->Read(h, text, 0, 6);
-        while (op->mStatus.load() == OPSTATUS_PENDING) {
-        }
+        // A yield is a platform wait: the drive's completion comes in the step it lets run.
+        while (op->mStatus.load() == OPSTATUS_PENDING) OSYieldThread();
         ASSERT_EQ(op->mStatus.load(), OPSTATUS_COMPLETE);
         delete op;
     }

@@ -318,6 +318,11 @@ TEST_F(PatchRuntimeTest, MalformedImagesAreRefusedUntouched) {
         {"an unterminated patch name", [&](auto& d) { std::memset(d.data() + 28, 'x', 32); }},
         {"a file marked resolved", [&](auto& d) { d[5] = 1; }},
         {"no end of the records", [&](auto& d) { d.resize(d.size() - 4); }},
+        {"records off a word: two more bytes of interface", [&](auto& d) {
+             d.insert(d.begin() + long(records), 2, uint8_t(0));
+             const uint32_t size = Get16(d, 6) + 2;
+             d[6] = uint8_t(size >> 8), d[7] = uint8_t(size);
+         }},
     };
     for (const Fault& f : faults) {
         std::vector<uint8_t> bytes = good.image;

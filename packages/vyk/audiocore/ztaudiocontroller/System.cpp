@@ -114,6 +114,8 @@ bool System::WasResolved(const void* image) const {
 // Every size, count and offset in 64-bit sums against the image's bytes, before anything is written.
 bool System::Check(const PatchHeaderBinary* header, uint32_t size) const {
     if (size < kHeaderSize || header->resolved != 0 || !IsTerminated(header->name, kNameSize)) return false;
+    // The controller records are read in place: they must start on a word, as the image must.
+    if (reinterpret_cast<uintptr_t>(header) % 4 != 0 || header->interfaceSize % 4 != 0) return false;
     const uint64_t interfaceEnd = uint64_t(kHeaderSize) + header->interfaceSize;
     if (interfaceEnd > size) return false;
     if (const InterfaceHeaderBinary* block = GetInterface(header)) {

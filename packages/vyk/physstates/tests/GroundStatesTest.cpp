@@ -324,7 +324,9 @@ TEST_F(GroundStatesTest, AHalfpipeWheelCatchTipsTheBoardBack) {
 }
 
 TEST_F(GroundStatesTest, TheBoardIsAtPushableSpeedBelowTheMaximumAndItsMargin) {
-    for (const auto& [speed, pushable] : {std::pair{5.9f, true}, std::pair{6.0f, false}, std::pair{7.0f, false}}) {
+    for (const auto& c : {std::pair{5.9f, true}, std::pair{6.0f, false}, std::pair{7.0f, false}}) {
+        const float speed = c.first;
+        const bool pushable = c.second;
         r.Enter(r.ground);
         r.Step([&](ProcessedPhysIn& in) { in.mAbsBodySpeed = speed; });
         EXPECT_EQ(r.rig.out.mSkateboardMotion->mIsAtPushableSpeed, pushable) << speed;

@@ -9,6 +9,7 @@
 
 #include "TestApp.h"
 #include "platform/os/Host.h"
+#include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 #include "platform/pad/KPAD.h"
 #include "platform/pad/PadHost.h"
@@ -295,7 +296,7 @@ TEST_F(InputDeviceMgrTest, BatteryLowHasHysteresis) {
         EXPECT_EQ(mgr.LastStatusRequest(), tick) << "a status request was made";
         // The answer comes as an interrupt.
         corvalo::test::WaitUntil([&] { return mgr.LastStatusUpdate() == tick; },
-                                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+                                 [] { OSSleepTicks(OSMillisecondsToTicks(1)); });
         ASSERT_EQ(mgr.LastStatusUpdate(), tick);
         EXPECT_EQ(mgr.IsBatteryLowForPlayer(0), c.low) << c.atMs;
     }

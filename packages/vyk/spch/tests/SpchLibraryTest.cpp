@@ -108,6 +108,13 @@ TEST(SpchDatabases, VersionTwinsChannelsAndCutsAreRefused) {
     wild[24] = 0xFF, wild[25] = 0xFF;  // the event's offset far past the end
     EXPECT_EQ(SPCH_AddEventDB(wild.data(), uint32_t(wild.size()), 0), 0);
     EXPECT_EQ(Post(7), 0) << "nothing bound: the post is refused";
+    // A sound-interface table inside the file but off its entries' 4-byte alignment.
+    std::vector<uint8_t> tilted = whole;
+    tilted[4] = tilted[5] = tilted[6] = 0, tilted[7] = 26;
+    ASSERT_LE(26u + 32u, tilted.size());
+    const std::vector<uint8_t> before = tilted;
+    EXPECT_EQ(SPCH_AddEventDB(tilted.data(), uint32_t(tilted.size()), 0), 0);
+    EXPECT_EQ(tilted, before) << "untouched";
 }
 
 TEST(SpchPosting, BeforeInitThereIsNoPostAndUnknownEventsAreRefused) {

@@ -508,8 +508,11 @@ TEST_F(FontGolden, WhiteShadowedTextAndRedCentredTextOnGrey) {
     const Vyk::RenderUtil::tColour grey = {0.5f, 0.5f, 0.5f, 1.0f};
     Vyk::RenderUtil::RenderScreenSpaceQuad(0.0f, 0.0f, 640.0f, 480.0f, grey, kIdentity, kIdentity);
     GXSetCullMode(GX_CULL_NONE);  // the quad leaves front-face culling on; text callers turn it off
-    // At user scale `unit` one Unifont pixel (two atlas texels) covers one screen unit.
-    const float unit = 1.0f / font->GetBaseScale().x / 2.0f;
+    // At user scale `unit` one Unifont pixel covers one screen unit: the font's ascent is 14
+    // Unifont rows, so its texels a pixel are the ascent in texels over 14.
+    const float texelsPerPixel = font->GetMaxCharHeight() / font->GetBaseScale().y / 14.0f;
+    ASSERT_GT(texelsPerPixel, 0.5f);
+    const float unit = 1.0f / font->GetBaseScale().x / texelsPerPixel;
     font->SetDrawShadow(true);
     font->SetColor(dizov::tRGBA::kWhite);
     font->SetScale(unit, unit);

@@ -42,6 +42,15 @@ constexpr const char* kBadTuning = R"(collection scoring2_general default
 end
 )";
 
+// A maximum below zero.
+constexpr const char* kNegativeTuning = R"(collection scoring2_general default
+  LineTimerPointsPerSecond = 60
+  LineTimerMaxPoints = -5
+  MomentumPointsPerSecond = 60
+  MomentumMaxPoints = 5000
+end
+)";
+
 class ScoringMeterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { sVault = new scoring_test::FixtureVault(kTuning, "meters"); }
@@ -313,6 +322,36 @@ TEST_F(ScoringMeterTest, ResettingTheRecordRestoresTheScoringSection) {
     EXPECT_FLOAT_EQ(physOut.mPhysics->mTimestep, 1.0f / 60.0f);
     EXPECT_EQ(physOut.mFiltered->mGrindScorableID, eScorableID_INVALID);
     EXPECT_EQ(physOut.mFiltered->mGrindPathedGuid, ~0ull);
+}
+
+class NegativeTuningTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sVault = new scoring_test::FixtureVault(kNegativeTuning, "negativemeters"); }
+    static void TearDownTestSuite() {
+        delete sVault;
+        sVault = nullptr;
+    }
+    static scoring_test::FixtureVault* sVault;
+};
+scoring_test::FixtureVault* NegativeTuningTest::sVault = nullptr;
+
+TEST_F(NegativeTuningTest, NoMeterGoesBelowZeroPoints) {
+    ASSERT_TRUE(sVault->Loaded());
+    PhysOut physOut;
+    physOut.mPhysics->mTimestep = 1.0f / 60.0f;
+    LineTimer timer(&physOut);
+    MomentumMeter meter(&physOut);
+    timer.StokeWithPoints(100.0f);
+    EXPECT_EQ(timer.GetPoints(), 0.0f) << "a maximum below zero";
+    meter.StokeWithPoints(100.0f);
+    meter.StokeWithPoints(-250.0f);
+    EXPECT_EQ(meter.GetPoints(), 0.0f) << "an award below zero";
+    meter.StokeWithPoints(100.0f);
+    meter.Decriment(-3.0f, false);
+    EXPECT_EQ(meter.GetPoints(), 100.0f) << "a negative fraction adds nothing";
+    meter.Decriment(1.0f, false);
+    EXPECT_FLOAT_EQ(meter.GetPoints(), 99.0f);
+    EXPECT_EQ(timer.GetSecondsRemaining(), 0.0f);
 }
 
 }  // namespace

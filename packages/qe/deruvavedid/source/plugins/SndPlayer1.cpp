@@ -30,6 +30,7 @@ struct SndPlayer1::Request {
     const uint8_t* pSampleData;
     const uint8_t* pNextChunk;
     const uint8_t* pLoopStartChunk;
+    const uint8_t* pMemoryEnd;  // past the last memory chunk: no memory walk goes beyond
     const void* pSeekData;
     int32_t seekDataBytes;
     uint8_t seekDataVersion;
@@ -120,6 +121,25 @@ bool ReadChunk(const uint8_t* chunk, uint32_t available, uint8_t formatVersion, 
 }
 
 constexpr uint32_t kTrusted = 0xFFFFFFFFu;  // headers and chunks a loader checked already
+
+// The end of a sample's memory chunks: after the chunk that completes the `inMemory` samples, or
+// after the last chunk. The loader checked the chunks up to that count, so this walk stays inside
+// the sample; a memory play is bounded by it, since the play command carries no size. `offset`
+// must be where one of those chunks starts (a seek table's choice); null when it is not.
+const uint8_t* MemoryChunksEnd(const uint8_t* data, uint8_t formatVersion, int32_t inMemory, uint32_t offset) {
+    int64_t samples = 0;
+    uint64_t at = 0;
+    bool offsetFound = offset == 0;  // the first chunk, or the end when there is none
+    while (samples < inMemory) {
+        offsetFound |= at == offset;
+        ChunkView chunk{};
+        if (!ReadChunk(data + at, kTrusted, formatVersion, &chunk)) break;
+        if (formatVersion == 0 || (chunk.type != 'H' && chunk.type != 'E' && chunk.type != 'U')) samples += chunk.samples;
+        at += chunk.size;
+        if (chunk.last) break;
+    }
+    return offsetFound ? data + at : nullptr;
+}
 
 ParameterDescRunTime gParams[28] = {
     {0, PARAMETERTYPE_FLOAT32, Param::Double(1), 1, 255, nullptr},                // requests
@@ -597,6 +617,12 @@ uint32_t SndPlayer1::PlayHandler(Command* record) {
             n.seekDataBytes = parser.mSeekDataSize;
         }
     }
+    if (n.pSampleData && n.playType != 1) {
+        // A seek table whose chunk is not one of the memory data's can never sound right.
+        const int32_t inMemory = n.playType == 0 ? n.numSamples : n.samplesInMemory;
+        n.pMemoryEnd = MemoryChunksEnd(n.pSampleData, n.formatVersion, inMemory, n.playType == 0 ? chunkOffset : 0);
+        if (!n.pMemoryEnd) return size;
+    }
     n.numSamplesFed = n.streamSkip;
     n.position = n.streamSkip + n.decoderSkip;
     if (n.pSampleData) {
@@ -756,8 +782,9 @@ const uint8_t* SndPlayer1::NextMemoryChunk(Request& r) {
     if (!r.pNextChunk) return nullptr;
     for (int guard = 0; guard < 4096; ++guard) {
         const uint8_t* at = r.pNextChunk;
+        if (!r.pMemoryEnd || at >= r.pMemoryEnd) return nullptr;
         ChunkView chunk{};
-        if (!ReadChunk(at, kTrusted, r.formatVersion, &chunk)) return nullptr;
+        if (!ReadChunk(at, uint32_t(r.pMemoryEnd - at), r.formatVersion, &chunk)) return nullptr;
         if (r.formatVersion == 1 && (chunk.type == 'H' || chunk.type == 'U' || chunk.type == 'E')) {
             r.pNextChunk = chunk.type == 'E' ? r.pLoopStartChunk : at + chunk.size;
             continue;
@@ -820,7 +847,8 @@ bool SndPlayer1::SubmitChunk(uint8_t index, const uint8_t* at, ChunkInfo* info, 
     Request& r = mpRequests[index];
     FeedDesc& slot = mFeedDesc[mNextFeedSlotToFill];
     ChunkView chunk{};
-    const bool sound = at && ReadChunk(at, info ? info->size : kTrusted, r.formatVersion, &chunk) && chunk.samples > 0;
+    const uint32_t available = info ? info->size : at && at < r.pMemoryEnd ? uint32_t(r.pMemoryEnd - at) : 0u;
+    const bool sound = at && ReadChunk(at, available, r.formatVersion, &chunk) && chunk.samples > 0;
     const int32_t skip = seek ? r.decoderSkip : 0;
     const int32_t fed = sound ? r.pDecoder->Feed(chunk.data, chunk.samples, newFeed ? 0 : 1, skip,
                                                  seek ? r.pSeekData : nullptr, seek ? r.seekDataVersion : 0,
@@ -845,7 +873,18 @@ bool SndPlayer1::FeedNext(uint8_t index, bool newFeed, bool seek) {
     Request& r = mpRequests[index];
     if (mFeedDesc[mNextFeedSlotToFill].feedState != 0) return false;
     newFeed = newFeed || r.newFeedPending;
-    if (ReadsFromMemory(r)) return SubmitChunk(index, NextMemoryChunk(r), nullptr, newFeed, seek);
+    if (ReadsFromMemory(r)) {
+        const uint8_t* at = NextMemoryChunk(r);
+        if (!at && r.state == REQUESTSTATE_FEEDING && r.pNextChunk && r.pNextChunk >= r.pMemoryEnd) {
+            // Past the memory's last chunk with samples still to come (a seek table that counts
+            // more than the chunks hold): what was fed is all there is.
+            r.numSamples = r.numSamplesFed;
+            r.loopStart = -1;
+            r.state = REQUESTSTATE_FEEDCOMPLETE;
+            return false;
+        }
+        return SubmitChunk(index, at, nullptr, newFeed, seek);
+    }
     ChunkInfo* info = nullptr;
     const uint8_t* at = NextStreamChunk(index, &info);
     if (!at) {

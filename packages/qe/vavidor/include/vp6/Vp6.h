@@ -1,9 +1,12 @@
 #pragma once
 // The VP6 decoder library behind the movie library's video decoder: initialise, start a
 // decoder for a size, decode a frame to YUV, read the YUV configuration, stop, de-initialise.
-// Its memory comes through vp6::Alloc, from the allocator the movie library set; an instance
-// allocates once, when it starts, and nothing per frame. Key frames are decoded; a frame of
-// another type fails.
+// The bitstream itself is decoded by libavcodec ("vp6", one decoder context per instance, one
+// frame per packet): key and inter frames, golden frames, versions 6 to 8, both profiles.
+//
+// Memory: the instance, its packet buffer, its frame buffer and a pool of picture buffers that
+// libavcodec decodes into come through vp6::Alloc, from the allocator the movie library set, once
+// when the instance starts. libavcodec's own context and tables use its allocator.
 //
 // The frame buffer: the Y plane with a 48-pixel border on every side (row stride width + 96),
 // then the U and V planes with 24-pixel borders (stride (width + 96) / 2), V a quarter of the
@@ -26,8 +29,8 @@ enum Result : int32_t {
     kOk = 0,
     kBadArgument = -1,
     kNoMemory = -2,
-    kUnsupported = -3,  // a frame type or version this decoder does not read
-    kCorrupt = -4,      // a head that does not match the instance, or data that ends early
+    kUnsupported = -3,  // a version or a codec feature this decoder does not read
+    kCorrupt = -4,      // a head that does not match the instance, or a frame the codec refused
 };
 
 void SetAllocator(Qe::Allocator::ICoreAllocator* allocator);  // null: malloc and free

@@ -2,13 +2,16 @@
 #include <cstring>
 #include <new>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+}
+
 #include "TwMalloc/ICoreAllocator.h"
 #include "vp6/Vp6.h"
-#include "vp6/Vp6Format.h"
 
 namespace vp6 {
-
-namespace f = format;
 
 Qe::Allocator::ICoreAllocator* gAllocator = nullptr;
 
@@ -26,164 +29,144 @@ void Free(void* block) {
 
 namespace {
 
-// The boolean entropy decoder: a 16-bit window over the data, renormalised a bit at a time.
-// Past the end it reads zeros and counts them.
-class BoolDecoder {
-public:
-    BoolDecoder(const uint8_t* data, uint32_t size) : mData(data), mEnd(data + size) {
-        mValue = uint32_t(Next()) << 8;
-        mValue |= Next();
-    }
-    bool Read(uint8_t probability) {
-        const uint32_t split = 1 + (((mRange - 1) * probability) >> 8);
-        const uint32_t bigSplit = split << 8;
-        bool bit;
-        if (mValue >= bigSplit) {
-            mRange -= split;
-            mValue -= bigSplit;
-            bit = true;
-        } else {
-            mRange = split;
-            bit = false;
-        }
-        while (mRange < 128) {
-            mValue <<= 1;
-            mRange <<= 1;
-            if (++mBitCount == 8) {
-                mBitCount = 0;
-                mValue |= Next();
-            }
-        }
-        return bit;
-    }
-    uint32_t ReadBits(uint32_t n) {
-        uint32_t v = 0;
-        while (n--) v = (v << 1) | uint32_t(Read(128));
-        return v;
-    }
-    uint32_t Overrun() const { return mOverrun; }
+// Pictures libavcodec holds at once: the one it decodes, the previous and the golden frame, and
+// the one handed to us; two spare.
+constexpr uint32_t kPictureSlots = 6;
+constexpr uintptr_t kPictureAlign = 64;
 
-private:
-    uint8_t Next() {
-        if (mData < mEnd) return *mData++;
-        ++mOverrun;
-        return 0;
-    }
-    const uint8_t* mData;
-    const uint8_t* mEnd;
-    uint32_t mValue = 0;
-    uint32_t mRange = 255;
-    uint32_t mBitCount = 0;
-    uint32_t mOverrun = 0;
-};
-
-// The window reads two bytes ahead of what the coded bits need.
-constexpr uint32_t kAllowedOverrun = 2;
-
-struct Plane {
-    uint8_t* origin;   // the picture's first stored row (its bottom row)
-    uint32_t stride;
-    uint32_t rows;     // picture rows: stored row of picture row y is rows - 1 - y
-    uint32_t blocksX;  // 8x8 blocks per coded row
-    int32_t* dc;       // per block, in picture order
-    uint8_t* coded;    // per block: carries any coefficient
-};
+uint32_t MacroblocksFor(uint32_t side) { return (side + 15) / 16; }
+uint32_t AlignUp(uint32_t v, uint32_t a) { return (v + a - 1) / a * a; }
 
 }  // namespace
 
+struct PictureSlot {
+    uint8_t* memory = nullptr;  // from vp6::Alloc
+    uint8_t* aligned = nullptr;
+    bool busy = false;
+};
+
 struct Instance {
-    uint32_t width, height, mbCols, mbRows;
-    uint8_t* frame;
-    uint32_t frameBytes;
-    int32_t* dc;     // luma blocks, then U, then V
-    uint8_t* coded;  // likewise
-    uint8_t probabilities[f::kSlots];
+    uint32_t width = 0, height = 0, mbCols = 0, mbRows = 0;
+    bool keyFrameSeen = false;  // an inter frame needs a key frame before it
+    AVCodecContext* context = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* picture = nullptr;
+    // The packet's bytes with libavcodec's zero padding after them.
+    uint8_t* packetBytes = nullptr;
+    uint32_t packetCapacity = 0;
+    AVBufferRef* packetBuffer = nullptr;
+    uint8_t* frame = nullptr;  // the bordered, upside-down frame buffer
+    uint32_t frameBytes = 0;
+    PictureSlot slots[kPictureSlots];
+    uint32_t slotBytes = 0;
 };
 
 namespace {
 
-int32_t ReadToken(BoolDecoder& d, const uint8_t* p, bool noEnd, bool& end) {
-    end = false;
-    if (!noEnd && !d.Read(p[0])) {
-        end = true;
-        return 0;
-    }
-    if (!d.Read(p[1])) return 0;
-    int32_t value;
-    if (!d.Read(p[2])) {
-        value = 1;
-    } else if (!d.Read(p[3])) {
-        value = !d.Read(p[4]) ? 2 : !d.Read(p[5]) ? 3 : 4;
-    } else {
-        uint32_t category;
-        if (!d.Read(p[6]))
-            category = d.Read(p[7]) ? 1 : 0;
-        else if (!d.Read(p[8]))
-            category = d.Read(p[9]) ? 3 : 2;
-        else
-            category = d.Read(p[10]) ? 5 : 4;
-        const f::Category& c = f::kCategories[category];
-        value = int32_t(c.base + d.ReadBits(c.extraBits));
-    }
-    return d.Read(128) ? -value : value;
+void NoFree(void*, uint8_t*) {}
+
+void ReleaseSlot(void* opaque, uint8_t*) { static_cast<PictureSlot*>(opaque)->busy = false; }
+
+// Picture buffers from the instance's pool; a picture larger than a slot, or a full pool, gets
+// libavcodec's own buffer.
+int GetPicture(AVCodecContext* context, AVFrame* frame, int flags) {
+    auto* inst = static_cast<Instance*>(context->opaque);
+    if (frame->format != AV_PIX_FMT_YUV420P) return avcodec_default_get_buffer2(context, frame, flags);
+    int w = frame->width, h = frame->height;
+    int lineAlign[AV_NUM_DATA_POINTERS];
+    avcodec_align_dimensions2(context, &w, &h, lineAlign);
+    const uint32_t yStride = AlignUp(uint32_t(w), kPictureAlign), cStride = AlignUp(uint32_t(w + 1) / 2, kPictureAlign);
+    const uint32_t yBytes = yStride * uint32_t(h), cBytes = cStride * uint32_t(h + 1) / 2;
+    const uint32_t need = yBytes + 2 * cBytes + AV_INPUT_BUFFER_PADDING_SIZE;
+    PictureSlot* slot = nullptr;
+    if (need <= inst->slotBytes)
+        for (PictureSlot& s : inst->slots)
+            if (!s.busy) {
+                slot = &s;
+                break;
+            }
+    if (!slot) return avcodec_default_get_buffer2(context, frame, flags);
+    AVBufferRef* buffer = av_buffer_create(slot->aligned, need, &ReleaseSlot, slot, 0);
+    if (!buffer) return AVERROR(ENOMEM);
+    slot->busy = true;
+    frame->buf[0] = buffer;
+    frame->data[0] = slot->aligned;
+    frame->data[1] = slot->aligned + yBytes;
+    frame->data[2] = slot->aligned + yBytes + cBytes;
+    frame->linesize[0] = int(yStride);
+    frame->linesize[1] = frame->linesize[2] = int(cStride);
+    frame->extended_data = frame->data;
+    return 0;
 }
 
-uint32_t SizeContext(int32_t v) { return v == 0 ? 0 : (v == 1 || v == -1) ? 1 : 2; }
-
-void DecodeBlock(BoolDecoder& d, const Instance& inst, Plane& plane, uint32_t planeIndex, uint32_t bx, uint32_t by,
-                 int32_t dcStep, int32_t acStep) {
-    const uint32_t i = by * plane.blocksX + bx;
-    const bool hasLeft = bx > 0, hasUp = by > 0;
-    const uint32_t context = (hasLeft ? plane.coded[i - 1] : 0) + (hasUp ? plane.coded[i - plane.blocksX] : 0);
-    const int32_t left = hasLeft ? plane.dc[i - 1] : 0, up = hasUp ? plane.dc[i - plane.blocksX] : 0;
-    const int32_t predicted = hasLeft && hasUp ? (left + up) / 2 : hasLeft ? left : up;
-    const uint32_t p = planeIndex == 0 ? 0 : 1;
-
-    int32_t levels[64] = {};
-    bool end;
-    const int32_t dcResidual = ReadToken(d, inst.probabilities + f::DcSlot(p, context), true, end);
-    levels[0] = predicted + dcResidual;
-    bool any = levels[0] != 0;
-    uint32_t previous = SizeContext(dcResidual);
-    for (uint32_t pos = 1; pos < 64; ++pos) {
-        const uint8_t* probs = inst.probabilities + f::AcSlot(p, f::Band(pos), previous);
-        const int32_t v = ReadToken(d, probs, pos > 1 && previous == 0, end);
-        if (end) break;
-        levels[f::kZigzag[pos]] = v;
-        any = any || v != 0;
-        previous = SizeContext(v);
-    }
-    plane.dc[i] = levels[0];
-    plane.coded[i] = any ? 1 : 0;
-
-    int32_t coefficients[64];
-    for (int k = 0; k < 64; ++k) {
-        int64_t c = int64_t(levels[k]) * (k == 0 ? dcStep : acStep);
-        coefficients[k] = int32_t(c < -32768 ? -32768 : c > 32767 ? 32767 : c);
-    }
-    int32_t pixels[64];
-    f::InverseTransform(coefficients, pixels);
-    for (uint32_t y = 0; y < 8; ++y) {
-        // Stored upside down; rows below the picture fall into the top border.
-        uint8_t* row = plane.origin + (int64_t(plane.rows) - 1 - int64_t(by * 8 + y)) * int64_t(plane.stride) + bx * 8;
-        for (uint32_t x = 0; x < 8; ++x) {
-            const int32_t v = pixels[y * 8 + x] + 128;
-            row[x] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
-        }
-    }
+// The packet buffer, at least `size` bytes plus libavcodec's padding; it grows only for a
+// frame larger than any before.
+bool ReservePacket(Instance* inst, uint32_t size) {
+    if (inst->packetBytes && size <= inst->packetCapacity) return true;
+    av_buffer_unref(&inst->packetBuffer);
+    Free(inst->packetBytes);
+    inst->packetCapacity = 0;
+    inst->packetBytes = static_cast<uint8_t*>(Alloc(size_t(size) + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!inst->packetBytes) return false;
+    inst->packetBuffer = av_buffer_create(inst->packetBytes, size + AV_INPUT_BUFFER_PADDING_SIZE, &NoFree, nullptr, 0);
+    if (!inst->packetBuffer) return false;
+    inst->packetCapacity = size;
+    return true;
 }
 
-uint32_t MacroblocksFor(uint32_t side) { return (side + 15) / 16; }
+// What the head says before libavcodec sees the frame: a key frame must have this instance's
+// size in macroblocks (a movie does not change size mid-stream), an inter frame needs a key
+// frame before it.
+Result CheckHead(const Instance& inst, const uint8_t* data, uint32_t size) {
+    if (size < 1) return kCorrupt;
+    const bool inter = data[0] & 0x80;
+    const bool separate = data[0] & 1;
+    if (inter) {
+        if (!inst.keyFrameSeen) return kCorrupt;
+        return size < 2 ? kCorrupt : kOk;
+    }
+    if (size < 2) return kCorrupt;
+    const uint32_t version = data[1] >> 3, profile = (data[1] >> 1) & 3;
+    if (version < 6 || version > 8) return kUnsupported;
+    if (data[1] & 1) return kUnsupported;  // interlaced
+    const uint32_t sizes = (separate || profile == 0) ? 4 : 2;
+    if (size < sizes + 5) return kCorrupt;
+    if (data[sizes] != inst.mbRows || data[sizes + 1] != inst.mbCols) return kCorrupt;
+    return kOk;
+}
+
+// The decoded picture into the frame buffer: the displayed part (its top left), upside down.
+void CopyPicture(Instance* inst, const AVFrame* picture) {
+    const uint32_t yStride = inst->width + 2 * kLumaBorder, uvStride = yStride / 2;
+    const uint32_t yPlaneBytes = yStride * (inst->height + 2 * kLumaBorder);
+    uint8_t* y = inst->frame + kLumaBorder * yStride + kLumaBorder;
+    uint8_t* u = inst->frame + yPlaneBytes + kChromaBorder * uvStride + kChromaBorder;
+    uint8_t* v = u + yPlaneBytes / 4;
+    const uint32_t h = inst->height, ch = (inst->height + 1) / 2, cw = (inst->width + 1) / 2;
+    for (uint32_t r = 0; r < h; ++r)
+        std::memcpy(y + size_t(r) * yStride, picture->data[0] + size_t(h - 1 - r) * size_t(picture->linesize[0]),
+                    inst->width);
+    for (uint32_t r = 0; r < ch; ++r) {
+        std::memcpy(u + size_t(r) * uvStride, picture->data[1] + size_t(ch - 1 - r) * size_t(picture->linesize[1]), cw);
+        std::memcpy(v + size_t(r) * uvStride, picture->data[2] + size_t(ch - 1 - r) * size_t(picture->linesize[2]), cw);
+    }
+}
 
 }  // namespace
 
-Result Init() { return kOk; }
+Result Init() {
+    av_log_set_level(AV_LOG_QUIET);  // a refused frame is our caller's to report
+    return avcodec_find_decoder(AV_CODEC_ID_VP6) ? kOk : kUnsupported;
+}
+
 Result DeInit() { return kOk; }
 
 Result StartDecoder(Instance** out, uint32_t width, uint32_t height) {
     if (!out) return kBadArgument;
     *out = nullptr;
     if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return kBadArgument;
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_VP6);
+    if (!codec) return kUnsupported;
     void* memory = Alloc(sizeof(Instance));
     if (!memory) return kNoMemory;
     auto* inst = new (memory) Instance{};
@@ -194,11 +177,35 @@ Result StartDecoder(Instance** out, uint32_t width, uint32_t height) {
     const uint32_t yStride = width + 2 * kLumaBorder;
     const uint32_t yBytes = yStride * (height + 2 * kLumaBorder);
     inst->frameBytes = yBytes + 2 * (yBytes / 4) + 64;
-    const uint32_t blocks = inst->mbCols * inst->mbRows * 6;
     inst->frame = static_cast<uint8_t*>(Alloc(inst->frameBytes));
-    inst->dc = static_cast<int32_t*>(Alloc(sizeof(int32_t) * blocks));
-    inst->coded = static_cast<uint8_t*>(Alloc(blocks));
-    if (!inst->frame || !inst->dc || !inst->coded) {
+    // Room for the coded size rounded as libavcodec rounds it, with a spare row of macroblocks.
+    const uint32_t codedW = AlignUp(inst->mbCols * 16 + 16, kPictureAlign), codedH = inst->mbRows * 16 + 32;
+    inst->slotBytes = codedW * codedH + 2 * AlignUp(codedW / 2, kPictureAlign) * (codedH / 2) +
+                      AV_INPUT_BUFFER_PADDING_SIZE;
+    bool ok = inst->frame != nullptr;
+    for (PictureSlot& s : inst->slots) {
+        if (!ok) break;
+        s.memory = static_cast<uint8_t*>(Alloc(inst->slotBytes + kPictureAlign));
+        ok = s.memory != nullptr;
+        if (ok)
+            s.aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(s.memory) + kPictureAlign - 1) &
+                                                   ~(kPictureAlign - 1));
+    }
+    // A key frame at the finest quantiser stays under three bytes a pixel.
+    ok = ok && ReservePacket(inst, inst->mbCols * inst->mbRows * 256 * 3 + 4096);
+    if (ok) {
+        inst->context = avcodec_alloc_context3(codec);
+        inst->packet = av_packet_alloc();
+        inst->picture = av_frame_alloc();
+        ok = inst->context && inst->packet && inst->picture;
+    }
+    if (ok) {
+        inst->context->opaque = inst;
+        inst->context->get_buffer2 = &GetPicture;
+        inst->context->thread_count = 1;  // one picture out for each packet in
+        ok = avcodec_open2(inst->context, codec, nullptr) == 0;
+    }
+    if (!ok) {
         StopDecoder(&inst);
         return kNoMemory;
     }
@@ -210,9 +217,14 @@ Result StartDecoder(Instance** out, uint32_t width, uint32_t height) {
 Result StopDecoder(Instance** instance) {
     if (!instance || !*instance) return kBadArgument;
     Instance* inst = *instance;
+    // libavcodec gives its pictures back first; the pool goes after.
+    av_frame_free(&inst->picture);
+    av_packet_free(&inst->packet);
+    avcodec_free_context(&inst->context);
+    av_buffer_unref(&inst->packetBuffer);
+    Free(inst->packetBytes);
+    for (PictureSlot& s : inst->slots) Free(s.memory);
     Free(inst->frame);
-    Free(inst->dc);
-    Free(inst->coded);
     inst->~Instance();
     Free(inst);
     *instance = nullptr;
@@ -231,43 +243,28 @@ Result GetYUVConfig(Instance* inst, YUVConfig* config) {
 
 Result DecodeFrameToYUV(Instance* inst, const uint8_t* data, uint32_t size, uint32_t width, uint32_t height) {
     if (!inst || !data || width != inst->width || height != inst->height) return kBadArgument;
-    if (size < f::kHeadBytes) return kCorrupt;
-    if (data[0] & 0x80) return kUnsupported;  // an inter frame
-    if ((data[0] & 1) || (data[1] >> 3) != f::kVersion || (data[1] & 7) != 0) return kUnsupported;
-    const uint32_t q = (data[0] >> 1) & 63;
-    if (data[2] != inst->mbRows || data[3] != inst->mbCols || data[4] == 0 || data[5] == 0 || data[4] > data[2] ||
-        data[5] > data[3])
+    const Result head = CheckHead(*inst, data, size);
+    if (head != kOk) return head;
+    if (size > 0x7FFFFFFFu - AV_INPUT_BUFFER_PADDING_SIZE || !ReservePacket(inst, size)) return kNoMemory;
+    std::memcpy(inst->packetBytes, data, size);
+    std::memset(inst->packetBytes + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    inst->packet->buf = av_buffer_ref(inst->packetBuffer);
+    if (!inst->packet->buf) return kNoMemory;
+    inst->packet->data = inst->packetBytes;
+    inst->packet->size = int(size);
+    const int sent = avcodec_send_packet(inst->context, inst->packet);
+    av_packet_unref(inst->packet);
+    const bool key = !(data[0] & 0x80);
+    if (sent < 0 || avcodec_receive_frame(inst->context, inst->picture) < 0) {
+        if (key) inst->keyFrameSeen = false;
         return kCorrupt;
-
-    BoolDecoder d(data + f::kHeadBytes, size - f::kHeadBytes);
-    std::memset(inst->probabilities, f::kDefaultProbability, sizeof inst->probabilities);
-    for (uint8_t& p : inst->probabilities)
-        if (d.Read(f::kUpdateProbability)) {
-            const uint32_t v = d.ReadBits(7);
-            p = uint8_t(v ? v << 1 : 1);
-        }
-
-    const uint32_t yStride = inst->width + 2 * kLumaBorder;
-    const uint32_t uvStride = yStride / 2;
-    uint8_t* uPlane = inst->frame + yStride * (inst->height + 2 * kLumaBorder);
-    uint8_t* vPlane = uPlane + yStride * (inst->height + 2 * kLumaBorder) / 4;
-    const uint32_t lumaBlocks = inst->mbCols * inst->mbRows * 4, chromaBlocks = inst->mbCols * inst->mbRows;
-    Plane planes[3] = {
-        {inst->frame + kLumaBorder * yStride + kLumaBorder, yStride, inst->height, inst->mbCols * 2, inst->dc,
-         inst->coded},
-        {uPlane + kChromaBorder * uvStride + kChromaBorder, uvStride, inst->height / 2, inst->mbCols,
-         inst->dc + lumaBlocks, inst->coded + lumaBlocks},
-        {vPlane + kChromaBorder * uvStride + kChromaBorder, uvStride, inst->height / 2, inst->mbCols,
-         inst->dc + lumaBlocks + chromaBlocks, inst->coded + lumaBlocks + chromaBlocks},
-    };
-    const int32_t dcStep = f::DcStep(q), acStep = f::AcStep(q);
-    for (uint32_t my = 0; my < inst->mbRows; ++my)
-        for (uint32_t mx = 0; mx < inst->mbCols; ++mx) {
-            for (uint32_t b = 0; b < 4; ++b) DecodeBlock(d, *inst, planes[0], 0, mx * 2 + (b & 1), my * 2 + b / 2, dcStep, acStep);
-            DecodeBlock(d, *inst, planes[1], 1, mx, my, dcStep, acStep);
-            DecodeBlock(d, *inst, planes[2], 2, mx, my, dcStep, acStep);
-            if (d.Overrun() > kAllowedOverrun) return kCorrupt;
-        }
+    }
+    const AVFrame* p = inst->picture;
+    const bool fits = p->format == AV_PIX_FMT_YUV420P && p->width >= int(inst->width) && p->height >= int(inst->height);
+    if (fits) CopyPicture(inst, p);
+    av_frame_unref(inst->picture);
+    if (!fits) return kCorrupt;
+    if (key) inst->keyFrameSeen = true;
     return kOk;
 }
 

@@ -1,0 +1,161 @@
+// The same input gives the same output on the virtual clock: three runs of one command at once, on
+// two processor cores that busy loops keep loaded, show the same frames pixel for pixel, play the
+// same samples and trace the same skater. Host work (reading the disc, decompressing, building
+// characters, decoding movies) runs at whatever speed the loaded host manages, so any result that
+// followed the host's speed instead of the console's time would differ between the three.
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "code/main/tests/RunSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outputs {
+    std::vector<std::string> frameNames;
+    std::vector<std::vector<uint8_t>> frames;  // each dumped frame's file; the encoder is exact
+    std::vector<uint8_t> wav;
+    std::string trace;
+    int status = -1;
+    std::string errors;
+};
+
+// The first two processor cores this process may use; one when it has only one.
+std::vector<int> TwoCores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    std::vector<int> cores;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return cores;
+    for (int c = 0; c < CPU_SETSIZE && cores.size() < 2; ++c)
+        if (CPU_ISSET(c, &allowed)) cores.push_back(c);
+    return cores;
+}
+
+void PinCallingThread(const std::vector<int>& cores) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c : cores) CPU_SET(c, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+Outputs Collect(const fs::path& dir, int status) {
+    Outputs out;
+    out.status = status;
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames")) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        out.frameNames.push_back(f.filename().string());
+        out.frames.push_back(corvalo::test::ReadBytes(f));
+    }
+    out.wav = corvalo::test::ReadBytes(dir / "audio.wav");
+    out.trace = corvalo::test::ReadHostFile(dir / "trace.txt");
+    out.errors = corvalo::test::ReadHostFile(dir / "err.txt");
+    return out;
+}
+
+struct Ride {
+    const char* name;
+    const char* options;
+    const char* script;  // a controller script's text; empty for a ride file's
+    const char* rideFile;
+    int frames;
+};
+
+// The front end from the boot through the main menu into a free skate, its pause menu and QUIT
+// back to the main menu.
+const char kMenusAndBack[] =
+    "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n400f 0 press a\n+100ms 0 release a\n"
+    "500f 0 press a\n+100ms 0 release a\n800f 0 press b\n+500ms 0 release b\n"
+    "1100f 0 press plus\n+100ms 0 release plus\n1300f 0 press down\n+50ms 0 release down\n1400f 0 press a\n"
+    "+100ms 0 release a\n";
+
+const Ride kRides[] = {
+    {"MenusIntoFreeSkateAndBack", "", kMenusAndBack, "", 1700},
+};
+
+class Reproducible : public ::testing::TestWithParam<Ride> {};
+
+TEST_P(Reproducible, ThreeRunsAtOnceOnBusyCoresGiveTheSameFramesSamplesAndTrace) {
+    const Ride& ride = GetParam();
+    const fs::path root = corvalo::test::DiscPath() / (std::string("reproducible-") + ride.name);
+    fs::remove_all(root);
+    constexpr int kRuns = 3;
+    std::vector<std::string> commands;
+    for (int i = 0; i < kRuns; ++i) {
+        const fs::path dir = root / std::to_string(i);
+        fs::create_directories(dir / "frames");
+        std::string input;
+        if (*ride.script) {
+            std::ofstream(dir / "in.txt") << ride.script;
+            input = (dir / "in.txt").string();
+        } else {
+            input = std::string(CORVALO_RIDES) + "/" + ride.rideFile;
+        }
+        commands.push_back(corvalo::test::CorvaloCommand(dir / "nand") + " " + ride.options + " --frames " +
+                           std::to_string(ride.frames) + " --input " + input + " --dump-frames " + (dir / "frames").string() +
+                           " --dump-audio " + (dir / "audio.wav").string() + " --trace-skater " +
+                           (dir / "trace.txt").string() + " >/dev/null 2>" + (dir / "err.txt").string());
+    }
+    // Every run and a busy loop per core share the same two cores: a loaded two-core machine.
+    const std::vector<int> cores = TwoCores();
+    ASSERT_FALSE(cores.empty());
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (size_t c = 0; c < cores.size(); ++c)
+        busy.emplace_back([&stop, &cores] {
+            PinCallingThread(cores);
+            volatile uint64_t spins = 0;
+            while (!stop.load(std::memory_order_relaxed)) spins = spins + 1;
+        });
+    std::vector<int> statuses(kRuns, -1);
+    std::vector<std::thread> runs;
+    for (int i = 0; i < kRuns; ++i)
+        runs.emplace_back([&, i] {
+            PinCallingThread(cores);  // the child inherits the launching thread's cores
+            statuses[size_t(i)] = std::system(commands[size_t(i)].c_str());
+        });
+    for (std::thread& t : runs) t.join();
+    stop = true;
+    for (std::thread& t : busy) t.join();
+
+    std::vector<Outputs> outputs;
+    for (int i = 0; i < kRuns; ++i) outputs.push_back(Collect(root / std::to_string(i), statuses[size_t(i)]));
+    for (int i = 0; i < kRuns; ++i) {
+        ASSERT_EQ(corvalo::test::ExitCode(outputs[size_t(i)].status), 0) << "run " << i << ": " << outputs[size_t(i)].errors;
+        EXPECT_EQ(outputs[size_t(i)].errors.find("no longer reproducible"), std::string::npos)
+            << "run " << i << ": " << outputs[size_t(i)].errors;
+    }
+    const Outputs& first = outputs[0];
+    ASSERT_GT(first.frames.size(), size_t(ride.frames) / 2) << "the run showed frames";
+    ASSERT_GT(first.wav.size(), 44u) << "the run played sound";
+    EXPECT_FALSE(first.trace.empty()) << "the free skate traced its skater";
+    for (int i = 1; i < kRuns; ++i) {
+        const Outputs& other = outputs[size_t(i)];
+        EXPECT_EQ(other.trace, first.trace) << "run " << i << ": the skater's trace";
+        EXPECT_TRUE(other.wav == first.wav) << "run " << i << ": the samples (" << other.wav.size() << " against "
+                                            << first.wav.size() << " bytes)";
+        ASSERT_EQ(other.frameNames, first.frameNames) << "run " << i << ": the frames shown";
+        size_t differing = 0, firstDiffering = first.frames.size();
+        for (size_t f = 0; f < first.frames.size(); ++f)
+            if (other.frames[f] != first.frames[f]) {
+                if (differing++ == 0) firstDiffering = f;
+            }
+        EXPECT_EQ(differing, 0u) << "run " << i << ": frames whose pixels differ, the first "
+                                 << (firstDiffering < first.frameNames.size() ? first.frameNames[firstDiffering] : "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rides, Reproducible, ::testing::ValuesIn(kRides),
+                         [](const ::testing::TestParamInfo<Ride>& info) { return std::string(info.param.name); });
+
+}  // namespace
