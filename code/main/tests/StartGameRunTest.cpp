@@ -361,11 +361,30 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
             }
         EXPECT_GT(ground, 640u * 10) << "the lit ground below the horizon";
         if (retrace == 600) EXPECT_GT(shadow, 100u) << "the skater's shadow on the floor under its feet";
+        // A day sky over the park (the sky layer's box, pale blue to blue), not the black of no
+        // sky: the top 80 rows are light on average. The ground near the camera on the left is
+        // textured (the concrete's slabs and joints), not one flat shade.
+        const auto luminance = [&](uint32_t x, uint32_t y) {
+            const Rgb c = At(f->image, x, y);
+            return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+        };
+        double sky = 0;
+        for (uint32_t y = 0; y < 80; ++y)
+            for (uint32_t x = 0; x < 640; ++x) sky += luminance(x, y);
+        EXPECT_GE(sky / (80 * 640), 60.0) << "the sky";
+        double sum = 0, squares = 0, n = 0;
+        for (uint32_t y = 300; y <= 390; ++y)
+            for (uint32_t x = 0; x <= 200; ++x) {
+                const double l = luminance(x, y);
+                sum += l, squares += l * l, n += 1;
+            }
+        EXPECT_GE(std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n))), 15.0) << "the ground's texture";
     }
     // The sign-up points' arrows, 2 units over their locations: the race's "arrow0" (listed first,
     // its key the lower) ahead on the right and the score contest's "arrow1" on the left. Both lie
     // in view from the start: each screen box holds the second sign-up kind's dark red (100, 0, 0
-    // at alpha 199, faded with distance, over the night sky) in every frame from retrace 600. The
+    // at alpha 199, faded with distance, over the blue sky: red above green and not below blue,
+    // where the sky is bluer than it is red) in every frame from retrace 600. The
     // film's "arrow2" stands over the start itself, above the camera's view.
     EXPECT_NE(log.find("Presentation: first indicators drawn: 3 arrows, 0 boxes, 3 meshes, the first arrow at "
                        "(-10.00 2.00 16.00)"),
@@ -386,9 +405,9 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
             for (uint32_t y = uint32_t(box[1]); y <= uint32_t(box[3]); ++y)
                 for (uint32_t x = uint32_t(box[0]); x <= uint32_t(box[2]); ++x) {
                     const Rgb c = At(f.image, x, y);
-                    red += c.r > 25 && c.r < 110 && c.g < 12 && c.b < 12;
+                    red += c.r > c.g + 12 && c.r + 4 >= c.b && c.r < 130;
                 }
-            EXPECT_GT(red, 40u) << "retrace " << f.retrace << " " << name;
+            EXPECT_GT(red, 30u) << "retrace " << f.retrace << " " << name;
             ++arrowFrames[name];
         }
     }
