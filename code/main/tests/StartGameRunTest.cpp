@@ -1311,7 +1311,8 @@ TEST(CorvaloStartGame, TheLowBatteryRideShowsTheVignetteAndTheBlinkingBatteryIco
         for (uint32_t y = 130; y < 170; ++y)
             for (uint32_t x = 440; x < 610; ++x) {
                 const auto c = At(f.image, x, y);
-                n += c.r > 200 && c.g > 185 && c.b > 140 && c.b < 225 && c.r - c.b > 25;
+                // Cream, warmer than the sky behind the thin letters blends them to.
+                n += c.r > 200 && c.g > 185 && c.r - c.b >= 8 && c.r - c.g < 30 && c.b < 232;
             }
         return n;
     };
