@@ -211,7 +211,8 @@ Rgb At(const corvalo::tools::tpl::Image& image, uint32_t x, uint32_t y) {
 }
 // The demo skater's board (sienna) and shirt (blue).
 bool Board(const Rgb& c) { return c.r > 150 && c.g > 60 && c.g < c.r - 40 && c.b < c.g - 20; }
-bool Shirt(const Rgb& c) { return c.b > 140 && c.r < 90 && c.g < c.b - 40; }
+// The shirt's blue (about 23, 66, 155), not the day sky's darkest under the vignette (87, 118, 162).
+bool Shirt(const Rgb& c) { return c.b > 140 && c.r < 60 && c.g < c.b - 40; }
 
 // A frame of the ride: the skater, as far as board and shirt show, within its projected box. The
 // top 24 rows are the HUD's (the sign-up label is the board's orange) and not looked at.
