@@ -129,6 +129,7 @@ Actor::Actor(const Matrix& spawn, int32_t playerId, uint32_t flags, const ActorS
     SimWorld* world = simulation ? simulation->GetSimWorld() : nullptr;
     init.mPhysicsData.mGrabSplineQueryManager = world ? world->GetGrabSplineQueryManager() : nullptr;
     init.mPhysicsData.mIsland = world ? world->GetIsland() : nullptr;
+    mIsland = init.mPhysicsData.mIsland;  // the breadcrumbs test the ground through it
     init.mSimulationData.mNetworkGameQuery = mServices.mNetworkGame;
     init.mSimulationData.mPhysicalWorldServices = mServices.mPhysicalWorld;
     init.mSimulationData.mActorQuery = this;

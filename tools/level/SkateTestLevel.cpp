@@ -152,6 +152,12 @@ bool AddSkateDemoPieces(worlddata::LevelArenaDesc& desc) {
                                kDemoBenchSurface),
                            kDemoBenchSurface});
     desc.instances.push_back({kDemoBenchName, {}, {uint32_t(desc.meshes.size() - 1)}});
+    for (uint32_t i = 0; i < kDemoParkWalls.size(); ++i) {
+        const std::array<float, 4>& b = kDemoParkWalls[i];
+        desc.meshes.push_back({Box(Vec3(b[0], 0, b[1]), Vec3(b[2], kDemoParkWallHeight, b[3]), kDemoParkWallSurface),
+                               kDemoParkWallSurface});
+        desc.instances.push_back({kDemoParkWallNames[i], {}, {uint32_t(desc.meshes.size() - 1)}});
+    }
     for (const auto& spline : kSkateSplines) desc.rails.push_back({spline[0], spline[1]});
     desc.rails.push_back({{kDemoBenchMinX, kDemoBenchHeight, kDemoBenchMinZ}, {kDemoBenchMaxX, kDemoBenchHeight, kDemoBenchMinZ}});
     return true;

@@ -61,7 +61,20 @@ inline constexpr float kDemoBenchMinX = -6.25f, kDemoBenchMaxX = -3.75f, kDemoBe
                        kDemoBenchHeight = 0.45f;
 inline constexpr uint16_t kDemoBenchSurface = 0x083;
 inline constexpr const char* kDemoBenchName = "skate_bench";
-// Adds the rideable pieces (the skate test level's, then the bench), each placed by an environment
+// The demo park is walled in: four boxes 1.5 m high and 0.5 m thick standing on the plane's
+// edges (their outer faces on x, z = +-30), so a skater cannot ride off the plane.
+inline constexpr float kDemoParkWallHeight = 1.5f, kDemoParkWallThickness = 0.5f;
+inline constexpr uint16_t kDemoParkWallSurface = 0x084;
+inline constexpr std::array<const char*, 4> kDemoParkWallNames = {"park_wall_north", "park_wall_south", "park_wall_east",
+                                                                   "park_wall_west"};
+// The walls' boxes in that order (+z, -z, +x, -x): {min x, min z, max x, max z}.
+inline constexpr std::array<std::array<float, 4>, 4> kDemoParkWalls = {{
+    {-kSkatePlaneHalf, kSkatePlaneHalf - kDemoParkWallThickness, kSkatePlaneHalf, kSkatePlaneHalf},
+    {-kSkatePlaneHalf, -kSkatePlaneHalf, kSkatePlaneHalf, -kSkatePlaneHalf + kDemoParkWallThickness},
+    {kSkatePlaneHalf - kDemoParkWallThickness, -kSkatePlaneHalf, kSkatePlaneHalf, kSkatePlaneHalf},
+    {-kSkatePlaneHalf, -kSkatePlaneHalf, -kSkatePlaneHalf + kDemoParkWallThickness, kSkatePlaneHalf},
+}};
+// Adds the rideable pieces (the skate test level's, then the bench and the park's walls), each placed by an environment
 // instance of its name whose collision model is its mesh, and their grind splines, to `desc`; its
 // locations are left to the caller. False when a mesh cannot be made.
 bool AddSkateDemoPieces(worlddata::LevelArenaDesc& desc);

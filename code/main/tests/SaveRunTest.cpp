@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,45 +98,60 @@ TEST(CorvaloSaves, CoverInThePauseMenuSavesCoverFortyWhichTheDumpWritesAsAPictur
     EXPECT_GT(spread, 20.0) << "not a flat picture";
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(small[c], mean[c], 12.0) << "channel " << c;
 
-    // The cover looks like the screen it was taken from: above 30 dB, after its DXT1, against the
-    // shown frame halved, away from the pause menu's panel (the front end draws after the capture).
-    // The screen shows every frame through the display copy's vertical filter (a quarter of each
-    // neighbouring line), while the cover is a texture copy without it, so the cover is given the
-    // same filter (an eighth of each neighbouring line at half size). The game is paused, so the
-    // frames before the capture's flash all show the captured picture; the best one is taken.
+    // The cover looks like the part of the screen it was taken from: above 30 dB, after its DXT1,
+    // against the shown frame sampled where the photo sampled it, away from the pause menu's panel
+    // (the front end draws after the capture). A photo frames the skater: it keeps the part of the
+    // frame the log names (its size and its top left corner, in parts of the frame), stretched to
+    // 320 x 240 with bilinear filtering. The screen shows every frame through the display copy's
+    // vertical filter (a quarter of each neighbouring line), while the cover is a texture copy
+    // without it, so the cover is given the same filter, a frame line being 1 / (2 zoom) of a
+    // cover's line. The game is paused, so the frames before the capture's flash all show the
+    // captured picture; the best one is taken.
+    const size_t said = log.find("PostFX: photo of ");
+    ASSERT_NE(said, std::string::npos) << "the photo's crop is logged";
+    float zoom = 0, s0 = 0, t0 = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + said, "PostFX: photo of %f of the frame from (%f, %f)", &zoom, &s0, &t0), 3);
+    ASSERT_GT(zoom, 0.0f);
+    ASSERT_LE(zoom, 1.0f);
+    // One channel of a picture at (x, y) in its pixels, between pixel centres linearly, clamped.
+    const auto sample = [](const Image& image, float x, float y, int shift) {
+        const float cx = std::clamp(x, 0.0f, float(image.width - 1)), cy = std::clamp(y, 0.0f, float(image.height - 1));
+        const uint32_t x0 = uint32_t(cx), y0 = uint32_t(cy);
+        const uint32_t x1 = std::min(x0 + 1, image.width - 1), y1 = std::min(y0 + 1, image.height - 1);
+        const float fx = cx - float(x0), fy = cy - float(y0);
+        const auto at = [&](uint32_t px, uint32_t py) { return float((image.rgba[py * image.width + px] >> shift) & 0xFF); };
+        return (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) + (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
+    };
+    const float line = 1.0f / (2.0f * zoom);
     std::vector<uint32_t> filtered(picture.rgba.size());
     for (uint32_t y = 0; y < 240; ++y)
         for (uint32_t x = 0; x < 320; ++x) {
-            const uint32_t above = picture.rgba[(y ? y - 1 : 0) * 320 + x], line = picture.rgba[y * 320 + x],
-                           below = picture.rgba[(y < 239 ? y + 1 : 239) * 320 + x];
             uint32_t p = 0xFF;
             for (int shift : {24, 16, 8}) {
-                const uint32_t v = (((above >> shift) & 0xFF) + 6 * ((line >> shift) & 0xFF) + ((below >> shift) & 0xFF) + 4) / 8;
-                p |= v << shift;
+                const float v = 0.5f * sample(picture, float(x), float(y), shift) +
+                                0.25f * (sample(picture, float(x), float(y) - line, shift) + sample(picture, float(x), float(y) + line, shift));
+                p |= uint32_t(std::lround(v)) << shift;
             }
             filtered[y * 320 + x] = p;
         }
-    const auto inPanel = [](uint32_t x, uint32_t y) { return x >= 170 && x < 470 && y >= 120 && y < 404; };
+    const auto inPanel = [](float x, float y) { return x >= 170 && x < 470 && y >= 120 && y < 404; };
     double best = 0;
     for (const Image& frame : shown) {
         if (frame.width != 640 || frame.height != 480) continue;
         double squares = 0, pixels = 0;
         for (uint32_t y = 0; y < 240; ++y)
             for (uint32_t x = 0; x < 320; ++x) {
-                if (inPanel(2 * x, 2 * y)) continue;
-                uint32_t halved = 0xFF;
-                for (int shift : {24, 16, 8}) {
-                    uint32_t sum = 2;
-                    for (uint32_t dy = 0; dy < 2; ++dy)
-                        for (uint32_t dx = 0; dx < 2; ++dx) sum += (frame.rgba[(2 * y + dy) * 640 + 2 * x + dx] >> shift) & 0xFF;
-                    halved |= (sum / 4) << shift;
-                }
-                squares += corvalo::test::SquaredRgbError(halved, filtered[y * 320 + x]);
+                const float fx = (zoom * (float(x) + 0.5f) / 320.0f + s0) * 640.0f - 0.5f;
+                const float fy = (zoom * (float(y) + 0.5f) / 240.0f + t0) * 480.0f - 0.5f;
+                if (inPanel(fx, fy)) continue;
+                uint32_t seen = 0xFF;
+                for (int shift : {24, 16, 8}) seen |= uint32_t(std::lround(sample(frame, fx, fy, shift))) << shift;
+                squares += corvalo::test::SquaredRgbError(seen, filtered[y * 320 + x]);
                 pixels += 1;
             }
-        best = std::max(best, corvalo::test::PsnrOfSquares(squares, pixels));
+        if (pixels > 0) best = std::max(best, corvalo::test::PsnrOfSquares(squares, pixels));
     }
-    EXPECT_GT(best, 30.0) << "the cover is not the picture the screen showed";
+    EXPECT_GT(best, 30.0) << "the cover is not the picture the screen showed (a crop of " << zoom << " from " << s0 << ", " << t0 << ")";
 }
 
 // The tool's check is the game's: the flash folder a started game writes passes it against the

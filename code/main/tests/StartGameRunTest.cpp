@@ -104,16 +104,19 @@ TEST(CorvaloStartGame, TheStartRideStepsTheLevelBeforeFrame600AndEveryRunTracesT
     EXPECT_EQ(first.out.find("did not load"), std::string::npos) << first.out;
     // The game camera is ready at its 31st step; the debug camera is stepped too, and stays off.
     EXPECT_NE(first.out.find("Camera: ready at step 31, "), std::string::npos) << first.out;
-    // Over its anchor the camera lies at the ground shot's elevation (0) plus the drop
-    // predictor's offset times its elevation curve at 0 (the demo curve's 0): a standing skater
-    // has no drop ahead. The movable-object camera took the demo level's tuning.
+    // Over its anchor the camera lies at the slow ground shot's elevation (14 degrees) plus the
+    // drop predictor's offset times its elevation curve at 0 (the demo curve's 0): a standing
+    // skater has no drop ahead. It stands behind the skater, who faces +z, from the start. The
+    // movable-object camera took the demo level's tuning.
     float c[3] = {}, anchor[3] = {};
     const size_t ready = first.out.find("Camera: ready at step 31, ");
     ASSERT_NE(ready, std::string::npos);
     ASSERT_EQ(std::sscanf(first.out.c_str() + ready, "Camera: ready at step 31, camera (%f %f %f), anchor (%f %f %f)", &c[0],
                           &c[1], &c[2], &anchor[0], &anchor[1], &anchor[2]),
               6);
-    EXPECT_NEAR(std::atan2(c[1] - anchor[1], std::hypot(c[0] - anchor[0], c[2] - anchor[2])), 0.0f, 0.01f);
+    EXPECT_NEAR(std::atan2(c[1] - anchor[1], std::hypot(c[0] - anchor[0], c[2] - anchor[2])), 14.0f * 3.14159265f / 180.0f,
+                0.01f);
+    EXPECT_LE(c[2], anchor[2] - 1.5f) << "behind the skater";
     EXPECT_NE(first.out.find("Camera: movable-object camera on \"DIST_corvalo_London\", pitch 60.0, distance 14.00"),
               std::string::npos)
         << first.out;
@@ -208,9 +211,11 @@ Rgb At(const corvalo::tools::tpl::Image& image, uint32_t x, uint32_t y) {
 }
 // The demo skater's board (sienna) and shirt (blue).
 bool Board(const Rgb& c) { return c.r > 150 && c.g > 60 && c.g < c.r - 40 && c.b < c.g - 20; }
-bool Shirt(const Rgb& c) { return c.b > 140 && c.r < 90 && c.g < c.b - 40; }
+// The shirt's blue (about 23, 66, 155), not the day sky's darkest under the vignette (87, 118, 162).
+bool Shirt(const Rgb& c) { return c.b > 140 && c.r < 60 && c.g < c.b - 40; }
 
-// A frame of the ride: the skater, as far as board and shirt show, within its projected box.
+// A frame of the ride: the skater, as far as board and shirt show, within its projected box. The
+// top 24 rows are the HUD's (the sign-up label is the board's orange) and not looked at.
 struct SkaterPixels {
     uint32_t count = 0, outside = 0, left = UINT32_MAX, right = 0, bottom = 0;
     double sumX = 0;
@@ -218,7 +223,7 @@ struct SkaterPixels {
 SkaterPixels FindSkater(const DumpedFrame& f) {
     SkaterPixels s;
     const auto box = f.boxes.count("skater") ? f.boxes.at("skater") : std::array<float, 4>{0, 0, -1, -1};
-    for (uint32_t y = 0; y < f.image.height; ++y)
+    for (uint32_t y = 24; y < f.image.height; ++y)
         for (uint32_t x = 0; x < f.image.width; ++x) {
             const Rgb c = At(f.image, x, y);
             if (!Board(c) && !Shirt(c)) continue;
@@ -357,11 +362,21 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
             }
         EXPECT_GT(ground, 640u * 10) << "the lit ground below the horizon";
         if (retrace == 600) EXPECT_GT(shadow, 100u) << "the skater's shadow on the floor under its feet";
+        // A day sky over the park (the sky layer's box, pale blue to blue), not the black of no
+        // sky: the top 80 rows are light on average.
+        double sky = 0;
+        for (uint32_t y = 0; y < 80; ++y)
+            for (uint32_t x = 0; x < 640; ++x) {
+                const Rgb c = At(f->image, x, y);
+                sky += 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+            }
+        EXPECT_GE(sky / (80 * 640), 60.0) << "the sky";
     }
     // The sign-up points' arrows, 2 units over their locations: the race's "arrow0" (listed first,
     // its key the lower) ahead on the right and the score contest's "arrow1" on the left. Both lie
     // in view from the start: each screen box holds the second sign-up kind's dark red (100, 0, 0
-    // at alpha 199, faded with distance, over the night sky) in every frame from retrace 600. The
+    // at alpha 199, faded with distance, over the blue sky: red above green and not below blue,
+    // where the sky is greener and bluer than it is red) in every frame from retrace 600. The
     // film's "arrow2" stands over the start itself, above the camera's view.
     EXPECT_NE(log.find("Presentation: first indicators drawn: 3 arrows, 0 boxes, 3 meshes, the first arrow at "
                        "(-10.00 2.00 16.00)"),
@@ -382,9 +397,9 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
             for (uint32_t y = uint32_t(box[1]); y <= uint32_t(box[3]); ++y)
                 for (uint32_t x = uint32_t(box[0]); x <= uint32_t(box[2]); ++x) {
                     const Rgb c = At(f.image, x, y);
-                    red += c.r > 25 && c.r < 110 && c.g < 12 && c.b < 12;
+                    red += c.r > c.g + 8 && c.r + 4 >= c.b && c.r < 130;
                 }
-            EXPECT_GT(red, 40u) << "retrace " << f.retrace << " " << name;
+            EXPECT_GT(red, 20u) << "retrace " << f.retrace << " " << name;
             ++arrowFrames[name];
         }
     }
@@ -420,6 +435,19 @@ TEST(CorvaloStartGame, PushingTheSkaterRidesPastTheBench) {
     const SkaterPixels s = FindSkater(*to);
     EXPECT_GT(s.count, 200u) << "the skater still drawn";
     EXPECT_EQ(s.outside, 0u);
+    // The camera frames the whole skater, board to head and arms' reach, from the game's 60th
+    // step (retrace 480) on: the box lies on the screen, 150 to 400 pixels tall.
+    uint32_t framed = 0;
+    for (const DumpedFrame& f : frames) {
+        if (f.retrace < 480 || !f.boxes.count("skater")) continue;
+        const std::array<float, 4>& b = f.boxes.at("skater");
+        EXPECT_TRUE(b[0] >= 0.0f && b[1] >= 0.0f && b[2] < 640.0f && b[3] < 480.0f)
+            << "retrace " << f.retrace << ": " << b[0] << " " << b[1] << " " << b[2] << " " << b[3];
+        EXPECT_GE(b[3] - b[1], 150.0f) << "retrace " << f.retrace;
+        EXPECT_LE(b[3] - b[1], 400.0f) << "retrace " << f.retrace;
+        ++framed;
+    }
+    EXPECT_GT(framed, 100u);
 }
 
 // Push, then power-slide: the flash zone the level places ahead hands its flashes to the
@@ -708,15 +736,50 @@ std::vector<TraceRow> Rows(const std::string& trace) {
 float Travel(const TraceRow& a, const TraceRow& b) { return std::atan2(b.x - a.x, b.z - a.z); }
 
 // A ride script run with --start-game for `frames` frames in `dir`, its trace read into rows.
+// The listener of each line of an audio trace ("listener=(x y z)"), in order.
+std::vector<std::array<float, 3>> Listeners(const std::string& audio) {
+    std::vector<std::array<float, 3>> out;
+    for (const std::string& line : Lines(audio)) {
+        const size_t at = line.find("listener=(");
+        std::array<float, 3> p{};
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, "listener=(%f %f %f)", &p[0], &p[1], &p[2]) == 3)
+            out.push_back(p);
+    }
+    return out;
+}
+
 struct Ride {
     RunResult run;
     std::vector<TraceRow> rows;
+    std::vector<std::array<float, 3>> listeners;  // one a sound frame, 30 a second
 };
 Ride RunRide(const fs::path& dir, const std::string& script, int frames, bool keepNand = false) {
     Ride r;
-    r.run = RunCorvalo(dir, "--start-game --input " + script + " --frames " + std::to_string(frames) + TraceOption(dir), keepNand);
+    const std::string audio = (dir / "audio.txt").string();
+    r.run = RunCorvalo(dir, "--start-game --input " + script + " --frames " + std::to_string(frames) + TraceOption(dir) +
+                                " --trace-audio " + audio,
+                       keepNand);
     r.rows = Rows(r.run.trace);
+    r.listeners = Listeners(corvalo::test::ReadHostFile(audio));
     return r;
+}
+
+// The camera (the listener) behind a board standing at `at` facing +z: at least 1.5 m back along
+// -z, within 1.5 m of its line.
+bool BehindFacingPlusZ(const std::array<float, 3>& listener, float x, float z) {
+    return listener[2] <= z - 1.5f && std::fabs(listener[0] - x) <= 1.5f;
+}
+
+// From the first game frame the listener stands behind the skater at the spawn (0, 0, -10),
+// facing +z: the first sound frame placed in the level and the 60 after it (two seconds, before
+// the ride's first push).
+void ExpectTheListenerBehindTheSpawn(const Ride& ride) {
+    size_t first = 0;
+    while (first < ride.listeners.size() && ride.listeners[first] == std::array<float, 3>{}) ++first;
+    ASSERT_LT(first + 60, ride.listeners.size()) << "no listener in the level";
+    for (size_t i = first; i <= first + 60; ++i)
+        EXPECT_TRUE(BehindFacingPlusZ(ride.listeners[i], 0.0f, -10.0f))
+            << "sound frame " << i << ": " << ride.listeners[i][0] << " " << ride.listeners[i][2];
 }
 
 // The first row from `from` whose messages name `message`; rows.size() for none.
@@ -727,12 +790,17 @@ size_t FirstWith(const std::vector<TraceRow>& rows, size_t from, const char* mes
 
 // After the wipeout at row `wipe`, the teleport completes and the next step is on the ground at
 // the spawn's breadcrumb.
-void ExpectTheRespawnAtTheSpawn(const std::vector<TraceRow>& rows, size_t wipe) {
+// The respawn after the wipeout at row `wipe` stands on the ground at a breadcrumb of the ride
+// within 5 m of the bail, not back at the spawn. Its row.
+size_t ExpectTheRespawnNearTheBail(const std::vector<TraceRow>& rows, size_t wipe) {
     const size_t back = FirstWith(rows, wipe, "cMsgSkaterTeleportComplete");
-    ASSERT_LT(back + 1, rows.size()) << "never respawned";
-    EXPECT_EQ(rows[back + 1].state, 100);
-    EXPECT_NEAR(rows[back + 1].x, 0.0f, 0.01f);
-    EXPECT_NEAR(rows[back + 1].z, -10.0f, 0.01f) << "the spawn's breadcrumb";
+    EXPECT_LT(back + 1, rows.size()) << "never respawned";
+    if (back + 1 >= rows.size()) return rows.size();
+    const TraceRow& r = rows[back + 1];
+    EXPECT_EQ(r.state, 100);
+    EXPECT_LE(std::hypot(r.x - rows[wipe].x, r.z - rows[wipe].z), 5.0f) << "at " << r.x << " " << r.z;
+    EXPECT_GT(std::hypot(r.x, r.z + 10.0f), 1.0f) << "not the spawn";
+    return back + 1;
 }
 
 // A second run of the ride in `dir` traces the same as `first`.
@@ -819,7 +887,27 @@ TEST(CorvaloStartGame, PushOllieRidePushesTurnsOlliesAndLandsOnFourWheels) {
         EXPECT_GT(rows[i].rightTokens, 0u) << rows[i].step;
     }
 
+    ExpectTheListenerBehindTheSpawn(first);
+
     ExpectTheSameSecondRun(b, path, 1800, first);
+}
+
+// edge.txt: 20 s of pushing four ways into the park's walls; the skater stays on the park, the
+// board never below the plane nor past its walls.
+TEST(CorvaloStartGame, TheEdgeRideStaysInsideThePark) {
+    const fs::path dir = corvalo::test::DiscPath() / "edge";
+    const Ride ride = RunRide(dir, std::string(CORVALO_RIDES) + "/edge.txt", 2200);
+    ASSERT_EQ(ride.run.code, 0) << ride.run.err;
+    ASSERT_EQ(ride.rows.size(), 2200u - 420u);
+    float reach = 0.0f;
+    for (const TraceRow& r : ride.rows) {
+        ASSERT_GE(r.y, 0.0f) << "step " << r.step;
+        ASSERT_LT(std::fabs(r.x), 29.5f) << "step " << r.step;
+        ASSERT_LT(std::fabs(r.z), 29.5f) << "step " << r.step;
+        reach = std::max({reach, std::fabs(r.x), std::fabs(r.z)});
+    }
+    EXPECT_GT(reach, 27.0f) << "rode up to a wall";
+    fs::remove_all(dir);
 }
 
 // grind_bail.txt: round onto the rail's line, an ollie 1.5 m before its start, the 50-50 to the
@@ -881,7 +969,16 @@ TEST(CorvaloStartGame, GrindBailRideGrindsTheRailAndBailsOffTheKicker) {
     EXPECT_EQ(rows[wipe].state, 300);
     EXPECT_GT(rows[wipe].z, 5.0f) << "on the kicker";
     EXPECT_LT(std::fabs(rows[wipe].x), 1.0f) << "on the kicker";
-    ExpectTheRespawnAtTheSpawn(rows, wipe);
+    const size_t back = ExpectTheRespawnNearTheBail(rows, wipe);
+    ExpectTheListenerBehindTheSpawn(first);
+    // The respawn's crumb faces the ride's way to the kicker, +z; the camera is cut to behind it
+    // and stays there (the last 60 sound frames, all after the respawn, the skater standing).
+    ASSERT_LT(back, rows.size());
+    ASSERT_GT(rows.size() - back, 90u) << "two seconds after the respawn";
+    ASSERT_GT(first.listeners.size(), 60u);
+    for (size_t i = first.listeners.size() - 60; i < first.listeners.size(); ++i)
+        EXPECT_TRUE(BehindFacingPlusZ(first.listeners[i], rows[back].x, rows[back].z))
+            << "sound frame " << i << ": " << first.listeners[i][0] << " " << first.listeners[i][2];
 
     ExpectTheSameSecondRun(b, path, 2400, first);
     fs::remove_all(a);
@@ -919,7 +1016,7 @@ TEST(CorvaloStartGame, PushOllieRideTracesTheSameUnderTheRealClock) {
 }
 
 // Z with D-pad up is the pad's bail request: pushing up the kicker and asking in the air over its
-// top gives a wipeout, and the respawn puts the skater back at the spawn's breadcrumb.
+// top gives a wipeout, and the respawn puts the skater back at a breadcrumb of the push.
 TEST(CorvaloStartGame, ABailAskedOnThePadOffTheKickerRespawnsAtABreadcrumb) {
     const fs::path dir = corvalo::test::DiscPath() / "bail";
     fs::remove_all(dir);
@@ -935,7 +1032,7 @@ TEST(CorvaloStartGame, ABailAskedOnThePadOffTheKickerRespawnsAtABreadcrumb) {
     EXPECT_GE(rows[wipe].step, 600 - 419 + 180) << "not while pushing";
     EXPECT_GT(rows[wipe].z, 5.0f) << "on the kicker";
     EXPECT_EQ(rows[wipe].state, 300);
-    ExpectTheRespawnAtTheSpawn(rows, wipe);
+    ExpectTheRespawnNearTheBail(rows, wipe);
     fs::remove_all(dir);
 }
 
@@ -1007,7 +1104,9 @@ void IntroThroughItsTake(const std::string& log, size_t play, size_t stop, const
     for (size_t i = 1; i < frames.size(); ++i) {
         const DumpedFrame& a = frames[i - 1];
         const DumpedFrame& b = frames[i];
-        if (a.retrace <= played + 4 || b.retrace >= stopped || a.image.rgba.size() != b.image.rgba.size()) continue;
+        // Past the scene's fade in from black (its first quarter second), which over the light
+        // sky and ground changes the picture more from frame to frame than the cut.
+        if (a.retrace <= played + 20 || b.retrace >= stopped || a.image.rgba.size() != b.image.rgba.size()) continue;
         double change = 0.0;
         for (size_t p = 0; p < b.image.rgba.size(); ++p)
             for (int sh = 8; sh < 32; sh += 8) change += std::abs(int((a.image.rgba[p] >> sh) & 255) - int((b.image.rgba[p] >> sh) & 255));
@@ -1081,14 +1180,23 @@ TEST(CorvaloStartGame, ACutsceneAskedOnTheCommandLinePlaysAndTheGameWaitsForIt) 
         for (const DumpedFrame& f : ReadFrames(dir / "frames")) {
             if (!f.boxes.count("skater")) continue;
             const auto box = f.boxes.at("skater");
-            uint32_t inside = 0, outside = 0;
+            uint32_t inside = 0, outside = 0, blue = 0;
             for (uint32_t y = 0; y < f.image.height; ++y)
                 for (uint32_t x = 0; x < f.image.width; ++x) {
+                    const bool boxed = float(x) >= box[0] && float(x) <= box[2] && float(y) >= box[1] && float(y) <= box[3];
+                    blue += boxed && Shirt(At(f.image, x, y));
                     if (!shirt(At(f.image, x, y))) continue;
+                    // Red level pieces further off (a block 80 px to the right after the scene,
+                    // seen from the higher ground shot) are not the character.
+                    const bool near = float(x) >= box[0] - 40 && float(x) <= box[2] + 40 && float(y) >= box[1] - 40 &&
+                                      float(y) <= box[3] + 40;
+                    if (!near) continue;
                     const bool in = float(x) >= box[0] - 2 && float(x) <= box[2] + 2 && float(y) >= box[1] - 2 && float(y) <= box[3] + 2;
                     ++(in ? inside : outside);
                 }
-            if (inside < 200) continue;  // the player's own skater, after the scene
+            // The player's own skater (blue-shirted) after the scene, whose box the red level
+            // pieces may cross.
+            if (inside < 200 || blue >= 200) continue;
             ++shown;
             EXPECT_EQ(outside, 0u) << "the character inside its projected box at retrace " << f.retrace;
         }
@@ -1139,14 +1247,38 @@ TEST(CorvaloStartGame, TheLowBatteryRideShowsTheVignetteAndTheBlinkingBatteryIco
     EXPECT_NEAR(corner / expected, 1.0, 0.05) << "corner " << corner << ", the mask's " << expected;
     EXPECT_GT(middle, corner + 20) << "the bottom row lighter towards its middle";
 
-    // The icon: over the black sky, its red body shows the blink's alpha.
+    // The icon: over the sky, its red body shows the blink's alpha, the red it adds to the sky's
+    // over what full red would add, on average over the body's inside (the sky's there in the
+    // game's first frame, before the warning shows; the camera stands still under it). The sky
+    // varies over the icon, so the frame's colour steps do not all fall alike and the average
+    // keeps the alpha finer than one pixel's red does.
     constexpr int kX = 548, kY = 40, kSize = 64;
+    const DumpedFrame* unwarned = nullptr;
+    for (const DumpedFrame& f : frames)
+        if (f.drawn && f.boxes.count("skater")) {
+            unwarned = &f;
+            break;
+        }
+    ASSERT_NE(unwarned, nullptr) << "no game frame";
+    std::vector<std::array<int, 3>> inside;  // x, y, the sky's red there
+    for (uint32_t y = kY + 8; y < kY + kSize - 8; y += 2)
+        for (uint32_t x = kX + 8; x < kX + kSize - 8; x += 2) {
+            const Rgb c = At(unwarned->image, x, y);
+            ASSERT_LT(c.r, c.g) << "the sky behind the icon, not the icon, at " << x << " " << y;
+            inside.push_back({int(x), int(y), UndoGamma(gamma, c.r)});
+        }
+    const auto alphaOf = [&](const DumpedFrame& f) {
+        double sum = 0;
+        for (const auto& [x, y, red] : inside)
+            sum += double(UndoGamma(gamma, At(f.image, uint32_t(x), uint32_t(y)).r) - red) / double(std::max(1, 255 - red));
+        return sum / double(inside.size());
+    };
     std::vector<std::pair<uint32_t, double>> alphas;  // drawn retrace, alpha
     const DumpedFrame* brightest = nullptr;
     double most = -1.0;
     for (const DumpedFrame& f : frames) {
         if (!f.drawn || (!alphas.empty() && f.drawn == alphas.back().first)) continue;
-        const double a = UndoGamma(gamma, At(f.image, kX + kSize / 2, kY + kSize / 2).r) / 255.0;
+        const double a = alphaOf(f);
         if (alphas.empty() && a < 0.02) continue;  // not shown yet
         alphas.push_back({f.drawn, a});
         if (a > most) most = a, brightest = &f;
@@ -1157,7 +1289,8 @@ TEST(CorvaloStartGame, TheLowBatteryRideShowsTheVignetteAndTheBlinkingBatteryIco
     uint32_t left = 640, top = 480, right = 0, bottom = 0;
     for (uint32_t y = kY - 16; y < kY + kSize + 16; ++y)
         for (uint32_t x = kX - 16; x < std::min<uint32_t>(kX + kSize + 16, 640); ++x)
-            if (At(brightest->image, x, y).r > 60)
+            // The icon's red body and white rim, not the sky (bluer than it is red).
+            if (const Rgb c = At(brightest->image, x, y); c.r > c.b + 10 || (c.r > 235 && c.g > 235 && c.b > 235))
                 left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
     // The copy to the video frame filters lines vertically: the edge rows bleed by one.
     EXPECT_EQ(left, uint32_t(kX));
@@ -1186,7 +1319,8 @@ TEST(CorvaloStartGame, TheLowBatteryRideShowsTheVignetteAndTheBlinkingBatteryIco
         for (uint32_t y = 130; y < 170; ++y)
             for (uint32_t x = 440; x < 610; ++x) {
                 const auto c = At(f.image, x, y);
-                n += c.r > 200 && c.g > 185 && c.b > 140 && c.b < 225 && c.r - c.b > 25;
+                // Cream, warmer than the sky behind the thin letters blends them to.
+                n += c.r > 200 && c.g > 185 && c.r - c.b >= 8 && c.r - c.g < 30 && c.b < 232;
             }
         return n;
     };

@@ -394,13 +394,16 @@ protected:
         RideAlong(upFrom, plusZ, 6.0f, [](const Vec3& p) { return p.z >= 20.0f; });
         TurnAbout(-1.0f, kPi);
         const Vec3 ledgeFrom(level::kSkateLedgeMinX + beat::kLedgeLineOffsetX, 0.0f, 26.0f), minusZ(0, 0, -1);
-        // The ollie 1.5 m before the ledge's near (+z) end: at the push cycle's 4.5-5 m/s it comes
-        // down on the edge 0.7 m past its start. Coming down nearer the end (an ollie 2 to 2.5 m
-        // before it) the rear wheels, still below the top, meet the ledge's end face and stop the
-        // board; from 3.5 m it comes down on the ledge's top, clear of the edge.
-        constexpr float ollieAt = level::kSkateLedgeHalfZ + 1.5f;
-        RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt + 4.0f; });
-        RideAlong(ledgeFrom, minusZ, 6.0f, [](const Vec3& p) { return p.z <= ollieAt; }, kStrict);
+        // The ollie comes down on the edge about 0.7 m past its near (+z) end: an ollie onto the
+        // ledge flies 0.6-0.7 s, so it goes where the deck's speed carries it that far (1.5 m
+        // before the end at 3.5 m/s, 2.4 m at 5 m/s). Where the ride gets to the ledge at which
+        // speed depends on where the bail respawned it. Coming down nearer the end the rear
+        // wheels, still below the top, meet the ledge's end face and stop the board; coming down
+        // much further on leaves too little of the edge for the grind.
+        constexpr float landPast = 0.7f, flight = 0.65f;
+        const auto ollieAt = [this] { return level::kSkateLedgeHalfZ - landPast + flight * Out().mSkateboardMotion->mDeckSpeed; };
+        RideAlong(ledgeFrom, minusZ, 6.0f, [&](const Vec3& p) { return p.z <= ollieAt() + 4.0f; });
+        RideAlong(ledgeFrom, minusZ, 6.0f, [&](const Vec3& p) { return p.z <= ollieAt(); }, kStrict);
         b.ledgeOllie = Ollie();
         // Rolling on until the sequence completes: off the ledge's end the board may come down with
         // its wheels still on the edge, which keeps the sequence running.

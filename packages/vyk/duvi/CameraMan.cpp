@@ -91,6 +91,9 @@ void CameraMan::Reset() {
         mSubjectVelocityPrevious = zero;
     mCameraAngularVelocity = zero;
     mInclineNormal = mTrajectoryLandingNormal = up;
+    // The shots chosen before the first update cut too: a transition would start from the shot
+    // manager's empty shot, whose arm points ahead of the subject.
+    if (mShotManager) mShotManager->mInstantShotTransition = true;
 }
 
 void CameraMan::SetSubject(const ISubject* subject) {
@@ -379,6 +382,7 @@ void CameraMan::Update(float dt, int32_t cameraIndex, bool paused) {
 void CameraMan::Teleport() {
     mHeadingFollowsModelTime = 0.3f;
     mShotManager->ForceEndShotTransition();
+    mShotManager->mInstantShotTransition = true;  // also for a shot chosen before the next update
     mRig->Teleport();
     mHardCut = true;
     mTeleported = true;

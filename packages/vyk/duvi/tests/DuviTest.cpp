@@ -391,6 +391,29 @@ TEST_F(CameraManOnAScriptedSubject, ATeleportCutsForAThirdOfASecond) {
     }
 }
 
+// A shot chosen after a reset or a teleport but before the next update (the camera graph runs
+// first) is cut to: the camera starts behind a skater facing +z 10 m from the origin and stays
+// there, not swinging round from the empty shot's arm ahead of it.
+TEST_F(CameraManOnAScriptedSubject, AShotChosenBeforeTheFirstUpdateStartsBehindTheSkater) {
+    for (const bool reset : {true, false}) {
+        SCOPED_TRACE(reset ? "after a reset" : "after a teleport");
+        const Vector3 at(0.0f, 0.0f, -10.0f);
+        Place(at);
+        if (reset) man->Reset();
+        else man->Teleport();
+        man->mShotManager->SetShot("chosen", false);
+        for (int i = 1; i <= 120; ++i) {
+            Update();
+            const Vector3 c = man->GetFrame()->mMatrix.wAxis;
+            ASSERT_LT(c.z, at.z - 1.5f) << "update " << i;
+            ASSERT_NEAR(c.x, at.x, 0.2f) << "update " << i;
+        }
+        Place(Vector3(0.0f, 0.0f, 0.0f));
+        subject->SetHasTeleported(true);
+        for (int i = 0; i < 60; ++i) Update();
+    }
+}
+
 TEST_F(CameraManOnAScriptedSubject, ANaNStepKeepsTheLastFrame) {
     for (int i = 0; i < 40; ++i) Update();
     const Vyk::CameraCore::CameraFrame before = *man->GetFrame();

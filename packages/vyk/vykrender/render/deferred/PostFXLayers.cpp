@@ -760,6 +760,9 @@ void PostFXLayer::CapturePhoto(const PostFXPacket& p) {
     if (!m_pDepthScreenGrab || !m_pDepthScreenGrab->IsInitialized()) return;
     const PhotoCrop crop = ProjectSubject(p);
     m_lastCrop = crop;
+    // What part of the screen the photo keeps: a photo frames the skater, so it is seldom the
+    // whole screen.
+    OSReport("PostFX: photo of %.4f of the frame from (%.4f, %.4f)\n", double(crop.zoom), double(crop.s0), double(crop.t0));
     ScreenGrab frame;
     if (!frame.Init(640, 480, renderengine::PIXELFORMAT_RGB565, m_pDepthScreenGrab, false)) return;
     // The shared texture object keeps the depth format: the copy names its own.
