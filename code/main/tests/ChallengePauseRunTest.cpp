@@ -2,8 +2,9 @@
 // there starts it: twenty seconds on the clock to get air in front of the camera. Left alone its
 // clock runs out and it is lost; an ollie wins it. While it runs, plus opens the challenge pause
 // menu (RESUME, RETRY, LEAVE, QUIT) in the middle of the screen: RETRY starts the film over,
-// LEAVE ends it without a result. Once it has ended, by itself or left, plus opens the free-skate
-// pause menu again. Frames are told apart by what they show, never by when they came.
+// LEAVE ends it without a result, QUIT ends it and leaves for the main menu. Once it has ended,
+// by itself or left, plus opens the free-skate pause menu again. Frames are told apart by what
+// they show, never by when they came.
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,21 @@ TEST(CorvaloChallengePause, LeaveEndsTheFilmWithoutAResultAndPlusPausesFreeSkate
     EXPECT_EQ(film.find(kWon), std::string::npos);
     EXPECT_NE(film.find(kFreeSkateMenu, paused), std::string::npos) << film;
     EXPECT_EQ(Count(film, "reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo"), 0u) << "still in the game";
+}
+
+// QUIT ends the film first (the game waits for it) and then leaves for the main menu.
+TEST(CorvaloChallengePause, QuitEndsTheFilmAndLeavesForTheMainMenu) {
+    std::string log;
+    RunFilm("quit", kBootAndSignUp + Press(1200, "plus") + Press(1300, "down") + Press(1350, "down") + Press(1400, "down") +
+                        Press(1500, "a"),
+            1800, log, nullptr);
+    if (HasFatalFailure()) return;
+    const std::string film = After(log, kFilmStarts);
+    ASSERT_FALSE(film.empty()) << log;
+    const size_t paused = film.find(kChallengeMenu);
+    ASSERT_NE(paused, std::string::npos) << film;
+    EXPECT_NE(film.find("reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo", paused), std::string::npos) << film;
+    EXPECT_EQ(film.find(kFailed), std::string::npos);
 }
 
 }  // namespace
