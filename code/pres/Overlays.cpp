@@ -80,15 +80,6 @@ int32_t MainChallengeType() {
     return main ? main->GetChallengeType() : -1;
 }
 
-// A localised label as UTF-8, cut to `size` characters with the terminator.
-void Localised(const char* label, char* out, uint32_t size) {
-    uint16_t wide[kTitleChars];
-    const uint32_t count = size < kTitleChars ? size : kTitleChars;
-    Qe::Localizer::LocalizerManager::PackedToUCS2(wide, int(count),
-                                                  Qe::Localizer::LocalizerManager::GetPackedString(label, true));
-    FE::LanguageManager::UCS2ToUTF8(wide, count, out, size);
-}
-
 // A font by its name in the UI movies; null when the manager lacks it (the text is then skipped).
 Render::cFont* FontNamed(const char* name) {
     Render::cFontManager* fonts = dizov::SingletonHolder<Render::cFontManager>::Get();
@@ -111,6 +102,15 @@ void ScreenText(Render::cFont& font, float size, const dizov::tRGBA& colour, flo
 }
 
 }  // namespace
+
+void Presentation::Implementation::LocalisedLabel(const char* label, char* out, uint32_t size) {
+    // Without language packs nothing is unpacked: the text is then empty.
+    uint16_t wide[kTitleChars] = {};
+    const uint32_t count = size < kTitleChars ? size : kTitleChars;
+    Qe::Localizer::LocalizerManager::PackedToUCS2(wide, int(count),
+                                                  Qe::Localizer::LocalizerManager::GetPackedString(label, true));
+    FE::LanguageManager::UCS2ToUTF8(wide, count, out, size);
+}
 
 float Presentation::Implementation::FadeScale(float seconds) {
     if (!(seconds > 0.0f) || !std::isfinite(seconds)) return kInstantFadeScale;
@@ -311,7 +311,7 @@ void Presentation::Implementation::RenderImmediateMode() {
     if (cutscene && !highlightReel && special && mWaitForNoFade && m_eFadeTransitionType == eFadeNone)
         if (Render::cFont* font = FontNamed("Tempo Std Heavy Condensed")) {
             char title[kTitleChars];
-            Localised("MAP_FLYTHROUGH_FF_01", title, sizeof title);
+            LocalisedLabel("MAP_FLYTHROUGH_FF_01", title, sizeof title);
             const FontFace::tVector2 scale = font->GetScale();
             font->SetScale(20.0f, 20.0f);
             const float width = font->TextExtent(title);
@@ -374,7 +374,7 @@ void Presentation::Implementation::RenderImmediateMode() {
         if (mLoadingCount < 0) mLoadingCount = 0;  // wraps to the start of the dots' cycle
         if (Render::cFont* font = FontNamed("Flood Std")) {
             char word[kLoadingChars];
-            Localised("ID_LOADING", word, sizeof word);
+            LocalisedLabel("ID_LOADING", word, sizeof word);
             char text[kLoadingChars + 4];
             zt::core::stdc::Snprintf(text, sizeof text, "%s%s", word, LoadingDots(mLoadingCount));
             const FontFace::tVector2 scale = font->GetScale();

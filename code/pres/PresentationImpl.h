@@ -263,6 +263,9 @@ public:
     static float WaitIconStepAngle(float turns);
     // The loading text's dots for the frame counter: each shows for 15 frames.
     static const char* LoadingDots(int32_t count);
+    // A localised label as UTF-8, cut to `size` characters with the terminator; empty without
+    // language packs.
+    static void LocalisedLabel(const char* label, char* out, uint32_t size);
     float m_fFadeToBlackScaling = 0.0f, m_fFadeToColorScaling = 0.0f;
     Render::Vector4 m_vTransitionColor{0.0f, 0.0f, 0.0f, 1.0f};
     bool m_bSentFadeToBlackComplete = false;

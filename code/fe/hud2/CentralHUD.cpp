@@ -71,6 +71,7 @@ void CentralHUD::ShowRightMessage(const char* text) {
 }
 
 void CentralHUD::ShowChallengeKilledMessage() {
+    OSReport("HUD: CentralHUD shows the killed message\n");
     Hold();
     CallFunction(FE::eASCall_CentralHUD_ShowKilledMessage, 0, nullptr);
 }

@@ -24,6 +24,7 @@
 #include "scaffold/FEModule.h"
 #include "scaffold/GameModule.h"
 #include "scaffold/LoadModule.h"
+#include "tests/support/SoiledStack.h"
 #include "motionkit/lmInterface.h"
 #include "motionkit/motion.h"
 #include "platform/dvd/DiscHost.h"
@@ -158,6 +159,17 @@ TEST_F(BootScreen, TheLoadingTextEndsAtTheSameSpotWhileItsDotsCount) {
     loading.RenderText();
     GXDrawDone();
     EXPECT_FLOAT_EQ(FirstQuadsDrawn(recorder.Take()).x, left + 0.85f * (854.0f - 640.0f));
+}
+
+// Without language packs the loading word is empty, whatever the stack held before.
+TEST(LoadingScreen, WithoutLanguagePacksTheWordIsEmpty) {
+    Qe::Localizer::LocalizerManager::Shutdown();
+    // The first call goes through the dynamic linker, whose own use of the stack would hide the
+    // soiling: the second one is looked at.
+    { Vyk::LoadModule first(false); }
+    corvalo::test::SoilStack();
+    Vyk::LoadModule loading(false);
+    EXPECT_STREQ(loading.m_LoadingWord, "");
 }
 
 TEST_F(BootScreen, ALongLocalisedLoadingTextIsCutToSixtyThreeCharacters) {

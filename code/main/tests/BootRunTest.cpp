@@ -90,6 +90,29 @@ TEST(CorvaloBoot, NinetyFramesOnTheDemoDiscShowTheFadeInAndWarningA) {
 // layout). The root's script registers the screen templates and opens the first screen, the boot
 // screen, whose movie follows a few steps later: from its first frame on, an orange strip with
 // "PRESS A" in dark blue across the foot of the panel, every frame is the same.
+// Runs that end while the front end's root movie loads (its files read, the movie not yet
+// loaded) end like any other: exit 0, and under the sanitizers nothing leaked. When the load
+// starts depends on the host's speed, so the runs end at a range of frames around it, and at
+// least one of them lands inside the load.
+TEST(CorvaloBoot, RunsEndedWhileTheRootMovieLoadsExitClean) {
+    const fs::path dir = corvalo::test::DiscPath() / "boot-run-mid-root";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "press.txt") << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
+    int inside = 0;
+    for (int frames = 126; frames <= 176; frames += 2) {
+        const fs::path log = dir / ("run" + std::to_string(frames) + ".log");
+        const std::string command = corvalo::test::CorvaloCommand(dir / ("nand" + std::to_string(frames))) + " --frames " +
+                                    std::to_string(frames) + " --input " + (dir / "press.txt").string() + " --log " +
+                                    log.string() + " >/dev/null 2>" + (dir / "err.txt").string();
+        EXPECT_TRUE(corvalo::test::RunsClean(command, dir / "err.txt")) << frames << " frames";
+        const std::string text = corvalo::test::ReadHostFile(log);
+        inside += text.find("reading data/fe/wii_source/vyk/main.ovo") != std::string::npos &&
+                  text.find("the root movie \"main\" is loaded") == std::string::npos;
+    }
+    EXPECT_GT(inside, 0) << "no run ended inside the root movie's load";
+}
+
 TEST(CorvaloBoot, PressingALeavesTheScreenForTheFrontEndsRootMovie) {
     fs::path dir = corvalo::test::DiscPath() / "boot-run-press";
     fs::remove_all(dir);

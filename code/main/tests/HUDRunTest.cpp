@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +144,18 @@ TEST(HUDRun, TheContestFromTheMainMenuCountsDownThreeSecondsAndRunsItsTimer) {
 // seconds of a thirty-second contest, where a panel left up would fill them all.
 bool CountdownPanel(const Image& f) { return Orange(Pixel(f, 335, 185)) && Orange(Pixel(f, 330, 295)) && Orange(Pixel(f, 410, 295)); }
 bool NearWhite(uint32_t p) { return (p >> 24) > 215 && ((p >> 16) & 0xFF) > 215 && ((p >> 8) & 0xFF) > 215; }
+// The relative luminance of a pixel in sRGB, and the contrast of two.
+double Luminance(uint32_t p) {
+    const auto channel = [](uint32_t v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(p >> 24) + 0.7152 * channel((p >> 16) & 0xFF) + 0.0722 * channel((p >> 8) & 0xFF);
+}
+double Contrast(uint32_t a, uint32_t b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 bool CentralPanel(const Image& f) { return NearWhite(Pixel(f, 235, 160)) && NearWhite(Pixel(f, 370, 154)) && NearWhite(Pixel(f, 510, 160)); }
 
 TEST(HUDRun, TheContestLeftAloneRunsOutAndSaysItIsLost) {
@@ -166,6 +179,16 @@ TEST(HUDRun, TheContestLeftAloneRunsOutAndSaysItIsLost) {
     ASSERT_LT(first, shown.size()) << "no frame shows the countdown";
     ASSERT_LT(told, shown.size()) << "no frame shows the failed message";
     EXPECT_LT(5 * (last - first + 1), told - first) << "the countdown's last value stays up";
+    // "Challenge failed" stands out from its near-white panel: the ink farthest from the panel's
+    // own colour, over the half second after the panel came up, is 4.5 times as bright or dark.
+    double best = 0;
+    for (size_t i = told; i < shown.size() && i < told + 30; ++i) {
+        if (shown[i].width != 640 || !CentralPanel(shown[i])) continue;
+        const uint32_t panel = Pixel(shown[i], 370, 154);
+        for (uint32_t y = 153; y < 194; ++y)
+            for (uint32_t x = 240; x < 505; ++x) best = std::max(best, Contrast(Pixel(shown[i], x, y), panel));
+    }
+    EXPECT_GE(best, 4.5) << "the failed message's ink against its panel";
 }
 
 // The contest's objective list at the left: the challenge type's and the contest's titles, the

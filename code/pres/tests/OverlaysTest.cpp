@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 
+#include "Localizer/LocalizerManager.h"
 #include "code/main/vykattribsys/tests/TuningVaultTest.h"
 #include "code/pres/PresentationImpl.h"
 #include "code/pres/PresentationSingletons.h"
@@ -18,6 +20,7 @@
 #include "AttribSys/runtime/Key.h"
 #include "event/Broadcaster.h"
 #include "vykrender/render/deferred/LayerMemory.h"
+#include "tests/support/SoiledStack.h"
 
 namespace {
 
@@ -442,6 +445,19 @@ TEST_F(OverlaysTest, TheLoadingDotsChangeEveryFifteenFrames) {
     } cases[] = {{0, "    "}, {14, "    "}, {15, " .  "}, {30, " .. "}, {59, " ..."}, {60, "    "},
                  {std::numeric_limits<int32_t>::max(), "    "}};
     for (const auto& c : cases) EXPECT_STREQ(Impl::LoadingDots(c.count), c.dots) << c.count;
+}
+
+// Without language packs the fly-through title and the loading word are empty, whatever the
+// stack held before.
+TEST_F(OverlaysTest, WithoutLanguagePacksALabelReadsAsEmpty) {
+    Qe::Localizer::LocalizerManager::Shutdown();
+    for (const char* label : {"MAP_FLYTHROUGH_FF_01", "ID_LOADING"}) {
+        char text[128];
+        std::memset(text, 'x', sizeof text);
+        corvalo::test::SoilStack();
+        Impl::LocalisedLabel(label, text, sizeof text);
+        EXPECT_STREQ(text, "") << label;
+    }
 }
 
 // The end-game manager's states, with no game around it: no movie plays, so each movie state

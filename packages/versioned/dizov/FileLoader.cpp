@@ -156,6 +156,36 @@ FileLoader::FileLoader() {
     mFreeCount = kASyncLoadOpCount;
 }
 
+FileLoader::~FileLoader() {
+    mPendingASyncLoadListMutex.Lock();
+    while (mPendingASyncLoadList.mNext != &mPendingASyncLoadList) {
+        auto* op = static_cast<ASyncLoadOp*>(mPendingASyncLoadList.mNext);
+        RemovePending(op);
+        op->Clear();
+    }
+    // A running request finishes as a release: its buffer is freed and its file closed.
+    for (ASyncLoadOp& op : mASyncLoadOpArray)
+        if (op.mManager && op.mState.load() == kASyncLoadState_Busy) op.mCancel = 1, op.mRelease = 1;
+    mPendingASyncLoadListMutex.Unlock();
+    // Finished ones their user never released.
+    for (ASyncLoadOp& op : mASyncLoadOpArray) {
+        if (!op.mManager || op.mRelease) continue;
+        const eASyncLoadState state = op.mState.load();
+        if (state != kASyncLoadState_Complete && state != kASyncLoadState_Error && state != kASyncLoadState_Cancelled) continue;
+        op.mRelease = 1;
+        op.FreeLoaderBuffer();
+        ReleaseASyncLoadOp(&op);
+    }
+    for (uint32_t i = 0; i < kEndWaitSleeps; ++i) {
+        mPendingASyncLoadListMutex.Lock();
+        const bool busy = mActiveASyncLoads.GetValue() > 0 || mClosing.GetValue() > 0;
+        mPendingASyncLoadListMutex.Unlock();
+        if (!busy) break;
+        if (sSyncWaitHook) sSyncWaitHook();
+        Qe::Thread::ThreadSleep(1);
+    }
+}
+
 int32_t FileLoader::GetFreeCount() {
     mFreeASyncLoadVectorMutex.Lock();
     int32_t n = mFreeCount;
@@ -316,6 +346,7 @@ void FileLoader::Finish(ASyncLoadOp* op, eASyncLoadState state) {
 
 void FileLoader::OpenedCallback(AsyncOp* a) {
     auto* op = static_cast<ASyncLoadOp*>(a->mContext);
+    if (!op) return;  // its loader has ended: nobody to tell
     OpStatus status = a->mStatus.load();
     if (status != OPSTATUS_COMPLETE || !a->mFileHandle) {
         Finish(op, status == OPSTATUS_CANCELLED ? kASyncLoadState_Cancelled : kASyncLoadState_Error);
@@ -350,6 +381,7 @@ void FileLoader::OpenedCallback(AsyncOp* a) {
 
 void FileLoader::LoadedCallback(AsyncOp* a) {
     auto* op = static_cast<ASyncLoadOp*>(a->mContext);
+    if (!op) return;
     OpStatus status = a->mStatus.load();
     if (status != OPSTATUS_COMPLETE) {
         Finish(op, status == OPSTATUS_CANCELLED ? kASyncLoadState_Cancelled : kASyncLoadState_Error);
@@ -377,24 +409,29 @@ void FileLoader::LoadedCallback(AsyncOp* a) {
 }
 
 void FileLoader::ReleaseASyncLoadOp(ASyncLoadOp* op) {
-    mActiveASyncLoads.Decrement();
     if (op->mOpen) {
         op->mClose = 1;
+        mClosing.Increment();
         op->mASyncOp.Close(op->mASyncOp.mFileHandle, ClosedCallback, op, op->mPriority);
     } else {
         op->Clear();
         ReturnFreeOp(op);
     }
+    // The load stops counting last, under the mutex an ending loader waits on: once it sees no
+    // load and no close, nothing here touches the loader any more.
     mPendingASyncLoadListMutex.Lock();
+    mActiveASyncLoads.Decrement();
     StartNextLoad();
     mPendingASyncLoadListMutex.Unlock();
 }
 
 void FileLoader::ClosedCallback(AsyncOp* a) {
     auto* op = static_cast<ASyncLoadOp*>(a->mContext);
-    FileLoader* m = op->mManager;
+    FileLoader* m = op ? op->mManager : nullptr;
+    if (!m) return;
     op->Clear();
     m->ReturnFreeOp(op);
+    m->mClosing.Decrement();
 }
 
 }  // namespace dizov

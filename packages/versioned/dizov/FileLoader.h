@@ -45,6 +45,8 @@ inline constexpr int32_t kMaxActiveASyncLoads = 3;
 inline constexpr uint64_t kLoadReadSize = 0x10000;
 inline constexpr uint64_t kLoadReadSizeCAC = 0x80000;
 inline constexpr int32_t kDefaultASyncLoadPriority = -2000;
+// A loader that ends waits for its running file requests at most this many 1 ms sleeps.
+inline constexpr uint32_t kEndWaitSleeps = 2000;
 
 // Copies `source` into `dest` (room for kMaxLoadPathLength characters and the terminator) with
 // every backslash turned into a slash. A longer path is refused rather than cut, since a cut path
@@ -112,6 +114,10 @@ public:
     static SyncWaitHook GetSyncWaitHook();
 
     FileLoader();
+    // Ending with loads under way (a run stopped in the middle of one): nothing queued starts,
+    // running file requests are cancelled and awaited (at most about two seconds), and every
+    // operation's buffer and file go back, so that no request ends on a loader that is gone.
+    ~FileLoader();
     FileLoader(const FileLoader&) = delete;
     FileLoader& operator=(const FileLoader&) = delete;
 
@@ -158,6 +164,7 @@ private:
     Qe::Thread::Mutex mFreeASyncLoadVectorMutex;
     Qe::Thread::Mutex mPendingASyncLoadListMutex;
     Qe::Thread::AtomicInt32 mActiveASyncLoads{0};
+    Qe::Thread::AtomicInt32 mClosing{0};  // file closes asked for and not yet ended
 
     static SyncWaitHook sSyncWaitHook;
 };

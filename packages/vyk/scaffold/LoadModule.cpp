@@ -41,8 +41,9 @@ Audio::LoadLoop* TheLoadLoop() {
 }  // namespace
 
 LoadModule::LoadModule(bool loadGame) : mbLoadGame(loadGame) {
-    // The packed text as UTF-8 for the font.
-    uint16_t wide[kLoadingWordSize];
+    // The packed text as UTF-8 for the font; without language packs nothing is unpacked and the
+    // word is empty.
+    uint16_t wide[kLoadingWordSize] = {};
     Qe::Localizer::LocalizerManager::PackedToUCS2(wide, kLoadingWordSize,
                                                   Qe::Localizer::LocalizerManager::GetPackedString("ID_LOADING", true));
     Vyk::FE::LanguageManager::UCS2ToUTF8(wide, kLoadingWordSize, m_LoadingWord, kLoadingWordSize);

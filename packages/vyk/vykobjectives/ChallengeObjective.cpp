@@ -197,7 +197,7 @@ void cChallengeObjective::LocalizeObjectiveTitle() {
     // A label no pack holds comes back as written.
     char packed[256];
     FE::LanguageManager::FormatStringWithArguments(packed, sizeof packed, mTitle, mTitleArgs);
-    uint16_t wide[kTextSize + 1];
+    uint16_t wide[kTextSize + 1] = {};  // without language packs nothing is unpacked: an empty title
     LocalizerManager::PackedToUCS2(wide, kTextSize + 1, packed);
     FE::LanguageManager::UCS2ToUTF8(wide, kTextSize, mTitleLocalized, sizeof mTitleLocalized);
 }

@@ -39,7 +39,9 @@ extern "C" {
 #include "lauxlib.h"
 #include "lua.h"
 }
+#include "tests/support/SoiledStack.h"
 #include "tests/support/TestLabels.h"
+#include "Localizer/LocalizerManager.h"
 
 namespace {
 
@@ -612,6 +614,15 @@ TEST_F(ObjectivesTest, HighscoreRewritesTheTitleArguments) {
         EXPECT_STREQ(group.GetObjectives(0)->mTitleArgs, c.args) << c.highscore;
     }
     EXPECT_STREQ(group.GetObjectives(0)->mTitle, "T_SCORE");
+}
+
+// Without language packs an objective's title reads as empty, whatever the stack held before.
+TEST_F(ObjectivesTest, WithoutLanguagePacksTheTitleIsEmpty) {
+    cChallengeObjectiveGroup& group = Group({"ob_score"});
+    Qe::Localizer::LocalizerManager::Shutdown();
+    corvalo::test::SoilStack();
+    group.GetObjectives(0)->ResetObjectiveTitle();
+    EXPECT_STREQ(group.GetObjectives(0)->mTitleLocalized, "");
 }
 
 TEST_F(ObjectivesTest, WipedOutGrindIsIgnored) {

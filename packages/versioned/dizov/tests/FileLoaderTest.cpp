@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,16 @@ public:
         }
         mHold = name;
     }
+    // The next open of `name` stops until Unhold(), the same way.
+    void HoldOpen(const std::string& name) {
+        Hold("");
+        std::lock_guard<std::mutex> lk(mLock);
+        mHoldOpen = name;
+    }
+    int OpenFiles() {
+        std::lock_guard<std::mutex> lk(mLock);
+        return mOpenFiles;
+    }
     void HeldNow() { OSWaitSemaphore(&mEntered); }
     void Unhold() { OSSignalSemaphore(&mGate); }
     std::vector<ReadLog> TakeReads() {
@@ -80,13 +91,30 @@ public:
     }
 
     void* Open(const char* path, uint32_t, Handle**) override {
-        std::lock_guard<std::mutex> lk(mLock);
         if (std::strncmp(path, "mem:", 4) == 0) path += 4;
+        bool hold = false;
+        {
+            std::lock_guard<std::mutex> lk(mLock);
+            hold = !mHoldOpen.empty() && mHoldOpen == path;
+            if (hold) mHoldOpen.clear();
+        }
+        if (hold) {
+            OSSignalSemaphore(&mEntered);
+            OSWaitSemaphore(&mGate);
+        }
+        std::lock_guard<std::mutex> lk(mLock);
         auto it = mFiles.find(path);
         if (it == mFiles.end()) return nullptr;
+        ++mOpenFiles;
         return new File{&it->second, mClaimed[path], 0, path};
     }
-    void Close(void* file) override { delete static_cast<File*>(file); }
+    void Close(void* file) override {
+        {
+            std::lock_guard<std::mutex> lk(mLock);
+            --mOpenFiles;
+        }
+        delete static_cast<File*>(file);
+    }
     uint32_t Read(void* handle, void* dest, uint32_t size, DeviceDriver*, void*) override {
         auto* file = static_cast<File*>(handle);
         bool hold = false;
@@ -118,7 +146,8 @@ private:
     std::map<std::string, std::vector<uint8_t>> mFiles;
     std::map<std::string, uint64_t> mClaimed;
     std::vector<ReadLog> mReads;
-    std::string mHold;
+    std::string mHold, mHoldOpen;
+    int mOpenFiles = 0;
     OSSemaphore mEntered{}, mGate{};
     bool mSemaphoresReady = false;
 };
@@ -446,6 +475,49 @@ TEST_F(Loader, ReleasingABusyLoadCancelsItAndTheRecordComesBackLater) {
     EXPECT_EQ(Mem().TakeReads().size(), 1u) << "no read after the release";
     EXPECT_EQ(recorder.calls.load(), 0) << "nobody is told about a released load";
     EXPECT_EQ(allocator.live.load(), 0);
+}
+
+// A loader that ends while a file is still opening (a run stopped in the middle of a load) waits
+// for the request: its end comes to no loader that is gone, the buffer and the file go back and
+// nobody is told. Another load finished but never released goes back the same way.
+std::atomic<int> gEndWaits{0};
+void CountEndWait() { ++gEndWaits; }
+
+TEST(LoaderEnd, EndingWhileAFileOpensWaitsForItAndLeavesNothingBehind) {
+    Mem();
+    Mem().Put("opening.bin", Bytes(5000));
+    Mem().Put("done.bin", Bytes(300));
+    CountingAllocator allocator;
+    Recorder opening, done;
+    alignas(FileLoader) static unsigned char storage[sizeof(FileLoader)];
+    auto* loader = new (storage) FileLoader;
+    ASyncLoadOp* finished = loader->ASyncLoad("mem:done.bin", 0, 16, &done, &allocator);
+    ASSERT_TRUE(WaitFinished(finished));
+    ASSERT_EQ(done.calls.load(), 1);
+    Mem().HoldOpen("opening.bin");
+    ASyncLoadOp* op = loader->ASyncLoad("mem:opening.bin", 0, 16, &opening, &allocator);
+    ASSERT_NE(op, nullptr);
+    Mem().HeldNow();
+    gEndWaits = 0;
+    FileLoader::SetSyncWaitHook(CountEndWait);
+    std::atomic<bool> ended{false};
+    std::thread ender([&] {
+        loader->~FileLoader();
+        ended = true;
+    });
+    // The open goes on once the ending loader waits for it (or has ended without waiting).
+    EXPECT_TRUE(WaitUntil([&] { return gEndWaits.load() > 0 || ended.load(); }));
+    EXPECT_FALSE(ended.load()) << "the loader ended with its file still opening";
+    Mem().Unhold();
+    ender.join();
+    FileLoader::SetSyncWaitHook(nullptr);
+    // A later request on the same device ends after the held one did.
+    FileLoader other;
+    EXPECT_EQ(other.SyncSize("mem:opening.bin"), 5000u);
+    EXPECT_EQ(Mem().OpenFiles(), 0) << "every file closed";
+    EXPECT_EQ(allocator.live.load(), 0) << "every buffer freed";
+    EXPECT_EQ(opening.calls.load(), 0) << "nobody is told at the end";
+    EXPECT_EQ(done.calls.load(), 1);
 }
 
 TEST_F(Loader, OperationsAreReusedAndLimitedTo128) {

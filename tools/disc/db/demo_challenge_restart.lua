@@ -1,0 +1,20 @@
+-- Retry from the challenge pause menu: what this run of the challenge made (its HUD group, its
+-- timers, its objectives) goes, and it starts over from "initial" by way of "retry" (a state
+-- change to the current state changes nothing).
+if vars.hud then
+  HUD2.DeleteGroup(vars.hud)
+end
+if vars.countdown then
+  ChallengeTimer.RemoveCountdownTimer(vars.countdown)
+end
+if vars.timer then
+  ChallengeTimer.RemoveCountdownTimer(vars.timer)
+end
+if vars.objectives then
+  Objectives.DeleteObjectiveGroup(vars.objectives)
+end
+vars.countdown = nil
+vars.timer = nil
+vars.objectives = nil
+Challenge.SetChallengeWasRestarted(true)
+ChangeState("retry")

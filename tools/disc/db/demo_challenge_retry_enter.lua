@@ -1,0 +1,2 @@
+-- Passing through on the way back to the start.
+ChangeState("initial")
