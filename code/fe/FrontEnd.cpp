@@ -316,8 +316,17 @@ void FrontEndManager::Update(uint32_t milliseconds) {
         mSchemeAtBootPlay = false;
         TakeActiveControlScheme();
     }
-    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get(); ovo && ovo->IsInitialized())
+    if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get(); ovo && ovo->IsInitialized()) {
         ovo->Update(milliseconds, mIsFEOverlay, mHUDReady, true);
+        // Without the menus' own movie there is nothing to show or choose: the player gets the
+        // console's message for a disc that cannot be read, not a black screen. (A load dropped
+        // because the game starts is no such case.)
+        if (!mIsFEOverlay && !mRootMovieUnusable && ovo->IsRootMovieReady() && ovo->IsRootMovieRefused()) {
+            mRootMovieUnusable = true;
+            OSReport("FrontEnd: the root movie \"%s\" cannot be used; the disc read-error screen shows\n", ovo->GetRootMovieName());
+            ExceptionManager::ReportUnreadableData();
+        }
+    }
     if (mIsFEOverlay) {
         const BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>();
         if (!(game && game->IsQuitting())) {

@@ -254,6 +254,7 @@ private:
     bool mStartLoadsProfile = false;   // the boot check is posted; its profile load is still to come
     bool mStartLoadsCAC = false;       // the created skater's block is still to read (custom skater starts)
     bool mSchemeAtBootPlay = false;    // the boot's game takes the control scheme at kBootPlayFrame
+    bool mRootMovieUnusable = false;   // the menus' movie could not be used: the read-error screen was asked for
     uint32_t mUpdates = 0;
     int32_t mLoadRequestIn = -1;  // updates to go before the request; -1 when none
     bool mLoadGame = false;

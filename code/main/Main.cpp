@@ -24,6 +24,7 @@
 #include "code/fe/FrontEndManager.h"
 #include "code/pres/Presentation.h"
 #include "code/sim/SkaterTrace.h"
+#include "code/util/ExceptionManager.h"
 #include "platform/ax/AXHost.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/dvd/DiscHost.h"
@@ -355,6 +356,7 @@ int main(int argc, char** argv) {
     }
     Vyk::CommandLine::SetFrameLimit(options.frames);
     boot::SetStopCheck(options.window ? &StopAsked : &Vyk::CommandLine::FrameLimitReached);
+    Vyk::ExceptionManager::SetLeaveCheck(options.window ? &StopAsked : &Vyk::CommandLine::FrameLimitReached);
     sOutputs = {options.window, log, trace, audioTrace, skaterTrace};
     platform::os::SetShutdownHandler(EndRunOnShutdown);
     int code = boot::Main(argc, argv);

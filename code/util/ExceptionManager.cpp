@@ -376,7 +376,8 @@ void ExceptionManager::NGCSpecialChecks() {
                 fatal = true;
                 break;
             default:
-                if (error) {
+                if (sUnreadableData.load()) message = keExceptionMessageReadError;
+                else if (error) {
                     ResumeAfterError();
                     error = false;
                 }
@@ -424,6 +425,7 @@ void ExceptionManager::NGCSpecialChecks() {
         const bool deferred = (reset || power) && SaveBusy();
         // A storage error alone does not hold the loop: each later call serves it again.
         if (!(deferred || error || fatal)) break;
+        if (sLeaveCheck && sLeaveCheck()) break;
         if (fatal && !IsDVDErrorDetected()) fatal = false;
         if (deferred && !error && !fatal && !storageError) OSSleepTicks(OSMillisecondsToTicks(15));
     }

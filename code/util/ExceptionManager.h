@@ -118,6 +118,16 @@ public:
     // Message boxes drawn since start (for tests and the frame dumps).
     static inline std::atomic<uint32_t> sBoxesDrawn{0};
 
+    // Game data read whole but unusable (a damaged root movie of the front end): shown as the
+    // disc that cannot be read, for the rest of the run, since the game cannot go on without it.
+    static void ReportUnreadableData() { sUnreadableData = true; }
+    static inline std::atomic<bool> sUnreadableData{false};
+    // The host's request to end the program (a run's frame limit, a closed window): it also ends
+    // a message that holds the checks, so that the main loop can stop. Null: never.
+    using LeaveCheck = bool (*)();
+    static void SetLeaveCheck(LeaveCheck check) { sLeaveCheck = check; }
+    static inline LeaveCheck sLeaveCheck = nullptr;
+
     static void ResetCallback();
     static void PowerCallback();
 

@@ -6,6 +6,7 @@
 // values, some of them special: NaN, infinite, negative, huge; a flags byte: active, focusable),
 // then one byte an operation until the end.
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,9 +29,13 @@ float Size(uint16_t raw) {
     }
 }
 
-void Check(bool ok) {
-    if (!ok) std::abort();
+// A broken property names its line before the abort, so a saved input says what it broke.
+void CheckAt(bool ok, int line) {
+    if (ok) return;
+    std::fprintf(stderr, "MenuSysFuzz: the check at line %d does not hold\n", line);
+    std::abort();
 }
+#define Check(ok) CheckAt((ok), __LINE__)
 
 void CheckPolys(const RecordingDraw& draw) {
     for (const Poly& p : draw.polys) {

@@ -20,6 +20,13 @@ bool MountTestDisc(std::string_view folder, bool withLoader) {
     DVDInit();
     zt::core::filesys::Options options;
     options.mAllocator = Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
+    // The first mount of the binary also takes the disc down at its end, so that a binary that
+    // mounts without registering TestDiscEnvironment leaves nothing behind.
+    static const bool registered = [] {
+        ::testing::AddGlobalTestEnvironment(new TestDiscEnvironment);
+        return true;
+    }();
+    (void)registered;
     zt::core::filesys::Manager::CreateInstance(options);
     return !withLoader || dizov::FileLoaderHolder::Create(dizov::kMemCategory_System) != nullptr;
 }

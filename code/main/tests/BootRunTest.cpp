@@ -400,6 +400,39 @@ TEST(CorvaloBoot, HomeOpensTheMenuAndATakenOutDiscShowsTheErrorBox) {
     EXPECT_GT(shown.size(), firstBox + 1);
 }
 
+// A disc copy whose menus' root movie is cut in half: after the warning screen the player sees the
+// console's box for a disc that cannot be read, in place of a black screen, and it stays until the
+// run's frame limit ends the program (cleanly).
+TEST(CorvaloBoot, ACutRootMovieShowsTheReadErrorBoxInsteadOfABlackScreen) {
+    fs::path dir = corvalo::test::DiscPath() / "boot-run-cut-root";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path disc = dir / "disc";
+    fs::copy(CORVALO_DEMO_DISC, disc, fs::copy_options::recursive);
+    const fs::path movie = disc / "data" / "fe" / "wii_source" / "vyk" / "main.ovo";
+    fs::resize_file(movie, fs::file_size(movie) / 2);
+    const fs::path script = dir / "press.txt", log = dir / "run.log";
+    std::ofstream(script) << "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n";
+    std::vector<corvalo::tools::tpl::Image> shown;
+    RunOnDemoDisc(dir, "--frames 400 --input " + script.string() + " --log " + log.string(), &shown, disc.string());
+    if (HasFatalFailure()) return;
+    const std::string text = corvalo::test::ReadHostFile(log);
+    EXPECT_NE(text.find("FrontEnd: the root movie \"main\" cannot be used"), std::string::npos) << text;
+    ASSERT_FALSE(shown.empty());
+    // The last frame shown: the box's white rim and red inner panel, with text in it.
+    const corvalo::tools::tpl::Image& last = shown.back();
+    const Rgb rim = At(last, 83, 240), inner = At(last, 115, 165);
+    EXPECT_TRUE(rim.r > 230 && rim.g > 230 && rim.b > 230) << "rim " << int(rim.r) << "," << int(rim.g) << "," << int(rim.b);
+    EXPECT_TRUE(inner.r > 140 && inner.g < 60 && inner.b < 80) << "inner " << int(inner.r) << "," << int(inner.g) << "," << int(inner.b);
+    int textPixels = 0;
+    for (uint32_t x = 150; x < 490; ++x)
+        for (uint32_t y = 200; y < 280; ++y) {
+            const Rgb c = At(last, x, y);
+            textPixels += c.g > 90 && c.b > 90;
+        }
+    EXPECT_GT(textPixels, 60) << "the message is written in the box";
+}
+
 // The HOME menu's items carry the labels of the console language's layout archive: white text
 // inside each item's rectangle, other text in French than in English; the run's log does not
 // complain of a layout without labels.

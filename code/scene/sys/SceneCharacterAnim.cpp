@@ -114,7 +114,7 @@ void SceneCharacterAnim::InitThis() {
     if (!copy) return;
     std::memcpy(copy, image, size);
     mDataBase = new (dizov::kMemCategory_Scene, "SceneCharacterAnimDB", 0) Zadivo::DataBase(Zadivo::DataBaseManager::Get());
-    if (!mDataBase || !mDataBase->SetDBContent(copy, size, Zadivo::E_DELETE)) {
+    if (!mDataBase || !mDataBase->SetDBContent(copy, size, Zadivo::E_DELETE, anim)) {
         anim->Free(copy);
         return Purge();
     }

@@ -109,6 +109,8 @@ protected:
         ExceptionManager::m_bIsReturnToWiiMenuRequested = false;
         ExceptionManager::m_StorageErrorSeen = false;
         ExceptionManager::sDisconnectionPopupAllowed = true;
+        ExceptionManager::sUnreadableData = false;
+        ExceptionManager::SetLeaveCheck(nullptr);
         HomeButton::SetHBMAvailable(false);
         HomeButton::m_DeactivateHBMDuration = 0;
         HomeButton::m_IsHBMDisplayed = false;
@@ -572,6 +574,42 @@ TEST_F(ExceptionScreens, PowerOnTheFatalDriveMessageDoesNotShutDown) {
     EXPECT_EQ(ExceptionManager::m_DisplayedMessage, Vyk::keExceptionMessageFatalError);
     EXPECT_EQ(ExceptionManager::HWPowerPressed.load(), 1) << "pressed, and ignored";
     EXPECT_FALSE(ExceptionManager::bEnablePowerOff);
+}
+
+// Game data the program cannot use (a damaged root movie of the menus) shows the message of a
+// disc that cannot be read and holds it with the drive in order: only the host's request to end
+// leaves the loop, and reset on it returns to the console menu.
+int sLeavePasses = 0;
+bool LeaveAfterFivePasses() { return ++sLeavePasses >= 5; }
+
+TEST_F(ExceptionScreens, UnusableGameDataHoldsTheReadErrorUntilTheHostEndsTheProgram) {
+    ExceptionManager::NGCSpecialChecks();
+    EXPECT_EQ(ExceptionManager::m_DisplayedMessage, Vyk::keExceptionMessageInvalid) << "nothing to show yet";
+    ExceptionManager::ReportUnreadableData();
+    ExceptionManager::SetLeaveCheck(LeaveAfterFivePasses);
+    sLeavePasses = 0;
+    const uint32_t boxes = ExceptionManager::sBoxesDrawn;
+    const OSTime before = OSGetTime();
+    ExceptionManager::NGCSpecialChecks();
+    EXPECT_EQ(ExceptionManager::m_DisplayedMessage, Vyk::keExceptionMessageReadError);
+    EXPECT_EQ(ExceptionManager::sBoxesDrawn, boxes + 1) << "drawn once, not every pass";
+    EXPECT_EQ(sLeavePasses, 5) << "held, pass after pass, until the host asked to end";
+    EXPECT_GE(OSTicksToMilliseconds(OSGetTime() - before), 5 * 15);
+    EXPECT_TRUE(ExceptionManager::bEnableReset) << "reset and power still work on it";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::os::SetShutdownHandler(ExitWithKind);
+            ExceptionManager::ReportUnreadableData();
+            // Reset pressed while the message shows (the loop's first pass has drawn it).
+            ExceptionManager::SetLeaveCheck([] {
+                ExceptionManager::HWResetPressed = 1;
+                return false;
+            });
+            ExceptionManager::NGCSpecialChecks();
+            std::_Exit(1);
+        },
+        ::testing::ExitedWithCode(Code(platform::os::ShutdownKind::ReturnToMenu)), "");
 }
 
 TEST_F(ExceptionScreens, AStorageErrorStopsResetAndPowerWithoutHoldingTheGame) {

@@ -223,9 +223,14 @@ bool LocalizerManager::AddCategory(void* image, uint32_t size, long dbID) {
     if (LocLoadLE32(bytes) != kStringCategoryChunkID) return false;
     // Everything is checked before anything is swapped, so a refused file stays as it was read.
     const uint32_t count = LocLoadLE32(bytes + 8), recordPos = LocLoadLE32(bytes + 12), stringPos = LocLoadLE32(bytes + 16);
-    const uint64_t body = size - sizeof(LocalizerChunk);
+    // A file shorter than its chunk is a cut one: its texts cannot all be there.
+    const uint64_t chunk = LocLoadLE32(bytes + 4);
+    if (chunk + sizeof(LocalizerChunk) > size || chunk < sizeof(LanguageChunkHeader)) return false;
+    const uint64_t body = chunk;
     if (recordPos > body || uint64_t(count) * sizeof(LanguageStringRecord) > body - recordPos || stringPos > body) return false;
     if ((uintptr_t(bytes) + 8 + recordPos) % alignof(LanguageStringRecord) != 0) return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (stringPos + LocLoadLE32(bytes + 8 + recordPos + 8 * uint64_t(i) + 4) >= body) return false;
     LanguagePack& pack = *mPriorityMap[index].mLangPack;
     LanguageFileInfo* slot = nullptr;
     for (uint32_t i = 0; i < pack.mMaxCategories && !slot; ++i)
@@ -242,7 +247,7 @@ bool LocalizerManager::AddCategory(void* image, uint32_t size, long dbID) {
     }
     slot->mRecordTables = records;
     slot->mPackedStringTables = reinterpret_cast<const char*>(bytes + 8 + stringPos);
-    slot->mPackedStringTablesEnd = reinterpret_cast<const char*>(bytes + size);
+    slot->mPackedStringTablesEnd = reinterpret_cast<const char*>(bytes + 8 + body);
     slot->mNumberStringRecords = count;
     ++pack.mCategoryCount;
     if (index == 0) SetupLanguageFormats();
@@ -257,6 +262,7 @@ bool LocalizerManager::SetHistogram(void* image, uint32_t size, long dbID) {
     const uint32_t entries = LocLoadLE32(bytes + 8);
     // Only the counted entries need be in the file; those past the count read as 0.
     if (entries > kMaxHistogramEntries || size < sizeof(LocalizerChunk) + 4 + 2 * entries) return false;
+    if (uint64_t(LocLoadLE32(bytes + 4)) + sizeof(LocalizerChunk) > size) return false;  // cut
     for (uint32_t at = 0; at < 12; at += 4) LocSwapLE32(bytes + at);
     auto* histogram = reinterpret_cast<LocalizerHistogram*>(bytes + sizeof(LocalizerChunk));
     for (uint32_t i = 0; i < entries; ++i) LocSwapLE16(&histogram->mEntryTable[i]);

@@ -1499,7 +1499,8 @@ uint32_t BytesPerMs(MELVANESTATE* s, uint32_t t) {
         const uint32_t o = samples[i].offset, no = samples[i + 1].offset, d = samples[i].duration;
         if (no > o && d > 0) best = std::max(best, double(no - o) * 128.0 / double(d));
     }
-    return uint32_t(best + 0.5);
+    // Offsets and durations from the file: a rate past 32 bits is held at the largest one.
+    return best + 0.5 >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(best + 0.5);
 }
 
 int32_t Init() {

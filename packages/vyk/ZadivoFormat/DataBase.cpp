@@ -302,18 +302,20 @@ void DataBase::Clear() {
 }
 
 void DataBase::ClearContent() {
-    if (mBuffer && mDeletionPolicy == E_DELETE) {
-        dizov::XAllocator* categories = dizov::XAllocator::Get();
-        if (categories) categories->GetCoreAllocator(dizov::kMemCategory_Anim)->Free(mBuffer);
-        else Qe::Allocator::ICoreAllocator::GetDefaultAllocator()->Free(mBuffer);
-    }
+    if (mBuffer && mDeletionPolicy == E_DELETE && mBufferOwner) mBufferOwner->Free(mBuffer);
     mBuffer = nullptr;
+    mBufferOwner = nullptr;
     mBufferSize = 0;
     mHierarchy = nullptr;
     mAnimations.clear(), mClips.clear(), mPoses.clear(), mPhysicsParams.clear();
 }
 
-bool DataBase::SetDBContent(void* buffer, uint32_t size, DeletionPolicy policy) {
+Qe::Allocator::ICoreAllocator* DataBase::AnimAllocator() {
+    dizov::XAllocator* categories = dizov::XAllocator::Get();
+    return categories ? categories->GetCoreAllocator(dizov::kMemCategory_Anim) : Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
+}
+
+bool DataBase::SetDBContent(void* buffer, uint32_t size, DeletionPolicy policy, Qe::Allocator::ICoreAllocator* owner) {
     if (!buffer) {
         ClearContent();  // the slot stays this database's, so its ids stay valid
         mDeletionPolicy = policy;
@@ -371,6 +373,7 @@ bool DataBase::SetDBContent(void* buffer, uint32_t size, DeletionPolicy policy) 
     mBuffer = static_cast<char*>(buffer);
     mBufferSize = size;
     mDeletionPolicy = policy;
+    mBufferOwner = policy == E_DELETE ? (owner ? owner : AnimAllocator()) : nullptr;
     DataHeaderSt* first = reinterpret_cast<DataHeaderSt*>(mBuffer);
     bool update = true;
     if (uint32_t(first->mType) == kChunkFileHeader) {
@@ -400,13 +403,11 @@ bool DataBase::SetDBContent(void* buffer, uint32_t size, DeletionPolicy policy) 
 
 bool DataBase::SetDBContent(const char* path) {
     dizov::FileLoader* loader = dizov::FileLoaderHolder::Get();
-    dizov::XAllocator* categories = dizov::XAllocator::Get();
-    Qe::Allocator::ICoreAllocator* allocator =
-        categories ? categories->GetCoreAllocator(dizov::kMemCategory_Anim) : Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
+    Qe::Allocator::ICoreAllocator* allocator = AnimAllocator();
     uint32_t size = 0;
     void* block = loader ? loader->SyncLoad(path, &size, 1, 16, allocator) : nullptr;
     if (!block) return SetDBContent(nullptr, 0, E_DELETE);
-    if (SetDBContent(block, size, E_DELETE)) return true;
+    if (SetDBContent(block, size, E_DELETE, allocator)) return true;
     allocator->Free(block);
     return false;
 }

@@ -13,6 +13,7 @@
 
 namespace Qe::Allocator {
 template <typename TElement> class PoolStack;
+class ICoreAllocator;
 }
 
 namespace Zadivo {
@@ -35,7 +36,10 @@ public:
 
     // Indexes a block of `size` bytes (4-byte aligned). A null buffer only clears. A block that
     // fails any check, or a database without a slot, gives false: nothing indexed or written.
-    bool SetDBContent(void* buffer, uint32_t size, DeletionPolicy policy);
+    // With E_DELETE the database frees the block through `owner`, the allocator it came from;
+    // null names the animation category's allocator as it is now (the default one while the
+    // categories do not exist yet).
+    bool SetDBContent(void* buffer, uint32_t size, DeletionPolicy policy, Qe::Allocator::ICoreAllocator* owner = nullptr);
     // Reads the whole file into the animation memory category and indexes it; a file that cannot
     // be read clears the database and gives true.
     bool SetDBContent(const char* path);
@@ -67,6 +71,7 @@ public:
 private:
     friend class DataBaseManager;
     void ClearContent();  // the block and the maps; the slot stays
+    static Qe::Allocator::ICoreAllocator* AnimAllocator();
     static DataHeaderSt* Find(const Map& map, const Util::FastString<36>& name);
     static DataHeaderSt* ByIndex(const Map& map, uint32_t id);
     static void Enter(Map& map, const Util::FastString<36>& name, DataHeaderSt* chunk);
@@ -76,6 +81,7 @@ private:
     char* mBuffer = nullptr;
     uint32_t mBufferSize = 0;
     DeletionPolicy mDeletionPolicy = E_DONT_DELETE;
+    Qe::Allocator::ICoreAllocator* mBufferOwner = nullptr;  // frees mBuffer under E_DELETE
     DataBaseManager* mDatabaseManager = nullptr;
     Map mAnimations, mClips, mPoses, mPhysicsParams;
     int32_t mPartNameMapping[kMaxParts] = {};

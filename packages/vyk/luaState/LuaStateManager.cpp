@@ -32,15 +32,6 @@ Qe::Allocator::ICoreAllocator* ChallengeAllocator() {
     return a ? a : Qe::Allocator::ICoreAllocator::GetDefaultAllocator();
 }
 
-uint8_t* HeapAlloc(uint64_t n, const char* tag) {
-    if (n == 0 || n > UINT32_MAX) return nullptr;
-    return static_cast<uint8_t*>(ChallengeAllocator()->Alloc(static_cast<size_t>(n), tag, 0, 8));
-}
-
-void HeapFree(void* p) {
-    if (p) ChallengeAllocator()->Free(p);
-}
-
 int LuaPanic(lua_State* L) {
     OSReport("Lua panic: %s\n", lua_isstring(L, -1) ? lua_tostring(L, -1) : "(no message)");
     LuaBindUtil::DumpStack(L, 1);
@@ -74,7 +65,17 @@ int InitBody(lua_State* L) {
 
 }  // namespace
 
-cLuaStateManager::cLuaStateManager(uint32_t poolSize, ILuaStateUtility* utility) : LuaActivityAttributes(utility) {
+uint8_t* cLuaStateManager::HeapAlloc(uint64_t n, const char* tag) {
+    if (n == 0 || n > UINT32_MAX) return nullptr;
+    return static_cast<uint8_t*>(HeapAllocator->Alloc(static_cast<size_t>(n), tag, 0, 8));
+}
+
+void cLuaStateManager::HeapFree(void* p) {
+    if (p) HeapAllocator->Free(p);
+}
+
+cLuaStateManager::cLuaStateManager(uint32_t poolSize, ILuaStateUtility* utility)
+    : LuaActivityAttributes(utility), HeapAllocator(ChallengeAllocator()) {
     NotifyVector.reserve(16);
     MemPoolBlock = HeapAlloc(poolSize, kPoolTag);
     if (MemPoolBlock) {
@@ -203,7 +204,7 @@ void* cLuaStateManager::LuaAlloc(void* ud, void* ptr, size_t osize, size_t nsize
 bool cLuaStateManager::TakeResetSnapshot() {
     FreeResetSnapshot();
     if (!MemPoolBlock || !EmergencyBlocks.empty()) return false;
-    dizov::CoilpackCompression codec(ChallengeAllocator());
+    dizov::CoilpackCompression codec(HeapAllocator);
     const uint32_t worst = codec.GetMaxCompressionSize(MemPoolUsed);
     uint8_t* work = nullptr;
     uint8_t* temporary = nullptr;
@@ -242,7 +243,7 @@ void cLuaStateManager::ResetHeap() {
     std::fill(std::begin(SmallFreeBlockChain), std::end(SmallFreeBlockChain), nullptr);
     LargeFreeBlocks.clear();
     if (HeapSnapshotCompressed) {
-        dizov::CoilpackCompression codec(ChallengeAllocator());
+        dizov::CoilpackCompression codec(HeapAllocator);
         const uint32_t got =
             codec.DecompressBuffer(HeapSnapshot, HeapSnapshotCompressedSize, MemPoolBlock, HeapSnapshotSize);
         // Our own stream: anything else means the pool is lost, and the state with it.

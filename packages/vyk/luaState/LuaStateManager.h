@@ -9,6 +9,10 @@
 
 #include "luaState/LuaAttributes.h"
 
+namespace Qe::Allocator {
+class ICoreAllocator;
+}
+
 struct lua_State;
 
 namespace Vyk {
@@ -127,6 +131,12 @@ protected:
 
 private:
     void CloseState();
+    uint8_t* HeapAlloc(uint64_t n, const char* tag);
+    void HeapFree(void* p);
+
+    // Chosen once, when the manager is made: a manager made before the memory categories exist
+    // keeps the allocator its blocks came from, rather than freeing them into the category's.
+    Qe::Allocator::ICoreAllocator* HeapAllocator = nullptr;
 };
 
 class cMessageLuaStateManager : public cLuaStateManager, public IMessageDeliveryUpdater {

@@ -101,29 +101,37 @@ bool CheckDatabase(const VoxData* db, uint32_t size) {
     const uint64_t total = size;
     const uint32_t numEvents = db->numEvents;
     if (sizeof(VoxData) + uint64_t(Pad4(2u * numEvents)) + db->numGlobalMatchParms > total) return false;
+    const uint64_t head = sizeof(VoxData) + uint64_t(Pad4(2u * numEvents)) + db->numGlobalMatchParms;
     const int32_t dulk = db->dulkOffset;
     if (dulk != 0 && (dulk < 0 || dulk % 4 != 0 || uint64_t(dulk) + 32ull * numEvents > total)) return false;
+    // The interface table is written when it is bound: it must share no byte with what the
+    // events are read from.
+    const uint64_t dulkFrom = uint64_t(dulk), dulkTo = dulk ? dulkFrom + 32ull * numEvents : 0;
+    auto clear = [&](uint64_t from, uint64_t to) { return to <= dulkFrom || from >= dulkTo; };
+    if (!clear(0, head)) return false;
     auto* base = Bytes(db);
     for (uint32_t j = 0; j < numEvents; ++j) {
         const uint64_t at = 4ull * U16At(base + sizeof(VoxData) + 2 * j);
-        if (at + sizeof(VoxEvent) > total) return false;
+        if (at + sizeof(VoxEvent) > total || !clear(at, at + sizeof(VoxEvent))) return false;
         auto* e = reinterpret_cast<VoxEvent*>(base + at);
         const EventAreas a = AreasOf(e);
-        if (at + a.end > total) return false;
+        if (at + a.end > total || !clear(at, at + a.end)) return false;
         if (e->flags & kEventFlag_FollowGroup) {
             if (at + a.follow + 2 > total) return false;
-            if (at + a.follow + 2 + 2ull * base[at + a.follow] > total) return false;
+            const uint64_t followEnd = at + a.follow + 2 + 2ull * base[at + a.follow];
+            if (followEnd > total || !clear(at + a.follow, followEnd)) return false;
         }
         for (uint32_t s = 0; s < e->numSentences; ++s) {
             const uint64_t sat = at + 4ull * U16At(base + at + 12 + 2 * s);
-            if (sat + sizeof(VoxSentence) > total) return false;
+            if (sat + sizeof(VoxSentence) > total || !clear(sat, sat + sizeof(VoxSentence))) return false;
             auto* sentence = reinterpret_cast<VoxSentence*>(base + sat);
-            if (sat + AreasOf(sentence).end > total) return false;
+            if (sat + AreasOf(sentence).end > total || !clear(sat, sat + AreasOf(sentence).end)) return false;
             for (uint32_t p = 0; p < sentence->NumPhrases(); ++p) {
                 const uint64_t pat = sat + 4ull * base[sat + 8 + p];
-                if (pat + sizeof(VoxPhrase) > total) return false;
+                if (pat + sizeof(VoxPhrase) > total || !clear(pat, pat + sizeof(VoxPhrase))) return false;
                 const int8_t filters = reinterpret_cast<VoxPhrase*>(base + pat)->numFilters;
-                if (filters < 0 || pat + sizeof(VoxPhrase) + 8ull * uint32_t(filters) > total) return false;
+                const uint64_t phraseEnd = pat + sizeof(VoxPhrase) + 8ull * uint32_t(filters > 0 ? filters : 0);
+                if (filters < 0 || phraseEnd > total || !clear(pat, phraseEnd)) return false;
             }
         }
     }

@@ -114,7 +114,7 @@ void OvoIntegration::Initialize(bool overlay) {
     const SetUp& setUp = overlay ? kInGameSetUp : kFrontEndSetUp;
     const dizov::MemCategoryID category = overlay ? dizov::kMemCategory_FEINGAME : dizov::kMemCategory_FE;
     zt::core::stdc::Snprintf(mRootMovie, sizeof mRootMovie, "%s", setUp.rootMovie);
-    mRootEnded = mRootLoaded = false;
+    mRootEnded = mRootLoaded = mRootRefused = false;
     // 2. The integrations (null where memory ran out). The drawing needs the render device.
     gOvoFuncs = OvoUserFunctions{};
     const bool widescreen = Render::GfxMan && Render::GfxMan->IsWideScreen();
@@ -173,7 +173,7 @@ void OvoIntegration::DeInitLocked() {
     m_ovoCmdTranslatorMan = nullptr;
     gOvoFuncs = OvoUserFunctions{};
     mRootRequested = false;
-    mRootEnded = mRootLoaded = false;
+    mRootEnded = mRootLoaded = mRootRefused = false;
 }
 
 uint32_t OvoIntegration::LevelMask(bool overlay, bool hudReady) {
@@ -213,6 +213,7 @@ void OvoIntegration::NoteRootMovie() {
         mRootEnded = true;
         OSReport("OvoIntegration: step %u: the root movie \"%s\" is loaded\n", m_ovoLoadingInt->GetSteps(), mRootMovie);
     } else if (m_ovoLoadingInt->GetFailedLoads() > 0) {
+        mRootRefused = m_ovoLoadingInt->GetRefusedLoads() > 0;
         mRootEnded = true;
         OSReport("OvoIntegration: the root movie \"%s\" could not be loaded\n", mRootMovie);
     }

@@ -102,6 +102,8 @@ public:
     // The root movie: the module loads wait until its load has ended (loaded or failed).
     bool IsRootMovieReady() const;
     bool IsRootMovieLoaded() const { return mRootLoaded.load(); }
+    // The root movie's files were read and the runtime refused them (damaged, not cancelled).
+    bool IsRootMovieRefused() const { return mRootRefused.load(); }
     const char* GetRootMovieName() const { return mRootMovie; }
     void HoldRootMovie(bool held) { mRootMovieHeld = held; }  // tests
     // Without a runtime (tests of callers): the name is kept and the movie counts as ready.
@@ -133,6 +135,7 @@ private:
     std::atomic<bool> mRootRequested{false};
     std::atomic<bool> mRootEnded{false};
     std::atomic<bool> mRootLoaded{false};
+    std::atomic<bool> mRootRefused{false};
     std::atomic<bool> mRootMovieHeld{false};
     char mRootMovie[16] = {};
     uint32_t mCancels = 0;

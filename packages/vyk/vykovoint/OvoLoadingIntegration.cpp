@@ -536,6 +536,7 @@ void OvoLoadingIntegration::ResolveAnimation(tAsyncLoads& load) {
                                        uint32_t(constants.Size), record)) {
         OSReport("OvoLoadingIntegration: the runtime refused %s\n", load.LoadFileName);
         ++mFailedLoads;
+        ++mRefusedLoads;
     }
 }
 

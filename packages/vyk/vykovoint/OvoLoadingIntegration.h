@@ -149,6 +149,9 @@ public:
     uint32_t GetActiveAnimationCount() const { return mActiveCount; }
     const tAsyncLoads* GetLoad(uint32_t i) const { return i < mAsyncLoadCount ? mAsyncLoadVector[i] : nullptr; }
     uint32_t GetFailedLoads() const { return mFailedLoads; }
+    // Of those, the movies whose files were read whole and refused by the runtime (damaged data,
+    // not a cancelled or dropped load).
+    uint32_t GetRefusedLoads() const { return mRefusedLoads; }
     uint32_t GetSteps() const { return mSteps; }  // calls of CheckAndCompleteAsyncLoad
     uint32_t GetArenasWithoutTextures() const { return mArenasGivenUp; }  // failed, timed out or unreadable
     bool IsArenaInFlight() const { return mSkipLoadAsyncArena || mArenaOrphaned; }
@@ -202,6 +205,7 @@ private:
     tAsyncLoads* mAsyncLoadVector[kMaxLoads] = {};
     uint32_t mAsyncLoadCount = 0;
     uint32_t mFailedLoads = 0;
+    uint32_t mRefusedLoads = 0;
     uint32_t mSteps = 0;
 
     cVykAssetManager* mpAssetManager = nullptr;

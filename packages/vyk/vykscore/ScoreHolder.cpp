@@ -92,6 +92,8 @@ void ScoreHolder::AnnounceTrickEnding(Scorable& scorable) {
 }
 
 void ScoreHolder::EndTrickGeneric(EScorableID id) {
+    // The collectors' ids come from the data: one outside the table counts nowhere.
+    if (!IsValidScorableID(id)) return;
     mLineAccumulator.Accumulate(id, 1);
     const ETrickType type = GetTrickType(id);
     if (type == eTrickTypeNone) return;

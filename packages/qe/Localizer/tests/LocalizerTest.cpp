@@ -77,6 +77,51 @@ TEST_F(LocalizerTest, LookupsFollowThePriorityMapAndTheDefault) {
     EXPECT_EQ(Text("SHARED"), "(null)");
 }
 
+// Counts and offsets past the file, and files cut short: each copy is refused and left as it was
+// read, so a half-written pack never shows its labels' keys.
+TEST_F(LocalizerTest, CutAndOverrunningPackFilesAreRefusedUntouched) {
+    lang::Pack pack;
+    std::string error;
+    // Global's text is long enough that half the file keeps its records and cuts the text.
+    ASSERT_TRUE(lang::Build({"A " + std::string(100, 'a') + "\n", "B b\n", "C c\n"}, pack, error)) << error;
+    const struct {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        size_t cut;
+    } bad[] = {{"records past the file", 8, 1000, 0},
+               {"record table past the file", 12, 0x7FFFFFF0, 0},
+               {"string table past the file", 16, 0x7FFFFFF0, 0},
+               {"a text past the string table", 40, 0x7FFFFFF0, 0},
+               {"a chunk longer than the file", 4, 0x1000, 0},
+               {"cut header", 0, 0, 20},
+               {"cut in half", 0, 0, pack.categories[0].size() / 2},
+               {"cut by its last byte", 0, 0, pack.categories[0].size() - 1}};
+    for (const auto& b : bad) {
+        std::vector<uint8_t> copy = pack.categories[0];
+        if (b.cut) copy.resize(b.cut);
+        else std::memcpy(copy.data() + b.at, &b.value, 4);
+        const std::vector<uint8_t> read = copy;
+        const long own = LocalizerManager::AddDatabase(1, 1);  // a slot of its own, free whatever came before
+        EXPECT_FALSE(LocalizerManager::AddCategory(copy.data(), uint32_t(copy.size()), own)) << b.what;
+        EXPECT_EQ(copy, read) << b.what << ": a refused file stays as it was read";
+    }
+    std::vector<uint8_t> histogram = pack.histogram;
+    const uint32_t tooMany = 3073;
+    std::memcpy(histogram.data() + 8, &tooMany, 4);
+    const long id = LocalizerManager::AddDatabase(1, 1);
+    EXPECT_FALSE(LocalizerManager::SetHistogram(histogram.data(), uint32_t(histogram.size()), id)) << "over 3072 entries";
+    std::vector<uint8_t> cutHistogram = pack.histogram;
+    cutHistogram.resize(cutHistogram.size() - 2);
+    const uint32_t fewer = uint32_t((cutHistogram.size() - 12) / 2);
+    std::memcpy(cutHistogram.data() + 8, &fewer, 4);  // its count agrees with what is left, its chunk does not
+    EXPECT_FALSE(LocalizerManager::SetHistogram(cutHistogram.data(), uint32_t(cutHistogram.size()), id)) << "cut histogram";
+    // The whole files are taken.
+    EXPECT_TRUE(LocalizerManager::SetHistogram(pack.histogram.data(), uint32_t(pack.histogram.size()), id));
+    EXPECT_TRUE(LocalizerManager::AddCategory(pack.categories[0].data(), uint32_t(pack.categories[0].size()), id));
+    EXPECT_EQ(Text("A"), std::string(100, 'a'));
+}
+
 TEST_F(LocalizerTest, DatabasesCategoriesAndBadFilesAreRefused) {
     lang::Pack pack;
     std::string error;
@@ -86,24 +131,6 @@ TEST_F(LocalizerTest, DatabasesCategoriesAndBadFilesAreRefused) {
     ASSERT_EQ(id, 0);
     EXPECT_FALSE(LocalizerManager::SetHistogram(pack.categories[0].data(), uint32_t(pack.categories[0].size()), id)) << "wrong chunk";
     EXPECT_FALSE(LocalizerManager::AddCategory(pack.histogram.data(), uint32_t(pack.histogram.size()), id)) << "wrong chunk";
-    // Counts and offsets past the file, each on its own copy.
-    const struct {
-        const char* what;
-        size_t at;
-        uint32_t value;
-        size_t cut;
-    } bad[] = {{"records past the file", 8, 1000, 0}, {"record table past the file", 12, 0x7FFFFFF0, 0},
-               {"string table past the file", 16, 0x7FFFFFF0, 0}, {"cut header", 0, 0, 20}};
-    for (const auto& b : bad) {
-        std::vector<uint8_t> copy = pack.categories[0];
-        if (b.cut) copy.resize(b.cut);
-        else std::memcpy(copy.data() + b.at, &b.value, 4);
-        EXPECT_FALSE(LocalizerManager::AddCategory(copy.data(), uint32_t(copy.size()), id)) << b.what;
-    }
-    std::vector<uint8_t> histogram = pack.histogram;
-    const uint32_t tooMany = 3073;
-    std::memcpy(histogram.data() + 8, &tooMany, 4);
-    EXPECT_FALSE(LocalizerManager::SetHistogram(histogram.data(), uint32_t(histogram.size()), id)) << "over 3072 entries";
     EXPECT_TRUE(LocalizerManager::AddCategory(pack.categories[0].data(), uint32_t(pack.categories[0].size()), id));
     EXPECT_TRUE(LocalizerManager::AddCategory(pack.categories[1].data(), uint32_t(pack.categories[1].size()), id));
     EXPECT_FALSE(LocalizerManager::AddCategory(pack.categories[2].data(), uint32_t(pack.categories[2].size()), id)) << "two slots";
@@ -111,7 +138,9 @@ TEST_F(LocalizerTest, DatabasesCategoriesAndBadFilesAreRefused) {
     // A text whose terminator lies outside its file is not found.
     lang::Pack one;
     ASSERT_TRUE(lang::Build({"OPEN text\n", "", ""}, one, error));
-    one.categories[0].pop_back();  // the text's zero
+    one.categories[0].pop_back();  // the text's zero, and the chunk made one byte shorter to agree
+    const uint32_t shorter = uint32_t(one.categories[0].size() - 8);
+    std::memcpy(one.categories[0].data() + 4, &shorter, 4);
     const long other = LocalizerManager::AddDatabase(0, -1);
     ASSERT_TRUE(LocalizerManager::AddCategory(one.categories[0].data(), uint32_t(one.categories[0].size()), other));
     EXPECT_EQ(Text("OPEN"), "(null)");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "Zadivo/TreeNodes.h"
+#include "TwMalloc/ICoreAllocator.h"
 #include "ZadivoFormat/DataBase.h"
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
+#include "dizov/XAllocator.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
 #include "tests/support/TestPlatform.h"
@@ -80,6 +83,60 @@ protected:
     DataBaseManager manager;
     std::vector<std::unique_ptr<DataBase>> fillers;
 };
+
+// Host-heap blocks, counted, so a test can see which allocator a block went back to.
+class CountingAllocator : public Qe::Allocator::ICoreAllocator {
+public:
+    void* Alloc(size_t size, const char* name, unsigned int flags) override { return Alloc(size, name, flags, 16, 0); }
+    void* Alloc(size_t size, const char*, unsigned int, unsigned int align, unsigned int) override {
+        void* p = std::aligned_alloc(std::max<size_t>(align, 16), (size + 15) & ~size_t(15));
+        if (p) live.push_back(p);
+        return p;
+    }
+    void Free(void* block, size_t) override {
+        auto it = std::find(live.begin(), live.end(), block);
+        if (it == live.end()) return;  // not ours: a foreign free shows as a block still live
+        live.erase(it);
+        std::free(block);
+    }
+    std::vector<void*> live;
+};
+
+// A block the database owns goes back to the allocator it came from: the one named with it, or
+// the one that served the animation category when it was handed over, even when the memory
+// categories are made in between (a fresh process, since the categories then stay).
+TEST_F(DataBaseTest, AnOwnedBlockGoesBackToTheAllocatorItCameFrom) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Bytes bytes = Database("Owned", [](abin::AbinWriter& w) {
+        w.Add(TwoParts());
+        w.Add(ClipNamed("ride"));
+    });
+    auto copyInto = [&](Qe::Allocator::ICoreAllocator& a) {
+        void* p = a.Alloc(bytes.size(), "test", 0, 16, 0);
+        std::memcpy(p, bytes.data(), bytes.size());
+        return p;
+    };
+    {
+        CountingAllocator named;
+        DataBase db(&manager);
+        ASSERT_TRUE(db.SetDBContent(copyInto(named), uint32_t(bytes.size()), E_DELETE, &named));
+        EXPECT_EQ(named.live.size(), 1u);
+        db.Clear();
+        EXPECT_TRUE(named.live.empty());
+    }
+    EXPECT_EXIT(
+        {
+            if (dizov::XAllocator::Get()) std::_Exit(2);
+            static CountingAllocator before;
+            Qe::Allocator::ICoreAllocator::SetDefaultAllocator(&before);
+            DataBase db(&manager);
+            const bool ok = db.SetDBContent(copyInto(before), uint32_t(bytes.size()), E_DELETE);
+            dizov::XAllocator::Instance();
+            db.Clear();
+            std::_Exit(ok && before.live.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(DataBaseTest, ClipIdsFollowNameOrderAndCarryTheSlot) {
     TakeSlotsBelow(3);
