@@ -176,8 +176,9 @@ bool AnsweredEventTime(OSTime* time) {
 }
 
 void RaiseInterrupt(void (*fn)(void* ctx), void* ctx) {
+    HostThread* self = Current();
     std::lock_guard<std::mutex> lk(K().lock);
-    K().pending.push_back({fn, ctx});
+    K().pending.push_back({fn, ctx, self->serial, ++self->raised});
     KickInterruptsLocked();
     // Under the virtual clock it waits for the main thread's step, which must look again.
     if (K().main && K().main->blocked) K().main->cv.notify_one();

@@ -85,6 +85,7 @@ Clock::time_point RealTimeOf(OSTime ticks) {
 
 void LinkThreadLocked(HostThread* t) {
     Kernel& k = K();
+    t->serial = ++k.threadSerials;
     t->allPrev = nullptr;
     t->allNext = k.threads;
     if (k.threads) k.threads->allPrev = t;
@@ -274,6 +275,7 @@ void ReportBusyLimitLocked() {
 // the host runs them.
 void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self) {
     Kernel& k = K();
+    ReleaseHeldLocked();
     auto stepStart = Clock::now();
     for (;;) {
         if (self->woken || NowLocked() >= self->deadline) return;
@@ -421,7 +423,11 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
     }
     for (;;) {
         if (self->woken) break;
-        if (deadline != kNoDeadline && NowLocked() >= deadline) break;
+        // Under the virtual clock a platform thread's passed deadline ends its wait once the clock's
+        // step makes it runnable (it may be held for the main thread: see ProcessDueLocked).
+        if (deadline != kNoDeadline && NowLocked() >= deadline &&
+            (self == k.main || !self->counted || !self->blocked || k.mode.load() != ClockMode::Virtual))
+            break;
         if (k.mode.load() == ClockMode::Real) {
             if (deadline == kNoDeadline) self->cv.wait(lk);
             else self->cv.wait_until(lk, RealTimeOf(deadline));
@@ -446,17 +452,41 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
     return woken;
 }
 
+namespace {
+
+// A platform thread whose deadline falls at the same console time as the main thread's waits
+// until the main thread next waits: both would otherwise run at once, and what each saw of the
+// other's work (a request done or not yet) would depend on the host. So the main thread goes first,
+// as if it had the higher priority, and the console time of either does not change.
+bool HeldForMainLocked(const HostThread* t, OSTime now) {
+    const HostThread* m = K().main;
+    return m && t != m && t->counted && m->blocked && m->deadline <= now && !m->woken;
+}
+
+}  // namespace
+
 void ProcessDueLocked() {
     Kernel& k = K();
     OSTime now = NowLocked();
     for (HostThread* t = k.threads; t; t = t->allNext)
-        if (t->blocked && t->deadline <= now) {
+        if (t->blocked && t->deadline <= now && !HeldForMainLocked(t, now)) {
             MakeRunnableLocked(t);
             t->answering = true;
             t->eventTime = t->deadline;
         }
     if (InterruptWorkDueLocked()) KickInterruptsLocked();
     UpdateNextEventLocked();
+}
+
+void ReleaseHeldLocked() {
+    Kernel& k = K();
+    const OSTime now = NowLocked();
+    for (HostThread* t = k.threads; t; t = t->allNext)
+        if (t->blocked && t != k.main && t->deadline <= now) {
+            MakeRunnableLocked(t);
+            t->answering = true;
+            t->eventTime = t->deadline;
+        }
 }
 
 void InsertAlarmLocked(OSAlarm* alarm) {
@@ -572,9 +602,17 @@ void* InterruptThreadMain(void*) {
             OSTime now = NowLocked();
             ++k.interruptsTaken;
             if (!k.pending.empty()) {
-                fn = k.pending.front().fn;
-                ctx = k.pending.front().ctx;
-                k.pending.pop_front();
+                // Every other thread waits, so what is pending now does not depend on the host;
+                // under the virtual clock it is taken in its raisers' order, each raiser's in turn.
+                auto next = k.pending.begin();
+                if (k.mode.load() == ClockMode::Virtual)
+                    next = std::min_element(k.pending.begin(), k.pending.end(),
+                                            [](const PendingInterrupt& a, const PendingInterrupt& b) {
+                                                return a.source != b.source ? a.source < b.source : a.sequence < b.sequence;
+                                            });
+                fn = next->fn;
+                ctx = next->ctx;
+                k.pending.erase(next);
                 k.deliveryTime = now;
             } else if (k.alarms && k.alarms->fire <= now) {
                 alarm = k.alarms;

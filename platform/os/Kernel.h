@@ -64,6 +64,10 @@ struct HostThread {
     // unset when an unrelated thread woke it.
     bool answering = false;
     OSTime eventTime = 0;
+    // kernel lock: the order the thread became known to the platform in, and how many interrupts
+    // it has raised; together they order the interrupts raised within one step.
+    uint64_t serial = 0;
+    uint64_t raised = 0;
     HostThread* allPrev = nullptr;  // kernel lock: the list of every known thread
     HostThread* allNext = nullptr;
     // Owned by the thread itself.
@@ -79,6 +83,11 @@ using Clock = std::chrono::steady_clock;
 struct PendingInterrupt {
     void (*fn)(void*);
     void* ctx;
+    // The raising thread's serial and its count of raises: under the virtual clock the interrupts
+    // pending when a step delivers are taken in this order, not in the order the host happened to
+    // run their raisers, which differs between runs when two threads raise in the same step.
+    uint64_t source = 0;
+    uint64_t sequence = 0;
 };
 
 struct Kernel {
@@ -92,6 +101,7 @@ struct Kernel {
     std::atomic<OSTime> nextEvent{kNoDeadline};  // earliest alarm or deadline; kernel lock to change
 
     HostThread* threads = nullptr;  // kernel lock
+    uint64_t threadSerials = 0;     // kernel lock: serials handed out
     HostThread* main = nullptr;     // kernel lock
     int running = 0;                // kernel lock: started threads not blocked
     int waking = 0;                 // kernel lock: of those, made runnable and not yet run
@@ -137,6 +147,7 @@ OSTime NowLocked();  // the time base without the read step
 std::chrono::steady_clock::time_point RealTimeOf(OSTime ticks);
 void UpdateNextEventLocked();
 void ProcessDueLocked();  // wakes sleepers whose deadline passed; kicks the interrupt thread
+void ReleaseHeldLocked();  // the main thread waits again: wakes the sleepers held for it
 
 // Blocks the calling thread, kernel lock held, until woken or until `deadline`; true when woken.
 // The thread may sleep on `queue` (null for a plain sleep).

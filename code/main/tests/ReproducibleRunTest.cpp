@@ -80,6 +80,7 @@ const char kMenusAndBack[] =
     "+100ms 0 release a\n";
 
 const Ride kRides[] = {
+    {"PushSlide", "--start-game", "", "push_slide.txt", 1100},
     {"MenusIntoFreeSkateAndBack", "", kMenusAndBack, "", 1700},
 };
 

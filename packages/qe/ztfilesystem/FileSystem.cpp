@@ -257,7 +257,11 @@ void Device::Start() {
     Manager* m = Manager::GetInstance();
     Qe::Thread::ThreadParameters params = m ? m->mThreadParams : Qe::Thread::ThreadParameters{};
     if (!mThread.Begin(ThreadEntry, this, &params, Qe::Thread::Thread::GetGlobalRunnableFunctionUserWrapper())) return;
-    while (!mRunning.load()) Qe::Thread::ThreadSleep(1);
+    // The first look comes after a sleep: the new thread runs beside this one, so whether it is
+    // already up at once depends on the host, and the console time this start ends at would too.
+    // After the sleep it always is, since the clock moves on only once the new thread waits.
+    do Qe::Thread::ThreadSleep(1);
+    while (!mRunning.load());
 }
 
 void Device::EnsureStarted() {

@@ -19,11 +19,14 @@ namespace {
 
 constexpr uint32_t kHeaderReadMode = 0;
 
+// The first look comes after a pass too: the device thread works beside this one, so a look at
+// once would find the request done or not depending on the host, and the console time of what
+// follows would too.
 OpStatus Wait(AsyncOp& op) {
     for (;;) {
+        PollWaitPass();
         const OpStatus status = op.GetStatus(Qe::Thread::kTimeoutImmediate);
         if (status != OPSTATUS_PENDING) return status;
-        PollWaitPass();
     }
 }
 

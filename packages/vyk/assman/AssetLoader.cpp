@@ -90,7 +90,9 @@ void cAssetLoader::Enqueue(cAssetRequest* request) {
 }
 
 bool cAssetLoader::Wait(cAssetRequestPollCallback* poll) {
-    while (!poll->mComplete.load()) PollWaitPass();
+    // Looks after a pass only: the request may end on another thread that runs beside this one.
+    do PollWaitPass();
+    while (!poll->mComplete.load());
     const bool ok = !poll->mFailed;
     dizov::Delete(poll);
     return ok;

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/os/Host.h"
@@ -458,4 +460,79 @@ TEST(VirtualClock, AMainThreadWaitLetsRunningThreadsFinishFirst) {
     OSSendMessage(&w.queue, nullptr, OS_MESSAGE_BLOCK);
     ASSERT_TRUE(OSJoinThread(&worker, nullptr));
     gHandedWork = nullptr;
+}
+
+// Two platform threads raise an interrupt in the same step, the one the platform knew first after
+// host work that makes it the later on the host: the step delivers them in the raisers' order, so
+// the order does not follow which thread the host happened to run first.
+struct TwoRaisers {
+    OSSemaphore go;
+    std::mutex lock;
+    std::string delivered;
+};
+TwoRaisers* gTwoRaisers = nullptr;
+
+void RecordRaiser(void* ctx) {
+    std::lock_guard<std::mutex> lk(gTwoRaisers->lock);
+    gTwoRaisers->delivered += static_cast<char>(reinterpret_cast<uintptr_t>(ctx));
+}
+
+void* RaiseAfterHostWork(void* letter) {
+    OSWaitSemaphore(&gTwoRaisers->go);
+    if (reinterpret_cast<uintptr_t>(letter) == 'F') std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    platform::os::RaiseInterrupt(RecordRaiser, letter);
+    return nullptr;
+}
+
+TEST(VirtualClock, InterruptsRaisedInOneStepComeInTheirRaisersOrderOnAnyHost) {
+    TwoRaisers r;
+    gTwoRaisers = &r;
+    OSInitSemaphore(&r.go, 0);
+    OSThread first, second;
+    ASSERT_TRUE(OSCreateThread(&first, RaiseAfterHostWork, reinterpret_cast<void*>(uintptr_t('F')), nullptr, 0x8000, 16, 0));
+    ASSERT_TRUE(OSCreateThread(&second, RaiseAfterHostWork, reinterpret_cast<void*>(uintptr_t('S')), nullptr, 0x8000, 16, 0));
+    OSResumeThread(&first);
+    OSResumeThread(&second);
+    OSSignalSemaphore(&r.go);
+    OSSignalSemaphore(&r.go);
+    OSSleepTicks(OSMicrosecondsToTicks(20));
+    ASSERT_TRUE(OSJoinThread(&first, nullptr));
+    ASSERT_TRUE(OSJoinThread(&second, nullptr));
+    std::lock_guard<std::mutex> lk(r.lock);
+    EXPECT_EQ(r.delivered, "FS");
+    gTwoRaisers = nullptr;
+}
+
+// A platform thread sleeps until the same console time as the main thread. The main thread goes on
+// first and does host work: the sleeper has not run when it looks, however the host schedules
+// them, and runs at its deadline once the main thread waits again.
+struct DueTogether {
+    OSTime deadline = 0;
+    std::atomic<int> ran{0};
+    std::atomic<OSTime> ranAt{0};
+};
+DueTogether* gDueTogether = nullptr;
+
+void* SleepUntilTheSameTime(void*) {
+    OSSleepTicks(gDueTogether->deadline - OSGetTime());
+    gDueTogether->ranAt = OSGetTime();
+    gDueTogether->ran = 1;
+    return nullptr;
+}
+
+TEST(VirtualClock, ASleeperDueWithTheMainThreadRunsAtItsTimeOnceTheMainThreadWaits) {
+    DueTogether d;
+    gDueTogether = &d;
+    d.deadline = OSGetTime() + OSMillisecondsToTicks(1);
+    OSThread sleeper;
+    ASSERT_TRUE(OSCreateThread(&sleeper, SleepUntilTheSameTime, nullptr, nullptr, 0x8000, 16, 0));
+    OSResumeThread(&sleeper);
+    OSSleepTicks(d.deadline - OSGetTime());
+    EXPECT_EQ(OSGetTime(), d.deadline);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // host work of the main thread's
+    EXPECT_EQ(d.ran.load(), 0) << "the sleeper ran beside the main thread";
+    ASSERT_TRUE(OSJoinThread(&sleeper, nullptr));
+    EXPECT_EQ(d.ran.load(), 1);
+    EXPECT_EQ(d.ranAt.load(), d.deadline);
+    gDueTogether = nullptr;
 }
