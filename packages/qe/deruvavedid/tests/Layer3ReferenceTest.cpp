@@ -592,3 +592,69 @@ TEST_F(Layer3Reference, Mpeg25ShortAndMixedBlocksMatchTheReferenceDecoder) {
 
 }  // namespace
 }  // namespace zt::audio::core::test
+
+// `corvalo-tool sample decode` and the repacking `sample write` on the independent encoder's
+// 8000 Hz clicks: the decode follows the reference, and every repacked codec decodes as "MP30"
+// does (the "QL31" one from its 1105th sample on).
+#include "tools/audio/SampleWriter.h"
+
+namespace zt::audio::core::test {
+namespace {
+
+// No engine system of the test's own here: the tool brings up its own.
+TEST(Layer3SampleTool, DecodeAndRepackedCodecsOnClicksAt8000Hz) {
+    namespace sw = corvalo::tools::audio;
+    std::vector<int16_t> pcm = ClicksAndNoise(8000, 1, 3 * 8000);
+    for (int16_t& v : pcm) v = int16_t(v / 2);
+    const Config lame = {"8000 clicks", 8000, 1, MONO, 16, false};
+    const std::vector<uint8_t> mp3 = Encode(lame, pcm);
+    const auto ref = Reference(mp3, 8000, 1);
+
+    sw::SampleSource mp30;
+    std::string reason;
+    ASSERT_TRUE(sw::DecodeSample(mp3, &mp30, &reason)) << reason;
+    EXPECT_EQ(mp30.sampleRate, 8000u);
+    EXPECT_EQ(mp30.channels, 1);
+    const size_t n = std::min(mp30.interleaved.size(), ref[0].size()) - 2 * 576;
+    ASSERT_GT(n, size_t(8000));
+    float peak = 0;
+    for (float v : mp30.interleaved) peak = std::max(peak, std::fabs(v));
+    EXPECT_LT(peak, 1.0f);
+    EXPECT_GT(peak, 0.3f);
+    EXPECT_GE(Snr(mp30.interleaved, 0, ref[0], 0, n), 30.0);
+
+    struct Case {
+        uint8_t codec, format, playType;
+        uint32_t chunk;
+    } cases[] = {{sw::kCodecQl31, 1, 0, 4096}, {sw::kCodecQl31, 0, 1, 576}, {sw::kCodecL32P, 1, 1, 2000},
+                 {sw::kCodecL32P, 0, 0, 4096}, {sw::kCodecL32S, 1, 0, 1152}, {sw::kCodecL32S, 0, 1, 9000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "codec " << int(c.codec) << " format " << int(c.format) << " play type "
+                                        << int(c.playType) << " chunk " << c.chunk);
+        sw::SampleHeaderDesc h;
+        h.codec = c.codec;
+        h.formatVersion = c.format;
+        h.playType = c.playType;
+        const sw::SampleFile file = sw::RepackLayer3Sample(h, mp3, c.chunk, &reason);
+        ASSERT_FALSE(file.memory.empty()) << reason;
+        std::vector<uint8_t> bytes = file.memory;
+        bytes.insert(bytes.end(), file.stream.begin(), file.stream.end());
+        sw::SampleSource got;
+        ASSERT_TRUE(sw::DecodeSample(bytes, &got, &reason)) << reason;
+        const size_t lag = c.codec == sw::kCodecQl31 ? 1105 : 0;
+        ASSERT_EQ(got.interleaved.size(), mp30.interleaved.size() - lag);
+        EXPECT_EQ(file.header.numSamples, got.interleaved.size());
+        float worst = 0;
+        for (size_t i = 0; i < got.interleaved.size(); ++i)
+            worst = std::max(worst, std::fabs(got.interleaved[i] - mp30.interleaved[i + lag]));
+        EXPECT_LE(worst * 32768, 1.0f);
+    }
+    // What does not split into granules is refused, with a reason.
+    sw::SampleHeaderDesc h;
+    h.codec = sw::kCodecL32P;
+    EXPECT_TRUE(sw::RepackLayer3Sample(h, std::vector<uint8_t>(400, 0x55), 4096, &reason).memory.empty());
+    EXPECT_FALSE(reason.empty());
+}
+
+}  // namespace
+}  // namespace zt::audio::core::test
