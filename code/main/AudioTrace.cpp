@@ -8,6 +8,7 @@
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
 #include "code/audio/SFXObj/DozozBoard.h"
+#include "code/audio/SFXObj/SkaterSoundBase.h"
 #include "code/audio/SFXObj/SoundGlobals.h"
 #include "code/audio/States/SoundStates.h"
 #include "dulk/System.h"
@@ -49,6 +50,7 @@ struct AudioTraceState {
     std::string brokerEvents;
     uint32_t brokerEventsDropped = 0;
     std::string board;  // the board's rolling slots as last written
+    uint32_t skaterSoundsSeen = 0;  // the skater sound journal's plays already looked at
 };
 AudioTraceState sAudioTrace;
 
@@ -150,6 +152,19 @@ void WriteAudioTraceFrame(const AudioSystem& audio, void*) {
         t.board.clear();
     }
 
+    // The body's impacts since the last line: the part (0 head ... 7 right foot) and its level.
+    {
+        const uint32_t plays = Audio::GetSkaterSoundCount();
+        if (plays < t.skaterSoundsSeen) t.skaterSoundsSeen = 0;
+        for (uint32_t i = t.skaterSoundsSeen; i < plays; ++i) {
+            const Audio::SkaterSoundPlay* play = Audio::GetSkaterSound(i);
+            if (!play || std::strcmp(play->name, "body") != 0) continue;
+            std::snprintf(text, sizeof text, " body:%d=%d", int(play->values[0]), int(play->values[1]));
+            line += text;
+        }
+        t.skaterSoundsSeen = plays;
+    }
+
     // The speech: the event whose sample starts playing ("speech=13"), and its end ("speech=-").
     const Audio::VykSpeechSystem* speech = dizov::SingletonHolder<Audio::VykSpeechSystem>::Get();
     const Audio::SpeechInstance* voice = speech ? speech->GetInstance(0) : nullptr;
@@ -202,6 +217,7 @@ void Start(std::FILE* file) {
         t.haveRecord = t.havePhysics = false;
         std::memset(t.attached, 0, sizeof t.attached);
         t.frames = 0;
+        t.skaterSoundsSeen = Audio::GetSkaterSoundCount();
         t.brokerEvents.clear();
         t.brokerEventsDropped = 0;
     }
