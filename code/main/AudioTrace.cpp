@@ -7,6 +7,7 @@
 
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
+#include "code/audio/Emitters/VykEmitterSystem.h"
 #include "code/audio/SFXObj/DozozBoard.h"
 #include "code/audio/SFXObj/SkaterSoundBase.h"
 #include "code/audio/SFXObj/SoundGlobals.h"
@@ -87,10 +88,18 @@ void WriteAudioTraceFrame(const AudioSystem& audio, void*) {
     char text[160];
     std::snprintf(text, sizeof text, "frame %u sample %" PRIu64, unsigned(t.frames++), uint64_t(platform::ax::SamplesPlayed()));
     std::string line = text;
+    std::string listener;
     if (const Audio::MicrophoneMan* microphones = dizov::SingletonHolder<Audio::MicrophoneMan>::Get()) {
         const float* p = microphones->GetMicrophone(Audio::MicrophoneMan::kCamera).v3CurPosition;
-        std::snprintf(text, sizeof text, " listener=(%.3f %.3f %.3f)", double(p[0]), double(p[1]), double(p[2]));
-        line += text;
+        std::snprintf(text, sizeof text, "(%.3f %.3f %.3f)", double(p[0]), double(p[1]), double(p[2]));
+        listener = text;
+        line += " listener=" + listener;
+    }
+    // Where the emitters are heard from, when that is not the listener (the debug camera).
+    if (const Audio::VykEmitterSystem* emitters = audio.GetEmitterSystem(); emitters && emitters->IsInGamePlay()) {
+        const float* p = emitters->GetListenerUsed();
+        std::snprintf(text, sizeof text, "(%.3f %.3f %.3f)", double(p[0]), double(p[1]), double(p[2]));
+        if (listener != text) line += std::string(" emitters=") + text;
     }
 
     const Audio::PresentedAudioFrame& frame = Audio::GetPresentedAudioFrame();
