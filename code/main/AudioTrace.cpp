@@ -8,6 +8,7 @@
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
 #include "code/audio/Emitters/VykEmitterSystem.h"
+#include "code/audio/Reverb.h"
 #include "code/audio/SFXObj/DozozBoard.h"
 #include "code/audio/SFXObj/SkaterSoundBase.h"
 #include "code/audio/SFXObj/SoundGlobals.h"
@@ -51,6 +52,7 @@ struct AudioTraceState {
     std::string brokerEvents;
     uint32_t brokerEventsDropped = 0;
     std::string board;  // the board's rolling slots as last written
+    std::string reverb;  // the reverbs' input gains and the local influence as last written
     uint32_t skaterSoundsSeen = 0;  // the skater sound journal's plays already looked at
 };
 AudioTraceState sAudioTrace;
@@ -161,6 +163,15 @@ void WriteAudioTraceFrame(const AudioSystem& audio, void*) {
         t.board.clear();
     }
 
+    // The gains into the global and the local reverb and the local reverb's influence, when they change.
+    if (const Audio::Reverb* reverb = audio.GetReverb()) {
+        std::snprintf(text, sizeof text, " reverb=%.3f,%.3f,%.3f", double(reverb->GetGlobalInGain()), double(reverb->GetLocalInGain()),
+                      double(reverb->GetLocalInfluence()));
+        if (t.reverb != text) line += text, t.reverb = text;
+    } else {
+        t.reverb.clear();
+    }
+
     // The body's impacts since the last line: the part (0 head ... 7 right foot) and its level.
     {
         const uint32_t plays = Audio::GetSkaterSoundCount();
@@ -226,6 +237,8 @@ void Start(std::FILE* file) {
         t.haveRecord = t.havePhysics = false;
         std::memset(t.attached, 0, sizeof t.attached);
         t.frames = 0;
+        t.board.clear();
+        t.reverb.clear();
         t.skaterSoundsSeen = Audio::GetSkaterSoundCount();
         t.brokerEvents.clear();
         t.brokerEventsDropped = 0;
