@@ -109,7 +109,8 @@ bool DecodeFrames(const std::vector<uint8_t>& b, SampleSource* out, std::string*
 
 bool DecodeSample(const std::vector<uint8_t>& b, SampleSource* out, std::string* reason) {
     core::SampleHeader h{};
-    const bool frames = b.size() >= 2 && ((b[0] == 0xFF && (b[1] & 0xE0) == 0xE0) || std::memcmp(b.data(), "ID3", 3) == 0);
+    const bool frames = (b.size() >= 2 && b[0] == 0xFF && (b[1] & 0xE0) == 0xE0) ||
+                        (b.size() >= 3 && std::memcmp(b.data(), "ID3", 3) == 0);
     if (frames || b.size() > 0x7FFFFFFFu || !core::SndPlayer1::UnpackHeader(b.data(), uint32_t(b.size()), &h))
         return DecodeFrames(b, out, reason);
     const uint32_t guid = core::SndPlayer1::DecoderGuidOf(h.codec);
