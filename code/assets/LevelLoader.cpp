@@ -262,6 +262,7 @@ bool cLevelLoader::SyncLoadLevel(const char* level) {
         OSReport("Level loader: \"%s\" is not a level name\n", level ? level : "");
         return false;
     }
+    mAssetManager->ResetWorldBBox();  // the new level's collision makes its box again
     char raw[dizov::kMaxLoadPathLength + 1], folder[dizov::kMaxLoadPathLength + 1];
     std::snprintf(raw, sizeof raw, "data\\level\\%s\\", level);
     if (!dizov::ConvertSlashes(raw, folder)) return false;

@@ -1,5 +1,7 @@
 #include "code/audio/AudioSystem.h"
 
+#include "code/assets/GameAssetManager.h"
+#include "code/main/VykAppMan.h"
 #include "code/audio/SFXCTL/SoundControllers.h"
 #include "code/audio/SFXObj/ClothingTricks.h"
 #include "code/audio/SFXObj/Cracks.h"
@@ -444,13 +446,19 @@ void AudioSystem::ApplyDeferredGamePlaySwitch() {
     if (enter) {
         if (Reverb* reverb = GetReverb()) reverb->SetActive(true);
         mGameState = eGameState_InGame;
-        // The level's emitter data on the main thread, which updates the emitters. The world's
-        // box is not known here: the emitter system's own (2000 m wide) is used.
+        // The level's emitter data on the main thread, which updates the emitters, in the loaded
+        // world's box (all zero before a world has loaded: the emitter system's own, 2000 m wide).
         if (mpEmitterSystem && !mpEmitterSystem->IsInGamePlay()) {
-            const float none[3] = {0.0f, 0.0f, 0.0f};
-            mpEmitterSystem->EnterGamePlay(none, none);
-            OSReport("AudioSystem: emitters in game play: %u volume(s) from %d data file(s)\n", unsigned(mpEmitterSystem->GetNumVolumes()),
-                     int(mpEmitterSystem->GetNumFiles()));
+            float lo[3] = {0.0f, 0.0f, 0.0f}, hi[3] = {0.0f, 0.0f, 0.0f};
+            if (const cGameAssetManager* assets = GetGameAssetManager()) {
+                const zt::collision::AABBox& box = assets->mWorldBBox;
+                lo[0] = box.m_min.x, lo[1] = box.m_min.y, lo[2] = box.m_min.z;
+                hi[0] = box.m_max.x, hi[1] = box.m_max.y, hi[2] = box.m_max.z;
+            }
+            mpEmitterSystem->EnterGamePlay(lo, hi);
+            OSReport("AudioSystem: emitters in game play: %u volume(s) from %d data file(s), world box (%.1f %.1f %.1f)-(%.1f %.1f %.1f)\n",
+                     unsigned(mpEmitterSystem->GetNumVolumes()), int(mpEmitterSystem->GetNumFiles()), double(lo[0]), double(lo[1]),
+                     double(lo[2]), double(hi[0]), double(hi[1]), double(hi[2]));
         }
     }
     OSReport("AudioSystem: ReinitKestrin on the main thread's update after %s (mix map %s), state managers %s\n",

@@ -67,6 +67,10 @@ void Reverb::Update() {
     } else {
         mpPatch->Set_ReverbLocal_ReverbModel1_Reverb_time(0.0f);
     }
+    // The gains into the two reverbs on the effects' reverb send: the local influence cross-fades
+    // the input from the global reverb to the local one; a reverb that is off takes nothing.
+    mpPatch->Set_ReverbGlobal_Input_Gain(mGlobalInGain);
+    mpPatch->Set_ReverbLocal_Input_Gain(mLocalInGain);
     // No time passes for this update: the master voice's own update advances the patch's fades.
     if (ZtPatchManager* patches = AudioCore::GetPatchMan())
         if (zt::audio::controller::System* controllers = patches->GetControllerSystem()) controllers->mElapsedTime = 0.0f;

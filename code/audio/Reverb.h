@@ -34,8 +34,8 @@ public:
 
     bool IsOn() const { return mbIsOn; }
     float GetLocalInfluence() const { return mLocalInfluence; }
-    // The gains into each reverb the last Update computed. The global patch has no parameter for
-    // them yet, so they are kept here for the ambience to read back.
+    // The gains into each reverb the last Update computed and wrote to the global patch's reverb
+    // send (0 for a reverb that is off).
     float GetGlobalInGain() const { return mGlobalInGain; }
     float GetLocalInGain() const { return mLocalInGain; }
 

@@ -7,7 +7,10 @@
 
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
+#include "code/audio/Emitters/VykEmitterSystem.h"
+#include "code/audio/Reverb.h"
 #include "code/audio/SFXObj/DozozBoard.h"
+#include "code/audio/SFXObj/SkaterSoundBase.h"
 #include "code/audio/SFXObj/SoundGlobals.h"
 #include "code/audio/States/SoundStates.h"
 #include "dulk/System.h"
@@ -49,6 +52,8 @@ struct AudioTraceState {
     std::string brokerEvents;
     uint32_t brokerEventsDropped = 0;
     std::string board;  // the board's rolling slots as last written
+    std::string reverb;  // the reverbs' input gains and the local influence as last written
+    uint32_t skaterSoundsSeen = 0;  // the skater sound journal's plays already looked at
 };
 AudioTraceState sAudioTrace;
 
@@ -85,10 +90,18 @@ void WriteAudioTraceFrame(const AudioSystem& audio, void*) {
     char text[160];
     std::snprintf(text, sizeof text, "frame %u sample %" PRIu64, unsigned(t.frames++), uint64_t(platform::ax::SamplesPlayed()));
     std::string line = text;
+    std::string listener;
     if (const Audio::MicrophoneMan* microphones = dizov::SingletonHolder<Audio::MicrophoneMan>::Get()) {
         const float* p = microphones->GetMicrophone(Audio::MicrophoneMan::kCamera).v3CurPosition;
-        std::snprintf(text, sizeof text, " listener=(%.3f %.3f %.3f)", double(p[0]), double(p[1]), double(p[2]));
-        line += text;
+        std::snprintf(text, sizeof text, "(%.3f %.3f %.3f)", double(p[0]), double(p[1]), double(p[2]));
+        listener = text;
+        line += " listener=" + listener;
+    }
+    // Where the emitters are heard from, when that is not the listener (the debug camera).
+    if (const Audio::VykEmitterSystem* emitters = audio.GetEmitterSystem(); emitters && emitters->IsInGamePlay()) {
+        const float* p = emitters->GetListenerUsed();
+        std::snprintf(text, sizeof text, "(%.3f %.3f %.3f)", double(p[0]), double(p[1]), double(p[2]));
+        if (listener != text) line += std::string(" emitters=") + text;
     }
 
     const Audio::PresentedAudioFrame& frame = Audio::GetPresentedAudioFrame();
@@ -150,6 +163,28 @@ void WriteAudioTraceFrame(const AudioSystem& audio, void*) {
         t.board.clear();
     }
 
+    // The gains into the global and the local reverb and the local reverb's influence, when they change.
+    if (const Audio::Reverb* reverb = audio.GetReverb()) {
+        std::snprintf(text, sizeof text, " reverb=%.3f,%.3f,%.3f", double(reverb->GetGlobalInGain()), double(reverb->GetLocalInGain()),
+                      double(reverb->GetLocalInfluence()));
+        if (t.reverb != text) line += text, t.reverb = text;
+    } else {
+        t.reverb.clear();
+    }
+
+    // The body's impacts since the last line: the part (0 head ... 7 right foot) and its level.
+    {
+        const uint32_t plays = Audio::GetSkaterSoundCount();
+        if (plays < t.skaterSoundsSeen) t.skaterSoundsSeen = 0;
+        for (uint32_t i = t.skaterSoundsSeen; i < plays; ++i) {
+            const Audio::SkaterSoundPlay* play = Audio::GetSkaterSound(i);
+            if (!play || std::strcmp(play->name, "body") != 0) continue;
+            std::snprintf(text, sizeof text, " body:%d=%d", int(play->values[0]), int(play->values[1]));
+            line += text;
+        }
+        t.skaterSoundsSeen = plays;
+    }
+
     // The speech: the event whose sample starts playing ("speech=13"), and its end ("speech=-").
     const Audio::VykSpeechSystem* speech = dizov::SingletonHolder<Audio::VykSpeechSystem>::Get();
     const Audio::SpeechInstance* voice = speech ? speech->GetInstance(0) : nullptr;
@@ -202,6 +237,9 @@ void Start(std::FILE* file) {
         t.haveRecord = t.havePhysics = false;
         std::memset(t.attached, 0, sizeof t.attached);
         t.frames = 0;
+        t.board.clear();
+        t.reverb.clear();
+        t.skaterSoundsSeen = Audio::GetSkaterSoundCount();
         t.brokerEvents.clear();
         t.brokerEventsDropped = 0;
     }

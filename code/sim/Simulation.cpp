@@ -286,8 +286,9 @@ void Simulation::Implementation::Init() {
     if (mLayerMan) mLayerMan->Init(mAssets);
     if (mTriggerVolumeManager) {
         CallTrace("cTriggerVolumeManager::Init");
-        // The asset manager keeps no world bounds yet: the zero box stands for the default ±1000.
-        const cTriggerVolumeManager::Box worldBounds(0, 0, 0, 0, 0, 0);
+        // The loaded world's box; before any world is loaded it is the zero box, which stands for
+        // the default ±1000.
+        const cTriggerVolumeManager::Box worldBounds = mAssets ? mAssets->mWorldBBox : cTriggerVolumeManager::Box(0, 0, 0, 0, 0, 0);
         mTriggerVolumeManager->Init(worldBounds,
                                     dizov::XAllocator::Instance()->GetResourceAllocator(dizov::kMemCategory_Challenge),
                                     mSkaterManager, mAssets, mChallengeSystem ? &mChallengeSystem->EventBroadcaster : nullptr);

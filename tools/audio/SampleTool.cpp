@@ -1,4 +1,5 @@
-// corvalo-tool sample: write a sample file from a WAV file, or check one and print its header.
+// corvalo-tool sample: write a sample file from a WAV file (or repack layer-3 frames), check one and
+// print its header, or decode one to a WAV file.
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: corvalo-tool sample write --codec p6b0|xas1|ql31|l32p|l32s|gcadpcm [--format 0|1] [--play-type memory|stream|headtail]\n"
     "                                [--loop N] [--head N] [--chunk N] [--seek TABLE] IN.wav OUT\n"
+    "       corvalo-tool sample write --codec ql31|l32p|l32s [--format 0|1] [--play-type memory|stream] [--chunk N] IN.mp3 OUT\n"
+    "       corvalo-tool sample decode IN OUT.wav   (IN: a sample file, or layer-3 frames)\n"
     "       corvalo-tool sample info FILE\n"
     "       corvalo-tool sample synth --sine HZ|--noise|--click [--seconds S] [--amplitude A] [--rate R] [--codec p6b0|xas1|gcadpcm]\n"
     "             [--channels N] OUT\n"
@@ -98,6 +101,32 @@ int Write(int argc, const char* const* argv) {
         std::fprintf(stderr, "sample: cannot read %s\n", in);
         return 1;
     }
+    const bool layer3Frames = wav.size() >= 4 && std::memcmp(wav.data(), "RIFF", 4) != 0;
+    if (layer3Frames) {  // layer-3 frames: their granules repacked as they are
+        if (header.codec != kCodecQl31 && header.codec != kCodecL32P && header.codec != kCodecL32S) {
+            std::fprintf(stderr, "sample: %s is no WAV file; layer-3 frames repack into ql31, l32p or l32s\n", in);
+            return 2;
+        }
+        if (seek || haveHead || header.loop || header.playType == 2) {
+            std::fprintf(stderr, "sample: repacked frames take no seek table, loop or memory head\n");
+            return 2;
+        }
+        const SampleFile file = RepackLayer3Sample(header, wav, chunk, &reason);
+        if (file.memory.empty()) {
+            std::fprintf(stderr, "sample: %s: %s\n", in, reason.c_str());
+            return 1;
+        }
+        std::vector<uint8_t> bytes = file.memory;
+        bytes.insert(bytes.end(), file.stream.begin(), file.stream.end());
+        if (!WriteHostFile(out, bytes)) {
+            std::fprintf(stderr, "sample: cannot write %s\n", out);
+            return 1;
+        }
+        std::printf("%s: codec %u, %u samples, %d Hz, %u channels, granules repacked unchanged\n", out,
+                    unsigned(file.header.codec), file.header.numSamples, int(file.header.sampleRate),
+                    unsigned(file.header.channels));
+        return 0;
+    }
     if (!ReadWav(wav, &source, &reason)) {
         std::fprintf(stderr, "sample: %s: %s\n", in, reason.c_str());
         return 1;
@@ -169,6 +198,30 @@ int Info(const char* path) {
     return 0;
 }
 
+int Decode(const char* in, const char* out) {
+    std::vector<uint8_t> bytes;
+    if (!ReadHostFile(in, bytes)) {
+        std::fprintf(stderr, "sample: cannot read %s\n", in);
+        return 1;
+    }
+    SampleSource source;
+    std::string reason;
+    if (!DecodeSample(bytes, &source, &reason)) {
+        std::fprintf(stderr, "sample: %s: %s\n", in, reason.c_str());
+        return 1;
+    }
+    float peak = 0;
+    for (float v : source.interleaved) peak = std::max(peak, std::fabs(v));
+    if (!WriteHostFile(out, WriteWav16(source))) {
+        std::fprintf(stderr, "sample: cannot write %s\n", out);
+        return 1;
+    }
+    std::printf("%s: %zu samples, %u channels, %u Hz, peak %.1f dBFS%s\n", out,
+                source.interleaved.size() / std::max<uint8_t>(source.channels, 1), unsigned(source.channels),
+                source.sampleRate, peak > 0 ? 20 * std::log10(peak) : -999.0, peak >= 1.0f ? " (clipped)" : "");
+    return 0;
+}
+
 }  // namespace
 
 int Synth(int argc, const char* const* argv) {
@@ -237,6 +290,7 @@ int RunSample(int argc, const char* const* argv) {
     // argv[0] is the subcommand's name, as the dispatcher passes it.
     if (argc >= 2 && std::strcmp(argv[1], "write") == 0) return Write(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return Info(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "decode") == 0) return Decode(argv[2], argv[3]);
     if (argc >= 2 && std::strcmp(argv[1], "synth") == 0) return Synth(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "grain") == 0) return RunGrain(argc, argv);
     std::fputs(kUsage, stderr);

@@ -169,6 +169,26 @@ namespace {
 // A seek that skips groups starts decoding cold on the group after them; the table's latency of
 // 1105 (the warm-up the codecs allow themselves) is what the player drops on top of the codec's
 // skip, so the first sample heard is the sought one, exactly as a whole decode gives it.
+// The header, the end chunk (format 1), and the data in memory (play type 0) or in the stream.
+void FinishLayer3Sample(const SampleHeaderDesc& header, std::vector<uint8_t> body, SampleFile* file) {
+    if (header.formatVersion == 1) {
+        const std::vector<uint8_t> end = WriteTypedChunk('E', {});
+        body.insert(body.end(), end.begin(), end.end());
+    }
+    file->memory = WriteSampleHeader(header);
+    if (header.playType == 0) {
+        file->memory.insert(file->memory.end(), body.begin(), body.end());
+    } else {
+        if (header.formatVersion == 1) {
+            SampleHeaderDesc plain = header;
+            plain.prefix = false;
+            file->stream = WriteTypedChunk('H', WriteSampleHeader(plain));
+        }
+        file->stream.insert(file->stream.end(), body.begin(), body.end());
+    }
+    file->header = header;
+}
+
 SampleFile WriteLayer3Sample(SampleHeaderDesc header, const SampleSource& source, uint32_t chunkSamples) {
     namespace l3 = corvalo::tools::layer3;
     SampleFile file;
@@ -291,27 +311,74 @@ SampleFile WriteLayer3Sample(SampleHeaderDesc header, const SampleSource& source
             seekData.insert(seekData.end(), entries.begin(), entries.end());
         }
     }
-    if (header.formatVersion == 1) {
-        const std::vector<uint8_t> end = WriteTypedChunk('E', {});
-        body.insert(body.end(), end.begin(), end.end());
-    }
     file.seekTable = WriteSeekTable(0, false, uint16_t(kLatency), rows, seekData);
-    file.memory = WriteSampleHeader(header);
-    if (header.playType == 0) {
-        file.memory.insert(file.memory.end(), body.begin(), body.end());
-    } else {
-        if (header.formatVersion == 1) {
-            SampleHeaderDesc plain = header;
-            plain.prefix = false;
-            file.stream = WriteTypedChunk('H', WriteSampleHeader(plain));
-        }
-        file.stream.insert(file.stream.end(), body.begin(), body.end());
-    }
-    file.header = header;
+    FinishLayer3Sample(header, std::move(body), &file);
     return file;
 }
 
 }  // namespace
+
+SampleFile RepackLayer3Sample(SampleHeaderDesc header, const std::vector<uint8_t>& frames, uint32_t chunkSamples,
+                              std::string* reason) {
+    namespace l3 = corvalo::tools::layer3;
+    SampleFile file;
+    std::vector<l3::Granule> granules;
+    int32_t rate = 0;
+    size_t start = 0;
+    if (frames.size() >= 10 && std::memcmp(frames.data(), "ID3", 3) == 0)
+        start = std::min(frames.size(), 10 + size_t((frames[6] & 0x7F) << 21 | (frames[7] & 0x7F) << 14 |
+                                                    (frames[8] & 0x7F) << 7 | (frames[9] & 0x7F)));
+    if (!l3::SplitFrames(frames.data() + start, frames.size() - start, &granules, &rate) || granules.empty()) {
+        *reason = "not layer-3 frames whose main data all lies in the stream";
+        return file;
+    }
+    if (header.loop || header.playType == 2) {
+        *reason = "repacked layer-3 samples take no loop or memory head";
+        return file;
+    }
+    for (const l3::Granule& g : granules)
+        if (g.format.channels != granules[0].format.channels || g.format.rateRow != granules[0].format.rateRow) {
+            *reason = "the frames change their rate or channel count";
+            return file;
+        }
+    // Every granule as it is, one record or block each: "L32P"/"L32S" yield 576 samples a group
+    // from the first, "QL31" drops its 1105 start-up samples.
+    constexpr uint32_t kGroup = 576, kLatency = 1105;
+    const bool ql31 = header.codec == kCodecQl31;
+    const uint32_t total = uint32_t(granules.size()) * kGroup - (ql31 ? std::min<uint32_t>(kLatency, uint32_t(granules.size()) * kGroup) : 0);
+    if (total == 0) {
+        *reason = "too few granules to yield a sample";
+        return file;
+    }
+    header.channels = granules[0].format.channels;
+    header.sampleRate = uint32_t(rate);
+    header.numSamples = total;
+    header.samplesInMemory = 0;
+    const uint32_t perChunk = std::max<uint32_t>(chunkSamples / kGroup, 1);
+    std::vector<uint8_t> body;
+    uint32_t delivered = 0, decoded = 0;
+    for (size_t g = 0; g < granules.size();) {
+        std::vector<uint8_t> coded;
+        uint32_t samples = 0;
+        for (uint32_t k = 0; (k < perChunk || samples == 0) && g < granules.size(); ++k, ++g) {
+            const std::vector<uint8_t> granule = l3::WriteQeGranule(granules[g]);
+            l3::L32BlockDesc desc;
+            desc.stereo = header.channels == 2;
+            const std::vector<uint8_t> r = ql31 ? l3::WriteQl31Record(granule, nullptr) : l3::WriteL32Block(granule, desc, nullptr);
+            coded.insert(coded.end(), r.begin(), r.end());
+            decoded += kGroup;
+            const uint32_t now = ql31 ? (decoded > kLatency ? decoded - kLatency : 0) : decoded;
+            samples = now - delivered;
+        }
+        if (samples == 0) break;
+        delivered += samples;
+        const std::vector<uint8_t> data = WriteDataChunk(header.formatVersion, samples, coded,
+                                                         header.formatVersion == 0 && g >= granules.size());
+        body.insert(body.end(), data.begin(), data.end());
+    }
+    FinishLayer3Sample(header, std::move(body), &file);
+    return file;
+}
 
 std::vector<uint8_t> WriteGcAdpcmBlock(const SampleSource& source, bool loop, uint32_t loopStart, uint32_t headerSize) {
     namespace adpcm = corvalo::tools::adpcm;

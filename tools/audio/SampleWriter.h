@@ -73,6 +73,21 @@ struct SampleSource {
 SampleFile WriteSample(SampleHeaderDesc header, const SampleSource& source, uint32_t chunkSamples,
                        bool withUnusedChunk = false);
 
+// Standard layer-3 frames (an ID3v2 tag in front is skipped) repacked into a "QL31", "L32P" or
+// "L32S" sample (the header's codec) with every granule unchanged, one record or block each, in
+// chunks of whole groups: "L32P" and "L32S" decode sample for sample as the frames do, "QL31"
+// from 1105 samples on (its start-up drop). No loop, memory head or seek table. An empty file,
+// with a reason, when the frames do not split into granules.
+SampleFile RepackLayer3Sample(SampleHeaderDesc header, const std::vector<uint8_t>& frames, uint32_t chunkSamples,
+                              std::string* reason);
+
+// A sample file decoded by the engine's decoder for its codec, fed its chunks in file order
+// (memory part, then stream) as the player feeds a play from the start; or standard layer-3
+// frames decoded by "MP30". Samples of full scale 1.0, not clipped. False with a reason.
+bool DecodeSample(const std::vector<uint8_t>& bytes, SampleSource* out, std::string* reason);
+// A 16-bit PCM WAV file (samples rounded and clipped to the 16-bit range).
+std::vector<uint8_t> WriteWav16(const SampleSource& source);
+
 // The hardware player's data block: an 8-byte chunk header, the data offset, loop-start and end
 // nibbles, the distance between channels, one 40-byte record per channel (coefficients, initial
 // predictor and scale, loop context), then each channel's ADPCM frames on 8-byte boundaries of

@@ -73,7 +73,7 @@ constexpr auto kSubcommands = std::to_array<Subcommand>({
      render::RunRender},
     {"replay", "replay dump FILE: print a replay file's range, state, headers and each frame's subframes", replay::RunReplay},
     {"save", "save dump FOLDER [--png DIR] [--disc DIR], save check FOLDER [--disc DIR], or save build OUT DESCRIPTION: a flash folder's save files, the game's checks over them (the banner as a game booted from the disc writes it), and a save file built from a description", save::RunSave},
-    {"sample", "sample write --codec p6b0 [...] IN.wav OUT, sample info FILE, or sample synth --sine HZ|--noise|--click [...] OUT: engine sample files", audio::RunSample},
+    {"sample", "sample write --codec p6b0 [...] IN.wav OUT (or --codec ql31 IN.mp3 OUT), sample decode IN OUT.wav, sample info FILE, or sample synth --sine HZ|--noise|--click [...] OUT: engine sample files", audio::RunSample},
     {"csi", "csi build IN.txt OUT.csi, or csi dump FILE: sound interface files", audio::RunCsi},
     {"mivo", "mivo build IN.txt OUT.abk, or mivo dump FILE: module banks from and to text", audio::RunMivo},
     {"ems", "ems build IN.txt OUT.ems, or ems dump FILE: emitter data files (spheres and ellipsoids) from and to text", audio::RunEms},

@@ -249,23 +249,38 @@ bool CodeGranule(const GranuleFormat& format, int32_t index, ChannelSideInfo sid
                 for (int32_t b = 0; b < 21; ++b) part.Put(q.longScale[b], b < 11 ? l1 : l2);
             }
         } else {
-            if (shortBlocks) return false;  // the writer codes long MPEG-2 blocks only
-            // The first compress range: parts of 6, 5, 5, 5 bands of up to 4, 4, 3, 3 bits, or for
-            // the intensity channel 7, 7, 7 of up to 4, 5, 5 (the given compress value's low bit
-            // is then the intensity scale).
+            // The first compress range of each kind: parts of up to 4, 4, 3, 3 bits, or for the
+            // intensity channel up to 4, 5, 5 (the given compress value's low bit is then the
+            // intensity scale). Values in reading order: long bands; short bands by window; or
+            // for a mixed block long bands 0-5, then short bands from 3 by window.
             const bool intensity = c == 1 && format.mode == 1 && (format.modeExt & 1);
-            const uint8_t counts[4] = {uint8_t(intensity ? 7 : 6), uint8_t(intensity ? 7 : 5), uint8_t(intensity ? 7 : 5),
-                                       uint8_t(intensity ? 0 : 5)};
+            static const uint8_t kCounts[2][3][4] = {{{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}},
+                                                     {{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}}};
+            const uint32_t kind = shortBlocks ? (s.mixedBlockFlag ? 2 : 1) : 0;
+            const uint8_t* counts = kCounts[intensity][kind];
             const uint32_t widest[4] = {4, intensity ? 5u : 4u, intensity ? 5u : 3u, 3};
+            uint8_t values[45] = {};
+            uint32_t n = 0;
+            if (kind == 0) {
+                for (int32_t b = 0; b < 21; ++b) values[n++] = q.longScale[b];
+            } else {
+                int32_t b = 0;
+                if (kind == 2) {
+                    for (; b < 6; ++b) values[n++] = q.longScale[b];
+                    b = 3;
+                }
+                for (; b < 12; ++b)
+                    for (int32_t w = 0; w < 3; ++w) values[n++] = q.shortScale[b][w];
+            }
             uint32_t need[4] = {};
-            for (int32_t p4 = 0, b = 0; p4 < 4; ++p4)
-                for (int32_t i = 0; i < counts[p4]; ++i, ++b) need[p4] = std::max(need[p4], BitsFor(q.longScale[b]));
+            for (uint32_t p4 = 0, k = 0; p4 < 4; ++p4)
+                for (uint32_t i = 0; i < counts[p4]; ++i, ++k) need[p4] = std::max(need[p4], BitsFor(values[k]));
             for (int32_t p4 = 0; p4 < 4; ++p4)
                 if (need[p4] > widest[p4]) return false;
             s.scaleFacCompress = intensity ? uint16_t((need[0] * 36 + need[1] * 6 + need[2]) << 1 | (s.scaleFacCompress & 1))
                                            : uint16_t(((need[0] * 5 + need[1]) << 4) + (need[2] << 2) + need[3]);
-            for (int32_t p4 = 0, b = 0; p4 < 4; ++p4)
-                for (int32_t i = 0; i < counts[p4]; ++i, ++b) part.Put(q.longScale[b], need[p4]);
+            for (uint32_t p4 = 0, k = 0; p4 < 4; ++p4)
+                for (uint32_t i = 0; i < counts[p4]; ++i, ++k) part.Put(values[k], need[p4]);
         }
         // Regions: big values up to the last line above 1, then count-1 quadruples.
         int32_t last = -1, lastBig = -1;
@@ -283,8 +298,8 @@ bool CodeGranule(const GranuleFormat& format, int32_t index, ChannelSideInfo sid
         if (!keepTables) s.bigValues = uint16_t(bigEnd / 2);
         else bigEnd = std::min<uint32_t>(2u * s.bigValues, 576);
         uint32_t r1, r2;
-        if (shortBlocks) {
-            r1 = 36, r2 = 576;
+        if (shortBlocks) {  // MPEG-2.5: long band 6 of the row, 8 for a mixed block; else line 36
+            r1 = format.mpeg25 ? uint32_t(kLong[format.rateRow][s.mixedBlockFlag ? 8 : 6]) : 36u, r2 = 576;
         } else if (s.windowSwitchingFlag) {
             r1 = uint32_t(kLong[format.rateRow][8]), r2 = 576;
         } else {

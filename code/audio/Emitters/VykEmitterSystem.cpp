@@ -8,6 +8,7 @@
 #include "AttribSys/runtime/Key.h"
 #include "code/audio/AudioSystem.h"
 #include "code/audio/States/SoundStates.h"
+#include "code/camera/CameraManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
@@ -68,7 +69,19 @@ void VykEmitterSystem::EnterGamePlay(const float boxMin[3], const float boxMax[3
     EmitterSystem::EnterGamePlay(boxMin, boxMax, files, n > 0 && size_t(n) < sizeof sDataFileName ? 1 : 0);
 }
 
-void VykEmitterSystem::Update(float seconds, const float listener[3]) { EmitterSystem::Update(seconds, listener); }
+void VykEmitterSystem::Update(float seconds, const float listener[3]) {
+    const float* from = listener;
+    float debug[3];
+    const Vyk::CameraManager* cameras = dizov::SingletonHolder<Vyk::CameraManager>::Get();
+    Vyk::Camera::CameraManager* game = cameras ? cameras->GetGameCameras() : nullptr;
+    if (game && cameras->GetDebugCameraMode() != 0) {
+        const Vyk::Camera::DebugCamera::Vector3& at = game->GetDebugCamera()->mMatrix.wAxis;
+        debug[0] = at.x, debug[1] = at.y, debug[2] = at.z;
+        from = debug;
+    }
+    if (from) std::memcpy(mListenerUsed, from, sizeof mListenerUsed);
+    EmitterSystem::Update(seconds, from);
+}
 
 eVolumeType VykEmitterSystem::GetVolumeType(uint64_t key) {
     const Emitter e(key, 0);

@@ -25,7 +25,11 @@ public:
     // Game play on the current level: bank swapping on, the level's one data file over `box`.
     void EnterGamePlay(const float boxMin[3], const float boxMax[3]);
     void ExitGamePlay() override { EmitterSystem::ExitGamePlay(); }
+    // The listener is the given one (the camera's microphone), or the debug camera's position
+    // while the debug camera is on (modes 1 and 2).
     void Update(float seconds, const float listener[3]) override;
+    // Where the last update heard the emitters from.
+    const float* GetListenerUsed() const { return mListenerUsed; }
 
     eVolumeType GetVolumeType(uint64_t key) override;
     int32_t GetNumEmitters(uint64_t set) override;
@@ -71,6 +75,7 @@ private:
     void UpdateMusicVolume(tEmitterVolumeStatus& status);
     static char sDataFileName[96];
     uint32_t mVolumePlays = 0, mRandomPlays = 0;
+    float mListenerUsed[3] = {0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace Vyk::Audio

@@ -281,11 +281,25 @@ void SFXObj_Contacts::CheckForStops() {
     mpFootDrag = new Dulk::Class_foot_drag(0, 32767, 0, 0, 0, 25000, 0, speed, surface, c.Drag_Enter_Volume(), c.Drag_Exit_Volume(), parts);
 }
 
+// The body's side of the analysis: inputs 8 and 9 cleared, the largest contact force noted, and
+// whether a bail runs. Nothing sets mbFirstCollision, so the first-impact input never rises.
+void SFXObj_Contacts::CheckForBodyCollisions() {
+    SetDMIX_Input(8, 0);
+    SetDMIX_Input(9, 0);
+    const Physics::SkeletonCollisionInfoAudio& body = mpPhysicsCtrl->mSkeletonCollisionInfo;
+    mMaxBodyCollisionForce = 0.0f;
+    for (float f : body.mContactForce)
+        if (f > mMaxBodyCollisionForce) mMaxBodyCollisionForce = f;  // NaN never compares greater
+    if (mbFirstCollision && mMaxBodyCollisionForce > 0.0f) SetDMIX_Input(8, 32767);
+    mbInBailLastUpdate = mpPhysicsCtrl->mbIsWipingOut;
+}
+
 void SFXObj_Contacts::UpdateParams(float) {
     if (!mpPlayerState || !mpPhysicsCtrl) return;
     CheckForWheelHits(CheckForManual());
     CheckForJumpsAndLands();
     CheckForStops();
+    CheckForBodyCollisions();
 }
 
 // ---- output ----
@@ -485,6 +499,49 @@ void SFXObj_Contacts::UpdateBoardCollisions() {
     }
 }
 
+void SFXObj_Contacts::UpdateBodyCollisions() {
+    const SFXCTL_PlayerPhysics* p = mpPhysicsCtrl;
+    if (p->mbIsWipingOut && p->mbIsWipeOutOver) return;
+    const Attrib::Gen::aud_collisions& c = mCollisionsAttrib;
+    const Physics::SkeletonCollisionInfoAudio& body = p->mSkeletonCollisionInfo;
+    const int32_t volume = GetVolumeFromMixer(21);
+    const float step = std::min(1.0f, p->mGameSpeed);
+    const float maxForce = float(c.Max_Body_Force());
+    // Per part: the body material, the cloth over it and the bone that breaks (83: none).
+    struct Materials {
+        int32_t body, cloth, brk;
+    };
+    constexpr int32_t kNone = kMaterialNone;
+    const Materials parts[8] = {{71, kNone, body.mIsFaceContact ? 81 : 79},
+                                {72, 78, 79},
+                                {74, 76, 80},
+                                {74, 76, 80},
+                                {73, 77, 80},
+                                {73, 77, 80},
+                                {kNone, kNone, kNone},
+                                {kNone, kNone, kNone}};
+    for (int32_t i = 0; i < 8; ++i) {
+        mNumFramesOfNoCollision = i == 1 ? c.Torso_Cooldown() : c.Body_Cooldown();
+        mMinCollisionForce = float(i == 1 ? c.Torso_Min_Force() : c.Body_Min_Force());
+        const float force = body.mContactForce[i];
+        float& counter = mBodyPartCollisionCounter[i];
+        // A force that is no number is no contact (it compares false).
+        if (!std::isnan(force) && force > mMinCollisionForce && !(counter > 0.0f)) {
+            counter = float(mNumFramesOfNoCollision);
+            const float fraction = maxForce > 0.0f ? std::min(1.0f, force / maxForce) : 1.0f;
+            const int32_t level = Utils::IntClamp(GetCollisionLevel(fraction), 0, 1000);
+            if (parts[i].body == kNone) continue;  // the feet make no sound of their own
+            NoteSkaterSound("body", i, level);
+            if (c.Play_Body_Part()) PlayCollisionSound(parts[i].body, kNone, level, level, volume, volume, eCollisionSource_Player);
+            if (c.Play_Cloth() && parts[i].cloth != kNone)
+                PlayCollisionSound(parts[i].cloth, kNone, level, level, volume, volume, eCollisionSource_Player);
+            if (c.Play_Break()) PlayCollisionSound(parts[i].brk, kNone, level, 0, volume, volume, eCollisionSource_Player);
+        } else if (counter > 0.0f) {
+            counter -= step;
+        }
+    }
+}
+
 void SFXObj_Contacts::ProcessUpdate() {
     if (!mpPlayerState || !mpPhysicsCtrl) return;
     UpdateFootCatches();
@@ -493,6 +550,7 @@ void SFXObj_Contacts::ProcessUpdate() {
     UpdateStops();
     UpdatePushes();
     UpdateHandGrabs();
+    UpdateBodyCollisions();
     UpdateBoardCollisions();
     TriggerSounds();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The skater's contacts with the world as sounds: wheel hits and landings (how many wheels, in
 // which order), ollies, the tick of the wheels when a manual ends, foot catches, pushes, foot
-// scrapes and drags, hand grabs, and the impacts of the board and trucks on rails and landings.
+// scrapes and drags, hand grabs, the impacts of the board and trucks on rails and landings, and
+// the body's impacts in bails (part, cloth and breaking bone).
 // One-shots are sound-interface objects made with all their members and released at once; the
 // foot drag is kept while it sounds. Analysis in UpdateParams, output in ProcessUpdate.
 
@@ -80,6 +81,8 @@ public:
     void UpdatePushes();
     void UpdateHandGrabs();
     void UpdateBoardCollisions();
+    void CheckForBodyCollisions();
+    void UpdateBodyCollisions();
     void PlayWheelHit(eNumWheels numWheels, int32_t level);
     void PlayWheelHitSound(const tWheelHitInfo& info);
     void PlayFootCatchHelper(float speed, int32_t foot);
@@ -104,7 +107,11 @@ public:
     Dulk::Class_foot_drag* mpFootDrag = nullptr;
     uint8_t mWheelPlayed[4] = {1, 1, 1, 1};
     tWheelHitInfo mLand[kLandSlots]{};
+    float mBodyPartCollisionCounter[8] = {};  // cool-down per body part, in frames
     float mBoardCollisionCounter = 0.0f;
+    int32_t mNumFramesOfNoCollision = 0;  // the cool-down and threshold of the part being examined
+    float mMinCollisionForce = 0.0f;
+    float mMaxBodyCollisionForce = 0.0f;  // the largest body contact force of the last analysis
     int32_t mLandingImpactVol = 0, mLandingDecayVol = 0, mLandingSwtVol = 0, mLandingReverbVol = 0, mLandingTicVol = 0;
     int32_t mOlliesPreOllieVol = 0, mOlliesAttackVol = 0, mOlliesDecay1Vol = 0, mOlliesDecay2Vol = 0, mOlliesReverbVol = 0;
     int32_t mCollisionImpactVol = 0, mCollisionSwtVol = 0;
@@ -114,6 +121,7 @@ public:
     float mBothFeetTimeInAir = 0.0f;
     uint32_t mNumFeetOnBoard = 0;
     uint8_t mHandGrabsOn[2] = {}, mHandGrabsOff[2] = {};
+    uint8_t mbFirstCollision = 0, mbInBailLastUpdate = 0;
     int32_t mLandTick = 0;
     Attrib::Gen::aud_collisions mCollisionsAttrib;
     Attrib::Gen::aud_contacts mContactsAttrib;

@@ -497,6 +497,11 @@ TEST_F(AudioPhasesTest, TheReverbWritesBothReverbsAndCrossFadesTheirInputs) {
     EXPECT_EQ(patch->mZtPatch->GetFloat(patch->Gain_D1EC6335_Handle), 0.7f) << "the local send";
     EXPECT_FLOAT_EQ(reverb->GetGlobalInGain(), 0.6f * 0.75f);
     EXPECT_FLOAT_EQ(reverb->GetLocalInGain(), 0.4f * 0.25f);
+    // The gains into the reverbs, on the effects' reverb send.
+    const auto globalIn = [&] { return patch->mZtPatch->GetFloat(patch->Gain_6A1F03B2_Handle); };
+    const auto localIn = [&] { return patch->mZtPatch->GetFloat(patch->Gain_9C47D2E5_Handle); };
+    EXPECT_FLOAT_EQ(globalIn(), 0.6f * 0.75f);
+    EXPECT_FLOAT_EQ(localIn(), 0.4f * 0.25f);
 
     const struct {
         float influence, stored, localTime;
@@ -506,10 +511,14 @@ TEST_F(AudioPhasesTest, TheReverbWritesBothReverbsAndCrossFadesTheirInputs) {
         reverb->Update();
         EXPECT_EQ(reverb->GetLocalInfluence(), c.stored) << c.influence;
         EXPECT_EQ(localTime(), c.localTime) << c.influence;
+        EXPECT_FLOAT_EQ(globalIn(), 0.6f * (1.0f - c.stored)) << c.influence;
+        EXPECT_FLOAT_EQ(localIn(), 0.4f * c.stored) << c.influence;
     }
     reverb->SetActive(false);
     EXPECT_EQ(globalTime(), 0.0f) << "off sets both times to 0";
     EXPECT_EQ(localTime(), 0.0f);
+    EXPECT_EQ(globalIn(), 0.0f) << "and takes nothing into either";
+    EXPECT_EQ(localIn(), 0.0f);
 }
 
 TEST_F(AudioPhasesTest, AfterTheMasteringVoiceIsGoneTheReverbWritesNothing) {

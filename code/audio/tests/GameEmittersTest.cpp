@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "AttribSys/runtime/Key.h"
 #include "AttribSys/runtime/Vault.h"
@@ -14,6 +15,7 @@
 #include "code/audio/AudioSystem.h"
 #include "code/audio/SFXObj/Crowd.h"
 #include "code/audio/SFXObj/EmitterSounds.h"
+#include "code/camera/CameraManager.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
@@ -96,6 +98,39 @@ TEST_F(GameEmittersTest, WorldPainterWeightsTimesAndBankNames) {
     EXPECT_FALSE(e.system.GetEmitterFilename(StringToKey("v1"), name, sizeof name)) << "no bank";
     EXPECT_TRUE(e.system.EmitterIsValid(StringToKey("v1")));
     EXPECT_FALSE(e.system.EmitterIsValid(StringToKey("nobody")));
+}
+
+// The emitters are heard from the given listener, or from the debug camera while it is on (its
+// world-space and orbit modes), and from the listener again once it is off.
+TEST_F(GameEmittersTest, TheDebugCameraIsTheEmittersListenerInItsModesOneAndTwo) {
+    Emitters e;
+    const float listener[3] = {1.0f, 2.0f, 3.0f};
+    auto heardFrom = [&] {
+        e.system.Update(0.0f, listener);
+        const float* p = e.system.GetListenerUsed();
+        return std::vector<float>{p[0], p[1], p[2]};
+    };
+    const std::vector<float> game = {1.0f, 2.0f, 3.0f}, flown = {20.0f, 1.5f, -4.0f};
+    EXPECT_EQ(heardFrom(), game) << "no camera manager";
+    Vyk::CameraManager* debug = dizov::SingletonHolder<Vyk::CameraManager>::Create(dizov::kMemCategory_System);
+    ASSERT_NE(debug, nullptr);
+    debug->SetDebugCameraMode(1);
+    EXPECT_EQ(heardFrom(), game) << "no simulation's cameras";
+    {
+        Vyk::Camera::CameraManager cameras;
+        cameras.Init();
+        ASSERT_EQ(debug->GetGameCameras(), &cameras);
+        cameras.GetDebugCamera()->mMatrix.wAxis = Vyk::Camera::DebugCamera::Vector3(20.0f, 1.5f, -4.0f);
+        const struct {
+            int32_t mode;
+            bool fromCamera;
+        } rows[] = {{0, false}, {1, true}, {2, true}, {0, false}};
+        for (const auto& row : rows) {
+            debug->SetDebugCameraMode(row.mode);
+            EXPECT_EQ(heardFrom(), row.fromCamera ? flown : game) << "mode " << row.mode;
+        }
+    }
+    dizov::SingletonHolder<Vyk::CameraManager>::Destroy();
 }
 
 TEST(GameEmitterMusic, MusicVolumesAreClampedByTheDefaultOnTheCurvesSide) {

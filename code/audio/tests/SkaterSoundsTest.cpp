@@ -104,6 +104,14 @@ collection aud_contacts default
 end
 collection aud_collisions default
   Play_Board = 1
+  Play_Body_Part = 1
+  Play_Cloth = 1
+  Play_Break = 1
+  Torso_Cooldown = 5
+  Body_Cooldown = 3
+  Torso_Min_Force = 0.5
+  Body_Min_Force = 0.2
+  Max_Body_Force = 0.8
   Slide_Duration_Step = 33
   Slide_Stop_Speed = 50
   Slide_Start_Speed = 100
@@ -478,6 +486,72 @@ TEST_F(SkaterSoundsTest, DirtLandsWithACollisionAndConcreteDoesNot) {
         Frame(contacts);
         EXPECT_EQ(Played("Class_Collision"), c.collisions);  // the board and the ground
     }
+}
+
+// The body's impacts: each part's materials (body, cloth, bone; the feet silent), its threshold and
+// level on the 0..1 force scale, its cool-down, and forces that are no number.
+TEST_F(SkaterSoundsTest, BodyPartsImpactWithTheirMaterialsOncePerCooldown) {
+    // Collision sound types of the body's rows: head 44, torso 45, leg 46, arm 47, skin 49, denim 50,
+    // cotton 51, bone crack 52, bone snap 53.
+    struct Case {
+        const char* what;
+        int part;
+        float force;
+        bool face;
+        std::vector<int32_t> types;  // the Class_Collision surface types played, in order
+        int32_t level;
+    } cases[] = {
+        {"head", 0, 0.4f, false, {44, 52}, 500},
+        {"face", 0, 0.4f, true, {44}, 500},  // the face hit's row is silent
+        {"torso", 1, 0.6f, false, {45, 51, 52}, 750},
+        {"torso under its own threshold", 1, 0.4f, false, {}, 0},
+        {"left arm", 2, 2.0f, false, {47, 49, 53}, 1000},
+        {"right leg", 5, 0.3f, false, {46, 50, 53}, 375},
+        {"left foot", 6, 0.9f, false, {}, 0},
+        {"under the threshold", 3, 0.2f, false, {}, 0},
+        {"no number", 4, std::numeric_limits<float>::quiet_NaN(), false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearSkaterSounds();
+        physics.Reset();
+        SFXObj_Contacts contacts;
+        Attach(contacts);
+        Level(21, 20000);
+        physics.mSkeletonCollisionInfo.mContactForce[c.part] = c.force;
+        physics.mSkeletonCollisionInfo.mIsFaceContact = c.face;
+        Frame(contacts);
+        std::vector<int32_t> types;
+        int32_t bodyLevel = -1, bodyPart = -1;
+        for (uint32_t i = 0; i < GetSkaterSoundCount(); ++i) {
+            const SkaterSoundPlay* p = GetSkaterSound(i);
+            if (std::string(p->name) == "Class_Collision") types.push_back(p->values[0]);
+            if (std::string(p->name) == "body") bodyPart = p->values[0], bodyLevel = p->values[1];
+        }
+        EXPECT_EQ(types, c.types);
+        if (c.level) {
+            EXPECT_EQ(bodyPart, c.part);
+            EXPECT_EQ(bodyLevel, c.level);
+        } else {
+            EXPECT_EQ(bodyPart, -1);
+        }
+    }
+    // The cool-down: the torso's 5 frames, then it sounds again; a wipeout that is over plays none.
+    ClearSkaterSounds();
+    physics.Reset();
+    SFXObj_Contacts contacts;
+    Attach(contacts);
+    physics.mSkeletonCollisionInfo.mContactForce[1] = 0.7f;
+    std::vector<int> soundedAt;
+    for (int frame = 0; frame < 12; ++frame) {
+        const uint32_t before = Played("body");
+        Frame(contacts);
+        if (Played("body") > before) soundedAt.push_back(frame);
+    }
+    EXPECT_EQ(soundedAt, (std::vector<int>{0, 6}));
+    physics.mbIsWipingOut = physics.mbIsWipeOutOver = 1;
+    for (int frame = 0; frame < 12; ++frame) Frame(contacts);
+    EXPECT_EQ(Played("body"), 2u);
 }
 
 TEST_F(SkaterSoundsTest, ARailLandingWithinHalfASecondOfTheLastPlaysNothing) {

@@ -227,4 +227,43 @@ TEST(CorvaloBodySounds, TheGrindRidesSeamsWhooshesAndBodySlideFollowItsTrace) {
     }
     EXPECT_GE(flights, 1) << "the ollie onto the rail";
     EXPECT_GE(slides, 1) << "the body slides in the bail";
+
+    // The body's impacts in the bail: each `body:PART=LEVEL` word with its collision sounds in the
+    // same frame, no part again within its cool-down (10 frames), and the first one's thud
+    // (40-90 Hz) well above the 200 ms before it.
+    int lastHit[8] = {-100, -100, -100, -100, -100, -100, -100, -100};
+    double firstHit = -1.0;
+    int hits = 0;
+    for (size_t i = 0; i < ride.frames.size(); ++i) {
+        const TraceFrame& f = ride.frames[i];
+        for (size_t at = f.line.find(" body:"); at != std::string::npos; at = f.line.find(" body:", at + 1)) {
+            const int part = std::atoi(f.line.c_str() + at + 6);
+            const int level = std::atoi(f.line.c_str() + f.line.find('=', at) + 1);
+            ASSERT_GE(part, 0);
+            ASSERT_LT(part, 6) << "the feet make no impact sound";
+            EXPECT_GT(level, 0);
+            EXPECT_LE(level, 1000);
+            EXPECT_GE(int(i) - lastHit[part], 10) << "part " << part << " again within its cool-down: " << f.line;
+            EXPECT_GE(f.Count("+Class_Collision"), 1) << f.line;
+            lastHit[part] = int(i);
+            if (firstHit < 0.0) firstHit = f.sample;
+            ++hits;
+        }
+    }
+    ASSERT_GE(hits, 1) << "the bail's body impacts";
+    const size_t window = 200 * kMs;
+    const double before = WindowedBand(ride.mono, size_t(firstHit) - window - 20 * kMs, window, 40, 90);
+    const double thud = WindowedBand(ride.mono, size_t(firstHit), window, 40, 90);
+    std::printf("the first body impact at sample %.0f: 40-90 Hz %.1f dB, before %.1f dB\n", firstHit, thud, before);
+    EXPECT_GE(thud - before, 20.0) << "the thud " << thud << " dB, before " << before << " dB";
+}
+
+// No bail, no body impact: the kicker and the push and ollie ride make no `body:` word.
+TEST(CorvaloBodySounds, RidesWithoutABailMakeNoBodyImpact) {
+    for (const char* ride : {"kicker.txt", "push_ollie.txt"}) {
+        SCOPED_TRACE(ride);
+        const HeardRide heard = RideHeard(std::string("body-none-") + ride, ride, 1500);
+        ASSERT_FALSE(heard.frames.empty());
+        for (const TraceFrame& f : heard.frames) EXPECT_EQ(f.Count(" body:"), 0) << f.line;
+    }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "assets/VykAssetManager.h"
 #include "code/entity/SkaterManager.h"
 #include "code/physics/GrabSplineQueryManager.h"
 #include "code/wii/be/PlayersBackEnd.h"
@@ -235,6 +236,9 @@ void SimWorld::Implementation::AddAssembly(zt::core::arena::Arena* arena, const 
     for (uint32_t i = 0; i < count; ++i) {
         zt::collision::Volume* volume = CollisionMeshVolume(arena, instance, i);
         if (!volume) continue;  // a triangle mesh or nothing: no static part to make
+        // The world's box grows with each piece of the level's static collision.
+        zt::collision::AABBox box;
+        if (mServices.assets && volume->GetBBox(nullptr, 0, box)) mServices.assets->ExtendWorldBBox(box);
         zt::physics::Assembly* assembly = NewStaticAssembly(volume);
         if (!assembly) continue;
         mAssemblies.PushBack(assembly);

@@ -2,6 +2,7 @@
 
 #include "AttribSys/runtime/Key.h"
 #include "activitymanager/ActivityManager.h"
+#include "assets/VykAssetManager.h"
 #include "challenge/ActivityStateManager.h"
 #include "challenge/ChallengeSystem.h"
 #include "code/audio/VykSpeechSystem.h"
@@ -144,8 +145,9 @@ void VykChallengeSystem::GameInit(cLocationManager* locations, Lua::Manager* lua
     ActivityManager->RegisterSubController(HudTracker);
     ActivityManager->RegisterSubController(SpriteManager);
     ActivityManager->RegisterSubController(ChallengeFlowManager);
-    // The asset manager keeps no world bounds yet: the zero box stands for the default ±1000.
-    ActivityManager->Init(locations, zt::collision::AABBox(0, 0, 0, 0, 0, 0));
+    // The loaded world's box; before any world is loaded it is the zero box, which stands for the
+    // default ±1000.
+    ActivityManager->Init(locations, assets ? assets->mWorldBBox : zt::collision::AABBox(0, 0, 0, 0, 0, 0));
     ChallengeStatus->Init();
     mRaceWorld.triggers = mTriggerManager;
     ChallengeStatus->SetRaceWorld(&mRaceWorld);

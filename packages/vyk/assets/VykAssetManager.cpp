@@ -1,5 +1,7 @@
 #include "assets/VykAssetManager.h"
 
+#include <cmath>
+
 #include "assets/ProcessArenaAsset.h"
 #include "dizov/XAllocator.h"
 #include "event/Broadcaster.h"
@@ -116,6 +118,25 @@ void cVykAssetManager::UpdateArenaRelease() {
     mReleaseArenaVector.clear();
     mGarbageReleaseIndex.SetValue(mGarbageCollectIndex.GetValue());
     mReleaseArenaMutex.Unlock();
+}
+
+void cVykAssetManager::ExtendWorldBBox(const zt::collision::AABBox& box) {
+    const auto finite = [](const zt::collision::Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (!finite(box.m_min) || !finite(box.m_max) || box.m_min.x > box.m_max.x || box.m_min.y > box.m_max.y ||
+        box.m_min.z > box.m_max.z)
+        return;  // an inverted or broken box adds nothing
+    if (!mHasWorldBBox) {
+        mWorldBBox = box;
+        mHasWorldBBox = true;
+        return;
+    }
+    mWorldBBox.m_min = zt::math::fpu::Min(mWorldBBox.m_min, box.m_min);
+    mWorldBBox.m_max = zt::math::fpu::Max(mWorldBBox.m_max, box.m_max);
+}
+
+void cVykAssetManager::ResetWorldBBox() {
+    mWorldBBox = zt::collision::AABBox(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    mHasWorldBBox = false;
 }
 
 size_t cVykAssetManager::GetDeferredArenaCount() {

@@ -17,6 +17,7 @@
 #include "assman/AssetRegistry.h"
 #include "assman/AssetRequestCallback.h"
 #include "dizov/QestlAllocator.h"
+#include "ztphysics_base/collision/AABBox.h"
 #include "thread/AtomicInt.h"
 #include "thread/Mutex.h"
 #include "ztcore/Resource.h"
@@ -149,6 +150,14 @@ public:
     void SendPresRegArenaMsg(assman::cAssetID arenaId);
     void SendPresDRegArenaMsg(assman::cAssetID arenaId);
 
+    // The loaded world's bounding box: the union of the boxes the world's static collision
+    // reports as it is registered (ExtendWorldBBox); all zero until the first one, which the
+    // octrees that take it read as "no world box" (their own default).
+    void ExtendWorldBBox(const zt::collision::AABBox& box);
+    void ResetWorldBBox();
+    bool HasWorldBBox() const { return mHasWorldBBox; }
+    zt::collision::AABBox mWorldBBox{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+
     assman::cAssetRegistry* GetRegistry() const { return mAssetRegistry; }
     cProcessArenaAsset* GetProcessArenaAsset() const { return mProcessArenaAsset; }
     int32_t GetGarbageCollectIndex() const { return mGarbageCollectIndex.GetValue(); }
@@ -172,6 +181,7 @@ private:
     Qe::Thread::AtomicInt32 mGarbageReleaseIndex{0};
     assman::cAssetRegistry* mAssetRegistry;
     cProcessArenaAsset* mProcessArenaAsset = nullptr;
+    bool mHasWorldBBox = false;
     Events::Queues::ThreadSafeSinglePortBroadcaster& mSimThreadBroadcaster;
     Events::Queues::ThreadSafeSinglePortBroadcaster& mPresThreadBroadcaster;
 };

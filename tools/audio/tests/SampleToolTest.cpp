@@ -8,6 +8,7 @@
 
 #include "tools/cli/Subcommands.h"
 #include "tools/audio/SampleWriter.h"
+#include "tools/layer3/Layer3Encoder.h"
 #include "tools/cli/HostFiles.h"
 #include "zt/audio/core/SeekTableParser.h"
 #include "zt/audio/core/plugins/SndPlayer1.h"
@@ -165,6 +166,66 @@ TEST(SampleTool, EveryPcmLayoutRoundTripsThroughItsDecoderScale) {
         ASSERT_TRUE(ParsePcmLayout(c.name, &layout));
         EXPECT_EQ(EncodePcm(layout, values), c.expected) << c.name;
     }
+}
+
+}  // namespace
+}  // namespace corvalo::tools::audio
+
+namespace corvalo::tools::audio {
+namespace {
+
+// Layer-3 frames repacked by `sample write` and decoded by `sample decode`: each codec's WAV is
+// the frames' own decode ("QL31" from 1105 samples on), and what is no layer 3 is refused.
+TEST(SampleTool, RepacksLayer3FramesAndDecodesThemToWav) {
+    const std::string dir = ::testing::TempDir();
+    layer3::EncoderConfig config;
+    config.sampleRate = 22050;
+    config.channels = 2;
+    config.kbps = 64;
+    layer3::Layer3Encoder encoder(config);
+    ASSERT_TRUE(encoder.Valid());
+    std::vector<float> in(2 * 22050);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = float(0.4 * std::sin(2 * M_PI * (i % 2 ? 440 : 660) * double(i / 2) / 22050));
+    const std::vector<uint8_t> frames = encoder.EncodeFrames(in);
+    const std::string mp3 = dir + "repack.mp3", snd = dir + "repack.snd", wav = dir + "repack.wav";
+    ASSERT_TRUE(WriteHostFile(mp3, frames));
+
+    auto decodeTo = [&](const std::string& from, SampleSource* out) {
+        ::testing::internal::CaptureStdout();
+        const int rc = Tool({"decode", from, wav});
+        const std::string said = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(said.find("dBFS"), std::string::npos) << said;
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        return rc == 0 && ReadHostFile(wav, bytes) && ReadWav(bytes, out, &reason);
+    };
+    SampleSource whole;
+    ASSERT_TRUE(decodeTo(mp3, &whole));
+    EXPECT_EQ(whole.sampleRate, 22050u);
+    ASSERT_EQ(whole.channels, 2);
+    for (const char* codec : {"ql31", "l32p", "l32s"}) {
+        SCOPED_TRACE(codec);
+        ::testing::internal::CaptureStdout();
+        ASSERT_EQ(Tool({"write", "--codec", codec, "--play-type", "stream", "--chunk", "1500", mp3, snd}), 0);
+        ::testing::internal::GetCapturedStdout();
+        SampleSource got;
+        ASSERT_TRUE(decodeTo(snd, &got));
+        const size_t lag = std::string(codec) == "ql31" ? 2 * 1105 : 0;
+        ASSERT_EQ(got.interleaved.size() + lag, whole.interleaved.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < got.interleaved.size(); ++i) differ += got.interleaved[i] != whole.interleaved[i + lag];
+        EXPECT_EQ(differ, 0u);
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Tool({"write", "--codec", "p6b0", mp3, snd}), 2) << "frames repack into layer-3 codecs only";
+    EXPECT_EQ(Tool({"write", "--codec", "l32p", "--loop", "10", mp3, snd}), 2) << "no loops";
+    const std::vector<uint8_t> junk(300, 0x21);
+    ASSERT_TRUE(WriteHostFile(snd, junk));
+    EXPECT_EQ(Tool({"write", "--codec", "l32p", snd, snd + "2"}), 1) << "no frames";
+    EXPECT_EQ(Tool({"decode", snd, wav}), 1) << "neither a sample file nor frames";
+    EXPECT_EQ(Tool({"decode", dir + "no-such-file", wav}), 1);
+    ::testing::internal::GetCapturedStderr();
+    for (const std::string& f : {mp3, snd, wav}) std::remove(f.c_str());
 }
 
 }  // namespace

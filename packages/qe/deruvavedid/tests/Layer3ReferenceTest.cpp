@@ -50,6 +50,10 @@ std::vector<uint8_t> Encode(const Config& cfg, const std::vector<int16_t>& pcm) 
     lame_set_mode(lame, cfg.mode);
     lame_set_bWriteVbrTag(lame, 0);
     lame_set_error_protection(lame, cfg.crc);
+    if (cfg.kbps == 0) {  // variable bit rate
+        lame_set_VBR(lame, vbr_mtrh);
+        lame_set_VBR_q(lame, 4);
+    }
     lame_init_params(lame);
     const int32_t frames = int32_t(pcm.size()) / cfg.channels;
     std::vector<uint8_t> out(size_t(frames) * 2 + 20000);
@@ -108,7 +112,7 @@ const Config kConfigs[] = {
     {"44100 joint", 44100, 2, JOINT_STEREO, 128, false}, {"44100 mono", 44100, 1, MONO, 64, false},
     {"48000 joint", 48000, 2, JOINT_STEREO, 192, false}, {"32000 stereo crc", 32000, 2, STEREO, 96, true},
     {"22050 joint", 22050, 2, JOINT_STEREO, 64, false},  {"24000 mono crc", 24000, 1, MONO, 48, true},
-    {"16000 joint", 16000, 2, JOINT_STEREO, 32, false},  {"8000 mono", 8000, 1, MONO, 16, false},
+    {"16000 joint", 16000, 2, JOINT_STEREO, 32, false},
 };
 
 class Layer3Reference : public DecoderTestBase {
@@ -392,7 +396,6 @@ std::vector<std::vector<float>> Qel3Decode(const std::vector<l3w::Granule>& gran
 TEST_F(Layer3Reference, MovieQel3MatchesTheReferenceDecoder) {
     // The independent encoder's streams at the standard rates (short blocks and mid/side among them).
     for (const Config& cfg : kConfigs) {
-        if (cfg.rate == 8000) continue;  // MPEG-2.5: long blocks only, below
         SCOPED_TRACE(cfg.name);
         const auto mp3 = Encode(cfg, TestSignal(cfg.rate, cfg.channels, cfg.rate));
         const auto ref = Reference(mp3, cfg.rate, cfg.channels);
@@ -424,6 +427,233 @@ TEST_F(Layer3Reference, MovieQel3MatchesTheReferenceDecoder) {
         const size_t n = std::min(got[0].size(), ref[0].size() - 1105) - 2 * 576;
         ExpectExact(got[0], ref[0], 1105, n, "QEL3 MPEG-2.5");
     }
+}
+
+}  // namespace
+}  // namespace zt::audio::core::test
+
+// MPEG-2.5 short and mixed blocks, whose region 1 starts at long band 6 (8 when mixed) of the
+// rate's row, not at line 36: the independent encoder's 8000 Hz streams and our writer's granules
+// at the three rates, through every decoder that takes MPEG-2.5.
+namespace zt::audio::core::test {
+namespace {
+
+struct Mpeg25Case {
+    const char* name;
+    int32_t rate, channels;
+    MPEG_mode mode;
+    int32_t kbps;  // the independent encoder at this rate (0: variable); -1: our writer's granules
+};
+
+const Mpeg25Case kMpeg25Cases[] = {
+    {"lame 8000 mono 16k", 8000, 1, MONO, 16},      {"lame 8000 mono vbr", 8000, 1, MONO, 0},
+    {"lame 8000 stereo 32k", 8000, 2, STEREO, 32},  {"writer 8000", 8000, 1, MONO, -1},
+    {"writer 11025", 11025, 2, STEREO, -1},         {"writer 12000", 12000, 1, MONO, -1},
+};
+
+// Loud clicks over noise: the encoder switches to short blocks on every burst.
+std::vector<int16_t> ClicksAndNoise(int32_t rate, int32_t channels, int32_t frames) {
+    std::vector<int16_t> pcm(size_t(frames) * size_t(channels));
+    uint32_t seed = 7;
+    for (int32_t i = 0; i < frames; ++i)
+        for (int32_t c = 0; c < channels; ++c) {
+            seed = seed * 1103515245u + 12345u;
+            double v = double((seed >> 16) % 3000) - 1500 + 6000 * std::sin(2 * M_PI * 300 * i / double(rate) + c);
+            if (i % (rate / 5) < 24) v = (i % 6 < 3) ? 24000 : -24000;
+            pcm[size_t(i) * size_t(channels) + size_t(c)] = int16_t(std::clamp(v, -32000.0, 32000.0));
+        }
+    return pcm;
+}
+
+// Long, short and mixed granules in turn; big lines below region 1's start, small ones above it
+// up to line 300 (below the lines where the movie decoder's own short rows part from the standard).
+std::vector<l3w::Granule> WriterGranules(int32_t rate, int32_t channels) {
+    layer3::GranuleFormat format;
+    format.lsf = 1;
+    format.mpeg25 = 1;
+    format.rateRow = uint8_t(rate == 11025 ? 6 : rate == 12000 ? 7 : 8);
+    format.channels = uint8_t(channels);
+    format.mode = channels == 1 ? 3 : 0;
+    std::mt19937 rng{uint32_t(rate)};
+    std::vector<l3w::Granule> out;
+    for (int32_t n = 0; n < 30; ++n) {
+        const int32_t kind = n % 4;  // 0 long, 1 and 2 short, 3 mixed
+        layer3::ChannelSideInfo side[2];
+        l3w::QuantisedChannel q[2];
+        for (int32_t c = 0; c < channels; ++c) {
+            side[c].globalGain = 150;
+            if (kind) {
+                side[c].windowSwitchingFlag = 1;
+                side[c].blockType = 2;
+                side[c].mixedBlockFlag = uint8_t(kind == 3);
+                side[c].subBlockGain[uint32_t(n) % 3] = 1;
+            }
+            const int32_t bigUntil = rate == 8000 ? 72 : 36;
+            for (int32_t i = 0; i < 300; ++i)
+                q[c].lines[i] = i < bigUntil ? int32_t(rng() % 61) - 30 : int32_t(rng() % 5) - 2;
+            for (int32_t b = 0; b < 21; ++b) q[c].longScale[b] = uint8_t(rng() % 4);
+            for (int32_t b = 0; b < 12; ++b)
+                for (int32_t w = 0; w < 3; ++w) q[c].shortScale[b][w] = uint8_t(rng() % 4);
+        }
+        l3w::Granule g;
+        EXPECT_TRUE(l3w::CodeGranule(format, 0, side, q, &g));
+        out.push_back(g);
+    }
+    return out;
+}
+
+TEST_F(Layer3Reference, Mpeg25ShortAndMixedBlocksMatchTheReferenceDecoder) {
+    for (const Mpeg25Case& cfg : kMpeg25Cases) {
+        SCOPED_TRACE(cfg.name);
+        std::vector<uint8_t> mp3;
+        std::vector<l3w::Granule> granules;
+        if (cfg.kbps >= 0) {
+            const Config lame = {cfg.name, cfg.rate, cfg.channels, cfg.mode, cfg.kbps, false};
+            mp3 = Encode(lame, ClicksAndNoise(cfg.rate, cfg.channels, 2 * cfg.rate));
+            ASSERT_TRUE(l3w::SplitFrames(mp3.data(), mp3.size(), &granules));
+        } else {
+            granules = WriterGranules(cfg.rate, cfg.channels);
+            for (const auto& g : granules) {
+                const auto frame = l3w::WriteFrame({g});
+                ASSERT_FALSE(frame.empty());
+                mp3.insert(mp3.end(), frame.begin(), frame.end());
+            }
+        }
+        // Short granules whose region 0 and region 1 tables differ over lines past 36: decoded
+        // with the MPEG-1 rule they go wrong.
+        int32_t telling = 0;
+        bool sawMixed = false;
+        for (const auto& g : granules) {
+            ASSERT_TRUE(g.format.mpeg25);
+            for (int32_t c = 0; c < g.format.channels; ++c) {
+                const auto& sd = g.side[c];
+                if (!sd.windowSwitchingFlag || sd.blockType != 2) continue;
+                sawMixed |= sd.mixedBlockFlag != 0;
+                telling += sd.tableSelect[0] != sd.tableSelect[1] && 2 * sd.bigValues > 36;
+            }
+        }
+        EXPECT_GE(telling, 3);
+        if (cfg.kbps < 0) {
+            EXPECT_TRUE(sawMixed);
+        }
+
+        const auto ref = Reference(mp3, cfg.rate, cfg.channels);
+        const size_t total = granules.size() * 576;
+        ASSERT_GT(std::min(total, ref[0].size()), size_t(4 * 1152));
+        const size_t n = std::min(total, ref[0].size()) - 2 * 1152;
+
+        // The exact law: frames, granules and the movie's decoder within 2 steps.
+        layer3::CoreOptions exact;
+        exact.exactPowerLaw = true;
+        layer3::FrameDecoder frames(exact);
+        std::vector<std::vector<float>> direct(size_t(cfg.channels));
+        for (size_t pos = 0; pos + 4 <= mp3.size();) {
+            float a[1152], b[1152];
+            float* out[2] = {a, b};
+            layer3::FrameHeader h;
+            bool decoded = false;
+            ASSERT_TRUE(frames.Decode(mp3.data() + pos, int32_t(mp3.size() - pos), out, &h, &decoded));
+            for (int32_t c = 0; c < cfg.channels; ++c)
+                for (int32_t i = 0; i < h.frameSamples; ++i) direct[size_t(c)].push_back(out[c][i] / 32768.0f);
+            pos += size_t(h.frameBytes);
+        }
+        layer3::CMpegLayer3Base core(exact);
+        const auto repacked = DecodeGranules(core, granules, cfg.channels);
+        const auto qel3 = Qel3Decode(granules, cfg.channels);
+        for (int32_t c = 0; c < cfg.channels; ++c) {
+            ExpectExact(direct[size_t(c)], ref[size_t(c)], 0, n, "frames");
+            ExpectExact(repacked[size_t(c)], ref[size_t(c)], 0, n, "granules");
+            ExpectExact(qel3[size_t(c)], ref[size_t(c)], 1105, std::min(n, qel3[size_t(c)].size()) - 1105, "QEL3");
+        }
+
+        // The engine's decoders with the fitted law.
+        auto run = [&](uint32_t guid, const std::vector<uint8_t>& data, int32_t samples) {
+            Decoder* d = Make(guid, uint8_t(cfg.channels));
+            EXPECT_NE(d, nullptr);
+            EXPECT_GE(d->Feed(data.data(), samples, 0, 0, nullptr, 0, int32_t(data.size())), 0);
+            return DecodeAll(d, uint32_t(cfg.channels));
+        };
+        const auto l32 = l3w::RepackL32(granules);
+        const std::vector<std::vector<float>> engine[4] = {
+            run(FourCC('M', 'P', '3', '0'), mp3, int32_t(total)),
+            run(FourCC('Q', 'L', '3', '1'), l3w::RepackQl31(granules), int32_t(total - 1105)),
+            run(FourCC('L', '3', '2', 'P'), l32, int32_t(total)),
+            run(FourCC('L', '3', '2', 'S'), l32, int32_t(total)),
+        };
+        const char* names[4] = {"MP30", "QL31", "L32P", "L32S"};
+        for (int32_t k = 0; k < 4; ++k)
+            for (int32_t c = 0; c < cfg.channels; ++c) {
+                const size_t lag = k == 1 ? 1105 : 0;
+                ASSERT_GE(engine[k][size_t(c)].size(), n - lag) << names[k];
+                EXPECT_GE(Snr(engine[k][size_t(c)], 0, ref[size_t(c)], lag, n - lag), 30.0) << names[k];
+            }
+    }
+}
+
+}  // namespace
+}  // namespace zt::audio::core::test
+
+// `corvalo-tool sample decode` and the repacking `sample write` on the independent encoder's
+// 8000 Hz clicks: the decode follows the reference, and every repacked codec decodes as "MP30"
+// does (the "QL31" one from its 1105th sample on).
+#include "tools/audio/SampleWriter.h"
+
+namespace zt::audio::core::test {
+namespace {
+
+// No engine system of the test's own here: the tool brings up its own.
+TEST(Layer3SampleTool, DecodeAndRepackedCodecsOnClicksAt8000Hz) {
+    namespace sw = corvalo::tools::audio;
+    std::vector<int16_t> pcm = ClicksAndNoise(8000, 1, 3 * 8000);
+    for (int16_t& v : pcm) v = int16_t(v / 2);
+    const Config lame = {"8000 clicks", 8000, 1, MONO, 16, false};
+    const std::vector<uint8_t> mp3 = Encode(lame, pcm);
+    const auto ref = Reference(mp3, 8000, 1);
+
+    sw::SampleSource mp30;
+    std::string reason;
+    ASSERT_TRUE(sw::DecodeSample(mp3, &mp30, &reason)) << reason;
+    EXPECT_EQ(mp30.sampleRate, 8000u);
+    EXPECT_EQ(mp30.channels, 1);
+    const size_t n = std::min(mp30.interleaved.size(), ref[0].size()) - 2 * 576;
+    ASSERT_GT(n, size_t(8000));
+    float peak = 0;
+    for (float v : mp30.interleaved) peak = std::max(peak, std::fabs(v));
+    EXPECT_LT(peak, 1.0f);
+    EXPECT_GT(peak, 0.3f);
+    EXPECT_GE(Snr(mp30.interleaved, 0, ref[0], 0, n), 30.0);
+
+    struct Case {
+        uint8_t codec, format, playType;
+        uint32_t chunk;
+    } cases[] = {{sw::kCodecQl31, 1, 0, 4096}, {sw::kCodecQl31, 0, 1, 576}, {sw::kCodecL32P, 1, 1, 2000},
+                 {sw::kCodecL32P, 0, 0, 4096}, {sw::kCodecL32S, 1, 0, 1152}, {sw::kCodecL32S, 0, 1, 9000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "codec " << int(c.codec) << " format " << int(c.format) << " play type "
+                                        << int(c.playType) << " chunk " << c.chunk);
+        sw::SampleHeaderDesc h;
+        h.codec = c.codec;
+        h.formatVersion = c.format;
+        h.playType = c.playType;
+        const sw::SampleFile file = sw::RepackLayer3Sample(h, mp3, c.chunk, &reason);
+        ASSERT_FALSE(file.memory.empty()) << reason;
+        std::vector<uint8_t> bytes = file.memory;
+        bytes.insert(bytes.end(), file.stream.begin(), file.stream.end());
+        sw::SampleSource got;
+        ASSERT_TRUE(sw::DecodeSample(bytes, &got, &reason)) << reason;
+        const size_t lag = c.codec == sw::kCodecQl31 ? 1105 : 0;
+        ASSERT_EQ(got.interleaved.size(), mp30.interleaved.size() - lag);
+        EXPECT_EQ(file.header.numSamples, got.interleaved.size());
+        float worst = 0;
+        for (size_t i = 0; i < got.interleaved.size(); ++i)
+            worst = std::max(worst, std::fabs(got.interleaved[i] - mp30.interleaved[i + lag]));
+        EXPECT_LE(worst * 32768, 1.0f);
+    }
+    // What does not split into granules is refused, with a reason.
+    sw::SampleHeaderDesc h;
+    h.codec = sw::kCodecL32P;
+    EXPECT_TRUE(sw::RepackLayer3Sample(h, std::vector<uint8_t>(400, 0x55), 4096, &reason).memory.empty());
+    EXPECT_FALSE(reason.empty());
 }
 
 }  // namespace

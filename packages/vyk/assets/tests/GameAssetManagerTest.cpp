@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,35 @@ TEST_F(GameAssetManager, ArenaMessagesArriveInOrderAndTheWithdrawalHandsTheRefer
     EXPECT_EQ(manager->GetLoadedCount(42), 0);
     EXPECT_EQ(sim.Dispatch(), 0) << "nothing went to the simulation";
     for (HHANDLER h : handles) Postrel::Handler::Destroy(h);
+}
+
+// The world's box: zero until the first piece of collision, then the union of the pieces; a box
+// that is inverted or not finite adds nothing, and a reset (a new level) starts again.
+TEST_F(GameAssetManager, TheWorldBoxIsTheUnionOfTheCollisionBoxesReported) {
+    using Box = zt::collision::AABBox;
+    auto expectBox = [&](const Box& want) {
+        EXPECT_EQ(manager->mWorldBBox.m_min.x, want.m_min.x);
+        EXPECT_EQ(manager->mWorldBBox.m_min.y, want.m_min.y);
+        EXPECT_EQ(manager->mWorldBBox.m_min.z, want.m_min.z);
+        EXPECT_EQ(manager->mWorldBBox.m_max.x, want.m_max.x);
+        EXPECT_EQ(manager->mWorldBBox.m_max.y, want.m_max.y);
+        EXPECT_EQ(manager->mWorldBBox.m_max.z, want.m_max.z);
+    };
+    EXPECT_FALSE(manager->HasWorldBBox());
+    expectBox(Box(0, 0, 0, 0, 0, 0));
+    manager->ExtendWorldBBox(Box(5, 1, 5, 8, 2, 9));  // away from the origin: the zero box is not part of it
+    EXPECT_TRUE(manager->HasWorldBBox());
+    expectBox(Box(5, 1, 5, 8, 2, 9));
+    manager->ExtendWorldBBox(Box(-30, 0, -2000, 30, 0, 2000));
+    expectBox(Box(-30, 0, -2000, 30, 2, 2000));
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    manager->ExtendWorldBBox(Box(1, 1, 1, 0, 0, 0));  // inverted
+    manager->ExtendWorldBBox(Box(nan, 0, 0, 1, 1, 1));
+    manager->ExtendWorldBBox(Box(0, 0, 0, inf, 1, 1));
+    expectBox(Box(-30, 0, -2000, 30, 2, 2000));
+    manager->ResetWorldBBox();
+    EXPECT_FALSE(manager->HasWorldBBox());
+    expectBox(Box(0, 0, 0, 0, 0, 0));
 }
 
 }  // namespace

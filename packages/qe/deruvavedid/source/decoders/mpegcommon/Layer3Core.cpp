@@ -383,7 +383,10 @@ bool CMpegLayer3Base::DecodeSpectrum(BitReader& bits, uint64_t end, const Granul
     const BandTable& bands = BandsFor(format, mOptions);
     uint32_t region1, region2;
     if (side.windowSwitchingFlag && side.blockType == 2) {
-        region1 = 36;
+        // Line 36 for MPEG-1 and MPEG-2. MPEG-2.5 encoders start region 1 at long band 6 of the
+        // rate's row (8 for a mixed block): lines 72 and 108 at 8000 Hz, 36 and 54 at 11025 and
+        // 12000 Hz.
+        region1 = format.mpeg25 ? uint32_t(bands.l[side.mixedBlockFlag ? 8 : 6]) : 36u;
         region2 = 576;
     } else {
         // Corrupt counts can point past the 23-entry table: clamp to the spectrum's end.
