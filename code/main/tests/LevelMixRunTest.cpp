@@ -121,13 +121,14 @@ void ExpectTheMixKeepsItsHeadroom(const RideAudio& run) {
     for (size_t i = run.gamePlay; i + half <= run.mono.size(); i += half) song.push_back(ToneLevel(run.mono, i, half, run.rate, 330.0));
     EXPECT_NEAR(Median(song), kSongLevelDb, 3.0) << "the song's 330 Hz band in game play";
 
-    // At the spawn: the half seconds of game play from 0.5 s on while the listener is near the centre.
+    // At the spawn: the half seconds of game play from 0.5 s on while the listener is near the centre
+    // (the camera, 3 to 3.5 m behind the skater there).
     int checked = 0;
     size_t k = 0;
     for (size_t at = run.gamePlay + half; at < run.gamePlay + 5 * half && at + half <= run.mono.size(); at += half) {
         while (k + 1 < run.trace.size() && run.trace[k + 1].sample <= at) ++k;
         const double d = SphereDistance(run.trace[k]);
-        if (d < 0.0 || d > 3.0) continue;
+        if (d < 0.0 || d > 4.0) continue;
         const double tone = ToneLevel(run.mono, at, half, run.rate, 11000.0), music = ToneLevel(run.mono, at, half, run.rate, 330.0);
         EXPECT_LE(tone, music - 10.0) << "the spawn's tone against the song at " << run.Seconds(at) << " s";
         ++checked;
@@ -154,6 +155,15 @@ double TonalLevel(const RideAudio& run, const Band& b, size_t from, size_t n) {
     if (b.hz <= 0.0) return level;
     const double beside = std::max(ToneLevel(run.mono, from, n, run.rate, 0.6 * b.hz), ToneLevel(run.mono, from, n, run.rate, 1.5 * b.hz));
     return level > beside + 10.0 ? level : -300.0;
+}
+
+// The listener's distance from the spawn sphere's centre at output sample `at` (-1 when the
+// trace has no listener there).
+double SphereDistanceAt(const RideAudio& run, size_t at) {
+    const TraceLine* last = nullptr;
+    for (const TraceLine& t : run.trace)
+        if (t.sample <= at && t.text.find("listener=(") != std::string::npos) last = &t;
+    return last ? SphereDistance(*last) : -1.0;
 }
 
 // The output samples of the trace lines that switch the effects' pause on and off in game play;
@@ -186,6 +196,9 @@ int ExpectThePauseSilences(const RideAudio& run, const std::vector<Band>& bands,
         for (size_t i = on + run.Samples(0.2); i + window <= off; i += window) paused = std::max(paused, TonalLevel(run, b, i, window));
         EXPECT_LE(paused, before - 30.0) << b.name << ": " << before << " dB before the pause at " << run.Seconds(on) << " s";
         if (!resumes) continue;
+        // The spawn's tone comes back only where its 12 m sphere still holds the listener (the
+        // camera, behind the skater, may leave it while the menu is up).
+        if (b.hz == 11000.0 && SphereDistanceAt(run, off + run.Samples(0.3)) > 12.0) continue;
         const double back = Level(run, b, off + run.Samples(0.3), run.Samples(0.2));
         EXPECT_GE(back, paused + 20.0) << b.name << ": back within 0.3 s of the resume at " << run.Seconds(off) << " s";
         EXPECT_GE(back, b.floor) << b.name << " after the resume";
