@@ -20,6 +20,7 @@
 #include "tests/support/TestPlatform.h"
 #include "tools/abin/AbinWriter.h"
 #include "ztfilesystem/FileSystem.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace {
 
@@ -84,24 +85,6 @@ protected:
     std::vector<std::unique_ptr<DataBase>> fillers;
 };
 
-// Host-heap blocks, counted, so a test can see which allocator a block went back to.
-class CountingAllocator : public Qe::Allocator::ICoreAllocator {
-public:
-    void* Alloc(size_t size, const char* name, unsigned int flags) override { return Alloc(size, name, flags, 16, 0); }
-    void* Alloc(size_t size, const char*, unsigned int, unsigned int align, unsigned int) override {
-        void* p = std::aligned_alloc(std::max<size_t>(align, 16), (size + 15) & ~size_t(15));
-        if (p) live.push_back(p);
-        return p;
-    }
-    void Free(void* block, size_t) override {
-        auto it = std::find(live.begin(), live.end(), block);
-        if (it == live.end()) return;  // not ours: a foreign free shows as a block still live
-        live.erase(it);
-        std::free(block);
-    }
-    std::vector<void*> live;
-};
-
 // A block the database owns goes back to the allocator it came from: the one named with it, or
 // the one that served the animation category when it was handed over, even when the memory
 // categories are made in between (a fresh process, since the categories then stay).
@@ -117,7 +100,7 @@ TEST_F(DataBaseTest, AnOwnedBlockGoesBackToTheAllocatorItCameFrom) {
         return p;
     };
     {
-        CountingAllocator named;
+        corvalo::test::HostBlockAllocator named;
         DataBase db(&manager);
         ASSERT_TRUE(db.SetDBContent(copyInto(named), uint32_t(bytes.size()), E_DELETE, &named));
         EXPECT_EQ(named.live.size(), 1u);
@@ -127,7 +110,7 @@ TEST_F(DataBaseTest, AnOwnedBlockGoesBackToTheAllocatorItCameFrom) {
     EXPECT_EXIT(
         {
             if (dizov::XAllocator::Get()) std::_Exit(2);
-            static CountingAllocator before;
+            static corvalo::test::HostBlockAllocator before;
             Qe::Allocator::ICoreAllocator::SetDefaultAllocator(&before);
             DataBase db(&manager);
             const bool ok = db.SetDBContent(copyInto(before), uint32_t(bytes.size()), E_DELETE);

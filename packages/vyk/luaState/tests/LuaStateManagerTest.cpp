@@ -23,6 +23,7 @@
 extern "C" {
 #include "lauxlib.h"
 #include "lua.h"
+#include "tests/support/CountingAllocator.h"
 }
 
 namespace {
@@ -84,24 +85,6 @@ using LuaReset = LuaHost;
 
 constexpr uint32_t kTestPool = 0x10000;
 
-// Host-heap blocks, counted, so a test can see which allocator a block went back to.
-class CountingAllocator : public Qe::Allocator::ICoreAllocator {
-public:
-    void* Alloc(size_t size, const char* name, unsigned int flags) override { return Alloc(size, name, flags, 8, 0); }
-    void* Alloc(size_t size, const char*, unsigned int, unsigned int align, unsigned int) override {
-        void* p = std::aligned_alloc(std::max<size_t>(align, 8), (size + 15) & ~size_t(15));
-        if (p) live.push_back(p);
-        return p;
-    }
-    void Free(void* block, size_t) override {
-        auto it = std::find(live.begin(), live.end(), block);
-        if (it == live.end()) return;  // not ours: a foreign free shows as a block still live
-        live.erase(it);
-        std::free(block);
-    }
-    std::vector<void*> live;
-};
-
 // A manager made before the memory categories exist gives its blocks back to the allocator they
 // came from, not to the category allocator made meanwhile. Run in a fresh process, since the
 // categories, once made, stay for the rest of the process.
@@ -110,7 +93,7 @@ TEST(LuaPoolAllocator, AManagerMadeBeforeTheCategoriesFreesIntoTheAllocatorItToo
     EXPECT_EXIT(
         {
             if (dizov::XAllocator::Get()) std::_Exit(2);
-            static CountingAllocator counting;
+            static corvalo::test::HostBlockAllocator counting;
             Qe::Allocator::ICoreAllocator::SetDefaultAllocator(&counting);
             auto* m = new Vyk::cLuaStateManager(kTestPool, nullptr);
             const bool gotPool = m->GetMemPoolBlock() != nullptr && m->Alloc(kTestPool) != nullptr;  // and one from the heap
