@@ -118,6 +118,39 @@ const Config kConfigs[] = {
 class Layer3Reference : public DecoderTestBase {
 protected:
     Layer3Reference() : DecoderTestBase(2, 2048) {}
+
+    // A whole stream through the frame decoder, scaled to full scale 1, a vector a channel;
+    // `undecoded` counts the frames that gave no samples of their own.
+    static std::vector<std::vector<float>> DecodeFrames(const layer3::CoreOptions& options, const std::vector<uint8_t>& mp3,
+                                                        int32_t channels, int* undecoded) {
+        layer3::FrameDecoder frames(options);
+        std::vector<std::vector<float>> out(static_cast<size_t>(channels));
+        *undecoded = 0;
+        for (size_t pos = 0; pos + 4 <= mp3.size();) {
+            float a[1152], b[1152];
+            float* to[2] = {a, b};
+            layer3::FrameHeader h;
+            bool decoded = false;
+            if (!frames.Decode(mp3.data() + pos, int32_t(mp3.size() - pos), to, &h, &decoded)) {
+                ADD_FAILURE() << "the frame at byte " << pos << " is refused";
+                break;
+            }
+            *undecoded += !decoded;
+            for (int32_t c = 0; c < channels; ++c)
+                for (int32_t i = 0; i < h.frameSamples; ++i) out[size_t(c)].push_back(to[c][i] / 32768.0f);
+            pos += size_t(h.frameBytes);
+        }
+        return out;
+    }
+
+    // One of the engine's decoders fed `samples` samples of `data` from the start.
+    std::vector<std::vector<float>> RunEngine(uint32_t guid, const std::vector<uint8_t>& data, int32_t samples, int32_t channels) {
+        Decoder* d = Make(guid, uint8_t(channels));
+        EXPECT_NE(d, nullptr);
+        if (!d) return std::vector<std::vector<float>>(static_cast<size_t>(channels));
+        EXPECT_GE(d->Feed(data.data(), samples, 0, 0, nullptr, 0, int32_t(data.size())), 0);
+        return DecodeAll(d, uint32_t(channels));
+    }
 };
 
 TEST_F(Layer3Reference, EncoderStreamsMatchTheReferenceDecoder) {
@@ -142,19 +175,9 @@ TEST_F(Layer3Reference, EncoderStreamsMatchTheReferenceDecoder) {
         // repacked granules.
         layer3::CoreOptions exact;
         exact.exactPowerLaw = true;
-        layer3::FrameDecoder frames(exact);
-        std::vector<std::vector<float>> direct(size_t(cfg.channels));
-        for (size_t pos = 0; pos + 4 <= mp3.size();) {
-            float a[1152], b[1152];
-            float* out[2] = {a, b};
-            layer3::FrameHeader h;
-            bool decoded = false;
-            ASSERT_TRUE(frames.Decode(mp3.data() + pos, int32_t(mp3.size() - pos), out, &h, &decoded));
-            EXPECT_TRUE(decoded);
-            for (int32_t c = 0; c < cfg.channels; ++c)
-                for (int32_t i = 0; i < h.frameSamples; ++i) direct[size_t(c)].push_back(out[c][i] / 32768.0f);
-            pos += size_t(h.frameBytes);
-        }
+        int undecoded = 0;
+        const auto direct = DecodeFrames(exact, mp3, cfg.channels, &undecoded);
+        EXPECT_EQ(undecoded, 0);
         layer3::CMpegLayer3Base core(exact);
         const auto repacked = DecodeGranules(core, granules, cfg.channels);
         for (int32_t c = 0; c < cfg.channels; ++c) {
@@ -164,10 +187,7 @@ TEST_F(Layer3Reference, EncoderStreamsMatchTheReferenceDecoder) {
 
         // The engine's decoders, with the fitted law as the game runs them.
         auto run = [&](uint32_t guid, const std::vector<uint8_t>& data, int32_t samples) {
-            Decoder* d = Make(guid, uint8_t(cfg.channels));
-            EXPECT_NE(d, nullptr);
-            EXPECT_GE(d->Feed(data.data(), samples, 0, 0, nullptr, 0, int32_t(data.size())), 0);
-            return DecodeAll(d, uint32_t(cfg.channels));
+            return RunEngine(guid, data, samples, cfg.channels);
         };
         const auto mp30 = run(FourCC('M', 'P', '3', '0'), mp3, int32_t(total));
         const auto ql31 = run(FourCC('Q', 'L', '3', '1'), l3w::RepackQl31(granules), int32_t(total - 1105));
@@ -545,18 +565,8 @@ TEST_F(Layer3Reference, Mpeg25ShortAndMixedBlocksMatchTheReferenceDecoder) {
         // The exact law: frames, granules and the movie's decoder within 2 steps.
         layer3::CoreOptions exact;
         exact.exactPowerLaw = true;
-        layer3::FrameDecoder frames(exact);
-        std::vector<std::vector<float>> direct(size_t(cfg.channels));
-        for (size_t pos = 0; pos + 4 <= mp3.size();) {
-            float a[1152], b[1152];
-            float* out[2] = {a, b};
-            layer3::FrameHeader h;
-            bool decoded = false;
-            ASSERT_TRUE(frames.Decode(mp3.data() + pos, int32_t(mp3.size() - pos), out, &h, &decoded));
-            for (int32_t c = 0; c < cfg.channels; ++c)
-                for (int32_t i = 0; i < h.frameSamples; ++i) direct[size_t(c)].push_back(out[c][i] / 32768.0f);
-            pos += size_t(h.frameBytes);
-        }
+        int undecoded = 0;
+        const auto direct = DecodeFrames(exact, mp3, cfg.channels, &undecoded);
         layer3::CMpegLayer3Base core(exact);
         const auto repacked = DecodeGranules(core, granules, cfg.channels);
         const auto qel3 = Qel3Decode(granules, cfg.channels);
@@ -568,10 +578,7 @@ TEST_F(Layer3Reference, Mpeg25ShortAndMixedBlocksMatchTheReferenceDecoder) {
 
         // The engine's decoders with the fitted law.
         auto run = [&](uint32_t guid, const std::vector<uint8_t>& data, int32_t samples) {
-            Decoder* d = Make(guid, uint8_t(cfg.channels));
-            EXPECT_NE(d, nullptr);
-            EXPECT_GE(d->Feed(data.data(), samples, 0, 0, nullptr, 0, int32_t(data.size())), 0);
-            return DecodeAll(d, uint32_t(cfg.channels));
+            return RunEngine(guid, data, samples, cfg.channels);
         };
         const auto l32 = l3w::RepackL32(granules);
         const std::vector<std::vector<float>> engine[4] = {
