@@ -21,6 +21,7 @@ PlayResult PlayMovie(const std::string& folder, const std::string& name, int fra
     OvoRecordingHost host(folder);
     host.Install();
     host.InstallMemory();
+    if (legacy) host.ShowLegacyContext();
     if (!OvoAllocatorInitialize(0x10000, 0x4000, 0x10000, 0x4000)) {
         result.error = "the runtime's pools could not be made";
         return result;

@@ -9,7 +9,9 @@
 
 #include "dizov/cCHeap.h"
 #include "ovo/OvoHost.h"
+#include "ovo/OvoMath.h"
 #include "ovo/OvoRenderInfo.h"
+#include "ovo/OvoRenderingContext.h"
 #include "ovo/OvoTextField.h"
 #include "ovo/StringPool.h"
 #include "platform/os/OSMemory.h"
@@ -72,6 +74,7 @@ OvoRecordingHost::~OvoRecordingHost() {
         gOvoFuncs.pfnDestroyEffect = nullptr;
         gOvoFuncs.pfnPushEffect = nullptr;
         gOvoFuncs.pfnPopEffect = nullptr;
+        if (mShowContext) gpfnOvoLegacyElementObserver = nullptr;
         sHost = nullptr;
     }
     for (Movie* m : mMovies) delete m;
@@ -210,7 +213,44 @@ std::string OvoRecordingHost::Describe(const OvoRenderInfo& info) {
     std::snprintf(b, sizeof(b), "level %u mask %u %s at %g %g %g x-axis %g %g %g mul 0x%08X add 0x%08X", info.mnLevel,
                   info.mnMaskDepth, op, double(e[12]), double(e[13]), double(e[14]), double(e[0]), double(e[1]),
                   double(e[2]), info.mTransform.vColorMul4, info.mTransform.vColorAdd4);
-    return b;
+    std::string line = b;
+    if (sHost && sHost->mShowContext) {
+        const auto found = sHost->mContexts.find(ElementKey(info));
+        if (found != sHost->mContexts.end() && !found->second.empty()) {
+            line += " " + found->second.front();
+            found->second.pop_front();
+        }
+    }
+    return line;
+}
+
+void OvoRecordingHost::ShowLegacyContext() {
+    mShowContext = true;
+    gpfnOvoLegacyElementObserver = NoteContext;
+}
+
+std::string OvoRecordingHost::ElementKey(const OvoRenderInfo& info) {
+    std::string key;
+    const float* e = &info.mTransform.Pos44.m[0][0];
+    char b[64];
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(b, sizeof(b), "%a ", double(e[i]));
+        key += b;
+    }
+    std::snprintf(b, sizeof(b), "%08X %08X %u %u %d", info.mTransform.vColorMul4, info.mTransform.vColorAdd4, info.mnLevel,
+                  info.mnMaskDepth, int(info.meMaskOper));
+    return key + b;
+}
+
+void OvoRecordingHost::NoteContext(const OvoRenderInfo& info, const OvoRenderingContext& context) {
+    if (!sHost) return;
+    OvoMatrix m;
+    OvoMath::MatConvert(&m, &context.mVertexMatrix);
+    char b[192];
+    std::snprintf(b, sizeof(b), "context %g %g %g %g %g %g mul 0x%08X add 0x%08X", double(m.a), double(m.b), double(m.c),
+                  double(m.d), double(m.tx), double(m.ty), context.mColourTransform.scale.mnVal,
+                  context.mColourTransform.translate.mnVal);
+    sHost->mContexts[ElementKey(info)].push_back(b);
 }
 
 void OvoRecordingHost::DrawString(void* text, const OvoRenderInfo& info) {

@@ -4,6 +4,7 @@
 // read on a chosen later update and logs every call it receives as one line.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "ovo/OvoHost.h"
 #include "ovo/OvoLoader.h"
 #include "ovo/OvoRenderInfo.h"
+
+struct OvoRenderingContext;
 
 namespace corvalo::tools::ovo {
 
@@ -111,6 +114,9 @@ public:
     int effectsMade = 0;
     bool effects = false;  // fill pfnCreateEffect (set before Install)
     static std::string Describe(const OvoRenderInfo& info);
+    // Legacy drawing: each draw line also gives the rendering context (vertex matrix and colour
+    // transform) its element was added under during the walk.
+    void ShowLegacyContext();
     std::vector<std::string> Drawn() const;  // the drawing and effect lines of the log, in order
     // Every drawing call with what it got, for checks of transforms and masks.
     struct Draw {
@@ -127,6 +133,11 @@ public:
         uint32_t imageSize = 0;
     };
     std::vector<Movie*> mMovies;   // handed out, not yet freed
+    // The walk's contexts by element (its transform, level and mask), in the order added.
+    std::map<std::string, std::deque<std::string>> mContexts;
+    bool mShowContext = false;
+    static void NoteContext(const OvoRenderInfo& info, const OvoRenderingContext& context);
+    static std::string ElementKey(const OvoRenderInfo& info);
     std::vector<void*> mBlocks;    // console-memory blocks live
     std::vector<std::vector<uint8_t>> mSavedInputs;  // records the runtime added, as given
     std::vector<uint8_t> mLastImage;  // bytes of the last image freed, for byte checks

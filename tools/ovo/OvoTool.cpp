@@ -151,7 +151,7 @@ int RunOvo(int argc, const char* const* argv) {
                "       corvalo-tool ovo textures SOURCE OUT.rg2 BITMAP=IN.png ...   (the movie's texture arena)\n"
                "       corvalo-tool ovo play DIR NAME --frames N [--input FILE] [--legacy]\n"
                "               (prints the host calls of N frames; FILE: input commands by frame;\n"
-               "               --legacy: without the clip-stack option)\n",
+               "               --legacy: without the clip-stack option, each draw line with its context)\n",
                stderr);
     return 2;
 }

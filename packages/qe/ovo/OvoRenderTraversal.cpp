@@ -229,6 +229,7 @@ void AddAtTop(OvoRenderItem* item, IOvoRenderable* renderable, OvoRenderableGeom
     info.mnMaskDepth = m;
     info.meMaskOper = OvoMaskRenderOperation(op);
     info.mpEffect = effect;
+    if (Legacy() && gpfnOvoLegacyElementObserver) gpfnOvoLegacyElementObserver(info, *gpRenderingContext);
     OvoRenderList::Add(info, item, renderable, geometry);
 }
 
@@ -385,11 +386,22 @@ void OvoRenderItemStaticText::Render(int32_t op, uint32_t m, OvoCIH*) {
     const auto* text = static_cast<const OvoCharacterStaticText*>(mpCharacter);
     const OvoCharacterAnimation* root = OvoCharacterRoot(mpCharacter);
     if (!OvoPushMatrices(*this)) return;
+    // The legacy context also takes the text's own matrix, and each record's colour for its glyphs;
+    // the clip stack's glyph matrices leave the text's matrix out.
+    const bool legacy = Legacy() && gpRenderingContext->Save();
+    if (legacy) {
+        const OvoMatrix own{text->matrix.a, text->matrix.b, text->matrix.c, text->matrix.d, text->matrix.tx, text->matrix.ty};
+        OvoMath::Mat44_t m44;
+        OvoMath::MatConvert(&m44, &own);
+        OvoMath::MatMul3d(&gpRenderingContext->mVertexMatrix, &gpRenderingContext->mVertexMatrix, &m44);
+    }
     float advance = 0.0f, x = -1.0e8f, y = -1.0e8f, scale = 1.0f;
     const OvoCharacterStaticTextRecords* records = text->aRecords.get();
     for (int32_t r = 0; records && r < text->nFontRecords; ++r) {
         const OvoCharacterStaticTextRecords& rec = records[r];
         const OvoCXForm cxform(&rec.cxform);
+        const OvoCXForm savedColour = gpRenderingContext->mColourTransform;
+        if (legacy) gpRenderingContext->appendColourTransform(&cxform);
         const float fx = rec.fXOffset, fy = rec.fYOffset;
         if (fx != x || fy != y) advance = 0.0f;
         x = fx;
@@ -411,7 +423,9 @@ void OvoRenderItemStaticText::Render(int32_t op, uint32_t m, OvoCIH*) {
             }
             advance += float(int16_t(glyphs[g].nAdvance)) / 20.0f;
         }
+        if (legacy) gpRenderingContext->mColourTransform = savedColour;
     }
+    if (legacy) gpRenderingContext->Restore();
     OvoPopMatrices();
 }
 

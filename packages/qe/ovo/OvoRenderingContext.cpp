@@ -8,6 +8,7 @@ OvoRenderingContext sContext;
 }  // namespace
 
 OvoRenderingContext* gpRenderingContext = &sContext;
+void (*gpfnOvoLegacyElementObserver)(const OvoRenderInfo&, const OvoRenderingContext&) = nullptr;
 
 OvoRenderingContext::OvoRenderingContext() { Reset(); }
 

@@ -38,6 +38,10 @@ private:
 
 // The context the walk keeps in legacy mode.
 extern OvoRenderingContext* gpRenderingContext;
+// Tools that show the legacy context: told of each element as the walk adds it, with the context
+// at that moment (the elements are drawn after the walk, when the context is gone). Unset in the game.
+struct OvoRenderInfo;
+extern void (*gpfnOvoLegacyElementObserver)(const OvoRenderInfo& info, const OvoRenderingContext& context);
 
 // B applied first, then A (2D); when either is the identity object, a copy of the other.
 void multMatrix(const OvoMatrix* a, const OvoMatrix* b, OvoMatrix* out);

@@ -95,6 +95,29 @@ TEST(OvoPlayerTest, ClassesTraceAsTheirGolden) {
                                                  "print OvoTrace: kid"}));
 }
 
+// Legacy drawing: each draw line gives the context its element was added under. The static text's
+// glyphs carry the item's matrix times the text's own (scale 2, at 50 60 plus 10 20) and the
+// record's colour (red halved); the dot drawn after it has the context as before the text.
+TEST(OvoPlayerTest, LegacyDrawLinesCarryTheContextAndTheStaticTextAddsItsMatrixAndRecordColour) {
+    const std::filesystem::path dir = Folder("ovo_play_classes_legacy");
+    ASSERT_TRUE(WriteMovie(dir, "classes", ReadFixture("classes.ovs")));
+    const PlayResult r = PlayMovie(dir.string(), "classes", 3, 33, nullptr, true);
+    EXPECT_EQ(r.error, "");
+    const auto frame3 = std::find(r.trace.begin(), r.trace.end(), "frame 3");
+    ASSERT_NE(frame3, r.trace.end());
+    const std::vector<std::string> drawn(frame3 + 1, r.trace.end());
+    const std::string base = " 0 x-axis 1 0 0 mul ";
+    EXPECT_EQ(drawn, (std::vector<std::string>{
+                         "draw-unit 0x7D000001 level 0 mask 0 none at 100 100" + base +
+                             "0xFFFFFFFF add 0x00000000 context 1 0 0 1 100 100 mul 0xFFFFFFFF add 0x00000000",
+                         "draw-unit 0x7D000002 level 0 mask 0 none at 50 72" + base +
+                             "0x7FFFFFFF add 0x00000000 context 2 0 0 2 60 80 mul 0x7FFFFFFF add 0x00000000",
+                         "draw-unit 0x7D000002 level 0 mask 0 none at 58 72" + base +
+                             "0x7FFFFFFF add 0x00000000 context 2 0 0 2 60 80 mul 0x7FFFFFFF add 0x00000000",
+                         "draw-unit 0x7D000001 level 0 mask 0 none at 200 200" + base +
+                             "0xFFFFFFFF add 0x00000000 context 1 0 0 1 200 200 mul 0xFFFFFFFF add 0x00000000"}));
+}
+
 // The menu fixture under its input script: the highlight follows the pointer, the press calls
 // the global function, whose result shows in the bound field; the whole trace is golden.
 TEST(OvoPlayerTest, TheMenuUnderItsInputScriptMatchesItsGoldenTrace) {
@@ -145,7 +168,14 @@ TEST(OvoPlayerTest, EverythingPlaysAlikeInTheLegacyMode) {
     EXPECT_EQ(clip.error, "");
     EXPECT_EQ(legacy.error, "");
     EXPECT_GT(std::count_if(clip.trace.begin(), clip.trace.end(), [](const std::string& l) { return l.rfind("draw-unit ", 0) == 0; }), 0);
-    EXPECT_EQ(legacy.trace, clip.trace);
+    // The legacy lines add the context to each draw; without it they are the clip-stack lines.
+    std::vector<std::string> stripped;
+    for (const std::string& l : legacy.trace) {
+        const size_t at = l.find(" context ");
+        if (l.rfind("draw-", 0) == 0) EXPECT_NE(at, std::string::npos) << l;
+        stripped.push_back(at == std::string::npos ? l : l.substr(0, at));
+    }
+    EXPECT_EQ(stripped, clip.trace);
 }
 
 TEST(OvoPlayerTest, InputScriptsGiveTheirCommandsAndRefuseWhatTheyDoNotKnow) {
