@@ -10,6 +10,7 @@
 
 #include "tools/cli/HostFiles.h"
 #include "tools/ovo/OvoAssembler.h"
+#include "tools/ovo/OvoBundle.h"
 #include "tools/ovo/OvoDump.h"
 #include "tools/ovo/OvoInputScript.h"
 #include "tools/ovo/OvoPlayer.h"
@@ -41,7 +42,7 @@ bool WriteWhole(const std::filesystem::path& path, const Bytes& bytes) {
     return !ec;
 }
 
-int Build(const std::string& source, const std::string& outDir) {
+int Build(const std::string& source, const std::string& outDir, bool bundle) {
     std::string text;
     if (!ReadHostFile(source, text)) return std::fprintf(stderr, "ovo: cannot read %s\n", source.c_str()), 1;
     BuildError error;
@@ -60,6 +61,15 @@ int Build(const std::string& source, const std::string& outDir) {
         const char* ext;
         const Bytes* bytes;
     };
+    if (bundle) {
+        Bytes archive;
+        std::string why;
+        if (builder.movie.geoOnly || !BuildOvoBundle(name, files, true, archive, why))
+            return std::fprintf(stderr, "ovo: %s: no bundle: %s\n", source.c_str(), builder.movie.geoOnly ? "a geometry-only movie" : why.c_str()), 1;
+        const std::filesystem::path path = dir / (name + ".ovb");
+        if (!WriteWhole(path, archive)) return std::fprintf(stderr, "ovo: cannot write %s\n", path.string().c_str()), 1;
+        return 0;
+    }
     const Out outs[] = {{".ovo", &files.ovo}, {".const", &files.constants}, {".geo", &files.geo}};
     for (const Out& o : outs) {
         if (builder.movie.geoOnly && o.bytes != &files.geo) continue;
@@ -131,7 +141,8 @@ int Play(const std::string& folder, const std::string& name, int frames, const c
 
 int RunOvo(int argc, const char* const* argv) {
     const std::string verb = argc > 1 ? argv[1] : "";
-    if (verb == "build" && argc == 4) return Build(argv[2], argv[3]);
+    if (verb == "build" && argc == 4) return Build(argv[2], argv[3], false);
+    if (verb == "build" && argc == 5 && std::string(argv[2]) == "--bundle") return Build(argv[3], argv[4], true);
     if (verb == "dump" && argc == 3) return Dump(argv[2]);
     if (verb == "textures") return RunOvoTextures(argc, argv);
     int frames = 0;
@@ -147,6 +158,7 @@ int RunOvo(int argc, const char* const* argv) {
         if (known) return Play(argv[2], argv[3], frames, input, legacy);
     }
     std::fputs("usage: corvalo-tool ovo build SOURCE OUTDIR   (writes NAME.ovo, NAME.const, NAME.geo)\n"
+               "       corvalo-tool ovo build --bundle SOURCE OUTDIR   (writes NAME.ovb: the three, compressed, in one archive)\n"
                "       corvalo-tool ovo dump FILE.ovo|FILE.geo\n"
                "       corvalo-tool ovo textures SOURCE OUT.rg2 BITMAP=IN.png ...   (the movie's texture arena)\n"
                "       corvalo-tool ovo play DIR NAME --frames N [--input FILE] [--legacy]\n"

@@ -15,6 +15,8 @@
 #include "scaffold/HashName.h"
 #include "thread/ThreadTypes.h"
 #include "ztcore/Stdc.h"
+#include "ztbigfile/Big.h"
+#include "ztcodec/CoilpackBuf.h"
 #include "ztcore/ZtHash.h"
 #include "ztfilesystem/FileSystem.h"
 
@@ -63,6 +65,16 @@ constexpr uint32_t kOrphanWaitMs = 2000;
 
 bool IsNull(assman::cAssetID id) { return uint64_t(id) == uint64_t(assman::kNullAssetID); }
 
+bool IsKept(ePreloadState p) { return p == ePreloadState_KeepInMemory || p == ePreloadState_KeepCompressed; }
+
+// A copy of an image for a record of a kept preload, which keeps its own; null for none.
+char* CopyImage(const tOvoInternalFile& f, const char* tag) {
+    if (!f.Data || f.Size <= 0) return nullptr;
+    char* copy = new (dizov::kMemCategory_FE, tag, 0) char[size_t(f.Size)];
+    if (copy) std::memcpy(copy, f.Data, size_t(f.Size));
+    return copy;
+}
+
 bool AssetManagerArenaLoad(cVykAssetManager* assets, const char* name, assman::cAssetID id,
                            assman::cAssetRequestCallback* callback, zt::IResourceAllocator* allocator) {
     return assets && assets->LoadAsset(name, id, assman::kAssetType_Arena, callback, allocator);
@@ -84,8 +96,10 @@ OvoAnimation::OvoAnimation(const char* baseName, OvoGeometryInfo* geometry, char
 OvoAnimation::~OvoAnimation() {
     dizov::Free(ConstData);
     dizov::Free(OvoData);
-    ForgetShapes(GEOData);
-    dizov::Delete(GEOData);
+    if (OwnsGeometry) {
+        ForgetShapes(GEOData);
+        dizov::Delete(GEOData);
+    }
 }
 
 bool OvoAnimation::FreeConstantTable(void* constants) {
@@ -171,6 +185,11 @@ void OvoLoadingIntegration::DropAllLoads() {
         mAsyncLoadVector[i] = nullptr;
     }
     mAsyncLoadCount = 0;
+    while (mPreloadCount > 0) {
+        tAsyncLoads* load = mPreloadVector[--mPreloadCount];
+        mPreloadVector[mPreloadCount] = nullptr;
+        DeleteLoad(load);
+    }
 }
 
 OvoLoadingIntegration::~OvoLoadingIntegration() {
@@ -181,11 +200,14 @@ OvoLoadingIntegration::~OvoLoadingIntegration() {
     }
     if (mArenaOrphaned)
         OSReport("OvoLoadingIntegration: an arena request has not answered; its arena stays loaded\n");
-    for (uint32_t i = 0; i < mActiveCount; ++i) {
-        UnloadArena(mActiveFileAnimations[i]->TextureAssetID);
-        dizov::Delete(mActiveFileAnimations[i]);
+    while (mActiveCount > 0) {
+        OvoAnimation* record = mActiveFileAnimations[--mActiveCount];
+        mActiveFileAnimations[mActiveCount] = nullptr;
+        OvoGeometryInfo* shared = record->OwnsGeometry ? nullptr : record->GEOData;
+        UnloadArena(record->TextureAssetID);
+        dizov::Delete(record);
+        ReleaseSharedGeometry(shared);
     }
-    mActiveCount = 0;
     for (tOvoTextureInfo*& t : sTextures) dizov::Delete(t), t = nullptr;
     for (OvoShape*& s : sShapes) s = nullptr;
     if (mpThis == this) mpThis = nullptr;
@@ -227,16 +249,38 @@ bool OvoLoadingIntegration::GenerateFullFilename(const char* name, char* out, ui
 void OvoLoadingIntegration::LoadAnimationFile(const char* name, const OvoSharedPtr<OvoFile>& file) {
     OvoLoadingIntegration* self = mpThis;
     char path[256];
-    if (!self || !GenerateFullFilename(name, path, sizeof path) || !self->LoadAnimation(path, file, true, false)) {
+    if (self) self->mHandedOver = false;
+    if (!self || !GenerateFullFilename(name, path, sizeof path) ||
+        (!self->LoadAnimation(path, file, true, false) && !self->mHandedOver)) {
         OSReport("OvoLoadingIntegration: movie \"%s\" refused\n", name ? name : "");
         if (self) ++self->mFailedLoads;
         OvoCompleteAnimationAsyncLoad(file, nullptr, 0, nullptr, 0, nullptr);
     }
 }
 
-tAsyncLoads* OvoLoadingIntegration::LoadAnimation(const char* path, const OvoSharedPtr<OvoFile>& file, bool allowCancel,
-                                                  bool permanent) {
+tAsyncLoads* OvoLoadingIntegration::LoadAnimation(const char* path, const OvoSharedPtr<OvoFile>& file, ePreloadState preload,
+                                                  bool allowCancel, bool permanent) {
     ms_isAnimLoading = true;
+    const uint32_t hash = path ? GetHashValue32(path) : 0;
+    for (uint32_t i = 0; path && i < mPreloadCount; ++i)
+        if (mPreloadVector[i]->LoadFileHash == hash) {
+            HandOver(*mPreloadVector[i], file);
+            mHandedOver = true;
+            return nullptr;
+        }
+    if (preload != ePreloadState_NotPreloaded) {
+        uint32_t places = mPreloadCount;
+        for (uint32_t i = 0; i < mAsyncLoadCount; ++i)
+            if (mAsyncLoadVector[i]->PreloadState != ePreloadState_NotPreloaded) ++places;
+        if (places >= kMaxLoads) {
+            if (!mReportedPreloadsFull)
+                OSReport("OvoLoadingIntegration: %u preloads are kept or on their way; %s is not preloaded\n", kMaxLoads,
+                         path ? path : "");
+            mReportedPreloadsFull = true;
+            ms_isAnimLoading = mAsyncLoadCount > 0;
+            return nullptr;
+        }
+    }
     if (mAsyncLoadCount >= kMaxLoads) {
         ms_isAnimLoading = mAsyncLoadCount > 0;
         return nullptr;
@@ -247,7 +291,13 @@ tAsyncLoads* OvoLoadingIntegration::LoadAnimation(const char* path, const OvoSha
         dizov::Delete(load);
         return nullptr;
     }
-    load->LoadFileHash = GetHashValue32(path);
+    load->LoadFileHash = hash;
+    load->PreloadState = preload;
+    if (preload != ePreloadState_NotPreloaded) {
+        char bundle[300];
+        zt::core::stdc::Snprintf(bundle, sizeof bundle, "%s.ovb", load->LoadFileName);
+        load->Bundled = zt::core::filesys::Exists(bundle);
+    }
     zt::core::stdc::Snprintf(load->BaseFileName, sizeof load->BaseFileName, "%s", AfterLastSlash(load->LoadFileName));
     load->AsyncLoadContext = file;
     load->AllowCancelLoad = allowCancel;
@@ -279,21 +329,59 @@ void OvoLoadingIntegration::CheckAndCompleteAsyncLoad() {
             case eLoadStatus_WaitingForTexture:
             case eLoadStatus_LoadedTexture: CheckLoadingOperation(load); return;
             case eLoadStatus_DecompressedOvo:
+                if (!ExtractInternalFile(load, ".const", load.ConstData)) return FailLoad(load);
+                load.Status = eLoadStatus_DecompressedConst;
+                return;
             case eLoadStatus_DecompressedConst:
-            case eLoadStatus_DecompressedGeo:
-            case eLoadStatus_DecompressedTexture: CompleteLoad(load); return;  // never reached: no preloads
+                if (!ExtractInternalFile(load, ".geo", load.GeoData)) return FailLoad(load);
+                load.Status = eLoadStatus_DecompressedGeo;
+                return;
+            case eLoadStatus_DecompressedGeo: load.Status = eLoadStatus_DecompressedTexture; return;  // no arena here
+            case eLoadStatus_DecompressedTexture: CompleteLoad(load); return;
             default: break;
         }
     }
     for (uint32_t i = 0; i < mAsyncLoadCount; ++i)
         if (mAsyncLoadVector[i]->Status == eLoadStatus_Queued) {
-            StartRead(*mAsyncLoadVector[i], ".ovo", eLoadStatus_LoadingOvo);
+            StartRead(*mAsyncLoadVector[i], mAsyncLoadVector[i]->Bundled ? ".ovb" : ".ovo", eLoadStatus_LoadingOvo);
             return;
         }
 }
 
+bool OvoLoadingIntegration::ExtractInternalFile(tAsyncLoads& load, const char* extension, tOvoInternalFile& out) {
+    char name[300];
+    zt::core::stdc::Snprintf(name, sizeof name, "%s%s", load.BaseFileName, extension);
+    const uint32_t total = load.FileData.Data && load.FileData.Size > 0 ? uint32_t(load.FileData.Size) : 0;
+    zt::core::Big bundle;
+    bundle.SetFile(load.FileData.Data, nullptr, total);
+    uint64_t offset = 0, size = 0;
+    if (!total || bundle.Check(total) != zt::core::Big::eCheck::kOk ||
+        !bundle.LocateEntry(name, 0, &offset, &size, nullptr, nullptr) || offset > total || size > total - offset) {
+        OSReport("OvoLoadingIntegration: %s.ovb holds no %s\n", load.LoadFileName, name);
+        return false;
+    }
+    const char* member = load.FileData.Data + offset;
+    if (load.PreloadState == ePreloadState_KeepCompressed) {
+        // Kept as the bundle stores it: no decompression.
+        out.Data = CopyImage({const_cast<char*>(member), int32_t(size)}, "Ovo Copy");
+        out.Size = out.Data ? int32_t(size) : 0;
+        if (!out.Data && size) return false;
+        return true;
+    }
+    zt::core::codec::CoilpackBuf codec;
+    const uint32_t unpacked = codec.GetDecompressedSize(member, uint32_t(size));
+    char* buffer = unpacked ? new (dizov::kMemCategory_FE, "Ovo Decompression", 0) char[unpacked] : nullptr;
+    if (!buffer || codec.Decompress(buffer, unpacked, member, uint32_t(size)) != unpacked) {
+        dizov::Free(buffer);
+        OSReport("OvoLoadingIntegration: %s in %s.ovb is no sound Coilpack stream\n", name, load.LoadFileName);
+        return false;
+    }
+    out = {buffer, int32_t(unpacked)};
+    return true;
+}
+
 void OvoLoadingIntegration::FreeImages(tAsyncLoads& load) {
-    for (tOvoInternalFile* f : {&load.OvoData, &load.ConstData, &load.GeoData}) {
+    for (tOvoInternalFile* f : {&load.OvoData, &load.ConstData, &load.GeoData, &load.FileData}) {
         dizov::Free(f->Data);
         *f = {};
     }
@@ -318,7 +406,7 @@ void OvoLoadingIntegration::FailLoad(tAsyncLoads& load) {
     const OvoSharedPtr<OvoFile> file = load.AsyncLoadContext;
     Remove(&load);
     dizov::Delete(&load);
-    OvoCompleteAnimationAsyncLoad(file, nullptr, 0, nullptr, 0, nullptr);
+    if (file) OvoCompleteAnimationAsyncLoad(file, nullptr, 0, nullptr, 0, nullptr);
 }
 
 void OvoLoadingIntegration::CheckLoadingOperation(tAsyncLoads& load) {
@@ -337,6 +425,12 @@ void OvoLoadingIntegration::CheckLoadingOperation(tAsyncLoads& load) {
         return FailLoad(load);
     }
     const tOvoInternalFile read{static_cast<char*>(data), int32_t(size)};
+    if (load.Bundled) {
+        load.FileData = read;
+        if (!ExtractInternalFile(load, ".ovo", load.OvoData)) return FailLoad(load);
+        load.Status = eLoadStatus_DecompressedOvo;
+        return;
+    }
     switch (load.Status) {
         case eLoadStatus_LoadingOvo:
             load.OvoData = read;
@@ -497,37 +591,104 @@ tOvoTextureInfo OvoLoadingIntegration::FindTextures(const OvoAnimation& movie, i
 
 void OvoLoadingIntegration::CompleteLoad(tAsyncLoads& load) {
     load.Status = eLoadStatus_LoadComplete;
-    ResolveAnimation(load);
+    dizov::Free(load.FileData.Data);
+    load.FileData = {};
+    if (load.PreloadState == ePreloadState_NotPreloaded) {
+        ResolveAnimation(load);
+        Remove(&load);
+        dizov::Delete(&load);
+        return;
+    }
+    // Kept for the request that comes for it; the file it was asked with (if any) is let go.
     Remove(&load);
-    dizov::Delete(&load);
+    load.LoadHandle = nullptr;
+    load.AsyncLoadContext = OvoSharedPtr<OvoFile>();
+    mPreloadVector[mPreloadCount++] = &load;
+    OSReport("OvoLoadingIntegration: step %u: %s preloaded\n", mSteps, load.LoadFileName);
+}
+
+void OvoLoadingIntegration::HandOver(tAsyncLoads& preload, const OvoSharedPtr<OvoFile>& file) {
+    OSReport("OvoLoadingIntegration: step %u: %s handed over from its preload\n", mSteps, preload.LoadFileName);
+    preload.AsyncLoadContext = file;
+    ResolveAnimation(preload);
+    if (preload.PreloadState == ePreloadState_ReleaseToOvo) {
+        for (uint32_t i = 0; i < mPreloadCount; ++i)
+            if (mPreloadVector[i] == &preload) {
+                for (uint32_t j = i + 1; j < mPreloadCount; ++j) mPreloadVector[j - 1] = mPreloadVector[j];
+                mPreloadVector[--mPreloadCount] = nullptr;
+                break;
+            }
+        DeleteLoad(&preload);
+        return;
+    }
+    preload.AsyncLoadContext = OvoSharedPtr<OvoFile>();
+}
+
+bool OvoLoadingIntegration::GeometryInUse(const OvoGeometryInfo* geometry) const {
+    for (uint32_t i = 0; i < mActiveCount; ++i)
+        if (mActiveFileAnimations[i]->GEOData == geometry) return true;
+    for (uint32_t i = 0; i < mPreloadCount; ++i)
+        if (mPreloadVector[i]->ResolvedGeometry == geometry) return true;
+    return false;
+}
+
+void OvoLoadingIntegration::ReleaseSharedGeometry(OvoGeometryInfo* geometry) {
+    if (!geometry || GeometryInUse(geometry)) return;
+    ForgetShapes(geometry);
+    dizov::Delete(geometry);
+}
+
+void OvoLoadingIntegration::DeleteLoad(tAsyncLoads* load) {
+    if (!load) return;
+    if (load->LoadHandle) load->LoadHandle->Release(nullptr, nullptr);
+    load->LoadHandle = nullptr;
+    FreeImages(*load);
+    // Records handed this geometry may still show it: the last of them lets it go.
+    OvoGeometryInfo* geometry = load->ResolvedGeometry;
+    load->ResolvedGeometry = nullptr;
+    ReleaseSharedGeometry(geometry);
+    UnloadArena(load->TextureAssetID);
+    dizov::Delete(load);
 }
 
 void OvoLoadingIntegration::ResolveAnimation(tAsyncLoads& load) {
-    OvoGeometryInfo* geometry = OvoGeometryInfo::Build(load.GeoData.Data, uint32_t(load.GeoData.Size));
-    if (!geometry) OSReport("OvoLoadingIntegration: %s.geo holds no usable shapes\n", load.LoadFileName);
-    dizov::Free(load.GeoData.Data);  // the shapes are built; the image is not kept
-    load.GeoData = {};
-    if (mActiveCount >= kMaxLoads) {
-        OSReport("OvoLoadingIntegration: %u movies are loaded; %s is not\n", kMaxLoads, load.LoadFileName);
-        dizov::Delete(geometry);
-        UnloadArena(load.TextureAssetID);
-        ++mFailedLoads;
-        FreeImages(load);
-        OvoCompleteAnimationAsyncLoad(load.AsyncLoadContext, nullptr, 0, nullptr, 0, nullptr);
-        return;
+    // A kept preload builds its geometry once, at its first hand-over, and keeps its images and
+    // arena: each record gets copies of the images and the one geometry.
+    const bool kept = IsKept(load.PreloadState);
+    OvoGeometryInfo* geometry = kept ? load.ResolvedGeometry : nullptr;
+    if (!geometry) {
+        geometry = OvoGeometryInfo::Build(load.GeoData.Data, uint32_t(load.GeoData.Size));
+        if (!geometry) OSReport("OvoLoadingIntegration: %s.geo holds no usable shapes\n", load.LoadFileName);
+        dizov::Free(load.GeoData.Data);  // the shapes are built; the image is not kept
+        load.GeoData = {};
+        if (kept) load.ResolvedGeometry = geometry;
     }
+    tOvoInternalFile ovo = load.OvoData, constants = load.ConstData;
+    if (kept) {
+        ovo = {CopyImage(load.OvoData, "Ovo-Animation-Ovo"), load.OvoData.Size};
+        constants = {CopyImage(load.ConstData, "Ovo-Animation-Const"), load.ConstData.Size};
+    }
+    const assman::cAssetID arena = kept ? assman::kNullAssetID : load.TextureAssetID;
+    auto giveUp = [&](const char* why) {
+        if (why) OSReport("OvoLoadingIntegration: %u movies are loaded; %s is not\n", kMaxLoads, load.LoadFileName);
+        ++mFailedLoads;
+        if (kept) {
+            dizov::Free(ovo.Data);
+            dizov::Free(constants.Data);
+        } else {
+            dizov::Delete(geometry);
+            UnloadArena(load.TextureAssetID);
+            load.TextureAssetID = assman::kNullAssetID;
+            FreeImages(load);
+        }
+        OvoCompleteAnimationAsyncLoad(load.AsyncLoadContext, nullptr, 0, nullptr, 0, nullptr);
+    };
+    if (mActiveCount >= kMaxLoads) return giveUp("full");
     auto* record = new (dizov::kMemCategory_FE, "OvoAnimation", 0)
-        OvoAnimation(load.BaseFileName, geometry, load.OvoData.Data, load.ConstData.Data, load.TextureAssetID, load.LoadFileName);
-    if (!record) {
-        dizov::Delete(geometry);
-        UnloadArena(load.TextureAssetID);
-        ++mFailedLoads;
-        FreeImages(load);
-        OvoCompleteAnimationAsyncLoad(load.AsyncLoadContext, nullptr, 0, nullptr, 0, nullptr);
-        return;
-    }
-    const tOvoInternalFile ovo = load.OvoData, constants = load.ConstData;
-    load.OvoData = load.ConstData = {};  // the record owns them now
+        OvoAnimation(load.BaseFileName, geometry, ovo.Data, constants.Data, arena, load.LoadFileName);
+    if (!record) return giveUp(nullptr);
+    record->OwnsGeometry = !kept;
+    if (!kept) load.OvoData = load.ConstData = {};  // the record owns them now
     mActiveFileAnimations[mActiveCount++] = record;
     load.Status = eLoadStatus_Resolved;
     // A refused movie comes back through FreeAnimation and FreeConstantTable; it counts as a
@@ -547,7 +708,22 @@ void OvoLoadingIntegration::CancelLoad(tAsyncLoads* load) {
         case eLoadStatus_LoadingOvo:
         case eLoadStatus_LoadingConst:
         case eLoadStatus_LoadingGeo:
-        case eLoadStatus_LoadedTexture: break;
+        case eLoadStatus_LoadedTexture:
+        case eLoadStatus_DecompressedOvo:
+        case eLoadStatus_DecompressedConst:
+        case eLoadStatus_DecompressedGeo:
+        case eLoadStatus_DecompressedTexture: break;
+        case eLoadStatus_LoadComplete:
+        case eLoadStatus_Resolved:
+            // A kept preload: it leaves the preload vector with everything it holds.
+            for (uint32_t i = 0; i < mPreloadCount; ++i)
+                if (mPreloadVector[i] == load) {
+                    for (uint32_t j = i + 1; j < mPreloadCount; ++j) mPreloadVector[j - 1] = mPreloadVector[j];
+                    mPreloadVector[--mPreloadCount] = nullptr;
+                    DeleteLoad(load);
+                    return;
+                }
+            return;
         default: return;  // a load waiting for its arena runs on
     }
     if (load->LoadHandle) load->LoadHandle->Release(nullptr, nullptr);
@@ -557,9 +733,9 @@ void OvoLoadingIntegration::CancelLoad(tAsyncLoads* load) {
     const OvoSharedPtr<OvoFile> file = load->AsyncLoadContext;
     Remove(load);
     dizov::Delete(load);
-    // The runtime's file would otherwise wait for its data for ever.
+    // The runtime's file would otherwise wait for its data for ever (a preload may have none).
     ++mFailedLoads;
-    OvoCompleteAnimationAsyncLoad(file, nullptr, 0, nullptr, 0, nullptr);
+    if (file) OvoCompleteAnimationAsyncLoad(file, nullptr, 0, nullptr, 0, nullptr);
 }
 
 void OvoLoadingIntegration::CancelAllLoads() {
@@ -590,7 +766,9 @@ void OvoLoadingIntegration::FreeAnimation(void* userData) {
             for (uint32_t j = i + 1; j < self->mActiveCount; ++j) self->mActiveFileAnimations[j - 1] = self->mActiveFileAnimations[j];
             self->mActiveFileAnimations[--self->mActiveCount] = nullptr;
             self->UnloadArena(record->TextureAssetID);
+            OvoGeometryInfo* shared = record->OwnsGeometry ? nullptr : record->GEOData;
             dizov::Delete(record);
+            self->ReleaseSharedGeometry(shared);
             return;
         }
 }

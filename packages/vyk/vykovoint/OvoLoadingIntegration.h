@@ -9,7 +9,13 @@
 // A movie's texture arena (".rg2", when the disc has one) is read after its geometry through the
 // game asset manager, one arena in flight at a time; an arena that fails, or does not answer
 // within kArenaTimeoutSteps steps, is reported and the movie loads without its textures.
-// Preloads are not requested by the game and are not built.
+//
+// Preloads (the game asks for none; tools and tests do): a load with a preload state is kept in
+// mPreloadVector once read, and a later request of the same path is handed it at once. A preload
+// whose path has a bundle ("NAME.ovb": an archive holding NAME.ovo, NAME.const and NAME.geo,
+// each a Coilpack stream) reads the bundle whole and takes the three images out of it over the
+// next steps (load states 1 to 4); `corvalo-tool ovo build --bundle` writes one.
+// docs/architecture/ui-runtime.md has the rules.
 
 #include <atomic>
 #include <cstdint>
@@ -51,6 +57,13 @@ enum eLoadStatus : uint32_t {
     eLoadStatus_Invalid = 12,
 };
 
+enum ePreloadState : uint32_t {
+    ePreloadState_NotPreloaded = 0,
+    ePreloadState_ReleaseToOvo = 1,   // handed over once, then gone
+    ePreloadState_KeepInMemory = 2,   // kept: each hand-over gets copies and the one geometry
+    ePreloadState_KeepCompressed = 3, // as 2, its bundle's members copied as they are stored
+};
+
 struct tOvoInternalFile {
     char* Data = nullptr;
     int32_t Size = 0;
@@ -65,8 +78,13 @@ struct tAsyncLoads {
     dizov::ASyncLoadOp* LoadHandle = nullptr;
     tOvoInternalFile OvoData, ConstData, GeoData;
     assman::cAssetID TextureAssetID = assman::kNullAssetID;  // null: no arena
+    tOvoInternalFile FileData;  // a bundle read whole; freed at completion
+    ePreloadState PreloadState = ePreloadState_NotPreloaded;
     bool AllowCancelLoad = true;
     bool IsPermanent = true;
+    bool Bundled = false;  // read from NAME.ovb
+    // A kept preload's geometry, built at its first hand-over and shared by every record after.
+    OvoGeometryInfo* ResolvedGeometry = nullptr;
 };
 
 // The host user data of one movie.
@@ -82,6 +100,7 @@ public:
 
     char BaseFileName[256] = {};
     OvoGeometryInfo* GEOData = nullptr;
+    bool OwnsGeometry = true;  // false: a kept preload's, which outlives the record
     char* OvoData = nullptr;
     char* ConstData = nullptr;
     assman::cAssetID TextureAssetID = assman::kNullAssetID;
@@ -136,7 +155,13 @@ public:
     static bool GenerateFullFilename(const char* name, char* out, uint32_t size);
 
     // A load of `path` (a full name without extension); null when all 64 places are taken.
-    tAsyncLoads* LoadAnimation(const char* path, const OvoSharedPtr<OvoFile>& file, bool allowCancel, bool permanent);
+    tAsyncLoads* LoadAnimation(const char* path, const OvoSharedPtr<OvoFile>& file, bool allowCancel, bool permanent) {
+        return LoadAnimation(path, file, ePreloadState_NotPreloaded, allowCancel, permanent);
+    }
+    // With a preload state; null also when a kept preload of the path was handed over at once,
+    // or when a preload would find no place in mPreloadVector (refused, reported once).
+    tAsyncLoads* LoadAnimation(const char* path, const OvoSharedPtr<OvoFile>& file, ePreloadState preload,
+                               bool allowCancel, bool permanent);
     // One step of one load; after every runtime update.
     void CheckAndCompleteAsyncLoad();
     void CancelLoad(tAsyncLoads* load);
@@ -148,6 +173,9 @@ public:
     uint32_t GetLoadCount() const { return mAsyncLoadCount; }
     uint32_t GetActiveAnimationCount() const { return mActiveCount; }
     const tAsyncLoads* GetLoad(uint32_t i) const { return i < mAsyncLoadCount ? mAsyncLoadVector[i] : nullptr; }
+    uint32_t GetPreloadCount() const { return mPreloadCount; }
+    tAsyncLoads* GetPreload(uint32_t i) const { return i < mPreloadCount ? mPreloadVector[i] : nullptr; }
+    const OvoAnimation* GetActiveAnimation(uint32_t i) const { return i < mActiveCount ? mActiveFileAnimations[i] : nullptr; }
     uint32_t GetFailedLoads() const { return mFailedLoads; }
     // Of those, the movies whose files were read whole and refused by the runtime (damaged data,
     // not a cancelled or dropped load).
@@ -197,6 +225,14 @@ private:
     void ResolveAnimation(tAsyncLoads& load);
     void FailLoad(tAsyncLoads& load);
     void Remove(tAsyncLoads* load);
+    void HandOver(tAsyncLoads& preload, const OvoSharedPtr<OvoFile>& file);
+    // One image out of the bundle read whole: false when the member is missing or its stream unsound.
+    bool ExtractInternalFile(tAsyncLoads& load, const char* extension, tOvoInternalFile& out);
+    // A kept preload or a load given up: its images, bundle, geometry and arena go with it.
+    void DeleteLoad(tAsyncLoads* load);
+    // A kept preload's geometry goes when neither a record nor a preload holds it any more.
+    bool GeometryInUse(const OvoGeometryInfo* geometry) const;
+    void ReleaseSharedGeometry(OvoGeometryInfo* geometry);
     static void FreeImages(tAsyncLoads& load);
 
     dizov::FileLoader* mFileLoader = nullptr;
@@ -204,6 +240,10 @@ private:
     uint32_t mActiveCount = 0;
     tAsyncLoads* mAsyncLoadVector[kMaxLoads] = {};
     uint32_t mAsyncLoadCount = 0;
+    tAsyncLoads* mPreloadVector[kMaxLoads] = {};
+    uint32_t mPreloadCount = 0;
+    bool mReportedPreloadsFull = false;
+    bool mHandedOver = false;  // the last request was answered by a preload
     uint32_t mFailedLoads = 0;
     uint32_t mRefusedLoads = 0;
     uint32_t mSteps = 0;
