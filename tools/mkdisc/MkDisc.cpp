@@ -734,8 +734,8 @@ bool MakeSceneDirectory(const fs::path& source, const fs::path& out, std::string
 // empty archive, tells the game the language is on the disc. The packs and archives of the other
 // languages are removed, so that a disc rebuilt with fewer languages does not keep them (the game
 // takes Japanese whenever its archive is there). A list may go on in further files
-// "<list>.<part>.txt" (in name order), so that one part of the game keeps its texts in a file of
-// its own. `texts` gets every text written, for the fonts to hold their characters.
+// "<list>.<part>.txt" (lang::ReadSources). `texts` gets every list written, for the fonts to hold
+// their characters.
 bool MakeLanguages(const fs::path& source, const fs::path& out, const std::vector<std::string>& languages, std::string& texts,
                    std::string& error) {
     const fs::path from = source / "fe" / "languages";
@@ -765,32 +765,8 @@ bool MakeLanguages(const fs::path& source, const fs::path& out, const std::vecto
             continue;
         }
         std::array<std::string, 3> lists;
-        std::vector<fs::path> parts;
-        for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
-            if (e.is_regular_file()) parts.push_back(e.path());
-        std::sort(parts.begin(), parts.end());
-        for (int i = 0; i < 3; ++i) {
-            const std::string list = lang::kCategories[i];
-            if (!ReadText(folder / (list + ".txt"), lists[i])) {
-                error = "cannot read " + (folder / (list + ".txt")).string();
-                return false;
-            }
-            for (const fs::path& part : parts) {
-                const std::string file = part.filename().string();
-                if (file.size() <= list.size() + 5 || file.compare(0, list.size() + 1, list + ".") != 0 ||
-                    file.compare(file.size() - 4, 4, ".txt") != 0)
-                    continue;
-                std::string more;
-                if (!ReadText(part, more)) {
-                    error = "cannot read " + part.string();
-                    return false;
-                }
-                if (!lists[i].empty() && lists[i].back() != '\n') lists[i] += '\n';
-                lists[i] += more;
-            }
-            texts += lists[i];
-            texts += '\n';
-        }
+        if (!lang::ReadSources(folder.string(), lists, error)) return false;
+        for (const std::string& list : lists) texts += list + '\n';
         lang::Pack pack;
         if (!lang::Build(lists, pack, error)) {
             error = folder.string() + ": " + error;
