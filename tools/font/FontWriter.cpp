@@ -82,6 +82,9 @@ bool WriteGameFonts(const HexGlyphs& glyphs, const std::string& dir, const std::
         options.name = row.fileName;
         options.scale = GameFontScale(row.scaleY);
         options.bold = options.scale == 1;
+        const std::string file = row.fileName;
+        if (file.size() > 8 && file.compare(file.size() - 8, 8, "-Outline") == 0) options.face = FontFace::Outline;
+        if (file.size() > 6 && file.compare(file.size() - 6, 6, "-Solid") == 0) options.face = FontFace::Solid;
         options.ranges = ranges;
         FontFiles files;
         if (!BuildFont(glyphs, options, files, error) || !WriteFont(dir, options.name, files, error)) return false;

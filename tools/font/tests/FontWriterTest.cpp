@@ -380,3 +380,52 @@ TEST(FontWriter, GameFontsHoldEveryCharacterOfTheLanguagePacks) {
     EXPECT_FALSE(WriteGameFonts(boxes, (dir / "euro").string(), "A \xe2\x82\xac", error));
     EXPECT_NE(error.find("U+20AC"), std::string::npos) << error;
 }
+
+// The faces the credits tell apart, on a one-pixel stroke (column 3, rows 2 to 13): bold one pixel
+// wider, solid two wider and one taller, outline the hollow ring around the bold stroke, its
+// middle clear; the game fonts named outline and solid take those faces.
+TEST(FontWriter, OutlineAndSolidFacesAreDrawnFromTheStrokes) {
+    HexGlyphs glyphs;
+    std::string error;
+    ASSERT_TRUE(ParseHex(Box('I', 3, 4, 2, 14), glyphs, error)) << error;
+    const struct {
+        const char* name;
+        bool bold;
+        FontFace face;
+        int width, height;
+        bool hollow;  // the stroke's own texel is clear
+    } faces[] = {
+        {"regular", false, FontFace::Regular, 1, 12, false},
+        {"bold", true, FontFace::Regular, 2, 12, false},
+        {"solid", false, FontFace::Solid, 3, 13, false},
+        {"outline", false, FontFace::Outline, 4, 14, true},
+    };
+    for (const auto& f : faces) {
+        SCOPED_TRACE(f.name);
+        FontOptions options;
+        options.name = f.name;
+        options.ranges = {{'I', 'I'}};
+        options.bold = f.bold;
+        options.face = f.face;
+        FontAtlas atlas;
+        ASSERT_TRUE(LayOutFont(glyphs, options, atlas, error)) << error;
+        const std::vector<Record> records = Records(atlas.header);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].width, f.width);
+        EXPECT_EQ(records[0].height, f.height);
+        // The texel of the source stroke at row 8: column 3 of the glyph, inside the image.
+        const int u = records[0].cellX + 3, v = records[0].cellY - (14 - 8);
+        const uint32_t texel = atlas.rgba[size_t(v) * atlas.width + size_t(u)];
+        EXPECT_EQ(texel == 0, f.hollow) << std::hex << texel;
+    }
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "faces";
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(WriteGameFonts(glyphs, dir.string(), error)) << error;
+    std::string outline, solid, tempo;
+    ASSERT_TRUE(corvalo::tools::ReadHostFile((dir / "CopalStd-Outline.bmpFont").string(), outline));
+    ASSERT_TRUE(corvalo::tools::ReadHostFile((dir / "CopalStd-Solid.bmpFont").string(), solid));
+    ASSERT_TRUE(corvalo::tools::ReadHostFile((dir / "TempoStd-HeavyCondensed.bmpFont").string(), tempo));
+    EXPECT_EQ(Records(outline).at(0).width, 4);
+    EXPECT_EQ(Records(solid).at(0).width, 3);
+    EXPECT_EQ(Records(tempo).at(0).width, 2);
+}
