@@ -34,7 +34,9 @@ Image RunAndTakeLastFrame(const fs::path& dir, const std::string& disc, const st
     Image image;
     std::string error;
     EXPECT_FALSE(last.empty()) << "no frame";
-    if (!last.empty()) EXPECT_TRUE(corvalo::tools::tpl::ReadPng(last.string(), image, error)) << error;
+    if (!last.empty()) {
+        EXPECT_TRUE(corvalo::tools::tpl::ReadPng(last.string(), image, error)) << error;
+    }
     return image;
 }
 
@@ -76,7 +78,8 @@ TEST(CorvaloLanguages, EachLanguageChosenInOptionsShowsTheMainMenuInIt) {
 }
 
 // A copy of the demo disc remade with `--languages japanese`: only the Japanese pack and archive on
-// it, the game boots in Japanese and its main menu shows the Japanese items (looked at:
+// it, the game boots in Japanese, the options' language row keeps it (the other languages are not
+// on the disc), and back in the main menu it shows the Japanese items (looked at:
 // "フリースケート" on the bar, "オプション", "クレジット", "ボード", "スケーター作成", "コンテスト"
 // below, every character drawn from the fonts, none the missing glyph's box).
 TEST(CorvaloLanguages, TheJapaneseDiscBootsInJapanese) {
@@ -90,10 +93,16 @@ TEST(CorvaloLanguages, TheJapaneseDiscBootsInJapanese) {
     ASSERT_EQ(made.code, 0) << made.err;
     EXPECT_FALSE(fs::exists(disc / "data/big/english.big"));
     ASSERT_TRUE(fs::exists(disc / "data/big/japanese.big"));
+    // On its options screen the language row's step to French is refused: no French pack here.
+    const std::string script = std::string(kToMenu) + "500f 0 press down\n+50ms 0 release down\n560f 0 press a\n+100ms 0 release a\n"
+                                                      "640f 0 press down\n+50ms 0 release down\n680f 0 press right\n+50ms 0 release right\n"
+                                                      "720f 0 press a\n+100ms 0 release a\n";
     std::string log;
-    const Image menu = RunAndTakeLastFrame(dir, disc.string(), kToMenu, 500, log);
+    const Image menu = RunAndTakeLastFrame(dir, disc.string(), script, 860, log);
     EXPECT_NE(log.find("LanguageManager: language JAPANESE"), std::string::npos) << log;
+    EXPECT_EQ(corvalo::test::Count(log, " loaded with 3 string categories"), 1u) << log;
     EXPECT_NE(log.find("LanguageManager: JAPANESE loaded with 3 string categories"), std::string::npos) << log;
+    EXPECT_NE(log.find("GameCmdTranslator: FRENCH is not on this disc; the language stays JAPANESE"), std::string::npos) << log;
     if (menu.rgba.empty()) return;
     corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_main_menu_japanese", menu, 2);
 }
