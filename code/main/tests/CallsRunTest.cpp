@@ -145,7 +145,8 @@ TEST(CorvaloCalls, CreditsInTheMainMenuRollOurLines) {
 
 // The credits as the file gives them: a frame with the whole roll on the screen shows its thirteen
 // lines apart (looked at: "CORVALO" large, the outlined subtitle, the heavy headers, the names in
-// the small face, "Every fixture and golden picture" whole, then "THANKS FOR PLAYING"); "CORVALO"
+// the small face, "Every fixture and golden picture" whole, then "THANKS FOR PLAYING", and below
+// the sides one wheel clamped and the wheel's picture wrapped into a pattern); "CORVALO"
 // and "THANKS FOR PLAYING", both capitals of one font at 48 and 26, stand 48/26 apart in height
 // (within 10 %). After select the main menu shows as its golden picture, nothing of the roll left.
 TEST(CorvaloCalls, CreditsLinesKeepTheirSizesAndLeavingShowsTheMenuClean) {
@@ -193,12 +194,26 @@ TEST(CorvaloCalls, CreditsLinesKeepTheirSizesAndLeavingShowsTheMenuClean) {
     auto width = [&](const Run& r) {
         int left = int(whole->width), right = -1;
         for (int y = r.top; y <= r.bottom; ++y)
-            for (uint32_t x = 0; x < whole->width; ++x)
+            for (uint32_t x = 80; x < 560; ++x)
                 if (const Rgb c = At(*whole, x, uint32_t(y)); c.r > 120 && c.g > 120 && c.b > 120)
                     left = std::min(left, int(x)), right = std::max(right, int(x));
         return right - left + 1;
     };
     EXPECT_NEAR(double(width(runs[11])) / width(runs[3]), 2.0, 0.1) << width(runs[11]) << " against " << width(runs[3]);
+    // Below the roll's sides the wheel's picture, sampled from half a picture before its edges to
+    // half past them: clamped (left) it is one wheel in clear surroundings, its edge texels
+    // repeated; wrapped (right) the picture repeats and covers most of the tile.
+    auto covered = [&](uint32_t left, uint32_t right) {
+        size_t lit = 0, all = 0;
+        for (uint32_t y = 378; y < 462; ++y)
+            for (uint32_t x = left; x < right; ++x, ++all)
+                if (const Rgb c = At(*whole, x, y); c.r > 60) ++lit;
+        return double(lit) / double(all);
+    };
+    const double clamped = covered(8, 69), wrapped = covered(573, 634);
+    EXPECT_GT(clamped, 0.05) << "the clamped wheel shows";
+    EXPECT_LT(clamped, 0.3) << "past its edges only the clear edge texels";
+    EXPECT_GT(wrapped, 0.5) << "the wrapped picture repeats over the tile";
     ASSERT_FALSE(shown.empty());
     corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_main_menu_english", shown.back(), 2);
 }
