@@ -82,14 +82,16 @@ bool ParseNumber(const char* text, double& out) {
 
 }  // namespace
 
+bool LanguageManager::IsLanguageOnDisc(eLanguages language) {
+    const LanguageInfo* row = RowOf(language);
+    char path[dizov::kMaxLoadPathLength + 1];
+    return row && LanguageDataPath("data\\", row->LanguageBigFile, path) && zt::core::filesys::Exists(path);
+}
+
 LanguageManager::eLanguages LanguageManager::DetectConsoleLanguage(bool) {
-    const auto present = [](const LanguageInfo& row) {
-        char path[dizov::kMaxLoadPathLength + 1];
-        return LanguageDataPath("data\\", row.LanguageBigFile, path) && zt::core::filesys::Exists(path);
-    };
-    if (present(mLanguageInfoTable[eLANGUAGE_JAPANESE])) return eLANGUAGE_JAPANESE;
+    if (IsLanguageOnDisc(eLANGUAGE_JAPANESE)) return eLANGUAGE_JAPANESE;
     for (int row = eLANGUAGE_ENGLISH; row <= eLANGUAGE_JAPANESE; ++row)
-        if (present(mLanguageInfoTable[row])) return eLanguages(row);
+        if (IsLanguageOnDisc(eLanguages(row))) return eLanguages(row);
     return eLANGUAGE_JAPANESE;
 }
 

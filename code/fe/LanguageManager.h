@@ -49,6 +49,8 @@ public:
     static void UnloadLanguage();
     static void LoadDLCLanguagePacks(int) {}  // downloadable packs are not supported
     static eLanguages DetectConsoleLanguage(bool unused = false);
+    // Whether the language's archive is on the disc (its row's LanguageBigFile under "data\").
+    static bool IsLanguageOnDisc(eLanguages language);
     static const char* GetLanguageName(eLanguages language);
     static const char* GetCurrentLanguageName();
     static long GetCurrentLanguage() { return Qe::Localizer::LocalizerManager::GetCurrentLanguage(); }

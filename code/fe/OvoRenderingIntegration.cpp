@@ -131,10 +131,10 @@ void OvoRenderingIntegration::DeviceDrawSolid(uint32_t count, const float (*v)[4
 }
 
 void OvoRenderingIntegration::DeviceDrawTextured(const tOvoTextureInfo& info, const float (*v)[4], const float (*uvs)[2],
-                                                 const dizov::tRGBA& colour, bool) {
+                                                 const dizov::tRGBA& colour, bool wrapped) {
     ScreenCamera();
     GXSetCullMode(GX_CULL_NONE);
-    OvoDrawTextures(info.color_texture, info.alpha_texture, v, uvs, colour, sStageToScreen);
+    OvoDrawTextures(info.color_texture, info.alpha_texture, v, uvs, colour, sStageToScreen, wrapped);
     GXSetCullMode(GX_CULL_FRONT);
 }
 

@@ -78,6 +78,41 @@ HexGlyph Bolder(const HexGlyph& g) {
     return out;
 }
 
+// The ring of pixels around the glyph's strokes (their eight neighbours that are not set), inside
+// its cell: a hollow letter.
+HexGlyph Outlined(const HexGlyph& g) {
+    HexGlyph out = g;
+    for (uint32_t y = 0; y < kRows; ++y)
+        for (uint32_t x = 0; x < g.width; ++x) {
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const int nx = int(x) + dx, ny = int(y) + dy;
+                    near = nx >= 0 && ny >= 0 && nx < int(g.width) && ny < int(kRows) && g.pixels[size_t(ny) * g.width + size_t(nx)];
+                }
+            out.pixels[y * g.width + x] = near && !g.pixels[y * g.width + x];
+        }
+    return out;
+}
+
+// A heavy face: strokes two pixels wider and one taller (each set pixel's lower neighbour set).
+HexGlyph Heavier(const HexGlyph& g) {
+    HexGlyph out = Bolder(Bolder(g));
+    for (uint32_t y = kRows - 1; y > 0; --y)
+        for (uint32_t x = 0; x < g.width; ++x)
+            if (out.pixels[(y - 1) * g.width + x]) out.pixels[y * g.width + x] = true;
+    return out;
+}
+
+HexGlyph Faced(const HexGlyph& g, const FontOptions& options) {
+    switch (options.face) {
+        case FontFace::Outline: return Outlined(Bolder(g));
+        case FontFace::Solid: return Heavier(g);
+        case FontFace::Regular: break;
+    }
+    return options.bold ? Bolder(g) : g;
+}
+
 // Shelf packing in rows of the tallest image; returns the height used.
 uint32_t Pack(std::vector<Cut>& cuts, uint32_t width) {
     uint32_t x = kPad, y = kPad, shelf = 0;
@@ -172,13 +207,14 @@ bool LayOutFont(const HexGlyphs& glyphs, const FontOptions& options, FontAtlas& 
     if (options.scale == 0 || options.scale > 8) return error = "the scale must be 1 to 8", false;
     std::vector<Cut> cuts;
     std::vector<bool> taken(0x10000, false);
-    HexGlyphs bold;  // the thickened glyphs, when asked for
+    const bool faced = options.bold || options.face != FontFace::Regular;
+    HexGlyphs changed;  // the glyphs of a face other than the source's own
     for (const auto& [first, last] : options.ranges)
         for (uint32_t code = first; code <= last && code <= 0xFFFF; ++code) {
             const auto it = glyphs.find(code);
             if (it == glyphs.end() || taken[code]) continue;
             taken[code] = true;
-            cuts.push_back(CutGlyph(code, options.bold ? (bold[code] = Bolder(it->second)) : it->second, options.scale));
+            cuts.push_back(CutGlyph(code, faced ? (changed[code] = Faced(it->second, options)) : it->second, options.scale));
         }
     if (cuts.empty()) return error = "none of the characters asked for has a glyph", false;
 
@@ -196,7 +232,7 @@ bool LayOutFont(const HexGlyphs& glyphs, const FontOptions& options, FontAtlas& 
 
     std::vector<uint32_t> rgba(size_t(width) * height, 0);
     for (const Cut& c : cuts) {
-        const HexGlyph& g = options.bold ? bold.at(c.code) : glyphs.at(c.code);
+        const HexGlyph& g = faced ? changed.at(c.code) : glyphs.at(c.code);
         for (uint32_t y = 0; y < c.height; ++y)
             for (uint32_t x = 0; x < c.width; ++x) {
                 const uint32_t gx = (c.x0 + x) / options.scale, gy = (c.y0 + y) / options.scale;

@@ -68,24 +68,43 @@ uint32_t GameFontScale(float baseScaleY) {
     return uint32_t(std::clamp(scale, 1L, 8L));
 }
 
-bool WriteGameFonts(const HexGlyphs& glyphs, const std::string& dir, std::string& error) {
+bool WriteGameFonts(const HexGlyphs& glyphs, const std::string& dir, const std::string& texts, std::string& error) {
+    CodeRanges ranges = {{0x20, 0x7E}, {0xA0, 0xFF}};
+    if (!AddTextCodes(texts, ranges, error)) return error = "the texts for the fonts: " + error, false;
+    // Only the texts' own characters must have glyphs: a small source may lack some of Latin-1.
+    for (const uint32_t code : MissingCodes(glyphs, CodeRanges(ranges.begin() + 2, ranges.end()))) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", code);
+        return error = std::string("no glyph for the character ") + hex + " the texts use", false;
+    }
     for (const Vyk::Render::tFontFileMapping& row : Vyk::Render::cFontManager::m_fileMapping) {
         FontOptions options;
         options.name = row.fileName;
         options.scale = GameFontScale(row.scaleY);
         options.bold = options.scale == 1;
-        options.ranges = {{0x20, 0x7E}, {0xA0, 0xFF}};
+        const std::string file = row.fileName;
+        if (file.size() > 8 && file.compare(file.size() - 8, 8, "-Outline") == 0) options.face = FontFace::Outline;
+        if (file.size() > 6 && file.compare(file.size() - 6, 6, "-Solid") == 0) options.face = FontFace::Solid;
+        options.ranges = ranges;
         FontFiles files;
         if (!BuildFont(glyphs, options, files, error) || !WriteFont(dir, options.name, files, error)) return false;
     }
     return true;
 }
 
-bool WriteGameFonts(const std::string& hexPath, const std::string& dir, std::string& error) {
+bool WriteGameFonts(const std::string& hexPath, const std::string& dir, const std::string& texts, std::string& error) {
     std::string text;
     if (!ReadHostFile(hexPath, text)) return error = "cannot read " + hexPath, false;
     HexGlyphs glyphs;
-    return ParseHex(text, glyphs, error) && WriteGameFonts(glyphs, dir, error);
+    return ParseHex(text, glyphs, error) && WriteGameFonts(glyphs, dir, texts, error);
+}
+
+std::vector<uint32_t> MissingCodes(const HexGlyphs& glyphs, const CodeRanges& ranges) {
+    std::vector<uint32_t> missing;
+    for (const auto& [first, last] : ranges)
+        for (uint32_t code = first; code <= last; ++code)
+            if (!glyphs.count(code)) missing.push_back(code);
+    return missing;
 }
 
 int RunFont(int argc, const char* const* argv) {

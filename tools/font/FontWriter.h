@@ -31,11 +31,16 @@ using CodeRanges = std::vector<std::pair<uint32_t, uint32_t>>;
 bool ParseRanges(const std::string& text, CodeRanges& out, std::string& error);
 inline const CodeRanges kDefaultRanges = {{0x20, 0x7E}};
 
+// A face drawn from the source's glyphs: its own strokes, their outline (hollow letters around
+// the bold strokes) or a solid heavy face (strokes two pixels wider and one taller).
+enum class FontFace { Regular, Outline, Solid };
+
 struct FontOptions {
     std::string name;          // the font name: "<name>.Texture" in the arena's table
     CodeRanges ranges = kDefaultRanges;  // codes missing from the glyphs are skipped
     uint32_t scale = 1;        // each Unifont pixel becomes scale x scale texels
     bool bold = false;         // each set pixel sets its right neighbour too (within the glyph)
+    FontFace face = FontFace::Regular;  // other than Regular, `bold` does not apply
 };
 
 struct FontFiles {
@@ -100,11 +105,22 @@ inline constexpr uint32_t kUnifontAscentRows = 14;
 // font) that is scale 1, at 0.03625 (the debug font) scale 2.
 uint32_t GameFontScale(float baseScaleY);
 
-// The game's five fonts (the font manager's file names) from one glyph source, printable ASCII
-// and Latin-1 each at its GameFontScale, into `dir`; at scale 1 bold, so that the strokes of a
-// menu's text drawn about one and a half pixels a texel stay solid.
-bool WriteGameFonts(const HexGlyphs& glyphs, const std::string& dir, std::string& error);
-bool WriteGameFonts(const std::string& hexPath, const std::string& dir, std::string& error);
+// The game's five fonts (the font manager's file names) from one glyph source, printable ASCII,
+// Latin-1 and every other character of `texts` (UTF-8: the disc's language packs) each at its
+// GameFontScale, into `dir`; at scale 1 bold, so that the strokes of a menu's text drawn about one
+// and a half pixels a texel stay solid. The two faces named outline and solid ("CopalStd-Outline",
+// "CopalStd-Solid") are those faces of the glyphs, so that the credits' four fonts differ. False when the source lacks a glyph a text needs, so that
+// no character of a pack falls to the missing glyph.
+bool WriteGameFonts(const HexGlyphs& glyphs, const std::string& dir, const std::string& texts, std::string& error);
+bool WriteGameFonts(const std::string& hexPath, const std::string& dir, const std::string& texts, std::string& error);
+inline bool WriteGameFonts(const HexGlyphs& glyphs, const std::string& dir, std::string& error) {
+    return WriteGameFonts(glyphs, dir, std::string(), error);
+}
+inline bool WriteGameFonts(const std::string& hexPath, const std::string& dir, std::string& error) {
+    return WriteGameFonts(hexPath, dir, std::string(), error);
+}
+// The codes of the ranges that have no glyph.
+std::vector<uint32_t> MissingCodes(const HexGlyphs& glyphs, const CodeRanges& ranges);
 
 // `corvalo-tool font build SRC.hex --name NAME [--chars RANGES] [--scale N] OUTDIR`.
 int RunFont(int argc, const char* const* argv);

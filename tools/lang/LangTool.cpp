@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -106,6 +107,35 @@ bool MakeHistogram(const std::set<uint16_t>& wide, LocalizerHistogram& h, std::s
 }
 
 }  // namespace
+
+bool ReadSources(const std::string& folder, std::array<std::string, 3>& lists, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<std::string> parts;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
+        if (e.is_regular_file()) parts.push_back(e.path().filename().string());
+    std::sort(parts.begin(), parts.end());
+    for (int i = 0; i < 3; ++i) {
+        const std::string list = kCategories[i];
+        if (!ReadHostFile(folder + "/" + list + ".txt", lists[i])) {
+            error = "cannot read " + folder + "/" + list + ".txt";
+            return false;
+        }
+        for (const std::string& file : parts) {
+            if (file.size() <= list.size() + 5 || file.compare(0, list.size() + 1, list + ".") != 0 ||
+                file.compare(file.size() - 4, 4, ".txt") != 0)
+                continue;
+            std::string more;
+            if (!ReadHostFile(folder + "/" + file, more)) {
+                error = "cannot read " + folder + "/" + file;
+                return false;
+            }
+            if (!lists[i].empty() && lists[i].back() != '\n') lists[i] += '\n';
+            lists[i] += more;
+        }
+    }
+    return true;
+}
 
 std::string FileName(const std::string& language, int file) {
     return "LANGUAGE_" + language + "_" + (file < 3 ? kCategories[file] : "HISTOGRAM") + ".BIN";
@@ -225,9 +255,7 @@ int RunLang(int argc, const char* const* argv) {
     std::string error;
     if (verb == "build" && argc == 5) {
         std::array<std::string, 3> lists;
-        for (int i = 0; i < 3; ++i)
-            if (!ReadHostFile(std::string(argv[2]) + "/" + kCategories[i] + ".txt", lists[i]))
-                return std::fprintf(stderr, "corvalo-tool lang: cannot read %s/%s.txt\n", argv[2], kCategories[i]), 1;
+        if (!ReadSources(argv[2], lists, error)) return std::fprintf(stderr, "corvalo-tool lang: %s\n", error.c_str()), 1;
         Pack pack;
         if (!Build(lists, pack, error)) return std::fprintf(stderr, "corvalo-tool lang: %s: %s\n", argv[2], error.c_str()), 1;
         for (int i = 0; i < 4; ++i) {

@@ -1,7 +1,8 @@
 #pragma once
 // Language packs from readable lists, and back (`corvalo-tool lang`):
-//   build SRC OUT LANGUAGE   SRC/{Global,FrontEnd,InGame}.txt to OUT/LANGUAGE_<LANGUAGE>_*.BIN
-//                            (the three string categories and the HISTOGRAM file)
+//   build SRC OUT LANGUAGE   SRC/{Global,FrontEnd,InGame}.txt (and their parts, ReadSources) to
+//                            OUT/LANGUAGE_<LANGUAGE>_*.BIN (the three string categories and the
+//                            HISTOGRAM file)
 //   dump DIR LANGUAGE        the three lists of those files; build(dump) gives the same bytes
 //
 // A list, one text a line ('#' at a line's start is a comment): a label, or its hash as 0x and
@@ -23,6 +24,11 @@ struct Pack {
     std::array<std::vector<uint8_t>, 3> categories;  // in kCategories' order
     std::vector<uint8_t> histogram;
 };
+
+// A pack's sources: FOLDER/<category>.txt, each followed by FOLDER/<category>.<part>.txt in name
+// order, so that one part of the game keeps its texts in a file of its own. False, naming the
+// file, when a category's main list cannot be read.
+bool ReadSources(const std::string& folder, std::array<std::string, 3>& lists, std::string& error);
 
 // `lists` in kCategories' order.
 bool Build(const std::array<std::string, 3>& lists, Pack& out, std::string& error);

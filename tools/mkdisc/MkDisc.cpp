@@ -728,46 +728,45 @@ bool MakeSceneDirectory(const fs::path& source, const fs::path& out, std::string
     return WriteBytes(out / "data" / "scene" / "scene.bin", bytes, error);
 }
 
-// data/fe/languages/<language>: each folder of fe/languages/ holds a language's three lists, built
-// into its pack files (named after the folder with a capital: "english" gives
-// LANGUAGE_English_*.BIN); data/big/<language>.big, an empty archive, tells the game the
-// language is on the disc. A list may go on in further files "<list>.<part>.txt" (in name
-// order), so that one part of the game keeps its texts in a file of its own.
-bool MakeLanguages(const fs::path& source, const fs::path& out, std::string& error) {
+// data/fe/languages/<language>: each folder of fe/languages/ that `languages` names (every one
+// when it names none) holds a language's three lists, built into its pack files (named after the
+// folder with a capital: "english" gives LANGUAGE_English_*.BIN); data/big/<language>.big, an
+// empty archive, tells the game the language is on the disc. The packs and archives of the other
+// languages are removed, so that a disc rebuilt with fewer languages does not keep them (the game
+// takes Japanese whenever its archive is there). A list may go on in further files
+// "<list>.<part>.txt" (lang::ReadSources). `texts` gets every list written, for the fonts to hold
+// their characters.
+bool MakeLanguages(const fs::path& source, const fs::path& out, const std::vector<std::string>& languages, std::string& texts,
+                   std::string& error) {
     const fs::path from = source / "fe" / "languages";
     std::error_code ec;
-    if (!fs::is_directory(from, ec)) return true;
+    if (!fs::is_directory(from, ec)) {
+        if (languages.empty()) return true;
+        error = "no language folder " + from.string();
+        return false;
+    }
     std::vector<fs::path> folders;
     for (const fs::directory_entry& e : fs::directory_iterator(from, ec))
         if (e.is_directory()) folders.push_back(e.path());
     std::sort(folders.begin(), folders.end());
+    for (const std::string& named : languages)
+        if (!fs::is_directory(from / named, ec)) {
+            error = "no language " + named + " in " + from.string();
+            return false;
+        }
+    const auto wanted = [&](const std::string& name) {
+        return languages.empty() || std::find(languages.begin(), languages.end(), name) != languages.end();
+    };
     for (const fs::path& folder : folders) {
         const std::string name = folder.filename().string();
-        std::array<std::string, 3> lists;
-        std::vector<fs::path> parts;
-        for (const fs::directory_entry& e : fs::directory_iterator(folder, ec))
-            if (e.is_regular_file()) parts.push_back(e.path());
-        std::sort(parts.begin(), parts.end());
-        for (int i = 0; i < 3; ++i) {
-            const std::string list = lang::kCategories[i];
-            if (!ReadText(folder / (list + ".txt"), lists[i])) {
-                error = "cannot read " + (folder / (list + ".txt")).string();
-                return false;
-            }
-            for (const fs::path& part : parts) {
-                const std::string file = part.filename().string();
-                if (file.size() <= list.size() + 5 || file.compare(0, list.size() + 1, list + ".") != 0 ||
-                    file.compare(file.size() - 4, 4, ".txt") != 0)
-                    continue;
-                std::string more;
-                if (!ReadText(part, more)) {
-                    error = "cannot read " + part.string();
-                    return false;
-                }
-                if (!lists[i].empty() && lists[i].back() != '\n') lists[i] += '\n';
-                lists[i] += more;
-            }
+        if (!wanted(name)) {
+            fs::remove_all(out / "data" / "fe" / "languages" / name, ec);
+            fs::remove(out / "data" / "big" / (name + ".big"), ec);
+            continue;
         }
+        std::array<std::string, 3> lists;
+        if (!lang::ReadSources(folder.string(), lists, error)) return false;
+        for (const std::string& list : lists) texts += list + '\n';
         lang::Pack pack;
         if (!lang::Build(lists, pack, error)) {
             error = folder.string() + ": " + error;
@@ -948,14 +947,15 @@ bool MakeDisc(const Options& options, std::string& error) {
         return false;
     }
     const fs::path schema = options.schema.empty() ? source / kDefaultSchema : fs::path(options.schema);
+    std::string texts;  // the languages' texts, whose characters the fonts must hold
     if (!CopyData(source, out, error) || !MakeStateGraphs(source, out, "state", error) ||
         !MakeStateGraphs(source, out, "script", error) || !MakeShake(out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
         !MakeHomeLabels(source, out, error) ||
         !MakeVault(source, out, schema, error) || !MakeProgression(source, out, error) || !MakeCameraTakes(source, out, error) ||
-        !MakeSceneDirectory(source, out, error) || !MakeLanguages(source, out, error) || !MakeSubtitles(source, out, error) ||
+        !MakeSceneDirectory(source, out, error) || !MakeLanguages(source, out, options.languages, texts, error) || !MakeSubtitles(source, out, error) ||
         !MakeLevel(source, out, error) || !MakeAudio(source, out, error) || !MakeSpeech(source, out, error) ||
         !MakeMusic(source, out, error) ||
-        !font::WriteGameFonts(font::kUnifontHex, (out / "data" / "fe" / "fonts").string(), error))
+        !font::WriteGameFonts(font::kUnifontHex, (out / "data" / "fe" / "fonts").string(), texts, error))
         return false;
     const fs::path eu = out / "data" / "buildID.EU";
     if (options.eu) return WriteBytes(eu, {'E', 'U', '\n'}, error);
@@ -969,11 +969,17 @@ int RunMkDisc(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--eu")) options.eu = true;
         else if (!std::strcmp(argv[i], "--schema") && i + 1 < argc) options.schema = argv[++i];
+        else if (!std::strcmp(argv[i], "--languages") && i + 1 < argc) {
+            std::stringstream names(argv[++i]);
+            for (std::string name; std::getline(names, name, ',');)
+                if (!name.empty()) options.languages.push_back(name);
+            if (options.languages.empty()) positional.clear(), positional.resize(3);  // names none: usage
+        }
         else if (argv[i][0] == '-') positional.clear(), positional.resize(3);  // unknown option: usage
         else positional.emplace_back(argv[i]);
     }
     if (positional.size() != 2) {
-        std::fputs("usage: corvalo-tool mkdisc SOURCE OUT [--eu] [--schema FILE]\n", stderr);
+        std::fputs("usage: corvalo-tool mkdisc SOURCE OUT [--eu] [--schema FILE] [--languages NAME,...]\n", stderr);
         return 2;
     }
     options.source = positional[0];

@@ -7,10 +7,13 @@
 //   db/*.txt          the attribute collections, written with the schema as data/db/skater.vlt
 //                     and its dependency files
 //   data/...          files copied as they are (the input configuration)
-//   data/fe/fonts/    the game's five fonts, from the system's Unifont glyphs
+//   fe/languages/     the language packs (`--languages` names the ones the disc holds)
+//   data/fe/fonts/    the game's five fonts, from the system's Unifont glyphs, holding every
+//                     character of the disc's packs
 // With `eu`, the disc also holds "data/buildID.EU", which makes the game take the EU region.
 
 #include <string>
+#include <vector>
 
 namespace corvalo::tools::mkdisc {
 
@@ -19,12 +22,14 @@ struct Options {
     std::string out;     // the disc folder to write (created when missing)
     std::string schema;  // the attribute schema; empty: the repository's, found from `source`
     bool eu = false;
+    // The folders of fe/languages/ whose packs the disc holds; empty: every one.
+    std::vector<std::string> languages;
 };
 
 // False with a reason naming the file (and line) at fault; the disc may then be partly written.
 bool MakeDisc(const Options& options, std::string& error);
 
-// `corvalo-tool mkdisc SOURCE OUT [--eu] [--schema FILE]`.
+// `corvalo-tool mkdisc SOURCE OUT [--eu] [--schema FILE] [--languages NAME,...]`.
 int RunMkDisc(int argc, const char* const* argv);
 
 }  // namespace corvalo::tools::mkdisc

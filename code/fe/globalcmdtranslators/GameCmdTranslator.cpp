@@ -252,6 +252,12 @@ OvoValue* GameCmdTranslator::sMethod_GetLanguage(OvoValue*, int) { return Int(in
 OvoValue* GameCmdTranslator::sMethod_SetLanguage(OvoValue*, int) {
     const int32_t language = GetIntParam(0);
     if (language < 0 || language > 5) return None();  // no pack set for it
+    // A language the disc does not carry would leave every label blank: the current one stays.
+    if (!LanguageManager::IsLanguageOnDisc(LanguageManager::eLanguages(language))) {
+        OSReport("GameCmdTranslator: %s is not on this disc; the language stays %s\n",
+                 LanguageManager::GetLanguageName(LanguageManager::eLanguages(language)), LanguageManager::GetCurrentLanguageName());
+        return None();
+    }
     LanguageManager::SetLanguage(LanguageManager::eLanguages(language));
     OvoDeallocateAllStrings();
     return None();

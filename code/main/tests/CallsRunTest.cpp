@@ -143,6 +143,81 @@ TEST(CorvaloCalls, CreditsInTheMainMenuRollOurLines) {
     corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_credits", *kept, 2);
 }
 
+// The credits as the file gives them: a frame with the whole roll on the screen shows its thirteen
+// lines apart (looked at: "CORVALO" large, the outlined subtitle, the heavy headers, the names in
+// the small face, "Every fixture and golden picture" whole, then "THANKS FOR PLAYING", and below
+// the sides one wheel clamped and the wheel's picture wrapped into a pattern); "CORVALO"
+// and "THANKS FOR PLAYING", both capitals of one font at 48 and 26, stand 48/26 apart in height
+// (within 10 %). After select the main menu shows as its golden picture, nothing of the roll left.
+TEST(CorvaloCalls, CreditsLinesKeepTheirSizesAndLeavingShowsTheMenuClean) {
+    const fs::path dir = corvalo::test::DiscPath() / "calls-credits-sizes";
+    std::string log;
+    std::vector<Image> shown;
+    RunGame(dir, "",
+        "0ms 0 connect remote\n100f 0 press a\n+100ms 0 release a\n400f 0 press a\n+100ms 0 release a\n"
+        "500f 0 press down\n+50ms 0 release down\n560f 0 press down\n+50ms 0 release down\n620f 0 press a\n+100ms 0 release a\n"
+        "1100f 0 press a\n+100ms 0 release a\n",
+        1300, log, shown);
+    if (HasFatalFailure()) return;
+    // The rows of each line: runs of rows with light ink across the middle of the screen.
+    struct Run {
+        int top, bottom;
+    };
+    auto lines = [](const Image& f) {
+        std::vector<Run> runs;
+        for (uint32_t y = 0; y < f.height; ++y) {
+            bool ink = false;
+            for (uint32_t x = 80; x < 560 && !ink; ++x) {
+                const Rgb c = At(f, x, y);
+                ink = c.r > 120 && c.g > 120 && c.b > 120;
+            }
+            if (ink && (runs.empty() || runs.back().bottom != int(y) - 1)) runs.push_back({int(y), int(y)});
+            else if (ink) runs.back().bottom = int(y);
+        }
+        return runs;
+    };
+    const Image* whole = nullptr;
+    std::vector<Run> runs;
+    for (const Image& f : shown) {
+        if (At(f, 20, 20).b >= 60 || At(f, 20, 20).r >= 20) continue;  // not the credits' stage
+        runs = lines(f);
+        if (runs.size() == 13 && runs.front().top > 2 && runs.back().bottom < int(f.height) - 3) {
+            whole = &f;
+            break;
+        }
+    }
+    ASSERT_NE(whole, nullptr) << "no frame shows the thirteen lines whole";
+    const double big = runs.front().bottom - runs.front().top + 1, small = runs.back().bottom - runs.back().top + 1;
+    EXPECT_NEAR(big / small, 48.0 / 26.0, 0.1 * 48.0 / 26.0) << big << " rows against " << small;
+    // The longest line is drawn whole: wider than the name lines of the same font and size by its
+    // length (32 characters against "The Corvalo team"'s 16).
+    auto width = [&](const Run& r) {
+        int left = int(whole->width), right = -1;
+        for (int y = r.top; y <= r.bottom; ++y)
+            for (uint32_t x = 80; x < 560; ++x)
+                if (const Rgb c = At(*whole, x, uint32_t(y)); c.r > 120 && c.g > 120 && c.b > 120)
+                    left = std::min(left, int(x)), right = std::max(right, int(x));
+        return right - left + 1;
+    };
+    EXPECT_NEAR(double(width(runs[11])) / width(runs[3]), 2.0, 0.1) << width(runs[11]) << " against " << width(runs[3]);
+    // Below the roll's sides the wheel's picture, sampled from half a picture before its edges to
+    // half past them: clamped (left) it is one wheel in clear surroundings, its edge texels
+    // repeated; wrapped (right) the picture repeats and covers most of the tile.
+    auto covered = [&](uint32_t left, uint32_t right) {
+        size_t lit = 0, all = 0;
+        for (uint32_t y = 378; y < 462; ++y)
+            for (uint32_t x = left; x < right; ++x, ++all)
+                if (const Rgb c = At(*whole, x, y); c.r > 60) ++lit;
+        return double(lit) / double(all);
+    };
+    const double clamped = covered(8, 69), wrapped = covered(573, 634);
+    EXPECT_GT(clamped, 0.05) << "the clamped wheel shows";
+    EXPECT_LT(clamped, 0.3) << "past its edges only the clear edge texels";
+    EXPECT_GT(wrapped, 0.5) << "the wrapped picture repeats over the tile";
+    ASSERT_FALSE(shown.empty());
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_main_menu_english", shown.back(), 2);
+}
+
 // The credits' select leaves them for the main menu, which comes back as it first showed (title
 // art and all): the last frame against the last one with FREE SKATE chosen before the first down.
 TEST(CorvaloCalls, LeavingTheCreditsBringsBackTheMainMenu) {

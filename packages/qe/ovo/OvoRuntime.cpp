@@ -22,6 +22,7 @@
 #include "ovo/OvoStatics.h"
 #include "ovo/OvoRenderItem.h"
 #include "ovo/OvoTarget.h"
+#include "ovo/OvoTextField.h"
 #include "ovo/OvoValue.h"
 #include "ovo/OvoValueVector.h"
 #include "ovo/StringPool.h"
@@ -542,7 +543,11 @@ bool OvoCallFunction(const char* function, char* result, unsigned resultSize, co
     return ok;
 }
 
-void OvoDeallocateAllStrings() {}
+void OvoDeallocateAllStrings() {
+    // Every level's fields: the levels are the display lists the runtime draws.
+    for (int level = 0; level < 32; ++level)
+        if (OvoCIH* root = OvoFindLevel(level)) OvoTextFreeHostStrings(root);
+}
 
 float Ovo_atoff(const char* text) { return text ? float(std::atof(text)) : 0.0f; }
 

@@ -298,6 +298,16 @@ void OvoTextUpdateText(OvoCIH* field) {
     item->meFlags = (item->meFlags & ~kOvoTextUpToDate) | kOvoTextRemake;
 }
 
+void OvoTextFreeHostStrings(OvoCIH* root) {
+    for (OvoCIH* h = root; h; h = h->mpNext) {
+        if (OvoRenderItemDynamicText* item = ItemOf(h)) {
+            if (item->GetZID() && item->GetZID() != OvoCIH::sEmptyAssetString) item->SetZID(nullptr);
+            Changed(item, kOvoTextRemake);
+        }
+        OvoTextFreeHostStrings(h->GetFirstChild());
+    }
+}
+
 void OvoTextPlaced(OvoCIH* field) {
     OvoRenderItemDynamicText* item = ItemOf(field);
     if (!item) return;

@@ -65,6 +65,9 @@ void OvoTextPlaced(OvoCIH* field);
 // variable is defined with the initial text) and before each layout check.
 void OvoTextSetText(OvoCIH* field);
 void OvoTextUpdateText(OvoCIH* field);
+// Gives back the host texts of every field at or under `root` and its later siblings, so that
+// each lays its text out again (a "$label" then shows the loaded language's text).
+void OvoTextFreeHostStrings(OvoCIH* root);
 
 // Text members of a field: a lookup gives null for a name the clip members answer; a set gives
 // 1 or 0 when handled and -1 when the clip members go on with the name.

@@ -151,9 +151,10 @@ OvoRenderingUnit* OvoGenerateUnit(const OvoGeoElementRecord& e, const zt::core::
 
 // Draws six vertices (stage units, then `toScreen`) with the colour texture and the alpha of the
 // alpha texture's green, times `colour`, blended; false when a texture or the device is missing.
+// A wrapped unit's textures repeat past their edges, a clamped one's repeat their edge texels.
 bool OvoDrawTextures(const renderengine::Texture* colourTexture, const renderengine::Texture* alphaTexture,
                      const float (*vertices)[4], const float (*uvs)[2], const dizov::tRGBA& colour,
-                     const float (&toScreen)[4][4]);
+                     const float (&toScreen)[4][4], bool wrapped = true);
 
 // The texture matrix of an (a, b, c, d, tx, ty) matrix: rows (a b 0 0) (c d 0 0) (0 0 1 0) (tx ty 0 1).
 void OvoSetTextureMatrix(float out[4][4], const float m[6]);

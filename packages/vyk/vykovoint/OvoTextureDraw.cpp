@@ -22,7 +22,7 @@ uint8_t Byte(float v) {
 
 bool OvoDrawTextures(const renderengine::Texture* colourTexture, const renderengine::Texture* alphaTexture,
                      const float (*vertices)[4], const float (*uvs)[2], const dizov::tRGBA& colour,
-                     const float (&toScreen)[4][4]) {
+                     const float (&toScreen)[4][4], bool wrapped) {
     using renderengine::Device;
     using Vyk::Render::GfxMan;
     if (!colourTexture || !alphaTexture || !GfxMan || !GfxMan->mV) return false;
@@ -39,9 +39,9 @@ bool OvoDrawTextures(const renderengine::Texture* colourTexture, const rendereng
     // with a sampler.
     Device::SetResource(colourTexture, 0);
     Device::SetResource(alphaTexture, 1);
-    if (RenderUtil::s_pSamplerState) {
-        Device::SetState(RenderUtil::s_pSamplerState, 0);
-        Device::SetState(RenderUtil::s_pSamplerState, 1);
+    if (renderengine::SamplerState* sampler = wrapped ? RenderUtil::s_pSamplerState : RenderUtil::s_pClampSamplerState) {
+        Device::SetState(sampler, 0);
+        Device::SetState(sampler, 1);
     }
     if (const renderengine::VertexProgramState* vs = RenderUtil::GetFEVertexProgramState()) Device::SetState(vs);
     if (RenderUtil::s_PixelProgram[1]) Device::SetResource(RenderUtil::s_PixelProgram[1]);

@@ -106,6 +106,8 @@ renderengine::Texture* s_pTexture = nullptr;
 zt::Resource s_texResource;
 renderengine::SamplerState* s_pSamplerState = nullptr;
 zt::Resource s_samplerResource;
+renderengine::SamplerState* s_pClampSamplerState = nullptr;
+zt::Resource s_clampSamplerResource;
 renderengine::ProgramBuffer* s_VertexProgram[kNumProgramSlots] = {};
 renderengine::ProgramBuffer* s_PixelProgram[kNumProgramSlots] = {};
 zt::Resource s_VertexProgramResource[kNumProgramSlots];
@@ -180,6 +182,10 @@ void InitRenderUtil() {
         !CreateSampler(&s_pSamplerState, &s_samplerResource, renderengine::FILTERMODE_LINEAR,
                        renderengine::FILTERMODE_LINEAR, renderengine::FILTERMODE_LINEAR, GX_REPEAT, GX_REPEAT, 0, 0))
         OSReport("RenderUtil: no memory for the default sampler\n");
+    if (!s_pClampSamplerState &&
+        !CreateSampler(&s_pClampSamplerState, &s_clampSamplerResource, renderengine::FILTERMODE_LINEAR,
+                       renderengine::FILTERMODE_LINEAR, renderengine::FILTERMODE_LINEAR, GX_CLAMP, GX_CLAMP, 0, 0))
+        OSReport("RenderUtil: no memory for the clamping sampler\n");
     ReloadShaders();
     // The slots live for the run: a later InitRenderUtil (after DeInitRenderUtil) keeps them.
     if (!sProgramsBuilt) {
@@ -204,7 +210,9 @@ void DeInitRenderUtil() {
     if (s_pTexture) s_pTexture->Release();
     renderengine::FreeRenderResource(s_texResource);
     renderengine::FreeRenderResource(s_samplerResource);
-    s_texResource = s_samplerResource = zt::Resource();
+    renderengine::FreeRenderResource(s_clampSamplerResource);
+    s_texResource = s_samplerResource = s_clampSamplerResource = zt::Resource();
+    s_pClampSamplerState = nullptr;
     s_pTexture = nullptr;
     s_pSamplerState = nullptr;
     sInitialised = false;

@@ -19,6 +19,8 @@ extern renderengine::Texture* s_pTexture;             // null outside InitRender
 extern zt::Resource s_texResource;
 extern renderengine::SamplerState* s_pSamplerState;  // linear, wrapping, level 0 only
 extern zt::Resource s_samplerResource;
+extern renderengine::SamplerState* s_pClampSamplerState;  // linear, the edge texel past the edges
+extern zt::Resource s_clampSamplerResource;
 
 // A one-level texture in a render-category block; every format but I8 and Z8 gets the
 // checkerboard in level 0. False when the block cannot be had.

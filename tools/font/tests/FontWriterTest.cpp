@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "platform/tpl/TPL.h"
 #include "tools/cli/HostFiles.h"
 #include "tools/font/FontWriter.h"
+#include "tools/lang/LangTool.h"
 
 namespace {
 
@@ -300,3 +303,129 @@ TEST(FontEmbed, TheCommandWritesTheSourceOrNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The codes of a UTF-8 text from the space up (line ends and other controls have no glyph).
+std::set<uint32_t> TextCodes(const std::string& text) {
+    std::set<uint32_t> out;
+    for (size_t i = 0; i < text.size();) {
+        const uint8_t b = uint8_t(text[i]);
+        const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        uint32_t code = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < text.size(); ++k) code = code << 6 | (uint8_t(text[i + k]) & 0x3F);
+        i += size_t(extra) + 1;
+        if (code >= 0x20 && (code < 0x7F || code >= 0xA0)) out.insert(code);
+    }
+    return out;
+}
+
+// The character codes a .bmpFont header maps to glyphs.
+std::set<uint32_t> MappedCodes(const std::string& header) {
+    std::set<uint32_t> out;
+    const size_t at = header.find("CharMapSet ");
+    if (at == std::string::npos) return out;
+    std::istringstream in(header.substr(at + 11));
+    int n = 0;
+    in >> n;
+    for (int i = 0; i < n; ++i) {
+        uint32_t code = 0, glyph = 0;
+        char comma = 0;
+        if (!(in >> code >> glyph >> comma)) break;
+        out.insert(code);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The five game fonts written for all seven packs hold every character the packs use, so that no
+// text of any language falls to the missing glyph; a text whose character the glyph source lacks
+// makes no fonts, naming the character.
+TEST(FontWriter, GameFontsHoldEveryCharacterOfTheLanguagePacks) {
+    std::string texts, error;
+    for (const char* language : {"english", "french", "german", "italian", "spanish", "dutch", "japanese"}) {
+        std::array<std::string, 3> lists;
+        ASSERT_TRUE(corvalo::tools::lang::ReadSources(std::string(CORVALO_DISC_SOURCES) + "/fe/languages/" + language, lists,
+                                                      error))
+            << error;
+        for (const std::string& list : lists) texts += list + "\n";
+    }
+    const std::set<uint32_t> wanted = TextCodes(texts);
+    ASSERT_TRUE(wanted.count(0x8A9E)) << "the Japanese pack's 語 is among the texts";
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "pack-fonts";
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(WriteGameFonts(kUnifontHex, dir.string(), texts, error)) << error;
+    int fonts = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().extension() != ".bmpFont") continue;
+        ++fonts;
+        std::string header;
+        ASSERT_TRUE(corvalo::tools::ReadHostFile(e.path().string(), header));
+        const std::set<uint32_t> mapped = MappedCodes(header);
+        std::string missing;
+        for (uint32_t code : wanted)
+            if (!mapped.count(code)) {
+                char name[16];
+                std::snprintf(name, sizeof name, " U+%04X", unsigned(code));
+                missing += name;
+            }
+        EXPECT_TRUE(missing.empty()) << e.path().filename() << " lacks" << missing;
+    }
+    EXPECT_EQ(fonts, 5);
+
+    HexGlyphs boxes;
+    ASSERT_TRUE(ParseHex(Box('A', 0, 8, 0, 16) + Box('B', 0, 8, 0, 16), boxes, error));
+    EXPECT_TRUE(WriteGameFonts(boxes, (dir / "boxes").string(), "AB", error)) << error;
+    EXPECT_FALSE(WriteGameFonts(boxes, (dir / "euro").string(), "A \xe2\x82\xac", error));
+    EXPECT_NE(error.find("U+20AC"), std::string::npos) << error;
+}
+
+// The faces the credits tell apart, on a one-pixel stroke (column 3, rows 2 to 13): bold one pixel
+// wider, solid two wider and one taller, outline the hollow ring around the bold stroke, its
+// middle clear; the game fonts named outline and solid take those faces.
+TEST(FontWriter, OutlineAndSolidFacesAreDrawnFromTheStrokes) {
+    HexGlyphs glyphs;
+    std::string error;
+    ASSERT_TRUE(ParseHex(Box('I', 3, 4, 2, 14), glyphs, error)) << error;
+    const struct {
+        const char* name;
+        bool bold;
+        FontFace face;
+        int width, height;
+        bool hollow;  // the stroke's own texel is clear
+    } faces[] = {
+        {"regular", false, FontFace::Regular, 1, 12, false},
+        {"bold", true, FontFace::Regular, 2, 12, false},
+        {"solid", false, FontFace::Solid, 3, 13, false},
+        {"outline", false, FontFace::Outline, 4, 14, true},
+    };
+    for (const auto& f : faces) {
+        SCOPED_TRACE(f.name);
+        FontOptions options;
+        options.name = f.name;
+        options.ranges = {{'I', 'I'}};
+        options.bold = f.bold;
+        options.face = f.face;
+        FontAtlas atlas;
+        ASSERT_TRUE(LayOutFont(glyphs, options, atlas, error)) << error;
+        const std::vector<Record> records = Records(atlas.header);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].width, f.width);
+        EXPECT_EQ(records[0].height, f.height);
+        // The texel of the source stroke at row 8: column 3 of the glyph, inside the image.
+        const int u = records[0].cellX + 3, v = records[0].cellY - (14 - 8);
+        const uint32_t texel = atlas.rgba[size_t(v) * atlas.width + size_t(u)];
+        EXPECT_EQ(texel == 0, f.hollow) << std::hex << texel;
+    }
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "faces";
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(WriteGameFonts(glyphs, dir.string(), error)) << error;
+    std::string outline, solid, tempo;
+    ASSERT_TRUE(corvalo::tools::ReadHostFile((dir / "CopalStd-Outline.bmpFont").string(), outline));
+    ASSERT_TRUE(corvalo::tools::ReadHostFile((dir / "CopalStd-Solid.bmpFont").string(), solid));
+    ASSERT_TRUE(corvalo::tools::ReadHostFile((dir / "TempoStd-HeavyCondensed.bmpFont").string(), tempo));
+    EXPECT_EQ(Records(outline).at(0).width, 4);
+    EXPECT_EQ(Records(solid).at(0).width, 3);
+    EXPECT_EQ(Records(tempo).at(0).width, 2);
+}

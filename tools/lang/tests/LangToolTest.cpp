@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
+#include <vector>
 #include <string>
 
+#include "Localizer/LocalizerManager.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/cli/Subcommands.h"
 #include "tools/lang/LangTool.h"
@@ -18,21 +23,52 @@ namespace {
 namespace fs = std::filesystem;
 namespace lang = corvalo::tools::lang;
 
+constexpr const char* kLanguages[] = {"english", "french", "german", "italian", "spanish", "dutch", "japanese"};
+
+// A pack's lists as the disc maker reads them: every part file of the folder.
 std::array<std::string, 3> DiscLists(const char* language) {
     std::array<std::string, 3> lists;
-    for (int i = 0; i < 3; ++i) {
-        std::ifstream in(std::string(CORVALO_DISC_SOURCES) + "/fe/languages/" + language + "/" + lang::kCategories[i] + ".txt",
-                         std::ios::binary);
-        lists[i].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string error;
+    EXPECT_TRUE(lang::ReadSources(std::string(CORVALO_DISC_SOURCES) + "/fe/languages/" + language, lists, error)) << error;
     return lists;
+}
+
+// The labels of one list, as written (a hash stays its 0x text).
+std::set<std::string> Labels(const std::string& list) {
+    std::set<std::string> out;
+    std::istringstream in(list);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#' && line[0] != '\r') out.insert(line.substr(0, line.find(' ')));
+    return out;
+}
+
+// The game shows " " for a label its language lacks: every label of the English pack, in whatever
+// part file it is written, has a text in each of the other six, in the same category.
+TEST(LangTool, EveryEnglishLabelIsInTheOtherSixPacks) {
+    const std::array<std::string, 3> english = DiscLists("english");
+    for (const char* language : kLanguages) {
+        SCOPED_TRACE(language);
+        const std::array<std::string, 3> lists = DiscLists(language);
+        for (int i = 0; i < 3; ++i) {
+            const std::set<std::string> have = Labels(lists[i]);
+            std::string missing;
+            for (const std::string& label : Labels(english[i]))
+                if (!have.count(label)) missing += " " + label;
+            EXPECT_TRUE(missing.empty()) << lang::kCategories[i] << " lacks" << missing;
+        }
+        lang::Pack pack;
+        std::string error;
+        EXPECT_TRUE(lang::Build(lists, pack, error)) << error;
+    }
 }
 
 TEST(LangTool, DumpBuildsTheSameBytes) {
     std::string wide;
     for (char16_t c = 0x400; c < 0x400 + 300; ++c) wide += char(0xC0 | (c >> 6)), wide += char(0x80 | (c & 0x3F));
     const std::array<std::string, 3> many = {"A " + wide + "\n0x73657EB6 raw hash\n", "B two\\nlines \\\\ kept\n", ""};
-    for (const std::array<std::string, 3>& lists : {DiscLists("english"), DiscLists("french"), many}) {
+    std::vector<std::array<std::string, 3>> all = {many};
+    for (const char* language : kLanguages) all.push_back(DiscLists(language));
+    for (const std::array<std::string, 3>& lists : all) {
         lang::Pack pack, again;
         std::array<std::string, 3> dumped;
         std::string error;
@@ -76,7 +112,12 @@ TEST(LangTool, TheCommandLineWritesTheTablesFileNames) {
     const char* dump[] = {"corvalo-tool", "lang", "dump", out.c_str(), "English"};
     testing::internal::CaptureStdout();
     EXPECT_EQ(corvalo::tools::RunTool(5, dump), 0);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("# FrontEnd"), std::string::npos);
+    const std::string dumped = testing::internal::GetCapturedStdout();
+    EXPECT_NE(dumped.find("# FrontEnd"), std::string::npos);
+    // The options' labels live in a part file of their own (FrontEnd.options.txt): the pack holds them.
+    char hash[16];
+    std::snprintf(hash, sizeof hash, "0x%08X ", unsigned(Qe::Localizer::LocalizerManager::StringHash("FE_OPTIONS_LANGUAGE")));
+    EXPECT_NE(dumped.find(std::string(hash) + "Language\n"), std::string::npos) << dumped;
     const char* missing[] = {"corvalo-tool", "lang", "dump", out.c_str(), "French"};
     EXPECT_EQ(corvalo::tools::RunTool(5, missing), 1);
 }

@@ -54,7 +54,7 @@ protected:
     static const fs::path& Built() {
         static fs::path out = [] {
             fs::path dir = corvalo::test::DiscPath() / "demo";
-            mkdisc::Options options{CORVALO_DISC_SOURCES, dir.string(), CORVALO_SCHEMA, false};
+            mkdisc::Options options{CORVALO_DISC_SOURCES, dir.string(), CORVALO_SCHEMA, false, {}};
             std::string error;
             EXPECT_TRUE(mkdisc::MakeDisc(options, error)) << error;
             return dir;
@@ -146,13 +146,13 @@ TEST_F(MkDisc, EveryHomeMenuArchiveGivesTheMenuItsThreeLabels) {
 TEST_F(MkDisc, TheVaultAndTheCopiedDataAreThereAndEuFollowsTheOption) {
     fs::path eu = corvalo::test::DiscPath() / "eu";
     std::string error;
-    ASSERT_TRUE(mkdisc::MakeDisc({CORVALO_DISC_SOURCES, eu.string(), CORVALO_SCHEMA, true}, error)) << error;
+    ASSERT_TRUE(mkdisc::MakeDisc({CORVALO_DISC_SOURCES, eu.string(), CORVALO_SCHEMA, true, {}}, error)) << error;
     EXPECT_GT(fs::file_size(eu / "data/db/skater.vlt"), 0u);
     EXPECT_TRUE(fs::exists(eu / "data/db/skater_1.dat"));
     EXPECT_EQ(corvalo::test::ReadHostFile(eu / "data/config/input.cfg"),
               corvalo::test::ReadHostFile(fs::path(CORVALO_DISC_SOURCES) / "data/config/input.cfg"));
     EXPECT_TRUE(fs::exists(eu / "data/buildID.EU"));
-    ASSERT_TRUE(mkdisc::MakeDisc({CORVALO_DISC_SOURCES, eu.string(), CORVALO_SCHEMA, false}, error)) << error;
+    ASSERT_TRUE(mkdisc::MakeDisc({CORVALO_DISC_SOURCES, eu.string(), CORVALO_SCHEMA, false, {}}, error)) << error;
     EXPECT_FALSE(fs::exists(eu / "data/buildID.EU"));
 }
 
@@ -216,7 +216,7 @@ TEST_F(MkDisc, StateGraphsAndFreshTwins) {
     for (const char* g : graphs)
         corvalo::test::WriteDiscFile("twins/data/state/" + std::string(g) + ".stategraph", "stale");
     std::string error;
-    ASSERT_TRUE(mkdisc::MakeDisc({CORVALO_DISC_SOURCES, disc.string(), CORVALO_SCHEMA, false}, error)) << error;
+    ASSERT_TRUE(mkdisc::MakeDisc({CORVALO_DISC_SOURCES, disc.string(), CORVALO_SCHEMA, false, {}}, error)) << error;
     for (const char* g : graphs) {
         const std::string xml = corvalo::test::ReadHostFile(fs::path(CORVALO_DISC_SOURCES) / "state" / (std::string(g) + ".xml"));
         ASSERT_FALSE(xml.empty()) << g;
@@ -229,7 +229,7 @@ TEST_F(MkDisc, StateGraphsAndFreshTwins) {
     // A graph the compiler refuses stops the disc, naming the file.
     const fs::path src = corvalo::test::DiscPath() / "badgraph";
     corvalo::test::WriteDiscFile("badgraph/state/sub/broken.xml", "<?xml version=\"1.0\"?><state name=\"A\"/>");
-    EXPECT_FALSE(mkdisc::MakeDisc({src.string(), (src / "out").string(), CORVALO_SCHEMA, false}, error));
+    EXPECT_FALSE(mkdisc::MakeDisc({src.string(), (src / "out").string(), CORVALO_SCHEMA, false, {}}, error));
     EXPECT_NE(error.find("broken.xml"), std::string::npos) << error;
 }
 
@@ -271,7 +271,7 @@ TEST_F(MkDisc, BrokenSourcesAreRefusedWithTheirFile) {
         corvalo::test::WriteDiscFile((src.filename() / "strap/home_labels.txt").string(), c.labels);
         fs::path out = src / "out";
         std::string error;
-        EXPECT_FALSE(mkdisc::MakeDisc({src.string(), out.string(), CORVALO_SCHEMA, false}, error));
+        EXPECT_FALSE(mkdisc::MakeDisc({src.string(), out.string(), CORVALO_SCHEMA, false, {}}, error));
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
         EXPECT_FALSE(fs::exists(src / "x.tpl"));
     }
@@ -294,3 +294,51 @@ TEST(BitmapFont, GlyphsDrawWithinTheirCellsAndLowerCaseIsUpper) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names in a folder (none when it is missing).
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) out.insert(e.path().filename().string());
+    return out;
+}
+
+}  // namespace
+
+// The languages a disc names are the only ones on it: their packs and archives written, the other
+// languages' removed from a disc made before with every pack (the game would take Japanese while
+// its archive is there); the fonts hold the named packs' characters; a name without a pack folder
+// stops the disc, naming it.
+TEST_F(MkDisc, TheLanguagesOptionWritesOnlyTheNamedPacks) {
+    const fs::path disc = corvalo::test::DiscPath() / "languages";
+    fs::remove_all(disc);
+    std::string error;
+    ASSERT_TRUE(mkdisc::MakeDisc({CORVALO_DISC_SOURCES, disc.string(), CORVALO_SCHEMA, false, {}}, error)) << error;
+    const std::set<std::string> every = {"dutch.big", "english.big", "french.big", "german.big",
+                                         "italian.big", "japanese.big", "spanish.big"};
+    EXPECT_EQ(Names(disc / "data/big"), every) << "no option: every pack";
+    const struct {
+        std::vector<std::string> languages;
+        std::set<std::string> archives, packs;
+        bool japaneseInFont;  // whether the fonts then hold the Japanese pack's 語
+    } cases[] = {
+        {{"japanese"}, {"japanese.big"}, {"japanese"}, true},
+        {{"english", "german"}, {"english.big", "german.big"}, {"english", "german"}, false},
+    };
+    for (const auto& c : cases) {
+        mkdisc::Options options{CORVALO_DISC_SOURCES, disc.string(), CORVALO_SCHEMA, false, {}};
+        options.languages = c.languages;
+        ASSERT_TRUE(mkdisc::MakeDisc(options, error)) << error;
+        EXPECT_EQ(Names(disc / "data/big"), c.archives);
+        EXPECT_EQ(Names(disc / "data/fe/languages"), c.packs);
+        const std::string header = corvalo::test::ReadHostFile(disc / "data/fe/fonts/FloodStd.bmpFont");
+        ASSERT_NE(header.find("CharMapSet "), std::string::npos);
+        EXPECT_EQ(header.find("\n" + std::to_string(0x8A9E) + " ") != std::string::npos, c.japaneseInFont);
+    }
+    mkdisc::Options unknown{CORVALO_DISC_SOURCES, disc.string(), CORVALO_SCHEMA, false, {}};
+    unknown.languages = {"english", "latin"};
+    EXPECT_FALSE(mkdisc::MakeDisc(unknown, error));
+    EXPECT_NE(error.find("latin"), std::string::npos) << error;
+}

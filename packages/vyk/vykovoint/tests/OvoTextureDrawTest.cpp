@@ -60,4 +60,31 @@ TEST_F(OvoTextureDraw, DrawTexturesLogsBothTexturesTheSwapTheBlendAndSixVertices
     renderengine::FreeRenderResource(alphaBlock);
 }
 
+// A clamped unit samples both textures through a clamping sampler (its edge texels repeat past the
+// edges), a wrapped one through the repeating sampler; each draw programs both slots' modes.
+TEST_F(OvoTextureDraw, ClampedUnitsClampBothTexturesAndWrappedOnesRepeat) {
+    renderengine::Texture *colour = nullptr, *alpha = nullptr;
+    zt::Resource colourBlock, alphaBlock;
+    ASSERT_TRUE(Vyk::RenderUtil::CreateTexture(&colour, &colourBlock, 16, 8, renderengine::PIXELFORMAT_RGB565, false));
+    ASSERT_TRUE(Vyk::RenderUtil::CreateTexture(&alpha, &alphaBlock, 16, 8, renderengine::PIXELFORMAT_I8, false));
+    const float vertices[6][4] = {{0, 0, -100, 1},  {16, 0, -100, 1}, {16, 8, -100, 1},
+                                  {0, 0, -100, 1},  {16, 8, -100, 1}, {0, 8, -100, 1}};
+    const float uvs[6][2] = {{-1, -1}, {2, -1}, {2, 2}, {-1, -1}, {2, 2}, {-1, 2}};
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    const struct {
+        bool wrapped;
+        const char* mode;  // GX_CLAMP 0, GX_REPEAT 1
+    } cases[] = {{false, "wrap_s=0 wrap_t=0"}, {true, "wrap_s=1 wrap_t=1"}, {false, "wrap_s=0 wrap_t=0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wrapped ? "wrapped" : "clamped");
+        Log();
+        ASSERT_TRUE(Vyk::FE::OvoDrawTextures(colour, alpha, vertices, uvs, {1, 1, 1, 1}, identity, c.wrapped));
+        const std::vector<std::string> log = Log();
+        EXPECT_EQ(MissingInOrder(log, {std::string("BP TEXMODE0_0 ") + c.mode, "DRAW TRIANGLES"}), "");
+        EXPECT_EQ(MissingInOrder(log, {std::string("BP TEXMODE0_1 ") + c.mode, "DRAW TRIANGLES"}), "");
+    }
+    renderengine::FreeRenderResource(colourBlock);
+    renderengine::FreeRenderResource(alphaBlock);
+}
+
 }  // namespace
