@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,11 @@ namespace platform::desktop {
 namespace {
 
 constexpr int kAudioRate = 32000;
+// A Remote's motor is on or off; a pad's rumble is given for a while and given again before it
+// ends, so that a process that dies leaves no controller shaking for long.
+constexpr Uint16 kRumbleStrength = 0xC000;
+constexpr Uint32 kRumbleMs = 4000;
+constexpr auto kRumbleRefresh = std::chrono::milliseconds(2000);
 
 // Whether SDL_VIDEODRIVER names `driver` (SDL takes a comma-separated list there).
 bool AskedVideoDriver(const char* driver) {
@@ -62,6 +68,7 @@ struct Host {
     std::atomic<bool> running{false};
     std::atomic<bool> everInit{false};
     std::atomic<uint64_t> shown{0};
+    std::array<std::atomic<bool>, 4> motor{};  // as the game set each channel's
     bool haveDevice = false;  // set before the start handshake
     // The start handshake: the host thread says whether the window opened.
     std::mutex startLock;
@@ -146,6 +153,31 @@ void Loop(FramePresenter& p, LiveInput* live) {
             if (pads[i].first == id) return int(i);
         return -1;
     };
+    // Rumble as given to each slot's pad, and when it was last given.
+    std::array<bool, kLivePads> rumbling{};
+    std::array<std::chrono::steady_clock::time_point, kLivePads> rumbledAt{};
+    bool focused = true;
+    auto stopRumble = [&](size_t slot) {
+        if (rumbling[slot] && slot < pads.size() && pads[slot].second) SDL_GameControllerRumble(pads[slot].second, 0, 0, 0);
+        rumbling[slot] = false;
+    };
+    auto updateRumble = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        for (size_t slot = 0; slot < size_t(kLivePads); ++slot) {
+            SDL_GameController* c = slot < pads.size() ? pads[slot].second : nullptr;
+            // A pad waiting behind the board has no Remote whose motor runs.
+            const bool waiting = live && int(slot) == kBoardChannel && live->BoardPlugged();
+            const bool want = c && focused && !waiting && h.motor[slot].load();
+            if (!want) {
+                stopRumble(slot);
+                continue;
+            }
+            if (rumbling[slot] && now - rumbledAt[slot] < kRumbleRefresh) continue;
+            SDL_GameControllerRumble(c, kRumbleStrength, kRumbleStrength, kRumbleMs);
+            rumbling[slot] = true;
+            rumbledAt[slot] = now;
+        }
+    };
     bool dirty = true;
     while (!h.quit.load()) {
         SDL_Event e;
@@ -156,6 +188,8 @@ void Loop(FramePresenter& p, LiveInput* live) {
             case SDL_WINDOWEVENT:
                 // SDL also quits on closing its last window, unless told not to (SDL_QUIT_ON_LAST_WINDOW_CLOSE=0).
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) h.stopRequested.store(true);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused = false;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused = true;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && live) {
                     live->FocusLost();
                     Echo(o, "desktop focus lost");
@@ -220,6 +254,7 @@ void Loop(FramePresenter& p, LiveInput* live) {
                 if (slot < 0 || !live) break;
                 // The pads after it keep their channels; a later pad takes the free slot.
                 live->PadRemoved(slot);
+                stopRumble(size_t(slot));
                 SDL_GameControllerClose(pads[size_t(slot)].second);
                 pads[size_t(slot)] = {-1, nullptr};
                 while (!pads.empty() && pads.back().second == nullptr) pads.pop_back();
@@ -246,6 +281,7 @@ void Loop(FramePresenter& p, LiveInput* live) {
             default: break;
             }
         }
+        updateRumble();
         if (h.underrunSaid.load() && h.underrunSaid.exchange(false) && !h.dropSaid.load()) {
             static bool said = false;
             if (!said) OSReport("Desktop: the audio device ran short; it plays silence meanwhile (counted at the end)\n");
@@ -264,6 +300,8 @@ void Loop(FramePresenter& p, LiveInput* live) {
             SDL_WaitEventTimeout(nullptr, 2);
         }
     }
+    // The run ends: no pad goes on shaking.
+    for (size_t slot = 0; slot < size_t(kLivePads); ++slot) stopRumble(slot);
     for (auto& [id, c] : pads)
         if (c) SDL_GameControllerClose(c);
 }
@@ -346,6 +384,7 @@ bool Start(const Options& options, std::string* error) {
     if (h.running.load()) return true;
     h.options = options;
     h.quit.store(false);
+    for (auto& motor : h.motor) motor.store(false);
     h.stopRequested.store(false);
     h.handedFrames = 0;
     h.recentCount = 0;
@@ -369,6 +408,9 @@ bool Start(const Options& options, std::string* error) {
 }
 
 bool StopRequested() { return H().stopRequested.load(); }
+void SetMotor(int channel, bool on) {
+    if (channel >= 0 && channel < int(H().motor.size())) H().motor[size_t(channel)].store(on);
+}
 bool Running() { return H().running.load(); }
 bool SdlWasInit() { return H().everInit.load(); }
 uint64_t FramesShown() { return H().shown.load(std::memory_order_relaxed); }

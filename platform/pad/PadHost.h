@@ -62,4 +62,11 @@ struct RecordedCommand {
 
 std::vector<RecordedCommand> RecordedCommands();
 
+// Told each time the game turns a Remote's motor on or off (WPADControlMotor with a command that
+// changes it), after the command is recorded and outside the layer's lock, on the thread that
+// gave the command. One sink at a time; null takes it away, after any call still running.
+// Reset leaves it in place.
+using MotorSink = void (*)(int32_t channel, bool on, void* context);
+void SetMotorSink(MotorSink sink, void* context);
+
 }  // namespace platform::pad
