@@ -245,6 +245,9 @@ void Loop(FramePresenter& p, LiveInput* live) {
                 else
                     pads[slot] = {id, c};
                 live->PadAdded(int(slot));
+                // A controller with an accelerometer swings the Remote itself.
+                if (SDL_GameControllerHasSensor(c, SDL_SENSOR_ACCEL))
+                    SDL_GameControllerSetSensorEnabled(c, SDL_SENSOR_ACCEL, SDL_TRUE);
                 std::snprintf(line, sizeof line, "desktop pad %d added", int(slot));
                 Echo(o, line);
                 break;
@@ -273,6 +276,20 @@ void Loop(FramePresenter& p, LiveInput* live) {
                 std::snprintf(line, sizeof line, "desktop pad %d %s %s", slot, name.c_str() + (name.rfind("pad ", 0) == 0 ? 4 : 0),
                               down ? "down" : "up");
                 Echo(o, line);
+                break;
+            }
+            case SDL_CONTROLLERSENSORUPDATE: {
+                const int slot = slotOf(e.csensor.which);
+                if (!live || slot < 0 || e.csensor.sensor != SDL_SENSOR_ACCEL) break;
+                // Without the hardware's own stamp, when the host saw it.
+                const uint64_t stamp = e.csensor.timestamp_us
+                                           ? e.csensor.timestamp_us
+                                           : uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                          std::chrono::steady_clock::now().time_since_epoch())
+                                                          .count());
+                float g[3];
+                ControllerToRemote(e.csensor.data, g);
+                live->Motion(slot, stamp, g[0], g[1], g[2]);
                 break;
             }
             case SDL_CONTROLLERAXISMOTION:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "platform/pad/PadHost.h"
 #include "platform/pad/WPAD.h"
 
 namespace platform::desktop {
@@ -314,10 +315,18 @@ void LiveInput::PadRemoved(int pad) {
     if (pad < 0 || pad >= kLivePads || !mPadPresent[size_t(pad)]) return;
     mPadPresent[size_t(pad)] = false;
     ReleaseHeld(pad, false, true);
+    mMotion[size_t(pad)].Reset();
     if (pad > 0 && !Waiting(pad)) {
         Send(pad, ScriptOp::Disconnect);
         mChannels[size_t(pad)] = ChannelState{};
     }
+}
+
+void LiveInput::Motion(int pad, uint64_t stampUs, float x, float y, float z) {
+    if (pad < 0 || pad >= kLivePads) return;
+    std::vector<float> reports = mMotion[size_t(pad)].Add(stampUs, x, y, z);
+    if (reports.empty() || Waiting(pad)) return;
+    Send(pad, ScriptOp::Acc, platform::pad::kAccStream, std::move(reports));
 }
 
 void LiveInput::FocusLost() {

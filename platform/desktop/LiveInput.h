@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/desktop/Controls.h"
+#include "platform/desktop/Motion.h"
 #include "platform/pad/ControllerScript.h"
 
 namespace platform::desktop {
@@ -41,6 +42,9 @@ public:
     void PadAdded(int pad);
     // Pulled: what it held is released; the Remote of slots 1-3 is disconnected.
     void PadRemoved(int pad);
+    // A sample of pad `pad`'s accelerometer, in the Remote's axes and g, stamped in microseconds
+    // of the sensor's clock: its channel's Remote gets one acceleration a report from them.
+    void Motion(int pad, uint64_t stampUs, float x, float y, float z);
     // The window lost the keyboard: every held key and mouse button is released, the keyboard's
     // share of the stick and the roll go back to rest.
     void FocusLost();
@@ -89,6 +93,7 @@ private:
     std::vector<HeldSource> mHeld;
     std::array<std::array<float, 6>, kLivePads> mAxes{};
     std::array<bool, kLivePads> mPadPresent{};
+    std::array<MotionResampler, kLivePads> mMotion{};
     struct BoardState {
         bool plugged = false;
         bool on = false;  // someone stands on it

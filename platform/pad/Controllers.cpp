@@ -284,6 +284,8 @@ void ApplyLiveLocked(State& s, int32_t chan, int64_t sample) {
             std::deque<KPADVec3D>& acc = s.remotes[size_t(chan)].accQueue;
             for (size_t i = 0; i + 2 < e.numbers.size() && acc.size() < kLiveAccSamples; i += 3)
                 acc.push_back({e.numbers[i], e.numbers[i + 1], e.numbers[i + 2]});
+            if (e.value == kAccStream)
+                while (acc.size() > kLiveStreamSamples) acc.pop_front();
         } else {
             ApplyRemoteEventLocked(s, chan, e, sample);
         }
@@ -519,6 +521,17 @@ bool QueueLiveEvent(int channel, ScriptOp op, uint32_t value, std::vector<float>
     State& s = S();
     std::lock_guard<std::mutex> lk(s.mutex);
     std::deque<ScriptEvent>& queue = s.live[size_t(channel)];
+    // A sensor's samples join those still waiting, of which the newest few stay: however long the
+    // reports stall, a stream holds one place in the queue.
+    const bool stream = op == ScriptOp::Acc && value == kAccStream;
+    if (stream) numbers.resize(numbers.size() - numbers.size() % 3);
+    if (stream && !queue.empty() && queue.back().op == ScriptOp::Acc && queue.back().value == kAccStream) {
+        std::vector<float>& waiting = queue.back().numbers;
+        waiting.insert(waiting.end(), numbers.begin(), numbers.end());
+        const size_t keep = kLiveStreamSamples * 3;
+        if (waiting.size() > keep) waiting.erase(waiting.begin(), waiting.end() - std::ptrdiff_t(keep));
+        return true;
+    }
     if (queue.size() >= kLiveQueueCapacity) {
         ++s.liveDropped;
         return false;
