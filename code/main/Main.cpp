@@ -130,6 +130,7 @@ platform::desktop::Options DesktopOptions(const Vyk::CommandLine& options) {
     const std::string text{std::istreambuf_iterator<char>(shapes), std::istreambuf_iterator<char>()};
     platform::desktop::AddGestureShapes(text, &o.gestures);
     o.controls = platform::desktop::DefaultControls(o.gestures);
+    if (!options.eventDevices.empty()) o.eventDevices = options.eventDevices;
     if (!o.liveInput) return o;
     const bool given = !options.controls.empty();
     const std::string path = given ? options.controls : platform::desktop::DefaultControlsPath();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/ax/AXHost.h"
+#include "platform/desktop/EventDevices.h"
 #include "platform/desktop/Handover.h"
 #include "platform/desktop/LiveInput.h"
 #include "platform/desktop/Presenter.h"
@@ -144,6 +145,8 @@ void Echo(const Options& o, const char* line) {
     if (o.echo) o.echo(line, o.echoContext);
 }
 
+constexpr auto kDeviceScan = std::chrono::milliseconds(500);
+
 void Loop(FramePresenter& p, LiveInput* live) {
     Host& h = H();
     const Options& o = h.options;
@@ -178,8 +181,25 @@ void Loop(FramePresenter& p, LiveInput* live) {
             rumbledAt[slot] = now;
         }
     };
+    std::unique_ptr<EventDevices> devices;
+    std::unique_ptr<LiveDeviceListener> deviceListener;
+    std::chrono::steady_clock::time_point scannedAt{};
+    if (live && !o.eventDevices.empty()) {
+        devices = std::make_unique<EventDevices>(o.eventDevices);
+        deviceListener = std::make_unique<LiveDeviceListener>(
+            *live, [](const char* line, void* context) { Echo(*static_cast<const Options*>(context), line); },
+            [](const char* text, void*) { OSReport("Desktop: %s\n", text); }, const_cast<Options*>(&o));
+    }
     bool dirty = true;
     while (!h.quit.load()) {
+        if (devices) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - scannedAt >= kDeviceScan) {
+                devices->Scan(*deviceListener);
+                scannedAt = now;
+            }
+            devices->Read(*deviceListener);
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             char line[96];

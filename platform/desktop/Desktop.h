@@ -17,6 +17,7 @@ struct Options {
     bool liveInput = true;    // false when a controller script drives the Remotes
     Controls controls;        // with liveInput
     GestureTable gestures;
+    std::string eventDevices = "/dev/input";  // with liveInput: a board and accelerometers there
     int width = 640, height = 480;  // the window's first size
     // Each input the person gives, as "desktop key Space down" (for the input trace); called on
     // the host thread.

@@ -92,7 +92,7 @@ void LiveInput::PlayGesture(int channel, int32_t gesture) {
 }
 
 void LiveInput::SendBoard() {
-    if (!mBoard.plugged) return;
+    if (!mBoard.plugged || mBoard.real) return;
     const float x = std::clamp(mBoard.keyLean[0] + mBoard.padLean[0], -1.0f, 1.0f);
     const float y = std::clamp(mBoard.keyLean[1] + mBoard.padLean[1], -1.0f, 1.0f);
     const float total = mBoard.on ? std::clamp(mBoard.weight, 0.0f, kBoardMaxWeight) : 0.0f;
@@ -154,7 +154,7 @@ void LiveInput::Act(int channel, const Binding& b, bool on) {
         if (on) PlayGesture(channel, b.target.gesture);
         break;
     case TargetKind::BoardPlug:
-        if (on) PlugBoard(!mBoard.plugged);
+        if (on && !mBoard.real) PlugBoard(!mBoard.plugged);  // a real board is pulled by hand
         break;
     case TargetKind::BoardStep:
         if (on && mBoard.plugged) {
@@ -327,6 +327,34 @@ void LiveInput::Motion(int pad, uint64_t stampUs, float x, float y, float z) {
     std::vector<float> reports = mMotion[size_t(pad)].Add(stampUs, x, y, z);
     if (reports.empty() || Waiting(pad)) return;
     Send(pad, ScriptOp::Acc, platform::pad::kAccStream, std::move(reports));
+}
+
+void LiveInput::DeviceMotion(int index, uint64_t stampUs, float x, float y, float z) {
+    if (index < 0 || index >= kLivePads) return;
+    std::vector<float> reports = mDeviceMotion[size_t(index)].Add(stampUs, x, y, z);
+    if (reports.empty() || Waiting(index)) return;
+    // Channel 0's Remote is always connected; the others once their pad is in.
+    if (index > 0 && !mPadPresent[size_t(index)]) return;
+    Send(index, ScriptOp::Acc, platform::pad::kAccStream, std::move(reports));
+}
+
+void LiveInput::DeviceMotionGone(int index) {
+    if (index >= 0 && index < kLivePads) mDeviceMotion[size_t(index)].Reset();
+}
+
+void LiveInput::RealBoard(bool present) {
+    if (present) {
+        PlugBoard(true);
+        mBoard.real = true;
+    } else if (mBoard.real) {
+        mBoard.real = false;
+        PlugBoard(false);
+    }
+}
+
+void LiveInput::RealBoardWeights(const float kg[4]) {
+    if (!mBoard.plugged || !mBoard.real) return;
+    Send(kBoardChannel, ScriptOp::Board, 0, {kg[0], kg[1], kg[2], kg[3]});
 }
 
 void LiveInput::FocusLost() {

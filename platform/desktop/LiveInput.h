@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/desktop/Controls.h"
+#include "platform/desktop/EventDevices.h"
 #include "platform/desktop/Motion.h"
 #include "platform/pad/ControllerScript.h"
 
@@ -45,6 +46,14 @@ public:
     // A sample of pad `pad`'s accelerometer, in the Remote's axes and g, stamped in microseconds
     // of the sensor's clock: its channel's Remote gets one acceleration a report from them.
     void Motion(int pad, uint64_t stampUs, float x, float y, float z);
+    // An accelerometer the kernel presents (the `index`th found) drives that channel's Remote the
+    // same way; gone, its resampling starts afresh.
+    void DeviceMotion(int index, uint64_t stampUs, float x, float y, float z);
+    void DeviceMotionGone(int index);
+    // A board the kernel presents takes channel 3 as the stand-in does, with its own weights,
+    // and gives it back when it vanishes.
+    void RealBoard(bool present);
+    void RealBoardWeights(const float kg[4]);
     // The window lost the keyboard: every held key and mouse button is released, the keyboard's
     // share of the stick and the roll go back to rest.
     void FocusLost();
@@ -93,16 +102,43 @@ private:
     std::vector<HeldSource> mHeld;
     std::array<std::array<float, 6>, kLivePads> mAxes{};
     std::array<bool, kLivePads> mPadPresent{};
-    std::array<MotionResampler, kLivePads> mMotion{};
+    std::array<MotionResampler, kLivePads> mMotion{}, mDeviceMotion{};
     struct BoardState {
         bool plugged = false;
         bool on = false;  // someone stands on it
+        bool real = false;  // a board the kernel presents: its weights, not the stand-in's
         float weight = kBoardDefaultWeight;
         float keyLean[2] = {0, 0}, padLean[2] = {0, 0};
         int leanPad = -1;  // the pad whose axis leans it
         std::array<float, 4> sent{};
     } mBoard;
     bool mPointerOn = false;
+};
+
+// The kernel's event devices handed to a live input; `echo` hears "desktop board added" and
+// "desktop board removed", and `problem` each device that cannot be opened, once.
+class LiveDeviceListener final : public EventDevices::Listener {
+public:
+    using Say = void (*)(const char* line, void* context);
+    LiveDeviceListener(LiveInput& live, Say echo, Say problem, void* context)
+        : mLive(live), mEcho(echo), mProblem(problem), mContext(context) {}
+    void BoardPresent(bool present) override {
+        mLive.RealBoard(present);
+        if (mEcho) mEcho(present ? "desktop board added" : "desktop board removed", mContext);
+    }
+    void BoardWeights(const float kg[4]) override { mLive.RealBoardWeights(kg); }
+    void Acceleration(int index, uint64_t stampUs, const float g[3]) override {
+        mLive.DeviceMotion(index, stampUs, g[0], g[1], g[2]);
+    }
+    void AccelerometerGone(int index) override { mLive.DeviceMotionGone(index); }
+    void Problem(const std::string& text) override {
+        if (mProblem) mProblem(text.c_str(), mContext);
+    }
+
+private:
+    LiveInput& mLive;
+    Say mEcho, mProblem;
+    void* mContext;
 };
 
 }  // namespace platform::desktop
