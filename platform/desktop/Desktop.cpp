@@ -22,6 +22,7 @@
 #include "platform/desktop/Handover.h"
 #include "platform/desktop/LiveInput.h"
 #include "platform/desktop/Presenter.h"
+#include "platform/desktop/Rumble.h"
 #include "platform/os/OSReport.h"
 #include "platform/pad/PadHost.h"
 #include "platform/vi/VIHost.h"
@@ -31,11 +32,8 @@ namespace platform::desktop {
 namespace {
 
 constexpr int kAudioRate = 32000;
-// A Remote's motor is on or off; a pad's rumble is given for a while and given again before it
-// ends, so that a process that dies leaves no controller shaking for long.
+// A Remote's motor is on or off: a pad rumbles at one strength.
 constexpr Uint16 kRumbleStrength = 0xC000;
-constexpr Uint32 kRumbleMs = 4000;
-constexpr auto kRumbleRefresh = std::chrono::milliseconds(2000);
 
 // Whether SDL_VIDEODRIVER names `driver` (SDL takes a comma-separated list there).
 bool AskedVideoDriver(const char* driver) {
@@ -156,30 +154,28 @@ void Loop(FramePresenter& p, LiveInput* live) {
             if (pads[i].first == id) return int(i);
         return -1;
     };
-    // Rumble as given to each slot's pad, and when it was last given.
-    std::array<bool, kLivePads> rumbling{};
-    std::array<std::chrono::steady_clock::time_point, kLivePads> rumbledAt{};
+    RumbleSlots rumble;
     bool focused = true;
-    auto stopRumble = [&](size_t slot) {
-        if (rumbling[slot] && slot < pads.size() && pads[slot].second) SDL_GameControllerRumble(pads[slot].second, 0, 0, 0);
-        rumbling[slot] = false;
+    auto ask = [&](size_t slot, RumbleSlots::Ask a) {
+        SDL_GameController* c = slot < pads.size() ? pads[slot].second : nullptr;
+        if (!c || a == RumbleSlots::Ask::None) return;
+        if (a == RumbleSlots::Ask::Start)
+            SDL_GameControllerRumble(c, kRumbleStrength, kRumbleStrength, RumbleSlots::kAskMs);
+        else
+            SDL_GameControllerRumble(c, 0, 0, 0);
     };
     auto updateRumble = [&] {
-        const auto now = std::chrono::steady_clock::now();
+        RumbleSlots::Inputs in;
         for (size_t slot = 0; slot < size_t(kLivePads); ++slot) {
-            SDL_GameController* c = slot < pads.size() ? pads[slot].second : nullptr;
-            // A pad waiting behind the board has no Remote whose motor runs.
-            const bool waiting = live && int(slot) == kBoardChannel && live->BoardPlugged();
-            const bool want = c && focused && !waiting && h.motor[slot].load();
-            if (!want) {
-                stopRumble(slot);
-                continue;
-            }
-            if (rumbling[slot] && now - rumbledAt[slot] < kRumbleRefresh) continue;
-            SDL_GameControllerRumble(c, kRumbleStrength, kRumbleStrength, kRumbleMs);
-            rumbling[slot] = true;
-            rumbledAt[slot] = now;
+            in.pad[slot] = slot < pads.size() && pads[slot].second;
+            in.motor[slot] = h.motor[slot].load();
         }
+        in.focused = focused;
+        in.boardHoldsChannel3 = live && live->BoardPlugged();
+        const uint64_t now = uint64_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+        const RumbleSlots::Asks asks = rumble.Update(now, in);
+        for (size_t slot = 0; slot < asks.size(); ++slot) ask(slot, asks[slot]);
     };
     std::unique_ptr<EventDevices> devices;
     std::unique_ptr<LiveDeviceListener> deviceListener;
@@ -277,7 +273,7 @@ void Loop(FramePresenter& p, LiveInput* live) {
                 if (slot < 0 || !live) break;
                 // The pads after it keep their channels; a later pad takes the free slot.
                 live->PadRemoved(slot);
-                stopRumble(size_t(slot));
+                ask(size_t(slot), rumble.Pulled(slot));
                 SDL_GameControllerClose(pads[size_t(slot)].second);
                 pads[size_t(slot)] = {-1, nullptr};
                 while (!pads.empty() && pads.back().second == nullptr) pads.pop_back();
@@ -338,7 +334,8 @@ void Loop(FramePresenter& p, LiveInput* live) {
         }
     }
     // The run ends: no pad goes on shaking.
-    for (size_t slot = 0; slot < size_t(kLivePads); ++slot) stopRumble(slot);
+    const RumbleSlots::Asks last = rumble.End();
+    for (size_t slot = 0; slot < last.size(); ++slot) ask(slot, last[slot]);
     for (auto& [id, c] : pads)
         if (c) SDL_GameControllerClose(c);
 }
