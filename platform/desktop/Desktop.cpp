@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -156,6 +157,7 @@ void Loop(FramePresenter& p, LiveInput* live) {
     };
     RumbleSlots rumble;
     bool focused = true;
+    std::set<std::string> unopened;  // controllers that could not be opened, said once
     auto ask = [&](size_t slot, RumbleSlots::Ask a) {
         SDL_GameController* c = slot < pads.size() ? pads[slot].second : nullptr;
         if (!c || a == RumbleSlots::Ask::None) return;
@@ -250,7 +252,14 @@ void Loop(FramePresenter& p, LiveInput* live) {
                 while (slot < pads.size() && pads[slot].second) ++slot;
                 if (slot >= size_t(kLivePads)) break;
                 SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);
-                if (!c) break;
+                if (!c) {
+                    // Said once for each device, however often it is plugged in again.
+                    const char* name = SDL_JoystickNameForIndex(e.cdevice.which);
+                    const std::string key = std::string(name ? name : "?") + "#" + std::to_string(e.cdevice.which);
+                    if (unopened.insert(key).second)
+                        OSReport("Desktop: cannot open the game controller \"%s\" (%s)\n", name ? name : "?", SDL_GetError());
+                    break;
+                }
                 const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
                 if (slotOf(id) >= 0) {
                     SDL_GameControllerClose(c);
