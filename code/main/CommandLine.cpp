@@ -42,6 +42,7 @@ constexpr Option kOptions[] = {
     {"--start-editor", Kind::Flag, nullptr},
     {"--window", Kind::Flag, nullptr},
     {"--controls", Kind::Text, &CommandLine::controls},
+    {"--event-devices", Kind::Text, &CommandLine::eventDevices},
     {"--level", Kind::Level, nullptr},
     {"--character", Kind::Character, nullptr},
     {"--profile", Kind::Profile, nullptr},
@@ -131,6 +132,8 @@ const char* CommandLine::Usage() {
            "                        unless --clock says otherwise, and --input still drives the Remotes\n"
            "  --controls FILE       with --window: the controls file (default\n"
            "                        $XDG_CONFIG_HOME/corvalo/controls.txt when it exists)\n"
+           "  --event-devices DIR   with --window: where to look for a Balance Board and Remote\n"
+           "                        accelerometers as event devices (default /dev/input)\n"
            "  --dump-frames DIR     write each presented frame as PNG\n"
            "  --dump-audio FILE     write the mixed audio as a WAV file\n"
            "  --trace-audio FILE    write a line per sound frame: sample clock, listener, the\n"
@@ -263,6 +266,10 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
     }
     if (!out.controls.empty() && !out.window) {
         error = "--controls needs --window";
+        return Result::Error;
+    }
+    if (!out.eventDevices.empty() && !out.window) {
+        error = "--event-devices needs --window";
         return Result::Error;
     }
     // A person plays in real time unless asked otherwise.

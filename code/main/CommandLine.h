@@ -29,6 +29,7 @@ struct CommandLine {
     std::string cutscene;    // --cutscene: a cutscene the game asks for once it runs, by its name
     bool window = false;     // --window: the desktop host shows, plays and takes input
     std::string controls;    // --controls: the controls file for --window
+    std::string eventDevices;  // --event-devices: the event-device folder for --window
     std::string dumpFrames;  // folder for presented frames
     std::string dumpAudio;   // WAV file of the mixed output
     std::string log;         // report channel copy

@@ -101,6 +101,22 @@ void TraceDesktopInput(const char* line, void* ctx) {
     TraceLine(static_cast<std::FILE*>(ctx), platform::vi::HostRetraceCount(), line);
 }
 
+// The game's rumble commands: a trace line at each change, and the window's controller on that
+// channel rumbles.
+struct MotorOutputs {
+    std::FILE* trace = nullptr;
+    bool window = false;
+};
+MotorOutputs sMotorOutputs;
+void MotorChanged(int32_t channel, bool on, void*) {
+    if (sMotorOutputs.trace) {
+        char line[32];
+        std::snprintf(line, sizeof line, "motor %d %s", int(channel), on ? "on" : "off");
+        TraceLine(sMotorOutputs.trace, VIGetRetraceCount(), line);
+    }
+    if (sMotorOutputs.window) platform::desktop::SetMotor(int(channel), on);
+}
+
 bool StopAsked() { return Vyk::CommandLine::FrameLimitReached() || platform::desktop::StopRequested(); }
 
 // --window: the default map, the shapes of the disc's gesture classes (for "gesture NAME"), then
@@ -114,6 +130,7 @@ platform::desktop::Options DesktopOptions(const Vyk::CommandLine& options) {
     const std::string text{std::istreambuf_iterator<char>(shapes), std::istreambuf_iterator<char>()};
     platform::desktop::AddGestureShapes(text, &o.gestures);
     o.controls = platform::desktop::DefaultControls(o.gestures);
+    if (!options.eventDevices.empty()) o.eventDevices = options.eventDevices;
     if (!o.liveInput) return o;
     const bool given = !options.controls.empty();
     const std::string path = given ? options.controls : platform::desktop::DefaultControlsPath();
@@ -155,6 +172,8 @@ void FinishOutputs() {
     platform::vi::FinishFrameDump();  // the writers' last frames, before the log closes
     platform::ax::StopAudioDump();
     Vyk::VykAppMan::SetInputTrace(nullptr, nullptr);
+    platform::pad::SetMotorSink(nullptr, nullptr);
+    sMotorOutputs = {};
     Vyk::SkaterTrace::SetSink(nullptr, nullptr);
     Vyk::AudioTrace::Start(nullptr);
     Vyk::Presentation::SetFrameNoteSink(nullptr, nullptr);
@@ -329,6 +348,8 @@ int main(int argc, char** argv) {
     static Vyk::VykAppMan sVykApp;
     Vyk::VykAppMan::ConstructCameraTakeRuntime();
     if (trace) Vyk::VykAppMan::SetInputTrace(TraceInput, trace);
+    sMotorOutputs = {trace, options.window};
+    if (trace || options.window) platform::pad::SetMotorSink(MotorChanged, nullptr);
     if (skaterTrace) Vyk::SkaterTrace::SetSink(TraceSkater, skaterTrace);
     if (audioTrace) Vyk::AudioTrace::Start(audioTrace);
     // Dumped frames carry the presentation's screen boxes.

@@ -157,7 +157,7 @@ bool ParseSign(std::string_view word, int8_t* sign) {
 }
 
 // "remote BUTTON", "nunchuk c|z|stick-x|stick-y [+|-]", "remote roll [+|-]", "gesture NAME",
-// "flick pitch-up|...". A sign is needed where a key or button drives an axis, and refused where
+// "flick pitch-up|...", "board plug|step", "board lean-x|lean-y [+|-]", "board weight +|-". A sign is needed where a key or button drives an axis, and refused where
 // an axis drives one.
 bool ParseTarget(const std::vector<std::string_view>& w, const Source& source, const GestureTable& gestures, Target* out,
                  std::string* reason) {
@@ -183,6 +183,13 @@ bool ParseTarget(const std::vector<std::string_view>& w, const Source& source, c
         t = {TargetKind::NunchukButton, what == "c" ? WPAD_BUTTON_C : WPAD_BUTTON_Z, 0, -1};
     } else if (device == "nunchuk" && (what == "stick-x" || what == "stick-y")) {
         if (!axisTarget(what == "stick-x" ? TargetKind::StickX : TargetKind::StickY)) return false;
+    } else if (device == "board" && (what == "plug" || what == "step")) {
+        t = {what == "plug" ? TargetKind::BoardPlug : TargetKind::BoardStep, 0, 0, -1};
+    } else if (device == "board" && (what == "lean-x" || what == "lean-y")) {
+        if (!axisTarget(what == "lean-x" ? TargetKind::BoardLeanX : TargetKind::BoardLeanY)) return false;
+    } else if (device == "board" && what == "weight") {
+        if (axisSource) return *reason = "an axis cannot set the weight (use " + std::string(w[1]) + "+ or -)", false;
+        if (!axisTarget(TargetKind::BoardWeight)) return false;
     } else if (device == "gesture" || device == "flick") {
         const std::string name = device == "flick" ? "flick " + what : std::string(w[3]);
         t = {TargetKind::Gesture, 0, 0, gestures.Find(name)};
@@ -190,8 +197,11 @@ bool ParseTarget(const std::vector<std::string_view>& w, const Source& source, c
     } else {
         return *reason = "unknown target " + std::string(w[2]) + " " + std::string(w[3]), false;
     }
-    if (axisSource && t.kind != TargetKind::StickX && t.kind != TargetKind::StickY && t.kind != TargetKind::Roll)
-        return *reason = "an axis drives stick-x, stick-y or roll (use " + std::string(w[1]) + "+ or - for a press)", false;
+    if (axisSource && t.kind != TargetKind::StickX && t.kind != TargetKind::StickY && t.kind != TargetKind::Roll &&
+        t.kind != TargetKind::BoardLeanX && t.kind != TargetKind::BoardLeanY)
+        return *reason = "an axis drives stick-x, stick-y, roll, lean-x or lean-y (use " + std::string(w[1]) +
+                         "+ or - for a press)",
+               false;
     if (used != w.size()) return *reason = "unexpected " + std::string(w[used]), false;
     *out = t;
     return true;
@@ -340,6 +350,17 @@ Controls DefaultControls(const GestureTable& gestures) {
     add(half(SDL_CONTROLLER_AXIS_RIGHTY, 1), gesture("flick pitch-down"));
     add(half(SDL_CONTROLLER_AXIS_RIGHTX, -1), gesture("flick roll-left"));
     add(half(SDL_CONTROLLER_AXIS_RIGHTX, 1), gesture("flick roll-right"));
+    // The Balance Board, keys only (a pad's stick drives the Nunchuk's): B plugs it in and pulls
+    // it, N steps on and off, F/H and T/G lean, [ and ] take or add weight.
+    auto board = [](TargetKind kind, int8_t sign) { return Target{kind, 0, sign, -1}; };
+    add(key(SDL_SCANCODE_B), board(TargetKind::BoardPlug, 0));
+    add(key(SDL_SCANCODE_N), board(TargetKind::BoardStep, 0));
+    add(key(SDL_SCANCODE_F), board(TargetKind::BoardLeanX, -1));
+    add(key(SDL_SCANCODE_H), board(TargetKind::BoardLeanX, 1));
+    add(key(SDL_SCANCODE_T), board(TargetKind::BoardLeanY, 1));
+    add(key(SDL_SCANCODE_G), board(TargetKind::BoardLeanY, -1));
+    add(key(SDL_SCANCODE_LEFTBRACKET), board(TargetKind::BoardWeight, -1));
+    add(key(SDL_SCANCODE_RIGHTBRACKET), board(TargetKind::BoardWeight, 1));
     // HOME, 1, 2, minus, plus.
     add(key(SDL_SCANCODE_ESCAPE), remote(WPAD_BUTTON_HOME));
     add(button(SDL_CONTROLLER_BUTTON_GUIDE), remote(WPAD_BUTTON_HOME));

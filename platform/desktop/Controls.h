@@ -28,7 +28,19 @@ enum class TargetKind : uint8_t {
     StickY,
     Roll,           // the Remote rolled about its length (its acceleration tilts in x)
     Gesture,        // plays gesture `gesture` of the shapes (flicks come first, then the file's classes)
+    // The Balance Board a pad or the keys stand in for: plugged into channel 3 and pulled again,
+    // a person stepping on and off, leaning (an axis, or keys pushing to `sign`), and the
+    // person's weight stepped by kBoardWeightStep kg to `sign`.
+    BoardPlug,
+    BoardStep,
+    BoardLeanX,  // -1 all on the left sensors, 1 all on the right
+    BoardLeanY,  // -1 all on the rear sensors, 1 all on the front
+    BoardWeight,
 };
+
+inline constexpr float kBoardWeightStep = 5;      // kg a weight key adds or takes
+inline constexpr float kBoardDefaultWeight = 72;  // kg of the person stepping on
+inline constexpr float kBoardMaxWeight = 300;     // what a board measures at most
 
 struct Target {
     TargetKind kind = TargetKind::RemoteButton;

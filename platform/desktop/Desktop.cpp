@@ -6,20 +6,24 @@
 #include <chrono>
 #include <condition_variable>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "platform/ax/AXHost.h"
+#include "platform/desktop/EventDevices.h"
 #include "platform/desktop/Handover.h"
 #include "platform/desktop/LiveInput.h"
 #include "platform/desktop/Presenter.h"
+#include "platform/desktop/Rumble.h"
 #include "platform/os/OSReport.h"
 #include "platform/pad/PadHost.h"
 #include "platform/vi/VIHost.h"
@@ -29,6 +33,8 @@ namespace platform::desktop {
 namespace {
 
 constexpr int kAudioRate = 32000;
+// A Remote's motor is on or off: a pad rumbles at one strength.
+constexpr Uint16 kRumbleStrength = 0xC000;
 
 // Whether SDL_VIDEODRIVER names `driver` (SDL takes a comma-separated list there).
 bool AskedVideoDriver(const char* driver) {
@@ -62,6 +68,7 @@ struct Host {
     std::atomic<bool> running{false};
     std::atomic<bool> everInit{false};
     std::atomic<uint64_t> shown{0};
+    std::array<std::atomic<bool>, 4> motor{};  // as the game set each channel's
     bool haveDevice = false;  // set before the start handshake
     // The start handshake: the host thread says whether the window opened.
     std::mutex startLock;
@@ -137,6 +144,8 @@ void Echo(const Options& o, const char* line) {
     if (o.echo) o.echo(line, o.echoContext);
 }
 
+constexpr auto kDeviceScan = std::chrono::milliseconds(500);
+
 void Loop(FramePresenter& p, LiveInput* live) {
     Host& h = H();
     const Options& o = h.options;
@@ -146,8 +155,49 @@ void Loop(FramePresenter& p, LiveInput* live) {
             if (pads[i].first == id) return int(i);
         return -1;
     };
+    RumbleSlots rumble;
+    bool focused = true;
+    std::set<std::string> unopened;  // controllers that could not be opened, said once
+    auto ask = [&](size_t slot, RumbleSlots::Ask a) {
+        SDL_GameController* c = slot < pads.size() ? pads[slot].second : nullptr;
+        if (!c || a == RumbleSlots::Ask::None) return;
+        if (a == RumbleSlots::Ask::Start)
+            SDL_GameControllerRumble(c, kRumbleStrength, kRumbleStrength, RumbleSlots::kAskMs);
+        else
+            SDL_GameControllerRumble(c, 0, 0, 0);
+    };
+    auto updateRumble = [&] {
+        RumbleSlots::Inputs in;
+        for (size_t slot = 0; slot < size_t(kLivePads); ++slot) {
+            in.pad[slot] = slot < pads.size() && pads[slot].second;
+            in.motor[slot] = h.motor[slot].load();
+        }
+        in.focused = focused;
+        in.boardHoldsChannel3 = live && live->BoardPlugged();
+        const uint64_t now = uint64_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+        const RumbleSlots::Asks asks = rumble.Update(now, in);
+        for (size_t slot = 0; slot < asks.size(); ++slot) ask(slot, asks[slot]);
+    };
+    std::unique_ptr<EventDevices> devices;
+    std::unique_ptr<LiveDeviceListener> deviceListener;
+    std::chrono::steady_clock::time_point scannedAt{};
+    if (live && !o.eventDevices.empty()) {
+        devices = std::make_unique<EventDevices>(o.eventDevices);
+        deviceListener = std::make_unique<LiveDeviceListener>(
+            *live, [](const char* line, void* context) { Echo(*static_cast<const Options*>(context), line); },
+            [](const char* text, void*) { OSReport("Desktop: %s\n", text); }, const_cast<Options*>(&o));
+    }
     bool dirty = true;
     while (!h.quit.load()) {
+        if (devices) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - scannedAt >= kDeviceScan) {
+                devices->Scan(*deviceListener);
+                scannedAt = now;
+            }
+            devices->Read(*deviceListener);
+        }
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             char line[96];
@@ -156,6 +206,8 @@ void Loop(FramePresenter& p, LiveInput* live) {
             case SDL_WINDOWEVENT:
                 // SDL also quits on closing its last window, unless told not to (SDL_QUIT_ON_LAST_WINDOW_CLOSE=0).
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) h.stopRequested.store(true);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused = false;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused = true;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && live) {
                     live->FocusLost();
                     Echo(o, "desktop focus lost");
@@ -200,7 +252,14 @@ void Loop(FramePresenter& p, LiveInput* live) {
                 while (slot < pads.size() && pads[slot].second) ++slot;
                 if (slot >= size_t(kLivePads)) break;
                 SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);
-                if (!c) break;
+                if (!c) {
+                    // Said once for each device, however often it is plugged in again.
+                    const char* name = SDL_JoystickNameForIndex(e.cdevice.which);
+                    const std::string key = std::string(name ? name : "?") + "#" + std::to_string(e.cdevice.which);
+                    if (unopened.insert(key).second)
+                        OSReport("Desktop: cannot open the game controller \"%s\" (%s)\n", name ? name : "?", SDL_GetError());
+                    break;
+                }
                 const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
                 if (slotOf(id) >= 0) {
                     SDL_GameControllerClose(c);
@@ -211,6 +270,9 @@ void Loop(FramePresenter& p, LiveInput* live) {
                 else
                     pads[slot] = {id, c};
                 live->PadAdded(int(slot));
+                // A controller with an accelerometer swings the Remote itself.
+                if (SDL_GameControllerHasSensor(c, SDL_SENSOR_ACCEL))
+                    SDL_GameControllerSetSensorEnabled(c, SDL_SENSOR_ACCEL, SDL_TRUE);
                 std::snprintf(line, sizeof line, "desktop pad %d added", int(slot));
                 Echo(o, line);
                 break;
@@ -220,6 +282,7 @@ void Loop(FramePresenter& p, LiveInput* live) {
                 if (slot < 0 || !live) break;
                 // The pads after it keep their channels; a later pad takes the free slot.
                 live->PadRemoved(slot);
+                ask(size_t(slot), rumble.Pulled(slot));
                 SDL_GameControllerClose(pads[size_t(slot)].second);
                 pads[size_t(slot)] = {-1, nullptr};
                 while (!pads.empty() && pads.back().second == nullptr) pads.pop_back();
@@ -240,12 +303,27 @@ void Loop(FramePresenter& p, LiveInput* live) {
                 Echo(o, line);
                 break;
             }
+            case SDL_CONTROLLERSENSORUPDATE: {
+                const int slot = slotOf(e.csensor.which);
+                if (!live || slot < 0 || e.csensor.sensor != SDL_SENSOR_ACCEL) break;
+                // Without the hardware's own stamp, when the host saw it.
+                const uint64_t stamp = e.csensor.timestamp_us
+                                           ? e.csensor.timestamp_us
+                                           : uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                          std::chrono::steady_clock::now().time_since_epoch())
+                                                          .count());
+                float g[3];
+                ControllerToRemote(e.csensor.data, g);
+                live->Motion(slot, stamp, g[0], g[1], g[2]);
+                break;
+            }
             case SDL_CONTROLLERAXISMOTION:
                 if (live) live->PadAxis(slotOf(e.caxis.which), e.caxis.axis, float(e.caxis.value) / 32767.0f);
                 break;
             default: break;
             }
         }
+        updateRumble();
         if (h.underrunSaid.load() && h.underrunSaid.exchange(false) && !h.dropSaid.load()) {
             static bool said = false;
             if (!said) OSReport("Desktop: the audio device ran short; it plays silence meanwhile (counted at the end)\n");
@@ -264,6 +342,9 @@ void Loop(FramePresenter& p, LiveInput* live) {
             SDL_WaitEventTimeout(nullptr, 2);
         }
     }
+    // The run ends: no pad goes on shaking.
+    const RumbleSlots::Asks last = rumble.End();
+    for (size_t slot = 0; slot < last.size(); ++slot) ask(slot, last[slot]);
     for (auto& [id, c] : pads)
         if (c) SDL_GameControllerClose(c);
 }
@@ -346,6 +427,7 @@ bool Start(const Options& options, std::string* error) {
     if (h.running.load()) return true;
     h.options = options;
     h.quit.store(false);
+    for (auto& motor : h.motor) motor.store(false);
     h.stopRequested.store(false);
     h.handedFrames = 0;
     h.recentCount = 0;
@@ -369,6 +451,9 @@ bool Start(const Options& options, std::string* error) {
 }
 
 bool StopRequested() { return H().stopRequested.load(); }
+void SetMotor(int channel, bool on) {
+    if (channel >= 0 && channel < int(H().motor.size())) H().motor[size_t(channel)].store(on);
+}
 bool Running() { return H().running.load(); }
 bool SdlWasInit() { return H().everInit.load(); }
 uint64_t FramesShown() { return H().shown.load(std::memory_order_relaxed); }

@@ -17,6 +17,7 @@ struct Options {
     bool liveInput = true;    // false when a controller script drives the Remotes
     Controls controls;        // with liveInput
     GestureTable gestures;
+    std::string eventDevices = "/dev/input";  // with liveInput: a board and accelerometers there
     int width = 640, height = 480;  // the window's first size
     // Each input the person gives, as "desktop key Space down" (for the input trace); called on
     // the host thread.
@@ -35,6 +36,9 @@ bool StopRequested();
 // Unhooks the sinks, closes the window and the device, and reports the audio ring's account.
 void Stop();
 bool Running();
+// The game turned channel `channel`'s motor on or off (from any thread): the controller driving
+// that channel rumbles while it is on, the window has the focus and the run goes on.
+void SetMotor(int channel, bool on);
 // Whether SDL was ever brought up in this process (a headless run never does).
 bool SdlWasInit();
 // Window updates presented so far, and the retrace's hand-over itself (for the benchmark).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "platform/pad/PadHost.h"
 #include "platform/pad/WPAD.h"
 
 namespace platform::desktop {
@@ -26,6 +27,14 @@ float Shaped(float value, float deadZone) {
     return std::copysign(std::round(v * 100) / 100, value);
 }
 
+// A lean keeps the stick's own value, so the weight shares follow it; only a resting stick's
+// noise is cut.
+constexpr float kLeanDeadZone = 0.05f;
+float Lean(float value) {
+    if (!(std::fabs(value) > kLeanDeadZone)) return 0;
+    return std::clamp(std::round(value * 100) / 100, -1.0f, 1.0f);
+}
+
 }  // namespace
 
 LiveInput::LiveInput(Controls controls, GestureTable gestures, Emit emit, void* context)
@@ -41,6 +50,7 @@ void LiveInput::Start() {
 }
 
 void LiveInput::Press(int channel, uint32_t mask, bool down) {
+    if (Waiting(channel)) return;
     ChannelState& c = mChannels[size_t(channel)];
     for (int bit = 0; bit < 16; ++bit) {
         if (!(mask & (1u << bit))) continue;
@@ -51,6 +61,7 @@ void LiveInput::Press(int channel, uint32_t mask, bool down) {
 }
 
 void LiveInput::SendStick(int channel) {
+    if (Waiting(channel)) return;
     ChannelState& c = mChannels[size_t(channel)];
     float v[2];
     for (int i = 0; i < 2; ++i) v[i] = std::clamp(c.keyStick[i] + c.padStick[i], -1.0f, 1.0f);
@@ -61,6 +72,7 @@ void LiveInput::SendStick(int channel) {
 }
 
 void LiveInput::SendRoll(int channel) {
+    if (Waiting(channel)) return;
     ChannelState& c = mChannels[size_t(channel)];
     const float roll = std::clamp(c.keyRoll + c.padRoll, -1.0f, 1.0f);
     if (roll == c.sentRoll) return;
@@ -70,12 +82,54 @@ void LiveInput::SendRoll(int channel) {
 }
 
 void LiveInput::PlayGesture(int channel, int32_t gesture) {
+    if (Waiting(channel)) return;
     if (gesture < 0 || size_t(gesture) >= mGestures.shapes.size()) return;
     std::vector<float> samples = GestureSamples(mGestures.shapes[size_t(gesture)]);
     // Back to the roll held now once the gesture is over.
     const float angle = mChannels[size_t(channel)].sentRoll * kRollDegrees * 3.14159265f / 180;
     samples.insert(samples.end(), {std::sin(angle), 0, std::cos(angle)});
     Send(channel, ScriptOp::Acc, 0, std::move(samples));
+}
+
+void LiveInput::SendBoard() {
+    if (!mBoard.plugged || mBoard.real) return;
+    const float x = std::clamp(mBoard.keyLean[0] + mBoard.padLean[0], -1.0f, 1.0f);
+    const float y = std::clamp(mBoard.keyLean[1] + mBoard.padLean[1], -1.0f, 1.0f);
+    const float total = mBoard.on ? std::clamp(mBoard.weight, 0.0f, kBoardMaxWeight) : 0.0f;
+    const float right = (1 + x) / 2, front = (1 + y) / 2;
+    const std::array<float, 4> w = {total * right * front, total * right * (1 - front), total * (1 - right) * front,
+                                    total * (1 - right) * (1 - front)};
+    if (w == mBoard.sent) return;
+    mBoard.sent = w;
+    Send(kBoardChannel, ScriptOp::Board, 0, {w[0], w[1], w[2], w[3]});
+}
+
+void LiveInput::PlugBoard(bool plugged) {
+    if (plugged == mBoard.plugged) return;
+    const bool remote = mPadPresent[size_t(kBoardChannel)];
+    if (plugged) {
+        // The Remote on channel 3 lets go of what it held before the board takes its place.
+        if (remote) ReleaseHeld(kBoardChannel, false, true);
+        mBoard.plugged = true;
+        mBoard.on = false;  // a board comes empty, so the game can take its zero point
+        mBoard.sent = {};
+        mChannels[size_t(kBoardChannel)] = ChannelState{};
+        Send(kBoardChannel, ScriptOp::Connect, WPAD_DEV_BALANCE_CHECKER);
+        Send(kBoardChannel, ScriptOp::Board, 0, {0, 0, 0, 0});
+        return;
+    }
+    // What the waiting Remote's pad pressed meanwhile reached nothing; it starts afresh.
+    if (remote) ReleaseHeld(kBoardChannel, false, true);
+    mBoard.plugged = false;
+    mBoard.on = false;
+    mBoard.sent = {};
+    Send(kBoardChannel, ScriptOp::Disconnect);
+    if (remote) {
+        // The fourth controller's Remote was waiting: it has the channel back.
+        mChannels[size_t(kBoardChannel)] = ChannelState{};
+        Send(kBoardChannel, ScriptOp::Connect, WPAD_DEV_FREESTYLE);
+        Send(kBoardChannel, ScriptOp::Acc, 0, {0, 0, 1});
+    }
 }
 
 void LiveInput::Act(int channel, const Binding& b, bool on) {
@@ -99,6 +153,29 @@ void LiveInput::Act(int channel, const Binding& b, bool on) {
     case TargetKind::Gesture:
         if (on) PlayGesture(channel, b.target.gesture);
         break;
+    case TargetKind::BoardPlug:
+        if (on && !mBoard.real) PlugBoard(!mBoard.plugged);  // a real board is pulled by hand
+        break;
+    case TargetKind::BoardStep:
+        if (on && mBoard.plugged) {
+            mBoard.on = !mBoard.on;
+            SendBoard();
+        }
+        break;
+    case TargetKind::BoardLeanX:
+        mBoard.keyLean[0] += push;
+        SendBoard();
+        break;
+    case TargetKind::BoardLeanY:
+        mBoard.keyLean[1] += push;
+        SendBoard();
+        break;
+    case TargetKind::BoardWeight:
+        if (on) {
+            mBoard.weight = std::clamp(mBoard.weight + kBoardWeightStep * float(b.target.sign), 0.0f, kBoardMaxWeight);
+            SendBoard();
+        }
+        break;
     }
 }
 
@@ -116,6 +193,16 @@ void LiveInput::AxisValue(int channel, const Binding& b, float value) {
     case TargetKind::Roll:
         c.padRoll = Shaped(value, kRollDeadZone);
         SendRoll(channel);
+        break;
+    case TargetKind::BoardLeanX:
+        mBoard.padLean[0] = Lean(value);
+        mBoard.leanPad = channel;
+        SendBoard();
+        break;
+    case TargetKind::BoardLeanY:
+        mBoard.padLean[1] = -Lean(value);  // the stick pushed up leans to the front
+        mBoard.leanPad = channel;
+        SendBoard();
         break;
     default: break;  // the parser binds axes to these only
     }
@@ -189,7 +276,7 @@ void LiveInput::PadAxis(int pad, int32_t axis, float value) {
 void LiveInput::PadAdded(int pad) {
     if (pad < 0 || pad >= kLivePads || mPadPresent[size_t(pad)]) return;
     mPadPresent[size_t(pad)] = true;
-    if (pad > 0) {
+    if (pad > 0 && !Waiting(pad)) {
         Send(pad, ScriptOp::Connect, WPAD_DEV_FREESTYLE);
         Send(pad, ScriptOp::Acc, 0, {0, 0, 1});
     }
@@ -207,10 +294,18 @@ void LiveInput::ReleaseHeld(int channel, bool keyboard, bool pad) {
     if (pad) {
         c.padStick[0] = c.padStick[1] = c.padRoll = 0;
         mAxes[size_t(channel)].fill(0);
+        // A lean this pad's stick held goes back to the middle.
+        if (mBoard.leanPad == channel) {
+            mBoard.padLean[0] = mBoard.padLean[1] = 0;
+            mBoard.leanPad = -1;
+            SendBoard();
+        }
     }
     if (keyboard) {
         // Whatever is left of the keys' push (none when every key was let go) goes too.
         c.keyStick[0] = c.keyStick[1] = c.keyRoll = 0;
+        mBoard.keyLean[0] = mBoard.keyLean[1] = 0;
+        SendBoard();
     }
     SendStick(channel);
     SendRoll(channel);
@@ -220,10 +315,46 @@ void LiveInput::PadRemoved(int pad) {
     if (pad < 0 || pad >= kLivePads || !mPadPresent[size_t(pad)]) return;
     mPadPresent[size_t(pad)] = false;
     ReleaseHeld(pad, false, true);
-    if (pad > 0) {
+    mMotion[size_t(pad)].Reset();
+    if (pad > 0 && !Waiting(pad)) {
         Send(pad, ScriptOp::Disconnect);
         mChannels[size_t(pad)] = ChannelState{};
     }
+}
+
+void LiveInput::Motion(int pad, uint64_t stampUs, float x, float y, float z) {
+    if (pad < 0 || pad >= kLivePads) return;
+    std::vector<float> reports = mMotion[size_t(pad)].Add(stampUs, x, y, z);
+    if (reports.empty() || Waiting(pad)) return;
+    Send(pad, ScriptOp::Acc, platform::pad::kAccStream, std::move(reports));
+}
+
+void LiveInput::DeviceMotion(int index, uint64_t stampUs, float x, float y, float z) {
+    if (index < 0 || index >= kLivePads) return;
+    std::vector<float> reports = mDeviceMotion[size_t(index)].Add(stampUs, x, y, z);
+    if (reports.empty() || Waiting(index)) return;
+    // Channel 0's Remote is always connected; the others once their pad is in.
+    if (index > 0 && !mPadPresent[size_t(index)]) return;
+    Send(index, ScriptOp::Acc, platform::pad::kAccStream, std::move(reports));
+}
+
+void LiveInput::DeviceMotionGone(int index) {
+    if (index >= 0 && index < kLivePads) mDeviceMotion[size_t(index)].Reset();
+}
+
+void LiveInput::RealBoard(bool present) {
+    if (present) {
+        PlugBoard(true);
+        mBoard.real = true;
+    } else if (mBoard.real) {
+        mBoard.real = false;
+        PlugBoard(false);
+    }
+}
+
+void LiveInput::RealBoardWeights(const float kg[4]) {
+    if (!mBoard.plugged || !mBoard.real) return;
+    Send(kBoardChannel, ScriptOp::Board, 0, {kg[0], kg[1], kg[2], kg[3]});
 }
 
 void LiveInput::FocusLost() {

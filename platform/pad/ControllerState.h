@@ -103,6 +103,7 @@ struct State {
     // Live changes (a person at the desktop host) still to reach a report, per Remote channel.
     std::array<std::deque<ScriptEvent>, kRemoteChannels> live;
     uint32_t liveDropped = 0;
+    std::array<bool, WPAD_MAX_CONTROLLERS> motorOn{};  // as the game last set each Remote's motor
 };
 
 State& S();

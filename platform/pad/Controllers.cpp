@@ -284,6 +284,8 @@ void ApplyLiveLocked(State& s, int32_t chan, int64_t sample) {
             std::deque<KPADVec3D>& acc = s.remotes[size_t(chan)].accQueue;
             for (size_t i = 0; i + 2 < e.numbers.size() && acc.size() < kLiveAccSamples; i += 3)
                 acc.push_back({e.numbers[i], e.numbers[i + 1], e.numbers[i + 2]});
+            if (e.value == kAccStream)
+                while (acc.size() > kLiveStreamSamples) acc.pop_front();
         } else {
             ApplyRemoteEventLocked(s, chan, e, sample);
         }
@@ -476,6 +478,12 @@ void InstallLocked(State& s, ControllerScript script, bool scripted) {
     }
 }
 
+// Apart from the state's lock, so that a sink may call back into the layer; held through a call,
+// so that once the sink is taken away no call is still running.
+std::mutex sMotorSinkLock;
+MotorSink sMotorSink = nullptr;
+void* sMotorContext = nullptr;
+
 Remote* ConnectedRemote(State& s, int32_t chan) {
     if (!ValidChannel(chan)) return nullptr;
     Remote& r = s.remotes[size_t(chan)];
@@ -507,9 +515,23 @@ bool QueueLiveEvent(int channel, ScriptOp op, uint32_t value, std::vector<float>
     if (op == ScriptOp::Pointer && numbers.size() < 2) return false;
     if (op == ScriptOp::Board && numbers.size() < 4) return false;
     if (op == ScriptOp::CStick || op == ScriptOp::Triggers) return false;
+    // A board measures 0 to 300 kg a sensor, whatever a device reader makes of its counts.
+    if (op == ScriptOp::Board)
+        for (size_t i = 0; i < 4; ++i) numbers[i] = numbers[i] > 0 ? std::min(numbers[i], 300.0f) : 0.0f;
     State& s = S();
     std::lock_guard<std::mutex> lk(s.mutex);
     std::deque<ScriptEvent>& queue = s.live[size_t(channel)];
+    // A sensor's samples join those still waiting, of which the newest few stay: however long the
+    // reports stall, a stream holds one place in the queue.
+    const bool stream = op == ScriptOp::Acc && value == kAccStream;
+    if (stream) numbers.resize(numbers.size() - numbers.size() % 3);
+    if (stream && !queue.empty() && queue.back().op == ScriptOp::Acc && queue.back().value == kAccStream) {
+        std::vector<float>& waiting = queue.back().numbers;
+        waiting.insert(waiting.end(), numbers.begin(), numbers.end());
+        const size_t keep = kLiveStreamSamples * 3;
+        if (waiting.size() > keep) waiting.erase(waiting.begin(), waiting.end() - std::ptrdiff_t(keep));
+        return true;
+    }
     if (queue.size() >= kLiveQueueCapacity) {
         ++s.liveDropped;
         return false;
@@ -552,6 +574,13 @@ void Reset() {
     s.workarea = nullptr;
     s.padInitialised = false;
     s.commands.clear();
+    s.motorOn.fill(false);
+}
+
+void SetMotorSink(MotorSink sink, void* context) {
+    std::lock_guard<std::mutex> lk(sMotorSinkLock);
+    sMotorSink = sink;
+    sMotorContext = context;
 }
 
 OSTime ScriptStart() {
@@ -791,8 +820,17 @@ uint32_t WPADGetDataFormat(int32_t chan) {
 void WPADControlMotor(int32_t chan, uint32_t command) {
     if (!ValidChannel(chan)) return;
     State& s = S();
-    std::lock_guard<std::mutex> lk(s.mutex);
-    RecordLocked(s, CommandKind::RemoteMotor, chan, command);
+    bool changed = false;
+    const bool on = command == WPAD_MOTOR_RUMBLE;
+    {
+        std::lock_guard<std::mutex> lk(s.mutex);
+        RecordLocked(s, CommandKind::RemoteMotor, chan, command);
+        changed = s.motorOn[size_t(chan)] != on;
+        s.motorOn[size_t(chan)] = on;
+    }
+    if (!changed) return;
+    std::lock_guard<std::mutex> lk(sMotorSinkLock);
+    if (sMotorSink) sMotorSink(chan, on, sMotorContext);
 }
 
 int32_t WPADControlBLC(int32_t chan, uint8_t command, WPADCallback callback) {

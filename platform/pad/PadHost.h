@@ -33,6 +33,11 @@ inline constexpr size_t kLiveQueueCapacity = 512;
 // A live `acc` change is played after the samples still to come rather than replacing them (so a
 // tilt does not cut a gesture off); at most this many wait (10 s of reports).
 inline constexpr size_t kLiveAccSamples = 2000;
+// A live `acc` change whose value is kAccStream comes from a motion sensor, a report's worth at a
+// time: only the newest kLiveStreamSamples of the samples to come stay, so a sensor that runs
+// ahead of the reports never builds a backlog.
+inline constexpr uint32_t kAccStream = 1;
+inline constexpr size_t kLiveStreamSamples = 3;
 bool QueueLiveEvent(int channel, ScriptOp op, uint32_t value = 0, std::vector<float> numbers = {});
 // Live events still waiting for a report on `channel`.
 size_t PendingLiveEvents(int channel);
@@ -61,5 +66,12 @@ struct RecordedCommand {
 };
 
 std::vector<RecordedCommand> RecordedCommands();
+
+// Told each time the game turns a Remote's motor on or off (WPADControlMotor with a command that
+// changes it), after the command is recorded and outside the layer's lock, on the thread that
+// gave the command. One sink at a time; null takes it away, after any call still running.
+// Reset leaves it in place.
+using MotorSink = void (*)(int32_t channel, bool on, void* context);
+void SetMotorSink(MotorSink sink, void* context);
 
 }  // namespace platform::pad

@@ -127,6 +127,7 @@ TEST(CommandLine, RejectsBadInputWithOneLineReasons) {
         {{"--start-game=1"}, "--start-game takes no value"},
         {{"--trace-skater"}, "needs a value"},
         {{"--controls", "c.txt"}, "--controls needs --window"},
+        {{"--event-devices", "/tmp/devices"}, "--event-devices needs --window"},
         {{"--window=yes"}, "--window takes no value"},
     };
     for (const Case& c : cases) {

@@ -754,6 +754,70 @@ TEST_F(CorvaloWindowInput, AVirtualGameControllerReachesPlayerZerosActionsAsTheK
 }
 
 
+// The probe's rumble notes for one controller, in order: true for a rumble, false for a stop.
+std::vector<bool> Rumbles(const std::string& probe, int pad) {
+    std::vector<bool> out;
+    std::istringstream lines(probe);
+    std::string line;
+    while (std::getline(lines, line)) {
+        int p = -1;
+        unsigned low = 0, high = 0, ms = 0;
+        if (std::sscanf(line.c_str(), "rumble %d %u %u %u", &p, &low, &high, &ms) == 4 && p == pad)
+            out.push_back(low > 0 || high > 0);
+    }
+    return out;
+}
+
+// Four controllers SDL makes itself drive the four channels, and the game's motor rumbles the
+// first: on while the motor is, stopped when it is off and when the run ends.
+TEST_F(CorvaloWindowInput, FourVirtualControllersTakeFourChannelsAndTheFirstRumblesWithTheMotor) {
+    const fs::path dir = Fresh("window_four_pads");
+    const fs::path pad = dir / "pad.txt";
+    std::ofstream(pad).flush();
+    Background run(dir, display.Name(), "SDL_AUDIODRIVER=dummy CORVALO_SDL_PROBE_PADS=4 " + Probe(dir / "probe.txt", pad),
+                   "--window --clock virtual --start-game --log " + (dir / "log.txt").string() + " --trace-input " +
+                       (dir / "trace.txt").string());
+    std::string id;
+    PastTheWarning(dir, run, &id);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitUntil(60, [&] {
+        return FrameOf(ReadTrace(dir / "trace.txt"), "desktop pad 3 added") >= 0 || run.Ended();
+    })) << Read(dir / "trace.txt") << Read(dir / "probe.txt");
+    for (int p = 0; p < 4; ++p)
+        EXPECT_GE(FrameOf(ReadTrace(dir / "trace.txt"), "desktop pad " + std::to_string(p) + " added"), 0) << p;
+    PadCommand(pad, "3 button a 1");
+    EXPECT_TRUE(WaitUntil(30, [&] {
+        return FrameOf(ReadTrace(dir / "trace.txt"), "desktop pad 3 a down") >= 0 || run.Ended();
+    })) << Read(dir / "trace.txt");
+    PadCommand(pad, "3 button a 0");
+    ASSERT_TRUE(WaitUntil(120, [&] {
+        return Read(dir / "log.txt").find("Camera: ready at step") != std::string::npos || run.Ended();
+    })) << Read(dir / "err.txt");
+    // Pushing (south is B) until the rolling board rumbles, on and off again.
+    PadCommand(pad, "button a 1");
+    EXPECT_TRUE(WaitUntil(120, [&] {
+        const std::vector<TraceLine> trace = ReadTrace(dir / "trace.txt");
+        const int64_t on = FrameOf(trace, "motor 0 on");
+        return (on >= 0 && FrameOf(trace, "motor 0 off", uint32_t(on)) >= 0) || run.Ended();
+    })) << Read(dir / "trace.txt");
+    EXPECT_TRUE(WaitUntil(30, [&] {
+        const std::vector<bool> r = Rumbles(Read(dir / "probe.txt"), 0);
+        return std::find(r.begin(), r.end(), true) != r.end() && !r.back();
+    })) << Read(dir / "probe.txt");
+    PadCommand(pad, "button a 0");
+    run.Interrupt();
+    EXPECT_EQ(run.Wait(60), 0) << Read(dir / "err.txt");
+    const std::string probe = Read(dir / "probe.txt");
+    const std::vector<bool> first = Rumbles(probe, 0);
+    ASSERT_FALSE(first.empty()) << probe;
+    EXPECT_FALSE(first.back()) << "stopped by the end of the run at the latest";
+    for (int p = 1; p < 4; ++p) {
+        const std::vector<bool> r = Rumbles(probe, p);
+        EXPECT_EQ(std::find(r.begin(), r.end(), true), r.end()) << "controller " << p << " has no motor turned on";
+    }
+    EXPECT_EQ(probe.find("rumble -1 "), std::string::npos) << "every rumble for one of the probe's controllers";
+}
+
 // A WAV file whose header counts what it holds: written to its end.
 bool CompleteWav(const fs::path& file) {
     const std::string d = Read(file);

@@ -1,18 +1,22 @@
 // The live source: what the person does reaches the Remote channels' reports, an edge shorter
-// than a report is still seen, focus loss and a pulled pad let go of what they held, a second
-// pad comes and goes as channel 1.
+// than a report is still seen, focus loss and a pulled pad let go of what they held, pads 1-3
+// come and go as channels 1-3, and a board stood in for by keys or a stick holds channel 3.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL_gamecontroller.h>
 #include <SDL2/SDL_scancode.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/desktop/LiveInput.h"
 #include "platform/os/Host.h"
 #include "platform/pad/KPAD.h"
 #include "platform/pad/PadHost.h"
+#include "platform/pad/WBC.h"
 #include "platform/pad/WPAD.h"
 
 namespace {
@@ -166,6 +170,188 @@ TEST_F(LiveSource, ASecondPadIsChannelOneFromPlugToPull) {
     live->PadRemoved(1);
     Reports(1);
     EXPECT_EQ(WPADProbe(1, &type), WPAD_ERR_NO_CONTROLLER);
+}
+
+TEST_F(LiveSource, EachPadDrivesItsOwnChannel) {
+    for (int pad = 0; pad < kLivePads; ++pad) live->PadAdded(pad);
+    Reports(2);
+    for (int chan = 0; chan < kLivePads; ++chan) Read(chan);
+    for (int pad = 0; pad < kLivePads; ++pad) {
+        SCOPED_TRACE(pad);
+        uint32_t type = 0;
+        ASSERT_EQ(WPADProbe(pad, &type), WPAD_ERR_NONE);
+        EXPECT_EQ(type, WPAD_DEV_FREESTYLE);
+        live->PadButton(pad, SDL_CONTROLLER_BUTTON_A, true);
+        Reports(1);
+        for (int chan = 0; chan < kLivePads; ++chan) {
+            const std::vector<KPADStatus> s = Read(chan);
+            ASSERT_EQ(s.size(), 1u) << "channel " << chan;
+            EXPECT_EQ(s[0].hold, chan == pad ? WPAD_BUTTON_B : 0u) << "channel " << chan;
+        }
+        live->PadButton(pad, SDL_CONTROLLER_BUTTON_A, false);
+        Reports(1);
+        for (int chan = 0; chan < kLivePads; ++chan) Read(chan);
+    }
+    live->PadAdded(kLivePads);  // a fifth pad has no channel
+    live->PadButton(kLivePads, SDL_CONTROLLER_BUTTON_A, true);
+    for (int pad = 1; pad < kLivePads; ++pad) live->PadRemoved(pad);
+    Reports(1);
+    uint32_t type = 0;
+    EXPECT_EQ(WPADProbe(0, &type), WPAD_ERR_NONE) << "channel 0 keeps the keyboard";
+    for (int chan = 1; chan < kLivePads; ++chan) EXPECT_EQ(WPADProbe(chan, &type), WPAD_ERR_NO_CONTROLLER) << chan;
+}
+
+TEST_F(LiveSource, TheBoardHoldsChannelThreeWhileItIsPlugged) {
+    const auto probe = [](int32_t chan) {
+        uint32_t type = WPAD_DEV_NOT_FOUND;
+        return WPADProbe(chan, &type) == WPAD_ERR_NONE ? type : WPAD_DEV_NOT_FOUND;
+    };
+    EXPECT_EQ(probe(3), WPAD_DEV_NOT_FOUND) << "no board at the start";
+    struct Step {
+        const char* what;
+        void (*act)(LiveInput&);
+        uint32_t channel3;
+    };
+    const Step steps[] = {
+        {"a fourth pad", [](LiveInput& l) { l.PadAdded(3); }, WPAD_DEV_FREESTYLE},
+        {"the board plugged", [](LiveInput& l) { l.Key(SDL_SCANCODE_B, true), l.Key(SDL_SCANCODE_B, false); },
+         WPAD_DEV_BALANCE_CHECKER},
+        {"the pad pulled behind it", [](LiveInput& l) { l.PadRemoved(3); }, WPAD_DEV_BALANCE_CHECKER},
+        {"the pad back", [](LiveInput& l) { l.PadAdded(3); }, WPAD_DEV_BALANCE_CHECKER},
+        {"the board pulled: the Remote was waiting",
+         [](LiveInput& l) { l.Key(SDL_SCANCODE_B, true), l.Key(SDL_SCANCODE_B, false); }, WPAD_DEV_FREESTYLE},
+        {"the board again", [](LiveInput& l) { l.Key(SDL_SCANCODE_B, true), l.Key(SDL_SCANCODE_B, false); },
+         WPAD_DEV_BALANCE_CHECKER},
+        {"the pad pulled", [](LiveInput& l) { l.PadRemoved(3); }, WPAD_DEV_BALANCE_CHECKER},
+        {"the board pulled: nothing waits", [](LiveInput& l) { l.Key(SDL_SCANCODE_B, true), l.Key(SDL_SCANCODE_B, false); },
+         WPAD_DEV_NOT_FOUND},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(*live);
+        Reports(3);
+        EXPECT_EQ(probe(3), step.channel3);
+        EXPECT_EQ(probe(0), WPAD_DEV_FREESTYLE) << "channel 0 is untouched";
+    }
+
+    // The waiting pad's presses reach neither the board nor, later, its own Remote.
+    live->PadAdded(3);
+    live->Key(SDL_SCANCODE_B, true);
+    Reports(3);
+    Read(3);
+    live->PadButton(3, SDL_CONTROLLER_BUTTON_B, true);  // east: A, which a board has too
+    Reports(1);
+    std::vector<KPADStatus> s = Read(3);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].hold, 0u);
+    live->Key(SDL_SCANCODE_B, false);
+    live->Key(SDL_SCANCODE_B, true);  // pulled
+    Reports(3);
+    Read(3);
+    live->PadButton(3, SDL_CONTROLLER_BUTTON_B, false);
+    Reports(1);
+    s = Read(3);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].hold, 0u);
+    EXPECT_EQ(s[0].release, 0u) << "a release of what it never pressed";
+}
+
+// The board's four sensors as the game reads them, in kg over the zero point.
+std::array<double, 4> BoardKg() {
+    WPADBLStatus status{};
+    WPADRead(3, &status);
+    std::array<double, 4> w{};
+    WBCRead(&status, w.data(), 4);
+    return w;
+}
+
+TEST_F(LiveSource, LeanAndStepGiveTheSensorsTheirShares) {
+    std::vector<std::string> problems;
+    Controls controls = DefaultControls(gestures);
+    ASSERT_EQ(ApplyControls("pad leftx board lean-x\npad lefty board lean-y\npad x board step\npad y board plug\n", "test",
+                            gestures, &controls, &problems),
+              4)
+        << (problems.empty() ? "" : problems[0]);
+    live = std::make_unique<LiveInput>(controls, gestures, ToPad, nullptr);
+    live->Start();
+    live->PadAdded(0);
+    live->PadButton(0, SDL_CONTROLLER_BUTTON_Y, true);  // plugged
+    Reports(3);
+    ASSERT_EQ(WBCSetupCalibration(), 0);
+    Reports(2);
+    ASSERT_EQ(WBCGetCalibrationStatus(), WBC_CALIBRATION_DONE);
+    for (double w : BoardKg()) EXPECT_EQ(w, 0.0) << "empty when plugged";
+
+    live->PadButton(0, SDL_CONTROLLER_BUTTON_X, true);  // stepped on
+    struct Case {
+        float x, y;  // SDL's sense: y down
+        std::array<double, 4> kg;  // front right, rear right, front left, rear left
+    };
+    const Case cases[] = {
+        {0.5f, 0, {27, 27, 9, 9}},
+        {0, 0, {18, 18, 18, 18}},
+        {-1, 0, {0, 0, 36, 36}},
+        {0, -1, {36, 0, 36, 0}},  // pushed up: all to the front
+        {0.5f, 0.5f, {13.5, 40.5, 4.5, 13.5}},
+        {0.03f, -0.02f, {18, 18, 18, 18}},  // a resting stick's noise
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stick " << c.x << " " << c.y);
+        live->PadAxis(0, SDL_CONTROLLER_AXIS_LEFTX, c.x);
+        live->PadAxis(0, SDL_CONTROLLER_AXIS_LEFTY, c.y);
+        Reports(1);
+        const std::array<double, 4> w = BoardKg();
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(w[i], c.kg[i], 0.011) << "sensor " << i;
+    }
+    // Stepping off leaves the board empty; the weight keys change who steps on next.
+    live->PadButton(0, SDL_CONTROLLER_BUTTON_X, false);
+    live->PadButton(0, SDL_CONTROLLER_BUTTON_X, true);
+    Reports(1);
+    for (double w : BoardKg()) EXPECT_EQ(w, 0.0);
+    live->PadAxis(0, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    live->PadAxis(0, SDL_CONTROLLER_AXIS_LEFTY, 0);
+    struct Weight {
+        int presses;
+        int32_t key;
+        double each;  // kg on each sensor after them
+    };
+    const Weight weights[] = {{2, SDL_SCANCODE_RIGHTBRACKET, 20.5}, {100, SDL_SCANCODE_RIGHTBRACKET, 75},
+                              {100, SDL_SCANCODE_LEFTBRACKET, 0}};
+    live->PadButton(0, SDL_CONTROLLER_BUTTON_X, false);
+    live->PadButton(0, SDL_CONTROLLER_BUTTON_X, true);  // on again
+    for (const Weight& w : weights) {
+        SCOPED_TRACE(w.each);
+        for (int i = 0; i < w.presses; ++i) {
+            live->Key(w.key, true);
+            live->Key(w.key, false);
+        }
+        Reports(1);
+        for (double kg : BoardKg()) EXPECT_NEAR(kg, w.each, 0.011) << "within 0 to 300 kg";
+    }
+    // A pulled pad takes its lean back to the middle.
+    live->Key(SDL_SCANCODE_RIGHTBRACKET, true);
+    live->PadAxis(0, SDL_CONTROLLER_AXIS_LEFTX, 1);
+    live->PadRemoved(0);
+    Reports(1);
+    for (double kg : BoardKg()) EXPECT_NEAR(kg, 1.25, 0.011);
+}
+
+TEST(LiveQueue, BoardWeightsStayWithinWhatABoardMeasures) {
+    platform::pad::Reset();
+    platform::pad::UseLiveSource();
+    KPADInit();
+    ASSERT_TRUE(platform::pad::QueueLiveEvent(3, ScriptOp::Connect, WPAD_DEV_BALANCE_CHECKER));
+    platform::os::AdvanceClock(3 * platform::pad::kSamplePeriod);
+    ASSERT_EQ(WBCSetupCalibration(), 0);
+    platform::os::AdvanceClock(2 * platform::pad::kSamplePeriod);
+    ASSERT_TRUE(platform::pad::QueueLiveEvent(3, ScriptOp::Board, 0, {-20, 500, NAN, 12.5f}));
+    platform::os::AdvanceClock(platform::pad::kSamplePeriod);
+    const std::array<double, 4> w = BoardKg();
+    EXPECT_EQ(w[0], 0.0);
+    EXPECT_EQ(w[1], 300.0);
+    EXPECT_EQ(w[2], 0.0);
+    EXPECT_EQ(w[3], 12.5);
+    platform::pad::Reset();
 }
 
 TEST_F(LiveSource, AFlickPlaysItsSamplesThenTheRollHeld) {

@@ -476,6 +476,29 @@ TEST_F(Controllers, CommandsToTheControllersAreRecorded) {
     EXPECT_EQ(calls.back().chan, 3);
 }
 
+TEST_F(Controllers, TheMotorSinkHearsEachChangeOfAMotorOnce) {
+    using Heard = std::pair<int32_t, bool>;  // channel, on
+    static std::vector<Heard> heard;
+    heard.clear();
+    SetMotorSink([](int32_t channel, bool on, void*) { heard.push_back({channel, on}); }, nullptr);
+    KPADInit();
+    const std::pair<int32_t, uint32_t> commands[] = {
+        {0, WPAD_MOTOR_RUMBLE}, {0, WPAD_MOTOR_RUMBLE}, {2, WPAD_MOTOR_RUMBLE}, {0, WPAD_MOTOR_STOP},
+        {0, WPAD_MOTOR_STOP},   {4, WPAD_MOTOR_RUMBLE}, {-1, WPAD_MOTOR_RUMBLE}, {2, WPAD_MOTOR_STOP},
+    };
+    for (auto [channel, command] : commands) WPADControlMotor(channel, command);
+    const std::vector<Heard> expected = {{0, true}, {2, true}, {0, false}, {2, false}};
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(RecordedCommands().size(), 6u) << "every command on a channel is still recorded";
+    WPADControlMotor(1, WPAD_MOTOR_RUMBLE);
+    platform::pad::Reset();  // every motor is off again; the sink stays
+    WPADControlMotor(1, WPAD_MOTOR_RUMBLE);
+    EXPECT_EQ(heard.size(), 6u);
+    SetMotorSink(nullptr, nullptr);
+    WPADControlMotor(1, WPAD_MOTOR_STOP);
+    EXPECT_EQ(heard.size(), 6u) << "no sink, nothing heard";
+}
+
 TEST_F(Controllers, DataFormatAndPointerDecideWhatASampleCarries) {
     Play("0ms 0 connect remote\n0ms 0 acc 0.5 -1 0\n0ms 0 pointer 0.1 0.2\n");
     KPADInit();
