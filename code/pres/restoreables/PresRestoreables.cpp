@@ -12,6 +12,7 @@
 #include "code/sim/world/SimWorld.h"
 #include "dizov/SingletonHolder.h"
 #include "platform/mtx/MTX.h"
+#include "platform/os/OSReport.h"
 #include "vykrender/GraphicsMan.h"
 
 namespace Vyk {
@@ -73,32 +74,41 @@ void CameraRestoreable::Restore(const RestoreData& data, float t) {
     // A recorded frame with a broken field of view or position keeps the last good camera.
     const CameraCore::CameraFrame blended(previous, next, t);
     Matrix live;
-    const Matrix& m = mRAZIroruzActive ? mVAZMatrix : LiveCameraMatrix(live) ? live : blended.mMatrix;
+    const ViewSource source = mRAZIroruzActive ? ViewSource::kTrack : LiveCameraMatrix(live);
+    const Matrix& m = source == ViewSource::kTrack ? mVAZMatrix : source == ViewSource::kFrame ? blended.mMatrix : live;
     for (float v : {m.wAxis.x, m.wAxis.y, m.wAxis.z})
         if (!std::isfinite(v)) return;
     ++mRestores;
     mCameraFrame = blended;
     mViewMatrix = m;
+    // A live camera taking the view over, or giving it back, is worth a line.
+    const bool wasLive = mViewSource == ViewSource::kDebug || mViewSource == ViewSource::kMovableObject;
+    const bool isLive = source == ViewSource::kDebug || source == ViewSource::kMovableObject;
+    if (source != mViewSource && (wasLive || isLive))
+        OSReport("Camera: the view follows the %s camera, eye (%.2f %.2f %.2f)\n",
+                 source == ViewSource::kDebug ? "debug" : source == ViewSource::kMovableObject ? "movable-object" : "game",
+                 double(m.wAxis.x), double(m.wAxis.y), double(m.wAxis.z));
+    mViewSource = source;
     ApplyView(m);
 }
 
-bool CameraRestoreable::LiveCameraMatrix(Matrix& out) {
+CameraRestoreable::ViewSource CameraRestoreable::LiveCameraMatrix(Matrix& out) {
     const CameraManager* cameras = dizov::SingletonHolder<CameraManager>::Get();
     Camera::CameraManager* game = cameras ? cameras->GetGameCameras() : nullptr;
-    if (!game) return false;
+    if (!game) return ViewSource::kFrame;
     // The movable-object mode's camera first: the mode keeps the view while it is open.
     if (const Camera::MoveableObjectCamera* mo = game->GetMoveableObjectCamera(); mo->GetIsActive()) {
         const Camera::MoveableObjectCamera::Transform& x = mo->GetTransform();
         using V = zt::math::fpu::Vector3Template<float>;
         out = Matrix(V(x.right.x, x.right.y, x.right.z), V(x.up.x, x.up.y, x.up.z), V(x.at.x, x.at.y, x.at.z),
                      V(x.position.x, x.position.y, x.position.z));
-        return true;
+        return ViewSource::kMovableObject;
     }
     if (const Camera::DebugCamera* debug = game->GetDebugCamera(); debug->mMode != Camera::DebugCamera::eMode_Off) {
         out = debug->mMatrix;
-        return true;
+        return ViewSource::kDebug;
     }
-    return false;
+    return ViewSource::kFrame;
 }
 
 void CameraRestoreable::ApplyVAZView() const {

@@ -47,15 +47,20 @@ public:
     float mVAZLetterBoxHeight = 0.0f;
     float mICEFOV = 0.0f;
 
+    // Where the view comes from.
+    enum class ViewSource : uint8_t { kFrame, kTrack, kMovableObject, kDebug };
     // The simulation's camera that drives the view instead of the recorded one: the movable-object
-    // mode's camera while the mode is open, else the debug camera while it is on. False: neither.
-    static bool LiveCameraMatrix(Matrix& out);
+    // mode's camera while the mode is open, else the debug camera while it is on (its matrix in
+    // `out`); kFrame: neither.
+    static ViewSource LiveCameraMatrix(Matrix& out);
+    ViewSource GetViewSource() const { return mViewSource; }
 
 private:
     void ApplyView(const Matrix& m) const;  // the callers skip a matrix whose eye is not finite
 
     CameraCore::CameraFrame mCameraFrame;
     Matrix mViewMatrix = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+    ViewSource mViewSource = ViewSource::kFrame;
     uint32_t mRestores = 0;
 };
 
