@@ -178,6 +178,8 @@ void GameMoviePlayer::InitializeInternal() {
     mMoviePlayer->RegisterVideoDecoder(&zt::movie::VideoDecoder_Vp6::GetDecoderDesc());
     mMoviePlayer->RegisterAudioDecoder(&zt::movie::AudioDecoder_QeLayer3::GetDecoderDesc());
     mMoviePlayer->RegisterAudioDecoder(&zt::movie::AudioDecoder_QEXA::GetDecoderDesc());
+    // An AVI's wave audio, for a movie in that container.
+    mMoviePlayer->RegisterAudioDecoder(&zt::movie::AudioDecoder_PCM16::GetDecoderDesc());
     mMoviePlayer->RegisterAudioRenderer(&zt::movie::AudioRenderer_Ztac::GetRendererDesc());
 }
 

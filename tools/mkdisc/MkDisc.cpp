@@ -583,10 +583,12 @@ bool CommonTextures(std::vector<uint8_t>& out, std::string& error) {
     return true;
 }
 
-// The level's sprite sheet "demo_sprites": 4 x 2 frames of eight plain colours, 8 pixels each.
+// The level's sprite sheet "demo_sprites": 4 x 2 frames of eight plain colours, 8 pixels each,
+// colour-indexed (C8) with its palette "demo_sprites.Palette".
 bool WriteSpriteSheet(const fs::path& target, std::string& error) {
     namespace rd = corvalo::tools::render;
-    const std::vector<uint8_t> sheet = rd::SpriteSheetArena(0x4C12, "demo_sprites", 4, 2, 8, rd::DemoSpriteColours(), error);
+    const std::vector<uint8_t> sheet = rd::SpriteSheetArena(0x4C12, "demo_sprites", 4, 2, 8, rd::DemoSpriteColours(), error,
+                                                            renderengine::PIXELFORMAT_C8);
     return !sheet.empty() && WriteBytes(target, sheet, error);
 }
 

@@ -25,7 +25,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: corvalo-tool movie write [--avi] [--size WxH] [--fps N/D] [--seconds S]\n"
     "                                [--pattern bars|gradient|square] [--tone HZ] [--quantiser Q]\n"
-    "                                [--keyint N] [--first-frame N] OUT\n"
+    "                                [--keyint N] [--first-frame N] [--track2 CODE:HZ]\n"
+    "                                [--data-tag TAG] [--data \"FRAME TEXT\"]... OUT\n"
     "       corvalo-tool movie write [--y-position Y] --entry \"FIRST END TEXT\"... OUT.sub\n"
     "       corvalo-tool movie info FILE\n"
     "       corvalo-tool movie frames --disc DIR [--frame N]... MOVIE OUTDIR\n";
@@ -93,6 +94,12 @@ int Write(int argc, const char* const* argv) {
     uint32_t firstFrame = 0, yPosition = 400;
     std::string pattern = "bars";
     std::vector<SubtitleEntry> entries;
+    // A second audio track under a two-character code, a tone of its own; data chunks of one tag,
+    // each placed before its frame.
+    char track2Code[2] = {};
+    uint32_t track2Tone = 0;
+    char dataTag[4] = {'D', 'A', 'T', 'A'};
+    std::vector<ExtraChunk> data;
     const char* out = nullptr;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -117,6 +124,27 @@ int Write(int argc, const char* const* argv) {
             if (!ParseUnsigned(argv[++i], &keyInterval, 100000)) return Usage();
         } else if (a == "--first-frame" && hasValue) {
             if (!ParseUnsigned(argv[++i], &firstFrame, 1000000)) return Usage();
+        } else if (a == "--track2" && hasValue) {
+            const std::string t = argv[++i];
+            if (t.size() < 4 || t[2] != ':' || !ParseUnsigned(t.c_str() + 3, &track2Tone, 16000) || !track2Tone)
+                return Usage();
+            track2Code[0] = t[0];
+            track2Code[1] = t[1];
+        } else if (a == "--data-tag" && hasValue) {
+            const std::string t = argv[++i];
+            // A tag read as a frame or audio chunk would never reach the data tap.
+            if (t.size() != 4 || t.compare(0, 2, "MV") == 0 || t.compare(0, 2, "MP") == 0 || t[0] == 'S')
+                return Usage();
+            std::memcpy(dataTag, t.data(), 4);
+        } else if (a == "--data" && hasValue) {
+            const std::string e = argv[++i];
+            const size_t space = e.find(' ');
+            uint32_t frame = 0;
+            if (space == std::string::npos || !ParseUnsigned(e.substr(0, space).c_str(), &frame)) return Usage();
+            ExtraChunk c{};
+            c.payload.assign(e.begin() + long(space) + 1, e.end());
+            c.beforeFrame = frame;
+            data.push_back(std::move(c));
         } else if (a == "--y-position" && hasValue) {
             if (!ParseUnsigned(argv[++i], &yPosition, 4080)) return Usage();
         } else if (a == "--entry" && hasValue) {
@@ -158,6 +186,8 @@ int Write(int argc, const char* const* argv) {
         if (tone)
             for (uint32_t i = 0; i < seconds * rate; ++i)
                 source.interleaved.push_back(float(0.5 * std::sin(2 * M_PI * tone * i / rate)));
+        // The AVI writer has no data chunks nor coded tracks.
+        if (avi && (track2Tone || !data.empty())) return Usage();
         if (avi) {
             AviLayout l;
             l.width = width;
@@ -183,6 +213,19 @@ int Write(int argc, const char* const* argv) {
             if (tone) {
                 l.audioTrack = movieaudio::WriteMovieAudio(source, {});
                 l.audioSampleRate = rate;
+            }
+            if (track2Tone) {
+                audio::SampleSource second = source;
+                second.interleaved.clear();
+                for (uint32_t i = 0; i < seconds * rate; ++i)
+                    second.interleaved.push_back(float(0.5 * std::sin(2 * M_PI * track2Tone * i / rate)));
+                l.secondAudioTrack = movieaudio::WriteMovieAudio(second, {});
+                l.secondAudioSampleRate = rate;
+                std::memcpy(l.secondAudioTrackCode, track2Code, 2);
+            }
+            for (ExtraChunk& c : data) {
+                std::memcpy(c.tag, dataTag, 4);
+                l.extra.push_back(std::move(c));
             }
             file = WriteMovie(l);
         }
@@ -214,6 +257,12 @@ int Info(const char* path) {
                 "largest chunk %u bytes\n",
                 info.keyFrames, info.otherFrames, info.audioHeaders, info.audioChunks, info.subtitles,
                 info.otherChunks, info.largestChunk);
+    if (!info.audioTracks.empty()) {
+        std::printf("audio tracks:");
+        for (const std::string& t : info.audioTracks) std::printf(" %s", t.empty() ? "(uncoded)" : t.c_str());
+        std::printf("\n");
+    }
+    for (const auto& [tag, count] : info.otherTags) std::printf("%u %s chunks\n", count, tag.c_str());
     return 0;
 }
 

@@ -72,36 +72,57 @@ std::vector<uint8_t> WriteVideoHeader(const VideoHeader& h) {
 
 std::vector<uint8_t> WriteMovie(const MovieLayout& layout) {
     std::vector<uint8_t> out = WriteVideoHeader(layout.header);
-    std::vector<Chunk> audio;
-    if (!layout.audioTrack.empty() && !SplitChunks(layout.audioTrack, &audio)) return {};
-    const bool coded = layout.audioTrackCode[0] != 0;
-    auto renamed = [&](const Chunk& c) {
+    struct Track {
+        std::vector<Chunk> chunks;
+        uint32_t sampleRate;
+        const char* code;  // null: SCHl/SCDl as written
+    };
+    std::vector<Track> tracks;
+    if (!layout.audioTrack.empty()) {
+        tracks.push_back({{}, layout.audioSampleRate, layout.audioTrackCode[0] ? layout.audioTrackCode : nullptr});
+        if (!SplitChunks(layout.audioTrack, &tracks.back().chunks)) return {};
+    }
+    if (!layout.secondAudioTrack.empty()) {
+        if (!layout.secondAudioTrackCode[0]) return {};  // two tracks cannot both be uncoded
+        tracks.push_back({{}, layout.secondAudioSampleRate, layout.secondAudioTrackCode});
+        if (!SplitChunks(layout.secondAudioTrack, &tracks.back().chunks)) return {};
+    }
+    auto renamed = [](const Chunk& c, const char* code) {
         char tag[4];
         std::memcpy(tag, c.tag, 4);
-        if (coded && (std::memcmp(tag, "SCHl", 4) == 0 || std::memcmp(tag, "SCDl", 4) == 0)) {
+        if (code && (std::memcmp(tag, "SCHl", 4) == 0 || std::memcmp(tag, "SCDl", 4) == 0)) {
             tag[1] = tag[1] == 'C' && tag[2] == 'H' ? 'H' : 'D';
-            tag[2] = layout.audioTrackCode[0];
-            tag[3] = layout.audioTrackCode[1];
+            tag[2] = code[0];
+            tag[3] = code[1];
         }
         return WriteChunk(tag, c.payload);
     };
-    // Audio chunks by the frame they are placed before.
-    std::vector<std::pair<uint32_t, const Chunk*>> placed;
-    uint64_t sample = 0;
+    // Audio chunks by the frame they are placed before, track by track; a stable sort keeps each
+    // track's order and puts the first track's first at a frame.
+    struct Placed {
+        uint32_t frame;
+        const Chunk* chunk;
+        const char* code;
+    };
+    std::vector<Placed> placed;
     const double fps = layout.header.fpsDenominator ? double(layout.header.fpsNumerator) / layout.header.fpsDenominator : 0;
-    for (const Chunk& c : audio) {
-        if (std::memcmp(c.tag, "SCHl", 4) == 0) {
-            Append(out, renamed(c));
-            continue;
+    for (const Track& t : tracks) {
+        uint64_t sample = 0;
+        for (const Chunk& c : t.chunks) {
+            if (std::memcmp(c.tag, "SCHl", 4) == 0) {
+                Append(out, renamed(c, t.code));
+                continue;
+            }
+            const double frame = t.sampleRate ? double(sample) * fps / t.sampleRate : 0;
+            placed.push_back({uint32_t(std::max(0.0, frame - layout.audioLeadFrames)), &c, t.code});
+            if (std::memcmp(c.tag, "SCDl", 4) == 0 && c.payload.size() >= 4) sample += Be32(c.payload.data());
         }
-        const double frame = layout.audioSampleRate ? double(sample) * fps / layout.audioSampleRate : 0;
-        placed.push_back({uint32_t(std::max(0.0, frame - layout.audioLeadFrames)), &c});
-        if (std::memcmp(c.tag, "SCDl", 4) == 0 && c.payload.size() >= 4) sample += Be32(c.payload.data());
     }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.frame < b.frame; });
     size_t nextAudio = 0;
     for (uint32_t i = 0; i <= layout.frames.size(); ++i) {
-        for (; nextAudio < placed.size() && (placed[nextAudio].first <= i || i == layout.frames.size()); ++nextAudio)
-            Append(out, renamed(*placed[nextAudio].second));
+        for (; nextAudio < placed.size() && (placed[nextAudio].frame <= i || i == layout.frames.size()); ++nextAudio)
+            Append(out, renamed(*placed[nextAudio].chunk, placed[nextAudio].code));
         for (const ExtraChunk& e : layout.extra)
             if (e.beforeFrame == i || (i == layout.frames.size() && e.beforeFrame > i)) Append(out, WriteChunk(e.tag, e.payload));
         if (i == layout.frames.size()) break;
@@ -248,12 +269,17 @@ bool ReadMovieInfo(const std::vector<uint8_t>& file, MovieInfo* out, std::string
             ++info.otherFrames;
         } else if (tag == "SCHl" || tag.compare(0, 2, "SH") == 0) {
             ++info.audioHeaders;
+            info.audioTracks.push_back(tag == "SCHl" ? std::string() : tag.substr(2));
         } else if (tag == "SCDl" || tag.compare(0, 2, "SD") == 0) {
             ++info.audioChunks;
         } else if (tag.compare(0, 2, "ST") == 0) {
             ++info.subtitles;
         } else {
             ++info.otherChunks;
+            auto known = std::find_if(info.otherTags.begin(), info.otherTags.end(),
+                                      [&](const auto& t) { return t.first == tag; });
+            if (known == info.otherTags.end()) info.otherTags.push_back({tag, 1});
+            else ++known->second;
         }
     }
     *out = info;

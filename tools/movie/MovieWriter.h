@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvalo::tools::movie {
@@ -37,6 +38,11 @@ struct MovieLayout {
     uint32_t audioSampleRate = 0;
     uint32_t audioLeadFrames = 15;
     char audioTrackCode[2] = {};  // set: SH/SD plus the code instead of SCHl/SCDl
+    // A second track beside the first, under its own two-character code (SH/SD plus the code);
+    // its chunks are placed by its own sample rate, after the first track's at the same frame.
+    std::vector<uint8_t> secondAudioTrack;
+    uint32_t secondAudioSampleRate = 0;
+    char secondAudioTrackCode[2] = {'0', '1'};
     std::vector<ExtraChunk> extra;
 };
 std::vector<uint8_t> WriteMovie(const MovieLayout& layout);
@@ -72,6 +78,8 @@ struct MovieInfo {
     bool hasVideoHeader = false;
     uint32_t keyFrames = 0, otherFrames = 0, audioHeaders = 0, audioChunks = 0, subtitles = 0, otherChunks = 0;
     uint32_t largestChunk = 0;
+    std::vector<std::string> audioTracks;  // the codes of the audio headers in file order; "" uncoded
+    std::vector<std::pair<std::string, uint32_t>> otherTags;  // the other chunks by tag, first seen first
 };
 bool ReadMovieInfo(const std::vector<uint8_t>& file, MovieInfo* out, std::string* reason);
 

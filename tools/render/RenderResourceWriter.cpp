@@ -1,7 +1,10 @@
 #include "tools/render/RenderResourceWriter.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "assman/AssetType.h"
 #include "platform/gx/Texels.h"
 #include "renderengine_base/Helpers.h"
 #include "ztcore/ZtHash.h"
@@ -72,6 +75,44 @@ const char* PixelFormatName(uint32_t format) {
 
 uint64_t TextureKey(const std::string& name) {
     return zt::ZtHash64String((name + ".Texture").c_str(), zt::ZTHASH64_INIT);
+}
+
+uint64_t PaletteKey(const std::string& name) {
+    return zt::ZtHash64String((name + ".Palette").c_str(), zt::ZTHASH64_INIT);
+}
+
+uint16_t PackRgb5a3(uint32_t rgba) {
+    const uint32_t r = rgba >> 24, g = (rgba >> 16) & 255, b = (rgba >> 8) & 255, a = rgba & 255;
+    if (a == 255) return uint16_t(0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+    return uint16_t((a >> 5) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4));
+}
+
+bool EncodeIndexedTexture(uint32_t format, uint32_t width, uint32_t height, const std::vector<uint32_t>& rgba,
+                          TextureRecord& out, std::vector<uint16_t>& palette, std::string& error) {
+    if (format != PIXELFORMAT_C4 && format != PIXELFORMAT_C8) {
+        error = "the format is not C4 or C8";
+        return false;
+    }
+    if (width == 0 || height == 0 || width > 1024 || height > 1024 || rgba.size() != size_t(width) * height) {
+        error = "the image must be 1 to 1024 pixels on each side";
+        return false;
+    }
+    const size_t most = format == PIXELFORMAT_C4 ? 16 : 256;
+    std::vector<uint32_t> colours;
+    std::vector<uint8_t> indices(rgba.size());
+    for (size_t i = 0; i < rgba.size(); ++i) {
+        const auto known = std::find(colours.begin(), colours.end(), rgba[i]);
+        if (known == colours.end() && colours.size() == most) {
+            error = "the image has more than " + std::to_string(most) + " colours";
+            return false;
+        }
+        indices[i] = uint8_t(known - colours.begin());
+        if (known == colours.end()) colours.push_back(rgba[i]);
+    }
+    out = IndexedTexture(format, width, height, indices);
+    palette.clear();
+    for (uint32_t c : colours) palette.push_back(PackRgb5a3(c));
+    return true;
 }
 
 bool EncodeTexture(uint32_t format, uint32_t width, uint32_t height, const std::vector<uint32_t>& rgba, bool mips,
@@ -278,13 +319,22 @@ uint32_t RenderResourceWriter::AddClearDepth(float depth) {
     return AddBytes(ClearDepthStencilParameters::kTypeId, std::move(b), 4);
 }
 
-uint32_t RenderResourceWriter::AddTextureTable(const std::vector<std::pair<std::string, uint32_t>>& textures) {
+uint32_t RenderResourceWriter::AddTextureTable(const std::vector<std::pair<std::string, uint32_t>>& textures,
+                                               const std::vector<std::pair<std::string, uint32_t>>& palettes) {
     std::vector<worlddata::TocEntry> entries;
     for (const auto& [name, id] : textures) {
         worlddata::TocEntry e;
         e.name = name;
         e.guid = TextureKey(name);
         e.type = Texture::kTypeId;
+        e.object = id;
+        entries.push_back(e);
+    }
+    for (const auto& [name, id] : palettes) {
+        worlddata::TocEntry e;
+        e.name = name;
+        e.guid = PaletteKey(name);
+        e.type = assman::kAssetTocType_Palette;
         e.object = id;
         entries.push_back(e);
     }

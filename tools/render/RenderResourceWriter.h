@@ -29,8 +29,17 @@ bool EncodeTexture(uint32_t format, uint32_t width, uint32_t height, const std::
                    TextureRecord& out, std::string& error);
 // A colour-indexed level (C4 or C8) from one index per pixel, tiled by the engine's tilers.
 TextureRecord IndexedTexture(uint32_t format, uint32_t width, uint32_t height, const std::vector<uint8_t>& indices);
+// A colour-indexed texture (C4 or C8) of an RGBA image and its RGB5A3 palette: one entry per
+// distinct colour, in the order the image first uses them. False, with `error` set, for an image
+// of more colours than the format indexes.
+bool EncodeIndexedTexture(uint32_t format, uint32_t width, uint32_t height, const std::vector<uint32_t>& rgba,
+                          TextureRecord& out, std::vector<uint16_t>& palette, std::string& error);
+// 0xRRGGBBAA as an RGB5A3 entry: opaque colours in 5 bits a channel, others in 4 with 3 of alpha.
+uint16_t PackRgb5a3(uint32_t rgba);
 // The FNV-1 64 key of "<name>.Texture".
 uint64_t TextureKey(const std::string& name);
+// The FNV-1 64 key of "<name>.Palette", under which a colour-indexed texture's palette is found.
+uint64_t PaletteKey(const std::string& name);
 // A format's name as the command line gives it ("RGB565", "C8", ...).
 bool ParsePixelFormat(const std::string& name, uint32_t* format);
 // The name ParsePixelFormat takes for `format`; null for a format it has no name for.
@@ -67,8 +76,10 @@ public:
     // Prepared bytes (for broken fixtures).
     uint32_t AddBytes(uint32_t typeId, std::vector<uint8_t> bytes, uint32_t align = 32);
 
-    // The table of contents of a texture arena: each texture under TextureKey(name).
-    uint32_t AddTextureTable(const std::vector<std::pair<std::string, uint32_t>>& textures);
+    // The table of contents of a texture arena: each texture under TextureKey(name), each palette
+    // under PaletteKey(name).
+    uint32_t AddTextureTable(const std::vector<std::pair<std::string, uint32_t>>& textures,
+                             const std::vector<std::pair<std::string, uint32_t>>& palettes = {});
 
     std::vector<uint8_t> Write(arena::ArenaWriter::Layout* layout = nullptr) const { return mWorld.Write(layout); }
 

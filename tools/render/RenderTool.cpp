@@ -143,6 +143,7 @@ void DumpObject(zt::core::arena::Arena* arena, uint32_t type, const void* o, std
 
 int Usage() {
     std::fputs("usage: corvalo-tool render texture IN.png OUT.rg2 --name N --format FMT [--mips]\n"
+               "       (C4 and C8 write the image's colours as the texture's palette, without mips)\n"
                "       corvalo-tool render dump FILE\n",
                stderr);
     return 2;
@@ -167,13 +168,20 @@ int MakeTexture(int argc, const char* const* argv) {
         return 1;
     }
     TextureRecord texture;
-    if (!EncodeTexture(format, image.width, image.height, image.rgba, mips, texture, error)) {
+    // A colour-indexed format brings its palette, listed under the texture's name.
+    const bool indexed = renderengine::IsColorIndexed(format);
+    std::vector<uint16_t> palette;
+    if (indexed && mips) return Usage();
+    const bool encoded = indexed ? EncodeIndexedTexture(format, image.width, image.height, image.rgba, texture, palette, error)
+                                 : EncodeTexture(format, image.width, image.height, image.rgba, mips, texture, error);
+    if (!encoded) {
         std::fprintf(stderr, "render: %s: %s\n", in.c_str(), error.c_str());
         return 1;
     }
     RenderResourceWriter w(0x52470000u | (uint32_t(TextureKey(name)) & 0xFFFF));
     const uint32_t id = w.AddTexture(texture);
-    w.AddTextureTable({{name, id}});
+    if (indexed) w.AddTextureTable({{name, id}}, {{name, w.AddPalette(renderengine::PIXELFORMAT_RGB5A3, palette)}});
+    else w.AddTextureTable({{name, id}});
     const std::vector<uint8_t> bytes = w.Write();
     std::FILE* f = std::fopen(outPath.c_str(), "wb");
     const bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

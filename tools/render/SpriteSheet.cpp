@@ -6,7 +6,8 @@
 namespace corvalo::tools::render {
 
 std::vector<uint8_t> SpriteSheetArena(uint32_t arenaId, const std::string& name, uint32_t across, uint32_t down,
-                                      uint32_t framePixels, const std::vector<uint32_t>& colours, std::string& error) {
+                                      uint32_t framePixels, const std::vector<uint32_t>& colours, std::string& error,
+                                      uint32_t format) {
     if (!across || !down || !framePixels || colours.size() != size_t(across) * down) {
         error = "a sprite sheet needs one colour per frame";
         return {};
@@ -16,8 +17,15 @@ std::vector<uint8_t> SpriteSheetArena(uint32_t arenaId, const std::string& name,
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) rgba[size_t(y) * width + x] = colours[(y / framePixels) * across + x / framePixels];
     TextureRecord texture;
-    if (!EncodeTexture(renderengine::PIXELFORMAT_RGB565, width, height, rgba, false, texture, error)) return {};
     RenderResourceWriter w(arenaId);
+    if (renderengine::IsColorIndexed(format)) {
+        std::vector<uint16_t> palette;
+        if (!EncodeIndexedTexture(format, width, height, rgba, texture, palette, error)) return {};
+        const uint32_t id = w.AddTexture(texture);
+        w.AddTextureTable({{name, id}}, {{name, w.AddPalette(renderengine::PIXELFORMAT_RGB5A3, palette)}});
+        return w.Write();
+    }
+    if (!EncodeTexture(format, width, height, rgba, false, texture, error)) return {};
     const uint32_t id = w.AddTexture(texture);
     w.AddTextureTable({{name, id}});
     return w.Write();

@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "renderengine_base/RenderTypes.h"
+
 namespace corvalo::tools::render {
 
-// The colours of the frames, 0xRRGGBBAA, one per frame (across x down of them).
+// The colours of the frames, 0xRRGGBBAA, one per frame (across x down of them). A colour-indexed
+// `format` (C4, C8) brings the sheet's palette, listed under the same name.
 std::vector<uint8_t> SpriteSheetArena(uint32_t arenaId, const std::string& name, uint32_t across, uint32_t down,
-                                      uint32_t framePixels, const std::vector<uint32_t>& colours, std::string& error);
+                                      uint32_t framePixels, const std::vector<uint32_t>& colours, std::string& error,
+                                      uint32_t format = renderengine::PIXELFORMAT_RGB565);
 
 // The eight colours of the demo sheet (4 x 2), frame by frame.
 const std::vector<uint32_t>& DemoSpriteColours();

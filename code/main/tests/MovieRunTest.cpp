@@ -23,6 +23,7 @@
 
 #include "code/main/tests/RunSupport.h"
 #include "tests/support/TestPlatform.h"
+#include "tools/movie/MovieWriter.h"
 #include "tools/movie/Vp6Encoder.h"
 #include "tools/tpl/TplWriter.h"
 
@@ -334,6 +335,52 @@ TEST(CorvaloMovie, ADiscCopyWithoutTheIntroLogsItsFailedOpenAndTheLevelGoesOn) {
         << log;
     EXPECT_NE(corvalo::test::ReadHostFile(dir / "trace.txt").find("step 1 player 0 "), std::string::npos)
         << "the level steps after the missing movie";
+}
+
+// An AVI copied over the intro under its chunked name: its first bytes send it to the AVI
+// parser, its pictures play to the last and its wave audio is heard from the first frame on.
+TEST(CorvaloMovie, AnAviCopiedOverTheIntroPlaysItsFramesAndTone) {
+    const fs::path dir = corvalo::test::DiscPath() / "movie-run-avi";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path disc = dir / "disc";
+    fs::copy(CORVALO_DEMO_DISC, disc, fs::copy_options::recursive);
+    tm::AviLayout avi;
+    avi.width = kMovieWidth, avi.height = kMovieHeight;
+    std::vector<tm::YuvPicture> pictures;
+    for (uint32_t n = 0; n < kMovieFrames; ++n)
+        pictures.push_back(tm::RgbToYuv(tm::MoviePicture("square", kMovieWidth, kMovieHeight, n)));
+    avi.frames = tm::EncodeVp6Movie(pictures, tm::kDefaultQuantiser, 30).frames;
+    avi.audioChannels = 1;
+    avi.audioRate = 32000;
+    for (uint32_t i = 0; i < 2 * 32000; ++i)
+        avi.pcm.push_back(int16_t(std::lround(16000 * std::sin(2 * std::numbers::pi * 440.0 * i / 32000.0))));
+    const std::vector<uint8_t> bytes = tm::WriteAvi(avi);
+    size_t replaced = 0;
+    for (const auto& entry : fs::directory_iterator(disc / "data" / "movieplayer" / "data"))
+        if (entry.path().filename().string().starts_with("Vyk_GameIntro_")) {
+            std::ofstream(entry.path(), std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            ++replaced;
+        }
+    ASSERT_GT(replaced, 0u);
+    const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc.string()) +
+                                " --start-game --aspect 4:3 --frames 480 --dump-audio " + (dir / "run.wav").string() +
+                                " --log " + (dir / "log.txt").string() + " >" + (dir / "out.txt").string() + " 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << corvalo::test::ReadHostFile(dir / "out.txt");
+    const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+    EXPECT_NE(log.find("GameMoviePlayer: movie ended at frame 59"), std::string::npos) << log;
+    const std::string key = "GameMoviePlayer: first frame shown at output sample ";
+    const size_t at = log.find(key);
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t first = size_t(std::atoll(log.c_str() + at + key.size()));
+    const std::vector<double> left = LeftChannel(dir / "run.wav");
+    ASSERT_GT(left.size(), first + 2 * 32000);
+    // The tone through its two seconds, and not before the first frame.
+    for (size_t from = first + 1600; from + 3200 < first + 2 * 32000 - 1600; from += 16000)
+        EXPECT_GT(ToneLevel(left, from, 3200, 440.0), 1000.0) << "at output sample " << from;
+    if (first > 3200) EXPECT_LT(ToneLevel(left, first - 3200, 3200, 440.0), 100.0);
 }
 
 const MovieRunCase kMovieRuns[] = {

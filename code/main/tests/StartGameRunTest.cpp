@@ -234,6 +234,44 @@ SkaterPixels FindSkater(const DumpedFrame& f) {
     return s;
 }
 
+// The share of pixels of two frames that differ by more than 48 in a channel.
+double ChangedShare(const corvalo::tools::tpl::Image& a, const corvalo::tools::tpl::Image& b) {
+    if (a.rgba.size() != b.rgba.size() || a.rgba.empty()) return 1.0;
+    size_t changed = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(a.rgba[i] >> (24 - 8 * c) & 255) - int(b.rgba[i] >> (24 - 8 * c) & 255)) > 48) {
+                ++changed;
+                break;
+            }
+    return double(changed) / double(a.rgba.size());
+}
+
+// Home held from the intro movie on, then one: the view leaves the game camera for the debug
+// camera, which the stick turns; with the stick at rest the view stands.
+TEST(CorvaloStartGame, HomeAndOneHandTheViewToTheDebugCameraWhichTheStickTurns) {
+    const fs::path dir = corvalo::test::DiscPath() / "debug-camera";
+    const fs::path frames = dir / "frames", log = dir / "log.txt";
+    fs::remove_all(dir);
+    fs::create_directories(frames);
+    const RunResult r = RunCorvalo(dir, RideOptions("debug_camera.txt", 660) + " --dump-frames " + frames.string() +
+                                            " --log " + log.string(),
+                                   true);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string text = corvalo::test::ReadHostFile(log);
+    const size_t on = text.find("Camera: debug camera mode 1");
+    ASSERT_NE(on, std::string::npos) << text;
+    EXPECT_NE(text.find("Camera: the view follows the debug camera", on), std::string::npos) << text;
+    const std::vector<DumpedFrame> shown = ReadFrames(frames);
+    const DumpedFrame *before = FrameDrawnAt(shown, 470), *after = FrameDrawnAt(shown, 520);
+    const DumpedFrame *turnStart = FrameDrawnAt(shown, 545), *turnEnd = FrameDrawnAt(shown, 598);
+    const DumpedFrame *restA = FrameDrawnAt(shown, 620), *restB = FrameDrawnAt(shown, 650);
+    for (const DumpedFrame* f : {before, after, turnStart, turnEnd, restA, restB}) ASSERT_NE(f, nullptr);
+    EXPECT_GT(ChangedShare(before->image, after->image), 0.2) << "the view moved to the debug camera";
+    EXPECT_GT(ChangedShare(turnStart->image, turnEnd->image), 0.1) << "the stick turned it";
+    EXPECT_LT(ChangedShare(restA->image, restB->image), 0.05) << "at rest it stands";
+}
+
 // The level's sprites and spline paths in the game's frames, from a second after the first frame
 // that notes them (so that an intro before the level moves nothing): the sprite at
 // "demo_sprite_right" shows the sheet's plain colours, changing 8 times a second; the model riding

@@ -4,8 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "code/camera/CameraManager.h"
 #include "code/pres/restoreables/RecordReader.h"
+#include "code/sim/NISManager.h"
+#include "code/sim/Simulation.h"
+#include "code/sim/movableobjects/MovableObjectsManager.h"
+#include "code/sim/world/SimWorld.h"
+#include "dizov/SingletonHolder.h"
 #include "platform/mtx/MTX.h"
+#include "platform/os/OSReport.h"
 #include "vykrender/GraphicsMan.h"
 
 namespace Vyk {
@@ -66,12 +73,42 @@ void CameraRestoreable::Restore(const RestoreData& data, float t) {
     if (data.mNumRestoreData > 1 && !ReadFrame(data.mRestoreDataContainer[1], previous)) previous = next;
     // A recorded frame with a broken field of view or position keeps the last good camera.
     const CameraCore::CameraFrame blended(previous, next, t);
-    const Matrix& m = mRAZIroruzActive ? mVAZMatrix : blended.mMatrix;
+    Matrix live;
+    const ViewSource source = mRAZIroruzActive ? ViewSource::kTrack : LiveCameraMatrix(live);
+    const Matrix& m = source == ViewSource::kTrack ? mVAZMatrix : source == ViewSource::kFrame ? blended.mMatrix : live;
     for (float v : {m.wAxis.x, m.wAxis.y, m.wAxis.z})
         if (!std::isfinite(v)) return;
     ++mRestores;
     mCameraFrame = blended;
+    mViewMatrix = m;
+    // A live camera taking the view over, or giving it back, is worth a line.
+    const bool wasLive = mViewSource == ViewSource::kDebug || mViewSource == ViewSource::kMovableObject;
+    const bool isLive = source == ViewSource::kDebug || source == ViewSource::kMovableObject;
+    if (source != mViewSource && (wasLive || isLive))
+        OSReport("Camera: the view follows the %s camera, eye (%.2f %.2f %.2f)\n",
+                 source == ViewSource::kDebug ? "debug" : source == ViewSource::kMovableObject ? "movable-object" : "game",
+                 double(m.wAxis.x), double(m.wAxis.y), double(m.wAxis.z));
+    mViewSource = source;
     ApplyView(m);
+}
+
+CameraRestoreable::ViewSource CameraRestoreable::LiveCameraMatrix(Matrix& out) {
+    const CameraManager* cameras = dizov::SingletonHolder<CameraManager>::Get();
+    Camera::CameraManager* game = cameras ? cameras->GetGameCameras() : nullptr;
+    if (!game) return ViewSource::kFrame;
+    // The movable-object mode's camera first: the mode keeps the view while it is open.
+    if (const Camera::MoveableObjectCamera* mo = game->GetMoveableObjectCamera(); mo->GetIsActive()) {
+        const Camera::MoveableObjectCamera::Transform& x = mo->GetTransform();
+        using V = zt::math::fpu::Vector3Template<float>;
+        out = Matrix(V(x.right.x, x.right.y, x.right.z), V(x.up.x, x.up.y, x.up.z), V(x.at.x, x.at.y, x.at.z),
+                     V(x.position.x, x.position.y, x.position.z));
+        return ViewSource::kMovableObject;
+    }
+    if (const Camera::DebugCamera* debug = game->GetDebugCamera(); debug->mMode != Camera::DebugCamera::eMode_Off) {
+        out = debug->mMatrix;
+        return ViewSource::kDebug;
+    }
+    return ViewSource::kFrame;
 }
 
 void CameraRestoreable::ApplyVAZView() const {
@@ -146,9 +183,23 @@ MovableObjectRestoreable::~MovableObjectRestoreable() {
 
 void MovableObjectRestoreable::Restore(const RestoreData& data, float) {
     mObjects.clear();
-    // While the editor runs, the objects come from the live movable-objects manager, which hands
-    // nothing to the presentation yet.
-    if (mMovableObjectModeActive) return;
+    // While the mode edits them, and while a cutscene with characters stages the world, the
+    // objects are the live manager's: the recorded frame would show them where they were.
+    const bool nis = !mMovableObjectModeActive && NISManager::IsInNISWithCharacter();
+    if (mMovableObjectModeActive || nis) {
+        const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
+        SimWorld* world = sim ? sim->GetSimWorld() : nullptr;
+        const MovableObjectsManager* live = world ? world->GetMovableObjectsManager() : nullptr;
+        if (!live) return;
+        MovableObjectDataList list;
+        if (nis) live->SerializeNIS(list);
+        else live->Serialize(list);
+        for (const MovableObjectData& o : list) {
+            if (mObjects.size() == kMaxObjects) break;
+            mObjects.push_back(o);
+        }
+        return;
+    }
     uint32_t size = 0;
     const uint8_t* p = Aligned(data.mRestoreDataContainer[0], 4, size);
     if (!p || size < 4) return;

@@ -1,7 +1,9 @@
 #pragma once
 // The presentation's consumers of recorded frames besides the skater: the camera (view camera of
-// the game viewport), the per-skater sound record, the movable objects and the simulation's own
-// record, whose rate the real-time clock follows. Each reads slot 0 (the presented frame) and,
+// the game viewport, or the simulation's movable-object or debug camera while one of them is on),
+// the per-skater sound record, the movable objects (the live ones while the movable-object mode or
+// a cutscene with characters runs) and the simulation's own record, whose rate the real-time clock
+// follows. Each reads slot 0 (the presented frame) and,
 // where it blends, slot 1 (the frame before), with t from slot 1 (0) to slot 0 (1). Slot bytes are
 // recorded data: a short or missing block leaves the last restored state.
 
@@ -36,6 +38,8 @@ public:
     // While the camera-track runtime drives the view, its matrix and lens into the game view.
     void ApplyVAZView() const;
     uint32_t GetRestores() const { return mRestores; }
+    // The matrix the last restore set the view from: the track's, a live camera's or the frame's.
+    const Matrix& GetViewMatrix() const { return mViewMatrix; }
 
     // Written by the camera-track runtime while one of its tracks drives the view.
     bool mRAZIroruzActive = false;
@@ -43,10 +47,20 @@ public:
     float mVAZLetterBoxHeight = 0.0f;
     float mICEFOV = 0.0f;
 
+    // Where the view comes from.
+    enum class ViewSource : uint8_t { kFrame, kTrack, kMovableObject, kDebug };
+    // The simulation's camera that drives the view instead of the recorded one: the movable-object
+    // mode's camera while the mode is open, else the debug camera while it is on (its matrix in
+    // `out`); kFrame: neither.
+    static ViewSource LiveCameraMatrix(Matrix& out);
+    ViewSource GetViewSource() const { return mViewSource; }
+
 private:
     void ApplyView(const Matrix& m) const;  // the callers skip a matrix whose eye is not finite
 
     CameraCore::CameraFrame mCameraFrame;
+    Matrix mViewMatrix = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+    ViewSource mViewSource = ViewSource::kFrame;
     uint32_t mRestores = 0;
 };
 

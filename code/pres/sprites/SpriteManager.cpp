@@ -11,6 +11,7 @@
 #include "assets/AssetList.h"
 #include "code/assets/GameAssetManager.h"
 #include "code/main/VykAppMan.h"
+#include "code/pres/PresentationImpl.h"
 #include "code/pres/splines/SplineManager.h"
 #include "code/sim/Simulation.h"
 #include "code/wii/be/GameBackEnd.h"
@@ -57,6 +58,13 @@ renderengine::Texture* SpriteTextureNamed(const char* name) {
     return record ? record->mTexture.get() : nullptr;
 }
 
+// The palette of a colour-indexed sheet, "%s.Palette" beside its texture; null when not there.
+renderengine::Palette* SpritePaletteNamed(const char* name) {
+    cGameAssetManager* assets = GetGameAssetManager();
+    if (!assets || !name || !*name) return nullptr;
+    return static_cast<renderengine::Palette*>(VINamedAsset(assets, name, ".Palette", kAssetType_Palette));
+}
+
 bool SpriteSimulationLocation(const char* name, float out[3]) {
     const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
     const cLocationManager* locations = sim ? sim->GetLocationManager() : nullptr;
@@ -91,7 +99,18 @@ cSprite::cSprite(const Parameters& p)
                  name ? name : "", (unsigned long long)m_spriteTemplateKey);
         sReportedMissing = true;
     }
-    // Palettes: no sheet of ours is colour-indexed, so none is looked up.
+    if (m_pSpriteTex && renderengine::IsColorIndexed(m_pSpriteTex->m_format)) {
+        m_pSpritePal = SpritePaletteNamed(m_spriteTemplate.textureName().get());
+        // An indexed sheet without its colours would draw as garbage: it is not drawn.
+        if (!m_pSpritePal) {
+            static bool sReportedNoPalette = false;
+            if (!sReportedNoPalette)
+                OSReport("Sprites: no palette \"%s.Palette\" for the colour-indexed \"%s\"; not drawn\n",
+                         m_spriteTemplate.textureName().get(), m_spriteTemplate.textureName().get());
+            sReportedNoPalette = true;
+            m_pSpriteTex = nullptr;
+        }
+    }
     m_fTime = float(std::rand() & 0xFFFF) / 65536.0f;
     if (m_bFixedPosition) m_vPos[1] += 0.5f * float(m_spriteTemplate.sizeXY().y);
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "code/camera/CameraManager.h"
 #include "code/pres/PresentationImpl.h"
 #include "code/pres/restoreables/PresRestoreables.h"
 #include "code/sim/provideables/AudioProvideable.h"
@@ -77,6 +78,49 @@ TEST(CameraRestoreable, TheCameraTrackDrivesTheMatrixAndItsFieldOfViewOnlyWhenSe
     EXPECT_FLOAT_EQ(camera.GetFOV(), 70.0f) << "no track field of view: the frame's";
     camera.mICEFOV = 30.0f;
     EXPECT_FLOAT_EQ(camera.GetFOV(), 30.0f);
+}
+
+// The view comes from the camera track, else from the simulation's movable-object camera while
+// its mode is open, else from the debug camera while it is on; the restored frame stays the
+// recorded one throughout.
+TEST(CameraRestoreable, TheMovableObjectAndDebugCamerasDriveTheViewWhileOn) {
+    Slot now = CameraSlot(4, 70, false), before = CameraSlot(4, 70, false);
+    Vyk::CameraManager* debug = dizov::SingletonHolder<Vyk::CameraManager>::Create(dizov::kMemCategory_System);
+    ASSERT_NE(debug, nullptr);
+    {
+        Vyk::Camera::CameraManager cameras;
+        cameras.Init();
+        ASSERT_EQ(debug->GetGameCameras(), &cameras);
+        cameras.GetDebugCamera()->mMatrix.wAxis = Vyk::Camera::DebugCamera::Vector3(20.0f, 1.5f, -4.0f);
+        cameras.GetMoveableObjectCamera()->mMatrix.position = {-6.0f, 14.0f, 2.0f};
+        const struct {
+            bool track;
+            int32_t debugMode;
+            bool movableObjectMode;
+            float viewX;
+        } rows[] = {
+            {false, 0, false, 4.0f},   // the recorded frame
+            {false, 1, false, 20.0f},  // the debug camera in either of its modes
+            {false, 2, false, 20.0f},
+            {false, 0, true, -6.0f},   // the movable-object camera
+            {false, 1, true, -6.0f},   // it comes before the debug camera
+            {true, 1, true, 9.0f},     // a camera track before both
+        };
+        for (const auto& row : rows) {
+            CameraRestoreable camera;
+            camera.mRAZIroruzActive = row.track;
+            camera.mVAZMatrix.wAxis = {9, 9, 9};
+            debug->SetDebugCameraMode(row.debugMode);
+            cameras.GetMoveableObjectCamera()->SetActive(row.movableObjectMode);
+            camera.Restore(Two(now, before), 1.0f);
+            EXPECT_FLOAT_EQ(camera.GetViewMatrix().wAxis.x, row.viewX)
+                << "track " << row.track << ", debug mode " << row.debugMode << ", movable objects " << row.movableObjectMode;
+            EXPECT_FLOAT_EQ(camera.GetCameraFrame().mMatrix.wAxis.x, 4.0f) << "the frame is still the recorded one";
+        }
+        cameras.GetMoveableObjectCamera()->SetActive(false);
+        debug->SetDebugCameraMode(0);
+    }
+    dizov::SingletonHolder<Vyk::CameraManager>::Destroy();
 }
 
 TEST(CameraRestoreable, AShortOrMissingBlockKeepsTheLastCamera) {

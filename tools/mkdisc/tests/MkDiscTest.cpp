@@ -199,12 +199,15 @@ TEST_F(MkDisc, TheLevelsStreamsAndArenasReadBack) {
         EXPECT_TRUE(listed("data/content/textures/common.rg2", corvalo::tools::render::TextureKey(name))) << name;
     EXPECT_TRUE(listed("data/content/world/models/visual_treatments_wii.rg2",
                        corvalo::tools::level::LevelObjectKey("visual_treatments_wii", "instances", "Instances")));
-    // The level's sprite sheet: one 32 x 16 texture (4 x 2 frames of 8 pixels) listed as "demo_sprites".
+    // The level's sprite sheet: one 32 x 16 colour-indexed texture (4 x 2 frames of 8 pixels) with
+    // its palette of the eight colours, both listed as "demo_sprites".
     const std::string sheet = corvalo::test::ReadHostFile(disc / "data/content/sprites/DIST_corvalo_London_sprites.rg2");
     std::string dumped;
     ASSERT_TRUE(corvalo::tools::render::DumpRenderArena(reinterpret_cast<const uint8_t*>(sheet.data()), sheet.size(), dumped))
         << dumped;
-    EXPECT_NE(dumped.find("Texture format 0x1004 32x16"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find("Texture format 0x10809 32x16"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find("Palette format 0x1005 length 8"), std::string::npos) << dumped;
+    EXPECT_TRUE(listed("data/content/sprites/DIST_corvalo_London_sprites.rg2", corvalo::tools::render::PaletteKey("demo_sprites")));
     EXPECT_NE(dumped.find("demo_sprites"), std::string::npos) << dumped;
 }
 

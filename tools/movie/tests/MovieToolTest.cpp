@@ -116,6 +116,50 @@ TEST(MovieTool, VariantsForThePlayer) {
     EXPECT_EQ(bytes[8 + 12] | bytes[8 + 13] << 8, 1);
 }
 
+// A second audio track under its code and data chunks of one tag, as `info` reads them back.
+TEST(MovieTool, ASecondCodedTrackAndDataChunks) {
+    const fs::path dir = fs::path(testing::TempDir()) / "movie-tracks";
+    fs::create_directories(dir);
+    const std::string movie = (dir / "t.vp6").string(), avi = (dir / "t.avi").string();
+    ASSERT_EQ(RunMovieTool({"write", "--seconds", "1", "--tone", "440", "--track2", "01:880", "--data-tag", "CUEs",
+                            "--data", "0 start", "--data", "15 middle", movie.c_str()})
+                  .code,
+              0);
+    const Result info = RunMovieTool({"info", movie.c_str()});
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_NE(info.out.find("2 audio headers"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("audio tracks: (uncoded) 01"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("2 CUEs chunks"), std::string::npos) << info.out;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(corvalo::tools::ReadHostFile(movie, bytes));
+    const std::string text(bytes.begin(), bytes.end());
+    // The second track's data chunks carry its code; a data chunk sits before its frame.
+    EXPECT_NE(text.find("SD01"), std::string::npos);
+    EXPECT_NE(text.find("SH01"), std::string::npos);
+    const size_t middle = text.find("middle");
+    ASSERT_NE(middle, std::string::npos);
+    size_t frames = 0;
+    for (size_t at = text.find("MV0"); at != std::string::npos && at < middle; at = text.find("MV0", at + 1)) ++frames;
+    EXPECT_EQ(frames, 15u) << "the chunk before frame 15";
+    struct Refused {
+        std::vector<const char*> args;
+    } refused[] = {
+        {{"--track2", "01", movie.c_str()}},            // no tone
+        {{"--track2", "01:0", movie.c_str()}},          // a silent track
+        {{"--data-tag", "MVxx", movie.c_str()}},        // read as a frame
+        {{"--data-tag", "SDxx", movie.c_str()}},        // read as audio
+        {{"--data-tag", "LONGER", movie.c_str()}},
+        {{"--data", "x text", movie.c_str()}},
+        {{"--avi", "--data", "0 a", avi.c_str()}},      // the AVI writer has no data chunks
+        {{"--avi", "--track2", "01:440", avi.c_str()}},
+    };
+    for (const Refused& r : refused) {
+        std::vector<const char*> args = {"write"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        EXPECT_EQ(RunMovieTool(args).code, 2) << r.args[0] << " " << r.args[1];
+    }
+}
+
 TEST(MovieTool, AviAndSubtitleFilesAndRefusals) {
     const fs::path dir = fs::path(testing::TempDir()) / "movie-write";
     fs::create_directories(dir);

@@ -40,6 +40,7 @@ public:
     std::vector<VideoRenderable*> renderables;
     std::vector<uint8_t> lumaAtOrigin;
     std::vector<uint32_t> widths;
+    std::vector<bool> dropped;  // the renderable's drop flag when it was shown
 
 protected:
     void Sized(uint32_t width, uint32_t height) override { sizes.push_back({width, height}); }
@@ -48,6 +49,7 @@ protected:
         renderables.push_back(r);
         lumaAtOrigin.push_back(r->mData[0][0]);
         widths.push_back(r->mWidth);
+        dropped.push_back(r->mDropFrameFlag);
     }
 };
 
@@ -108,10 +110,40 @@ std::vector<uint8_t> ShadedMovie(uint32_t width, uint32_t height, uint32_t frame
     return tm::WriteMovie(l);
 }
 
+// The layout of a movie whose frame n is a flat grey of base + step × n.
+tm::MovieLayout ShadedLayout(uint32_t width, uint32_t height, uint32_t frames, int base, int step) {
+    tm::MovieLayout l;
+    l.header.width = uint16_t(width);
+    l.header.height = uint16_t(height);
+    l.header.frames = frames;
+    for (uint32_t n = 0; n < frames; ++n) {
+        tm::YuvPicture p;
+        p.width = width;
+        p.height = height;
+        p.y.assign(size_t(width) * height, uint8_t(base + step * int(n)));
+        p.u.assign(size_t(p.ChromaWidth()) * p.ChromaHeight(), 128);
+        p.v = p.u;
+        l.frames.push_back(tm::EncodeVp6KeyFrame(p));
+    }
+    return l;
+}
+
+tm::ExtraChunk Data(const char tag[4], const std::string& text, uint32_t beforeFrame) {
+    tm::ExtraChunk c{};
+    std::memcpy(c.tag, tag, 4);
+    c.payload.assign(text.begin(), text.end());
+    c.beforeFrame = beforeFrame;
+    return c;
+}
+
 // A movie whose frame n is a flat grey of 40 + 4n (so the shown picture tells its frame).
 std::vector<uint8_t> FlatMovie(uint32_t width, uint32_t height, uint32_t frames) {
     return ShadedMovie(width, height, frames, 40, 4);
 }
+
+// The pictures of a movie of the test format below: a flat luma a frame, -1 for a dropped frame
+// (3, 4, 8 and 9; 9 is the last).
+const std::vector<int> kMarkedLuma = {40, 50, 60, -1, -1, 90, 100, 110, -1, -1};
 
 void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::filesystem::path root = corvalo::test::DiscPath() / "movieplayer";
@@ -164,6 +196,32 @@ protected:
         voiced.audioTrack = ToneFile(32000);
         voiced.audioSampleRate = 32000;
         Write("voiced.vp6", tm::WriteMovie(voiced));
+        // Two audio tracks: the uncoded one of 0.5 s and one of 0.25 s under the code "01".
+        tm::MovieLayout tracks = voiced;
+        tracks.audioTrack = ToneFile(16000);
+        tracks.secondAudioTrack = ToneFile(8000);
+        tracks.secondAudioSampleRate = 32000;
+        Write("tracks.vp6", tm::WriteMovie(tracks));
+        // Data chunks of two tags between the frames and after the last one.
+        tm::MovieLayout data = ShadedLayout(64, 48, 20, 40, 4);
+        data.extra = {Data("DATA", "first", 0), Data("OTHR", "other", 3), Data("DATA", "second", 5),
+                      Data("DATA", "third", 12), Data("DATA", "after", 99)};
+        Write("data.vp6", tm::WriteMovie(data));
+        // An AVI under a chunked movie's name.
+        tm::AviLayout avi;
+        avi.width = 64, avi.height = 48;
+        avi.frames = ShadedLayout(64, 48, 15, 40, 4).frames;
+        Write("riff.vp6", tm::WriteAvi(avi));
+        Write("riff.mpv", tm::WriteAvi(avi));
+        // With half a second of wave audio.
+        avi.audioChannels = 1;
+        avi.audioRate = 32000;
+        for (uint32_t i = 0; i < 16000; ++i) avi.pcm.push_back(int16_t(8000 * std::sin(i * 0.0864)));
+        Write("riffpcm.vp6", tm::WriteAvi(avi));
+        tm::MovieLayout marked;
+        marked.header = {{'T', 'E', 'S', 'T'}, 64, 48, uint32_t(kMarkedLuma.size()), 10, 1};
+        for (int y : kMarkedLuma) marked.frames.push_back({y < 0 ? uint8_t('D') : uint8_t(y), 0});
+        Write("marked.tst", tm::WriteMovie(marked));
     }
     // An audio-only chunked file of a 32 kHz tone: its header chunk, then its audio chunks.
     static std::vector<uint8_t> ToneFile(uint32_t frames) {
@@ -351,6 +409,116 @@ TEST_F(MoviePlayerTest, ALoopPlaysOnAndShowsItsSubtitlesAgainOnEachPass) {
     player->Shutdown();  // while the subtitle renderer is still there
 }
 
+TEST_F(MoviePlayerTest, AnAviUnderAChunkedMoviesNameIsAskedOfTheAviParserAndPlays) {
+    for (const char* name : {"riff.vp6", "riff.mpv"}) {
+        SCOPED_TRACE(name);
+        const size_t before = renderer.frames.size();
+        ASSERT_GT(Queue(name), 0);
+        ASSERT_TRUE(PlayOut());
+        ASSERT_GT(renderer.frames.size(), before);
+        // Each case's 15 frames; the second plays on from the first (the same container).
+        EXPECT_EQ(renderer.frames.back() % 15, 14);
+        EXPECT_EQ(renderer.frames.back() - renderer.frames[before], 14) << "from its first frame to its last";
+        for (size_t i = before; i < renderer.frames.size(); ++i)
+            EXPECT_NEAR(renderer.lumaAtOrigin[i], 40 + 4 * (renderer.frames[i] % 15), 2) << "frame " << renderer.frames[i];
+    }
+    EXPECT_EQ(player->GetFailedRequestsListSize(), 0u);
+}
+
+struct DataSeen {
+    std::vector<std::string> chunks;
+    static void Take(const void* data, uint32_t size, void* context) {
+        static_cast<DataSeen*>(context)->chunks.emplace_back(static_cast<const char*>(data), size);
+    }
+};
+
+TEST_F(MoviePlayerTest, TheDataTapHandsTheChunksOfItsTagToTheCallbackInFileOrder) {
+    const std::vector<std::string> all = {"first", "second", "third", "after"};
+    struct Case {
+        const char* tag;
+        bool callback;
+        bool preload;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"DATA", true, false, all},
+        {"DATA", true, true, all},  // the movie read into memory first
+        {"OTHR", true, false, {"other"}},
+        {"NONE", true, false, {}},
+        {"DATA", false, false, {}},  // no callback: the chunks are skipped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + (c.callback ? "" : " without a callback") + (c.preload ? " preloaded" : ""));
+        DataSeen seen;
+        PlaybackRequest r;
+        std::snprintf(r.movieFilePath, sizeof(r.movieFilePath), "data.vp6");
+        std::memcpy(r.dataContext, c.tag, 4);
+        r.preloadMovie = c.preload;
+        if (c.callback) {
+            r.dataCallbackFunc = &DataSeen::Take;
+            r.dataCallbackContext = &seen;
+        }
+        const size_t before = renderer.frames.size();
+        ASSERT_GT(player->QueuePlaybackRequest(r), 0);
+        ASSERT_TRUE(PlayOut());
+        EXPECT_EQ(seen.chunks, c.want);
+        ASSERT_GT(renderer.frames.size(), before);
+        EXPECT_EQ(renderer.frames.back() % 20, 19) << "the movie plays to its end";
+        for (size_t i = before; i < renderer.frames.size(); ++i)
+            EXPECT_NEAR(renderer.lumaAtOrigin[i], 40 + 4 * (renderer.frames[i] % 20), 2) << "frame " << renderer.frames[i];
+    }
+    EXPECT_EQ(player->GetFailedRequestsListSize(), 0u);
+}
+
+// A decoder of a test format for the player's handling of dropped frames: a chunk "D" is a
+// dropped frame, any other sets the whole luma plane to its first byte.
+class MarkDecoder : public IVideoDecoder {
+public:
+    static constexpr uint32_t kFormat = 0x563F3F3F;  // the id of a codec the container does not know
+    static const VideoDecoderDesc& Desc() {
+        static const VideoDecoderDesc d{
+            [] { return uint32_t(sizeof(MarkDecoder)); }, [](uint32_t id) { return id == kFormat; },
+            [](void* m, const VideoDecoderInitParams*) {
+                new (m) MarkDecoder;
+                return true;
+            }};
+        return d;
+    }
+    bool Init(Qe::Allocator::ICoreAllocator*, uint32_t, uint32_t) override { return true; }
+    void Shutdown() override {}
+    ColorSpaceFormat GetDecodedFormat() override { return COLORSPACEFORMAT_YV12; }
+    bool Decode(const uint8_t* chunk, uint32_t size, int32_t frame, VideoRenderable* r,
+                VideoRenderableCallback consumed) override {
+        const bool dropped = size >= 1 && chunk[0] == 'D';
+        if (!dropped && size >= 1 && r->mData[0]) std::memset(r->mData[0], chunk[0], size_t(r->mStride[0]) * r->mHeight);
+        if (consumed) consumed(r);
+        r->mFrameNumber = frame;
+        r->mDropFrameFlag = dropped;
+        r->mIsReadyToRender = true;
+        return size >= 1;
+    }
+    int32_t GetCurrentFrameNumber() override { return 0; }
+    bool IsVideoContentFlipped() override { return false; }
+};
+
+TEST_F(MoviePlayerTest, DroppedFramesShowThePictureBeforeThemAndTheMovieEndsOnItsLastNumber) {
+    const std::vector<int>& luma = kMarkedLuma;
+    ASSERT_TRUE(player->RegisterVideoDecoder(&MarkDecoder::Desc()));
+    ASSERT_GT(Queue("marked.tst"), 0);
+    ASSERT_TRUE(PlayOut(20)) << "the last frame is dropped, yet the movie ends";
+    ASSERT_FALSE(renderer.frames.empty());
+    EXPECT_EQ(renderer.frames.back(), 9);
+    for (size_t i = 0; i < renderer.frames.size(); ++i) {
+        // A dropped frame whose picture before it had already left the filled list shows that
+        // renderable's old buffers: only the pictures are checked.
+        if (renderer.dropped[i]) continue;
+        // A picture stands for its own frame and the dropped ones after it.
+        int want = -1;
+        for (int f = renderer.frames[i]; f >= 0 && want < 0; --f) want = luma[size_t(f)];
+        EXPECT_EQ(renderer.lumaAtOrigin[i], want) << "frame " << renderer.frames[i];
+    }
+    EXPECT_EQ(player->GetFailedRequestsListSize(), 0u);
+}
+
 // A player with an audio engine whose passes the test runs: the audio a movie plays comes from a
 // separate audio file when the request names one (its own header's length, its chunks decoded
 // into the renderer's packets, the movie's own audio left unread), read from memory or from the
@@ -369,6 +537,7 @@ protected:
         player->SetVideoRenderableOperations(&operations);
         player->RegisterVideoDecoder(&VideoDecoder_Vp6::GetDecoderDesc());
         player->RegisterAudioDecoder(&AudioDecoder_QEXA::GetDecoderDesc());
+        player->RegisterAudioDecoder(&AudioDecoder_PCM16::GetDecoderDesc());
         player->RegisterAudioRenderer(&AudioRenderer_Ztac::GetRendererDesc());
     }
     void TearDown() override {
@@ -433,6 +602,50 @@ TEST_F(SeparateAudioTest, TheAudioComesFromTheSeparateFile) {
         EXPECT_TRUE(player->IsFinished());
         EXPECT_EQ(player->GetFailedRequestsListSize(), failed);
     }
+}
+
+TEST_F(SeparateAudioTest, TheAudioContextChoosesTheMoviesTrack) {
+    struct Case {
+        const char* movie;
+        char code[3];
+        float length;  // of the track played, in seconds; 0: the movie plays without audio
+    } cases[] = {
+        {"tracks.vp6", "", 0.5f},     // the uncoded track
+        {"tracks.vp6", "01", 0.25f},  // the coded one
+        {"tracks.vp6", "02", 0.0f},   // a code the movie does not have
+        {"voiced.vp6", "01", 0.0f},   // an uncoded track only
+        {"riffpcm.vp6", "", 0.5f},    // an AVI's wave audio, through the PCM decoder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.movie) + " track \"" + c.code + "\"");
+        const size_t shown = renderer.frames.size();
+        PlaybackRequest r;
+        std::snprintf(r.movieFilePath, sizeof(r.movieFilePath), "%s", c.movie);
+        std::memcpy(r.audioContext, c.code, 2);
+        ASSERT_GT(player->QueuePlaybackRequest(r), 0);
+        for (int i = 0; i < 300 && renderer.frames.size() == shown; ++i) {
+            player->RenderNextFrame();
+            Qe::Thread::ThreadSleep(10);
+        }
+        ASSERT_GT(renderer.frames.size(), shown);
+        auto* ztac = static_cast<AudioRenderer_Ztac*>(player->GetAudioRenderer());
+        if (c.length == 0.0f) {
+            EXPECT_EQ(ztac, nullptr);
+        } else {
+            ASSERT_NE(ztac, nullptr);
+            EXPECT_FLOAT_EQ(ztac->GetAudioLength(), c.length);
+            zt::audio::core::test::RunPass(system, mixer);
+            EXPECT_GT(ztac->GetPacketsInUse(), 0u) << "the track's chunks decode";
+        }
+        for (int i = 0; i < 2000 && !player->IsFinished(); ++i) {
+            zt::audio::core::test::RunPass(system, mixer);
+            player->RenderNextFrame();
+            Qe::Thread::ThreadSleep(5);
+        }
+        EXPECT_TRUE(player->IsFinished());
+        EXPECT_EQ(renderer.frames.back(), std::string(c.movie) == "riffpcm.vp6" ? 14 : 29);
+    }
+    EXPECT_EQ(player->GetFailedRequestsListSize(), 0u);
 }
 
 TEST(MoviePlayerStateTest, WithoutAnAllocatorThePlayerErrsAndRefusesRequests) {

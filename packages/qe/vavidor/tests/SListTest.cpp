@@ -269,3 +269,35 @@ TEST(EventLogger, DurationsAndTheDumpInItsOrder) {
 }
 
 }  // namespace
+
+// The filled list as frame numbers with 'd' for a dropped frame, and what the numbers become.
+TEST(VideoRenderableManager, DroppedFramesPassTheirNumbersToTheFrameBefore) {
+    using namespace zt::movie;
+    struct Case {
+        std::vector<std::pair<int32_t, bool>> filled;  // (frame, dropped), in frame order
+        std::vector<int32_t> want;
+    } cases[] = {
+        {{{5, false}, {6, false}, {7, false}}, {5, 6, 7}},                // nothing dropped
+        {{{5, false}, {6, true}, {7, false}}, {6, 6, 7}},                 // one in the middle
+        {{{5, false}, {6, true}, {7, true}}, {7, 7, 7}},                  // a chain at the end
+        {{{5, true}, {6, false}}, {5, 6}},                                // the head has nobody before it
+        {{{2, false}, {3, true}, {4, false}, {5, true}}, {3, 3, 5, 5}},   // two runs
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        VideoRenderableManager m(nullptr);
+        std::vector<VideoRenderable> r(c.filled.size());
+        for (size_t i = 0; i < r.size(); ++i) {
+            r[i].mFrameNumber = c.filled[i].first;
+            r[i].mDropFrameFlag = c.filled[i].second;
+            ASSERT_EQ(m.AddFilledSortedRenderable(&r[i]), 0);
+        }
+        m.PassDroppedFrameNumbers();
+        m.PassDroppedFrameNumbers();  // again, as each rendered frame does: nothing more changes
+        for (size_t i = 0; i < r.size(); ++i) {
+            EXPECT_EQ(m.RetrieveQueuedFilledRenderable(uint32_t(i)), &r[i]) << "the order stays";
+            EXPECT_EQ(r[i].mFrameNumber, c.want[i]) << "case of " << r.size() << ", element " << i;
+        }
+        while (m.RemoveFilledRenderable()) {}
+    }
+}

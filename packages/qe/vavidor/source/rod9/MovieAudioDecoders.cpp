@@ -305,4 +305,83 @@ void AudioDecoder_QeLayer3::FeedChunk(const AudioChunkPayload& p) {
         mQeLayer3Decoder[k].Feed(p.data[k], int32_t(std::min<uint32_t>(p.bytes[k], 0x7FFFFFFF)), int32_t(p.samples));
 }
 
+// ---- PCM16 ----
+
+const AudioDecoderDesc& AudioDecoder_PCM16::GetDecoderDesc() { return DescOf<AudioDecoder_PCM16>(); }
+int32_t AudioDecoder_PCM16::CreateInstance(void* memory, const AudioDecoderInitParams& p) {
+    return CreateIn<AudioDecoder_PCM16>(memory, p);
+}
+
+bool AudioDecoder_PCM16::Init(Qe::Allocator::ICoreAllocator*, uint32_t samplesPerSecond, uint32_t numChannels,
+                              uint32_t bitsPerSample, uint32_t) {
+    Shutdown();
+    if (bitsPerSample != 16 || numChannels == 0 || numChannels > kMaxAudioChannels || samplesPerSecond == 0)
+        return false;
+    mNumChannels = numChannels;
+    return true;
+}
+
+void AudioDecoder_PCM16::Shutdown() {
+    if (mCurrentChunk && mStreamTapHandle) mStreamTapHandle->ReleaseChunk(mCurrentChunk);
+    mCurrentChunk = nullptr;
+    mChunkOffset = 0;
+    mStreamTapHandle = nullptr;
+    mCurrentStreamRequestId = mNextStreamRequestId = 0;
+    mNumChannels = 0;
+}
+
+void AudioDecoder_PCM16::SetStreamTapHandle(StreamHandle stream, int32_t requestId) {
+    if (!mStreamTapHandle) {
+        mStreamTapHandle = stream;
+        mCurrentStreamRequestId = requestId;
+        return;
+    }
+    mNextStreamRequestIdMutex.Lock();
+    mNextStreamRequestId = requestId;
+    mNextStreamRequestIdMutex.Unlock();
+}
+
+bool AudioDecoder_PCM16::ReadNextChunk() {
+    if (!mStreamTapHandle) return false;
+    if (mCurrentChunk) {
+        mStreamTapHandle->ReleaseChunk(mCurrentChunk);
+        mCurrentChunk = nullptr;
+    }
+    mChunkOffset = 0;
+    // The current request's chunks, then the next request's once the tap reaches them.
+    const int32_t id = mStreamTapHandle->TapRequestId();
+    if (id != 0 && id == mCurrentStreamRequestId) {
+        mCurrentChunk = mStreamTapHandle->GetChunk();
+    } else {
+        mNextStreamRequestIdMutex.Lock();
+        if (mNextStreamRequestId != 0 && id == mNextStreamRequestId) {
+            mCurrentStreamRequestId = mNextStreamRequestId;
+            mNextStreamRequestId = 0;
+            mCurrentChunk = mStreamTapHandle->GetChunk();
+        }
+        mNextStreamRequestIdMutex.Unlock();
+    }
+    return mCurrentChunk != nullptr;
+}
+
+void AudioDecoder_PCM16::Decode(AudioRenderable** renderables) {
+    if (!renderables || !*renderables) return;
+    AudioRenderable& r = **renderables;
+    const uint32_t frameBytes = 2 * mNumChannels;
+    const uint32_t wanted = mNumChannels && r.mData ? std::min(r.mNumSamples, r.mSize / frameBytes) : 0;
+    uint32_t done = 0;
+    while (done < wanted) {
+        if (!mCurrentChunk || mChunkOffset + frameBytes > mCurrentChunk->size) {
+            if (!ReadNextChunk()) break;
+            continue;
+        }
+        const uint32_t frames = std::min(wanted - done, (mCurrentChunk->size - mChunkOffset) / frameBytes);
+        std::copy_n(mCurrentChunk->pData + mChunkOffset, size_t(frames) * frameBytes, r.mData + size_t(done) * frameBytes);
+        mChunkOffset += frames * frameBytes;
+        done += frames;
+    }
+    r.mNumSamples = done;
+    mTotalSamplesDecoded += done;
+}
+
 }  // namespace zt::movie

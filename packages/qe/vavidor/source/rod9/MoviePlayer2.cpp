@@ -21,6 +21,7 @@ struct MoviePlayerParser {
     bool (*video)(void*, ...) = nullptr;
     bool (*audio)(void*, ...) = nullptr;
     bool (*discard)(void*, ...) = nullptr;
+    bool (*data)(void*, ...) = nullptr;  // null: the container has no data chunks
 };
 
 namespace {
@@ -33,7 +34,7 @@ using zt::core::filesys::TapStruct;
 
 constexpr Parser kChunked{&ContainerParser_QeChunk::ParseFunction, &ContainerParser_QeChunk::HeaderFilterFunc,
                           &ContainerParser_QeChunk::VideoFilterFunc, &ContainerParser_QeChunk::AudioFilterFunc,
-                          &ContainerParser_QeChunk::NULLFilterFunc};
+                          &ContainerParser_QeChunk::NULLFilterFunc, &ContainerParser_QeChunk::DataFilterFunc};
 constexpr Parser kAvi{&ContainerParser_AVI::ParseFunction, &ContainerParser_AVI::HeaderFilterFunc,
                       &ContainerParser_AVI::VideoFilterFunc, &ContainerParser_AVI::AudioFilterFunc,
                       &ContainerParser_AVI::NULLFilterFunc};
@@ -113,6 +114,7 @@ struct MoviePlayer2::Request {
     int32_t mMovieStreamRequestId = 0;
     int32_t mSubtitleStreamRequestId = 0;
     void* mSubtitlePreloadBuffer = nullptr;
+    void* mMoviePreloadBuffer = nullptr;
     IContainerParser::ContainerHeader mMovieContainerHeader;
     // A separate audio file: its context, request, preloaded bytes and header.
     StreamerContext mAudioStreamingContext;
@@ -322,6 +324,7 @@ void MoviePlayer2::DestroyRequest(Request* r) {
     if (!r) return;
     if (r->mSubtitlePreloadBuffer) mAllocator->Free(r->mSubtitlePreloadBuffer);
     if (r->mAudioPreloadBuffer) mAllocator->Free(r->mAudioPreloadBuffer);
+    if (r->mMoviePreloadBuffer) mAllocator->Free(r->mMoviePreloadBuffer);
     r->~Request();
     mAllocator->Free(r);
 }
@@ -400,6 +403,35 @@ void MoviePlayer2::DrainUnreadTaps() {
     Drain(mAudioNullStream);
 }
 
+bool MoviePlayer2::PassDataChunk(Request* r) {
+    if (!mDataStream) return false;
+    for (;;) {
+        const int32_t owner = mDataStream->TapRequestId();
+        if (owner == 0) return false;
+        // The data of a stitched movie waits for its own frames; what the movie before it left
+        // over goes.
+        const Request* prev = mPreviousPlaybackRequest;
+        const bool stale = owner != r->mMovieStreamRequestId && prev && prev != r && owner == prev->mMovieStreamRequestId;
+        if (owner != r->mMovieStreamRequestId && !stale) return false;
+        ChunkInfo* c = mDataStream->GetChunk();
+        if (!c) return false;
+        if (!stale && r->in.dataCallbackFunc)
+            r->in.dataCallbackFunc(c->pData, uint32_t(c->size), r->in.dataCallbackContext);
+        mDataStream->ReleaseChunk(c);
+        if (!stale) return true;
+    }
+}
+
+bool MoviePlayer2::QueueMovie(Request* r) {
+    if (r->mMoviePreloadBuffer)
+        r->mMovieStreamRequestId = mMovieStream->QueueMem(r->mMoviePreloadBuffer, r->in.movieFileSize, r->parser.parse,
+                                                          &r->mMovieStreamingContext);
+    else
+        r->mMovieStreamRequestId = mMovieStream->QueueFile(r->in.movieFilePath, r->in.movieFileOffset, r->parser.parse,
+                                                           &r->mMovieStreamingContext, 1);
+    return r->mMovieStreamRequestId != 0;
+}
+
 void MoviePlayer2::DecodeFrames(Request* r) {
     const bool flip = r->mMovieContainerHeader.flipVideo != mVideoDecoder->IsVideoContentFlipped();
     int32_t frame = mFrameCounter;
@@ -416,6 +448,7 @@ void MoviePlayer2::DecodeFrames(Request* r) {
         if (!v) continue;
         v->mIsReadyToRender = false;
         DrainUnreadTaps();
+        PassDataChunk(r);
         ChunkInfo* c = mMovieStream->GetChunk();
         if (!c) {
             ReturnToEmpty(v);
@@ -441,6 +474,27 @@ void MoviePlayer2::DecodeFrames(Request* r) {
         ++frame;
     }
     mFrameCounter = frame;
+    // The data chunks after the last frame, up to the end of the movie's data.
+    if (mDataStream) {
+        for (uint32_t idle = 0; mState != STATE_SHUTDOWN && idle <= kFramesPerProgressCheck;) {
+            if (PassDataChunk(r)) {
+                idle = 0;
+                continue;
+            }
+            // Done once this movie's data has all been read: the request is over, or the tap already
+            // holds the next movie's.
+            if (mDataStream->Gettable() != 0 || RequestOver(mMovieStream, r->mMovieStreamRequestId)) {
+                if (!PassDataChunk(r)) break;
+                continue;
+            }
+            DrainUnreadTaps();
+            // The pictures of the next movie wait in the stream's own tap; the data behind them
+            // would never come.
+            if (mMovieStream->Gettable() != 0 && mMovieStream->TapRequestId() != r->mMovieStreamRequestId) break;
+            ++idle;
+            Qe::Thread::ThreadSleep(1);
+        }
+    }
     // Whatever ended the loop, no more pictures come for this request.
     {
         Locked lock(mCurPlayRequestMutex);
@@ -525,9 +579,10 @@ void MoviePlayer2::DestroyStreams() {
         if (Request* cur = mCurrentPlaybackRequest) mMovieStream->CancelRequest(cur->mMovieStreamRequestId);
         Drain(mMovieStream);
         Drain(mAudioStream);
+        Drain(mDataStream);
         DrainUnreadTaps();
         mMovieStream->Destroy();
-        mMovieStream = mHeaderTap = mAudioStream = mDiscardTap = nullptr;
+        mMovieStream = mHeaderTap = mAudioStream = mDiscardTap = mDataStream = nullptr;
     }
     if (mSubtitleStream) {
         Drain(mSubtitleStream);
@@ -568,8 +623,14 @@ bool MoviePlayer2::IsStitchable(const Request* r) const {
     const Request* cur = mCurrentPlaybackRequest;
     // A separate audio file has a stream of its own: such a movie is set up afresh, and so is
     // the one after it.
+    // The taps sort by the first request's track code and data tag: another track or another
+    // data tap needs streams of its own.
+    const bool sameTaps = std::memcmp(cur ? cur->in.audioContext : r->in.audioContext, r->in.audioContext, 2) == 0 &&
+                          cur && (cur->in.dataCallbackFunc != nullptr) == (r->in.dataCallbackFunc != nullptr) &&
+                          std::memcmp(cur->in.dataContext, r->in.dataContext, 4) == 0 &&
+                          cur->in.disableAudio == r->in.disableAudio;
     return cur && mMovieStream && cur->parser.parse == r->parser.parse && !r->in.subtitleFilePath[0] &&
-           !cur->in.loop && !r->HasSeparateAudio() && !cur->HasSeparateAudio();
+           !cur->in.loop && !r->HasSeparateAudio() && !cur->HasSeparateAudio() && sameTaps;
 }
 
 bool MoviePlayer2::QueueSeparateAudio(Request* r) {
@@ -626,8 +687,7 @@ bool MoviePlayer2::SetupStreams(Request* r) {
         r->mMovieContainerHeader.audioHeaderParsed = 0;
         ResetMovieContext(r->mMovieStreamingContext, r->in.movieFileSize, mMovieStreamLowWatermark,
                           mMovieStreamHighWatermark, &mBufferIsFilling, &r->mMovieContainerHeader, maxChunk);
-        r->mMovieStreamRequestId = mMovieStream->QueueFile(r->in.movieFilePath, r->in.movieFileOffset, r->parser.parse,
-                                                           &r->mMovieStreamingContext, 1);
+        if (!QueueMovie(r)) return false;
         if (mSubtitleStream && r->mSubtitleStreamRequestId) {
             StreamerContext& sctx = r->mSubtitleStreamingContext;
             const uint32_t length = uint32_t(sctx.fileLength);
@@ -637,26 +697,36 @@ bool MoviePlayer2::SetupStreams(Request* r) {
             r->mSubtitleStreamRequestId = mSubtitleStream->QueueFile(
                 r->in.subtitleFilePath, r->in.subtitleFileOffset, &ContainerParser_QeChunk::ParseFunction, &sctx, 2);
         }
-        if (r->HasSeparateAudio() && (!mSeparateAudioStream || !QueueSeparateAudio(r))) return false;
-        return r->mMovieStreamRequestId != 0;
+        return !r->HasSeparateAudio() || (mSeparateAudioStream && QueueSeparateAudio(r));
     }
 
     const char* path = r->in.movieFilePath;
     if (!path[0]) return false;
     const uint64_t size = zt::core::filesys::GetSize(path);
     if (size == 0 || size <= r->in.movieFileOffset) return false;
-    if (r->in.movieFileSize == 0) r->in.movieFileSize = uint32_t(size - r->in.movieFileOffset);
+    if (r->in.movieFileSize == 0 || r->in.movieFileSize > size - r->in.movieFileOffset)
+        r->in.movieFileSize = uint32_t(size - r->in.movieFileOffset);
+    if (r->in.preloadMovie && !r->mMoviePreloadBuffer) {
+        r->mMoviePreloadBuffer = mAllocator->Alloc(r->in.movieFileSize, "MoviePreload", 0, 4);
+        if (!r->mMoviePreloadBuffer ||
+            !ReadFilePart(path, r->in.movieFileOffset, r->mMoviePreloadBuffer, r->in.movieFileSize))
+            return false;
+    }
 
-    // The container by the name's extension; an unknown one by the first bytes.
+    // The container by the name's extension; an unknown one by the first bytes. A movie named as
+    // chunked may be an AVI under that name: when its first bytes are not a chunked file's, the
+    // AVI parser is asked before the request is given up.
     const char* ext = Extension(path);
     if (ext && ExtensionIs(ext, "avi")) r->parser = kAvi;
     else if (ext && ExtensionIs(ext, "flv")) return false;
-    else if (ext && (ExtensionIs(ext, "vp6") || ExtensionIs(ext, "mpv"))) r->parser = kChunked;
     else {
+        const bool namedChunked = ext && (ExtensionIs(ext, "vp6") || ExtensionIs(ext, "mpv"));
         uint8_t first[8] = {};
-        if (!ReadFirstBytes(path, r->in.movieFileOffset, first)) return false;
-        if (ContainerParser_QeChunk::DiscoverFormat(first) == 0) r->parser = kChunked;
-        else if (ContainerParser_AVI::DiscoverFormat(first) == 0) r->parser = kAvi;
+        const bool read = ReadFirstBytes(path, r->in.movieFileOffset, first);
+        if (!read && !namedChunked) return false;
+        if (read && ContainerParser_QeChunk::DiscoverFormat(first) == 0) r->parser = kChunked;
+        else if (read && ContainerParser_AVI::DiscoverFormat(first) == 0) r->parser = kAvi;
+        else if (namedChunked) r->parser = kChunked;
         else return false;
     }
 
@@ -680,8 +750,7 @@ bool MoviePlayer2::SetupStreams(Request* r) {
         // Stitched: the file only joins the stream the current movie plays from.
         ResetMovieContext(ctx, r->in.movieFileSize, mMovieStreamLowWatermark, mMovieStreamHighWatermark,
                           &mBufferIsFilling, &r->mMovieContainerHeader, maxChunk);
-        r->mMovieStreamRequestId = mMovieStream->QueueFile(path, r->in.movieFileOffset, r->parser.parse, &ctx, 1);
-        return r->mMovieStreamRequestId != 0;
+        return QueueMovie(r);
     }
     r->mIsStitched = false;
 
@@ -700,16 +769,21 @@ bool MoviePlayer2::SetupStreams(Request* r) {
     // Taps in the order the filters are asked: header, audio, then the discard tap takes the rest.
     // With a separate audio file the movie's own audio goes to the discard tap.
     const bool movieAudio = !r->in.disableAudio && !r->HasSeparateAudio();
+    const bool takesData = r->in.dataCallbackFunc && r->parser.data;
+    std::memcpy(mFilterContext.audioFilterContext, r->in.audioContext, 2);
+    if (takesData) std::memcpy(mFilterContext.dataFilterContext, r->in.dataContext, 4);
     mHeaderTap = mMovieStream->CreateTap();
-    if (mHeaderTap && movieAudio) mAudioStream = mMovieStream->CreateTap();
-    mDiscardTap = mHeaderTap && (mAudioStream || !movieAudio) ? mMovieStream->CreateTap() : nullptr;
+    if (mHeaderTap && takesData) mDataStream = mMovieStream->CreateTap();
+    const bool tapsSoFar = mHeaderTap && (mDataStream || !takesData);
+    if (tapsSoFar && movieAudio) mAudioStream = mMovieStream->CreateTap();
+    mDiscardTap = tapsSoFar && (mAudioStream || !movieAudio) ? mMovieStream->CreateTap() : nullptr;
     if (!mDiscardTap) return false;
     mMovieStream->SetFilter(mMovieStream->TapNum(), r->parser.video, &mFilterContext);
     mMovieStream->SetFilter(mHeaderTap->TapNum(), r->parser.header, &mFilterContext);
+    if (mDataStream) mMovieStream->SetFilter(mDataStream->TapNum(), r->parser.data, &mFilterContext);
     if (mAudioStream) mMovieStream->SetFilter(mAudioStream->TapNum(), r->parser.audio, &mFilterContext);
     mMovieStream->SetFilter(mDiscardTap->TapNum(), r->parser.discard, &mFilterContext);
-    r->mMovieStreamRequestId = mMovieStream->QueueFile(path, r->in.movieFileOffset, r->parser.parse, &ctx, 1);
-    if (r->mMovieStreamRequestId == 0) return false;
+    if (!QueueMovie(r)) return false;
     if (r->HasSeparateAudio() && !SetupSeparateAudioStream(r)) return false;
 
     if (!r->in.subtitleFilePath[0]) return true;
@@ -1024,6 +1098,7 @@ void MoviePlayer2::UpdateRenderableLists() {
         m.RemoveSentToDecoderRenderable(i);
         m.AddFilledSortedRenderable(v);
     }
+    m.PassDroppedFrameNumbers();
 
     VideoRenderable* selected = nullptr;
     while (VideoRenderable* head = m.RetrieveFilledRenderable()) {
@@ -1085,8 +1160,12 @@ int32_t MoviePlayer2::RenderNextFrame() {
         Locked lock(mCurPlayRequestMutex);
         // The end: the newest picture of a request whose decoding is over is on screen, and its
         // sound has played (audio whose clock has stood still for a second is given up).
-        const bool lastOnScreen = cur->mVideoDecodeFinished.load() && v->mFrameNumber >= mLastDecodedFrame.load() &&
-                                  !cur->in.loop && mVideoRenderableManager->GetNumberFilledRenderables() <= 1;
+        // The last frame's number also ends it: a picture that dropped frames passed their numbers to
+        // stands for them.
+        const bool lastOnScreen =
+            cur->mVideoDecodeFinished.load() && !cur->in.loop &&
+            (v->mFrameNumber == mTotalNumFrames - 1 ||
+             (v->mFrameNumber >= mLastDecodedFrame.load() && mVideoRenderableManager->GetNumberFilledRenderables() <= 1));
         if (lastOnScreen && !cur->mAudioRenderFinished.load() && mState == STATE_PLAYING &&
             mMovieTimer.GetAudioStallTime() > kAudioGiveUpMs) {
             cur->mAudioRenderFinished = true;

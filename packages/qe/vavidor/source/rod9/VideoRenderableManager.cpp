@@ -77,6 +77,24 @@ VideoRenderable* VideoRenderableManager::RetrieveQueuedFilledRenderable(uint32_t
 }
 uint32_t VideoRenderableManager::GetNumberFilledRenderables() { return Count(mFilledList); }
 
+void VideoRenderableManager::PassDroppedFrameNumbers() {
+    mListMutex.Lock();
+    // From the last element to the first; numbers only grow towards the tail, so the list stays
+    // in frame order.
+    const uint32_t n = mFilledList.GetLength();
+    bool passing = false;
+    int32_t number = 0;
+    for (uint32_t i = n; i-- > 0;) {
+        zt::IListNode* node = mFilledList.GetNode(i);
+        if (!node) continue;
+        VideoRenderable* r = *static_cast<VideoRenderable**>(node->GetDataPtr());
+        if (passing) r->mFrameNumber = number;
+        passing = r->mDropFrameFlag;
+        if (passing) number = r->mFrameNumber;
+    }
+    mListMutex.Unlock();
+}
+
 int32_t VideoRenderableManager::AddSentToDecoderRenderable(VideoRenderable* r) {
     return Add(mSentToDecoderList, r, false);
 }

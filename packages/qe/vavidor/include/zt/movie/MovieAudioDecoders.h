@@ -123,4 +123,39 @@ private:
     uint32_t mNumDecoders = 0;
 };
 
+// Plain 16-bit little-endian PCM, interleaved as the renderer takes it (an AVI's wave chunks):
+// the chunks are copied out frame by frame. A chunk's odd byte or partial frame at its end is
+// dropped with it.
+class AudioDecoder_PCM16 final : public IAudioDecoder {
+public:
+    AudioDecoder_PCM16() = default;
+    ~AudioDecoder_PCM16() override { Shutdown(); }
+
+    static const AudioDecoderDesc& GetDecoderDesc();
+    static uint32_t GetSize() { return sizeof(AudioDecoder_PCM16); }
+    static bool IsFormatSupported(uint32_t formatId) { return formatId == AUDIO_FORMAT_GUID_PCM; }
+    static int32_t CreateInstance(void* memory, const AudioDecoderInitParams& params);
+
+    // Refuses anything but 16 bits and 1 to 6 channels.
+    bool Init(Qe::Allocator::ICoreAllocator* allocator, uint32_t samplesPerSecond, uint32_t numChannels,
+              uint32_t bitsPerSample, uint32_t totalFrames) override;
+    void Shutdown() override;
+    void SetStreamTapHandle(StreamHandle stream, int32_t requestId) override;
+    void Decode(AudioRenderable** renderables) override;
+
+    uint32_t TotalSamplesDecoded() const { return mTotalSamplesDecoded; }
+
+private:
+    bool ReadNextChunk();
+
+    zt::core::filesys::ChunkInfo* mCurrentChunk = nullptr;
+    uint32_t mChunkOffset = 0;  // bytes of the current chunk already copied
+    StreamHandle mStreamTapHandle = nullptr;
+    int32_t mCurrentStreamRequestId = 0;
+    int32_t mNextStreamRequestId = 0;
+    Qe::Thread::Mutex mNextStreamRequestIdMutex;
+    uint32_t mNumChannels = 0;
+    uint32_t mTotalSamplesDecoded = 0;
+};
+
 }  // namespace zt::movie

@@ -9,7 +9,9 @@
 // renderer, whose playing position is then the movie clock; a request of the same container,
 // size, rate and audio format as the one before it (and without subtitles of its own) is stitched
 // to it: same streams, decoders and renderers, frame numbers running on. A looping request plays
-// again until the player is shut down. Not built: separate audio files.
+// again until the player is shut down. A request may name a separate audio file to play instead
+// of the movie's own audio, choose one of the movie's audio tracks by its code, and take the
+// movie's data chunks of one tag through a callback.
 
 #include <atomic>
 #include <cstdint>
@@ -46,7 +48,11 @@ struct PlaybackRequest {
     char movieFilePath[kMoviePathBytes] = {};
     uint32_t movieFileOffset = 0;
     uint32_t movieFileSize = 0;  // 0: the whole file
+    bool preloadMovie = false;   // read the movie data into memory before it plays
     bool disableAudio = false;
+    // The audio track to play: a movie may carry several, each under its two-character code (its
+    // header SH and data SD followed by the code). Zero: the track without a code (SCHl, SCDl).
+    char audioContext[2] = {};
     char subtitleFilePath[kMoviePathBytes] = {};  // empty: none
     uint32_t subtitleFileOffset = 0;
     uint32_t subtitleFileSize = 0;
@@ -59,6 +65,11 @@ struct PlaybackRequest {
     uint32_t audioFileOffset = 0;
     uint32_t audioFileSize = 0;  // 0: the rest of the file
     bool preloadAudio = true;    // read the audio file part into memory before it plays
+    // Data chunks of this tag go to dataCallbackFunc, one with each frame decoded and the rest
+    // when the movie's frames are done; no callback: they are skipped. Chunked movies only.
+    char dataContext[4] = {};
+    void (*dataCallbackFunc)(const void* data, uint32_t size, void* context) = nullptr;
+    void* dataCallbackContext = nullptr;
 };
 
 // The clock of the pictures: milliseconds since the first shown frame, paused with the player.
@@ -177,6 +188,8 @@ private:
     bool IsStitchable(const Request* r) const;
     void DestroyRequest(Request* r);
     void DrainUnreadTaps();
+    bool PassDataChunk(Request* r);  // one waiting data chunk to the request's callback; false: none
+    bool QueueMovie(Request* r);     // the movie data on the movie stream, from memory when preloaded
 
     void InitRenderingComponents(uint32_t width, uint32_t height);
     void ShutdownRenderingComponents();
@@ -234,6 +247,7 @@ private:
     // (subtitles), header, discard.
     zt::core::filesys::TapStruct* mMovieStream = nullptr;
     zt::core::filesys::TapStruct* mHeaderTap = nullptr;
+    zt::core::filesys::TapStruct* mDataStream = nullptr;  // data chunks, when the request takes them
     // The audio the decoder reads: the audio tap of the movie stream, or a separate audio file's
     // stream (mSeparateAudioStream, its own chunks the audio; its discard tap mAudioNullStream).
     zt::core::filesys::TapStruct* mAudioStream = nullptr;

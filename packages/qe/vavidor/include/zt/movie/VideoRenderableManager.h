@@ -31,6 +31,9 @@ public:
     VideoRenderable* RetrieveFilledRenderable();              // head, kept
     VideoRenderable* RetrieveQueuedFilledRenderable(uint32_t index);
     uint32_t GetNumberFilledRenderables();
+    // A dropped frame brings no picture of its own: the frame before it in the filled list takes
+    // over its number, so the last real picture stays up through a run of dropped ones.
+    void PassDroppedFrameNumbers();
 
     int32_t AddSentToDecoderRenderable(VideoRenderable* r);   // append
     VideoRenderable* RemoveSentToDecoderRenderable(uint32_t index);
