@@ -955,7 +955,10 @@ TEST(CorvaloStartGame, GrindBailRideGrindsTheRailAndBailsOffTheKicker) {
     int grinding = 0, grindTricks = 0, completed = 0, ollies = 0;
     for (const TraceRow& r : rows) {
         grinding += r.messages.find("cMsgGrinding") != std::string::npos;
-        grindTricks += r.messages.find("cMsgTrickComplete(FS_50_50)") != std::string::npos;
+        // The ride meets the rail along its line, a few centimetres to one side of it; that side
+        // names the 50-50 frontside or backside.
+        grindTricks += r.messages.find("cMsgTrickComplete(FS_50_50)") != std::string::npos ||
+                       r.messages.find("cMsgTrickComplete(BS_50_50)") != std::string::npos;
         completed += r.messages.find("cMsgGrindCompleted") != std::string::npos;
         ollies += r.messages.find("cMsgTrickComplete(OLLIE)") != std::string::npos;
     }
