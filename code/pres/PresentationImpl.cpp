@@ -27,6 +27,7 @@
 #include "code/scene/sys/SceneManager.h"
 #include "code/sim/Simulation.h"
 #include "dataman/DataMan.h"
+#include "ZadivoFormat/DataFormat.h"
 #include "didarez/WorldRender.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
@@ -574,6 +575,37 @@ void Presentation::Implementation::Stage1(float dt) {
     UpdatePostFXEvents(dt);
 }
 
+// The presented skater's wrists and shoulders on the screen ("hands lx ly rx ry" and "shoulders
+// lx ly rx ry", pixels through the game camera), for the run tests that look at its posture; a
+// pair is left out when either bone lies behind the camera or the skeleton lacks it.
+static void NoteLimbs(const SkaterRestoreable& skater, const float (&vp)[16], std::string& out) {
+    const Zadivo::HierarchyData* h = skater.GetHierarchy();
+    const std::span<const SkaterRestoreable::Affine> bones = skater.GetSkaterBoneBuffer(0);
+    if (!h || SkaterRestoreable::GetCutsceneCharacters()) return;
+    const SkaterRestoreable::Affine root = skater.GetSkaterRoot(0);
+    const struct {
+        const char *label, *bones[2];
+    } pairs[] = {{"hands", {"LeftHand", "RightHand"}}, {"shoulders", {"LeftArm", "RightArm"}}};
+    for (const auto& pair : pairs) {
+        float xy[4];
+        bool seen = true;
+        for (int k = 0; k < 2 && seen; ++k) {
+            const int32_t bone = h->GetBone(Util::FastString<30>(pair.bones[k]));
+            seen = bone > 0 && size_t(bone) < bones.size();
+            if (!seen) break;
+            const SkaterRestoreable::Vec3 p = zt::math::fpu::TransformPoint(bones[size_t(bone)].wAxis, root);
+            float clip[4];
+            for (int j = 0; j < 4; ++j) clip[j] = p.x * vp[j] + p.y * vp[4 + j] + p.z * vp[8 + j] + vp[12 + j];
+            seen = clip[3] > 0.01f;
+            xy[2 * k] = (clip[0] / clip[3] + 1.0f) * 320.0f, xy[2 * k + 1] = (1.0f - clip[1] / clip[3]) * 240.0f;
+        }
+        if (!seen) continue;
+        char line[96];
+        std::snprintf(line, sizeof line, "%s %.0f %.0f %.0f %.0f\n", pair.label, xy[0], xy[1], xy[2], xy[3]);
+        out += line;
+    }
+}
+
 void Presentation::Implementation::NoteFrame() {
     float vp[16];
     GameViewProjection(vp);
@@ -607,6 +639,7 @@ void Presentation::Implementation::NoteFrame() {
         const bool cutscene = SkaterRestoreable::GetCutsceneCharacters() != nullptr;
         const float lo[3] = {-0.8f, cutscene ? -1.1f : 0.0f, -0.6f}, hi[3] = {0.8f, cutscene ? 0.9f : 1.9f, 0.6f};
         note("skater", mSkaterRestoreable->GetSkaterRoot(0), lo, hi);
+        NoteLimbs(*mSkaterRestoreable, vp, mFrameNote);
     }
     const SkaterRestoreable::Affine world = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
     NoteSpritesAndSplines(note);

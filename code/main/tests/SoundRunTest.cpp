@@ -256,7 +256,8 @@ TEST(CorvaloSound, TheRidesPlayerStateCarriesTheBoardSpeedIntoInputZero) {
         input0 = int32_t(TraceNumber(inputs, " 0=", input0));
         input2 = int32_t(TraceNumber(inputs, " 2=", input2));
         const double expected = std::min(32767.0, std::trunc(32767.0 * 3.6 * std::max(0.0, speed) / 5.0));
-        EXPECT_NEAR(input0, expected, 1.0) << line;
+        // The trace prints the speed to 0.0001 m/s: half of that is 1.2 of input 0's steps.
+        EXPECT_NEAR(input0, expected, 1.0 + 32767.0 * 3.6 * 0.00005 / 5.0) << line;
         ++checked;
         full += input0 == 32767;
         if (input0 == 32767 && firstFullAt < 0.0) firstFullAt = sample;

@@ -282,6 +282,48 @@ TEST_F(SkaterPose, ABadRecordKeepsTheLastPoseReportedOnce) {
     }
 }
 
+// The demo skeleton's eight twist bones, restored from a frame whose limbs are twisted about their
+// x axes (and the arms also swung down): each twist bone turns under its limb by its weight of the
+// limb's twist, the weights of the disc's "twistbones" tuning.
+TEST_F(SkaterPose, EachTwistBoneTurnsByItsWeightOfItsLimbsTwist) {
+    const struct {
+        const char *limb, *twist;
+        float weight;
+    } pairs[] = {
+        {"LeftArm", "LeftArmTwist", 0.5f},          {"LeftForeArm", "LeftForeArmTwist", 0.25f},
+        {"LeftForeArm", "LeftForeArmTwist1", 0.75f}, {"LeftUpLeg", "LeftUpLegTwist", 0.5f},
+        {"RightArm", "RightArmTwist", 0.5f},        {"RightForeArm", "RightForeArmTwist", 0.25f},
+        {"RightForeArm", "RightForeArmTwist1", 0.75f}, {"RightUpLeg", "RightUpLegTwist", 0.5f},
+    };
+    // The weights of tools/disc/db/skater.txt's "twistbones" (this database holds no tuning).
+    skater.SetTwistWeights({0.5f, 0.25f, 0.75f, 0.5f});
+    for (float twist : {0.8f, -0.5f}) {
+        SCOPED_TRACE(twist);
+        Frame f = BindFrame();
+        for (const char* limb : {"LeftArm", "LeftForeArm", "LeftUpLeg", "RightArm", "RightForeArm", "RightUpLeg"}) {
+            // The arms hang first (a swing about z, no twist), then twist about their own x.
+            const bool upperArm = std::strcmp(limb, "LeftArm") == 0 || std::strcmp(limb, "RightArm") == 0;
+            const float down = upperArm ? (limb[0] == 'L' ? -1.2f : 1.2f) : 0.0f;
+            Turn(f, limb, zt::math::fpu::Mult(AboutZ(down), AboutX(twist)));
+        }
+        Write(f);
+        Restore(f, f, 1.0f);
+        for (const auto& p : pairs) {
+            SCOPED_TRACE(p.twist);
+            // The twist bone under its limb: its y axis in the limb's frame turned about x.
+            float det = 0.0f;
+            const Affine rel = Global(p.twist) * zt::math::fpu::Inverse(Global(p.limb), det);
+            EXPECT_NEAR(std::atan2(rel.yAxis.z, rel.yAxis.y), p.weight * twist, 2e-3f);
+            EXPECT_NEAR(rel.xAxis.x, 1.0f, 1e-3f) << "turned about its x axis only";
+            // And it sits where the rig puts it along the limb.
+            const auto& at = rig.bindPose[size_t(Bone(p.twist))];
+            const auto& from = rig.bindPose[size_t(Bone(p.limb))];
+            const float along = std::hypot(at[9] - from[9], at[10] - from[10]);
+            EXPECT_NEAR(std::hypot(rel.wAxis.x, rel.wAxis.y, rel.wAxis.z), along, 1e-3f);
+        }
+    }
+}
+
 TEST(SkaterTwist, TheTwistBoneTakesItsShareOfTheParentsTwistOnly) {
     const Quat bindTwist = AboutZ(0.2f), identity{0, 0, 0, 1};
     const struct {

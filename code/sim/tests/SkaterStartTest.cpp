@@ -1060,7 +1060,7 @@ TEST_F(SkaterStart, TheRecordedDatabasesShareTheRigsBonesAndTheHandKeysNameHandP
     const Vyk::SkaterProvideable& provider = *simulation.GetSkaterProvideable();
     EXPECT_EQ(provider.GetFaultsReported(), 0u) << "the names at the indices read are the rig's";
     EXPECT_EQ(provider.GetHipsBone(), rig->GetBone(Util::FastString<30>("Hips")));
-    EXPECT_EQ(provider.GetLastRecord().rotated, 27u);
+    EXPECT_EQ(provider.GetLastRecord().rotated, 35u);  // the stream's parts, the twist bones among them
     EXPECT_EQ(provider.GetLastRecord().translated, 2u);
 }
 
@@ -1119,7 +1119,7 @@ TEST_F(SkaterStart, TheSkatersTreeWritesTheHandStreamsTheRecordTakes) {
             ASSERT_EQ(poseAt, rightAt + 4 * r.size());
             for (size_t i = 0; i < l.size(); ++i) EXPECT_EQ(RecordWord(b, leftAt + 4 * i), l[i]) << "left " << i;
             for (size_t i = 0; i < r.size(); ++i) EXPECT_EQ(RecordWord(b, rightAt + 4 * i), r[i]) << "right " << i;
-            EXPECT_EQ(b.size(), poseAt + 27u * 8 + 2u * 6);
+            EXPECT_EQ(b.size(), poseAt + 35u * 8 + 2u * 6);
         }
         if (!c.then) {
             ASSERT_EQ(l.size(), c.left.size());
@@ -1175,7 +1175,7 @@ TEST_F(SkaterStart, ADatabaseInAnotherBoneOrderIsReportedOnce) {
     own.InitOffsets(db.GetHierarchy());
     for (int step = 0; step < 3; ++step) store.GatherAllData();
     EXPECT_EQ(own.GetFaultsReported(), uint32_t(Vyk::SkaterProvideable::kBoneNameMismatch));
-    EXPECT_EQ(own.GetLastRecord().rotated, 27u) << "recorded by index all the same";
+    EXPECT_EQ(own.GetLastRecord().rotated, 35u) << "recorded by index all the same";
 }
 
 

@@ -613,7 +613,10 @@ void PhysicalPlayerHiLOD::Update5_ProcessOutput() {
     o.mState->mStateUpdateCount = mSwitch.mStateCount;
     o.mState->mCollideWithWorldOnly = mCollideWithWorldOnly;
     o.mState->mApplyPinningOptimizations = p.mApplyPinningOptimizations;
-    o.mState->mHasJustTeleported = mJustTeleported;
+    // A teleport between two steps was moved into the processed input by this step's start; it is
+    // this step's news as much as one made inside the step (the respawn's cut of the camera). The
+    // placement before the first step is where everything starts from, not a cut.
+    o.mState->mHasJustTeleported = mJustTeleported || (p.mJustTeleported && mUpdateCount > 0);
 
     o.mAir->mIsPreparingToJump = p.mPrepareJump;
     o.mAir->mIsStartingToJump = p.mStartJump;

@@ -171,10 +171,14 @@ void GameCameraManager::UpdateSubject(float dt) {
     if (!o || !mSubject) return;
     Duvi::ISubject& s = *mSubject;
     const Physics::PhysOut_Skeleton& skeleton = *o->mSkeleton;
-    // A wipe-out looks along the hips at once; leaving it, the board comes back a step late.
+    // A wipe-out looks along the hips at once; leaving it, the board comes back a step late. A
+    // teleport takes this step's board: the last one lies where the skater left it, and the cut
+    // would put the camera behind that.
     if (o->mState->mIsWipingOut)
         mSubjectTransform = Math::Matrix44AffineFromLookAtUpEyePos(skeleton.mSkeletonHipsPos + skeleton.mSkeletonHipsLook,
                                                                    Physics::Vec3(0.0f, 1.0f, 0.0f), skeleton.mSkeletonHipsPos);
+    else if (o->mState->mHasJustTeleported)
+        mSubjectTransform = o->mSkateboardReckoning->mEffectiveTransform;
     else
         mSubjectTransform = s.GetSkateboardEffectiveTransform();
 

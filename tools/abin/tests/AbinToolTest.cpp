@@ -264,7 +264,7 @@ TEST(AbinToolTest, TheSkaterRigElementGivesTheRigAndItsBoneNames) {
         const char *part, *first;
         uint32_t bones;
     } parts[] = {{"Torso", "Hips", 5},      {"Head", "Neck", 3},
-                 {"Arms", "LeftShoulder", 8}, {"Legs", "LeftUpLeg", 8},
+                 {"Arms", "LeftShoulder", 14}, {"Legs", "LeftUpLeg", 10},  // with their twist bones
                  {"Skateboard", "Skateboard_Root", 1}, {"Skateboard_Trucks", "Truck_Front", 2},
                  {"LeftHand", "LeftHand", 1}, {"RightHand", "RightHand", 1}};
     ASSERT_EQ(h.parts.size(), 9u);

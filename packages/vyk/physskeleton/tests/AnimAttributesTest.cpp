@@ -66,7 +66,7 @@ template <typename T> std::string UnexpectedChanges(const Bytes& before, const T
 
 class AnimAttributesTest : public ::testing::Test {
 protected:
-    AnimAttributesTest() : image(corvalo::tools::abin::MakeSkaterRig()), anim(36) {
+    AnimAttributesTest() : image(corvalo::tools::abin::MakeSkaterRig()), anim(int32_t(corvalo::tools::abin::MakeSkaterRig().hierarchy.parents.size())) {
         // Both records are trivially destructible: remade over zeroed bytes, their padding is 0.
         std::memset(static_cast<void*>(&in), 0, sizeof(in));
         new (&in) ProcessedPhysIn();
@@ -78,7 +78,7 @@ protected:
         source.mTrajNodeBoneId = 0;
         source.mRightToeBaseBoneId = data.mBoneIds[SkeletonDataBase::PART_RIGHTTOEBASE];
         source.mTimeDelta = 1.0f / 30.0f;
-        for (int i = 0; i < 36; ++i) anim.poseBuffer[i] = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+        for (int i = 0; i < anim.mSize; ++i) anim.poseBuffer[i] = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
         anim.poseBuffer[0].wAxis = {0.03f, 0.0f, 0.04f};  // a step of 0.05 m
         in.mJumpStrength = 0.5f;  // so that a jump's strength shows as a change
         in.mStartRevert = 0.0f;

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kRigBones = 44;  // the skater rig's bones, its eight twist bones among them
+
 using namespace Vyk::Physics;
 using S = SkeletonDataBase;
 using zt::math::fpu::TransformPoint;
@@ -71,6 +73,7 @@ class SkeletonIKTest : public ::testing::Test {
 protected:
     SkeletonIKTest() : image(corvalo::tools::abin::MakeSkaterRig()), ik(&sink, &in, &data, &state) {
         EXPECT_TRUE(image.Init(data));
+        EXPECT_EQ(data.mNumAnimBones, kRigBones);
         ik.Init(image.Hierarchy());
         for (int p = 0; p < kNumParts; ++p) {
             animPoses[p] = data.mPhysicsPoseBuffer[p];
@@ -80,7 +83,7 @@ protected:
         }
         // The board's part sits at the deck origin of the animation frame.
         state.mAnimationRecord.mPoseBuffer[S::PART_SKATEBOARD_ROOT] = IdentityMatrix();
-        for (int b = 0; b < 36; ++b) bones[b] = IdentityMatrix();
+        for (int b = 0; b < kRigBones; ++b) bones[b] = IdentityMatrix();
         dataIn.mAnimVolumesPoseBuffer = volumes;
         dataIn.mAnimPoseBuffer = animPoses;
         in.mTimeDelta = 1.0f / 60.0f;
@@ -101,7 +104,7 @@ protected:
         for (int i = 0; i < steps; ++i) {
             for (int p = 0; p < kNumParts; ++p) volumes[p] = data.mBoneToVolume[p] * data.mPhysicsPoseBuffer[p];
             ik.SetDataIn(dataIn);
-            ik.CalculateTargetTransforms(bones, 36);
+            ik.CalculateTargetTransforms(bones, kRigBones);
             ik.Update();
         }
     }
@@ -115,7 +118,7 @@ protected:
     SkeletonIK::DataIn dataIn;
     SkelMatrix animPoses[kNumParts];
     SkelMatrix volumes[kNumParts];
-    SkelMatrix bones[36];
+    SkelMatrix bones[kRigBones];
 };
 
 TEST_F(SkeletonIKTest, EveryLimbOfTheRigIsUsableAndAMissingTargetLeavesLimbsDisabled) {
@@ -234,13 +237,13 @@ TEST_F(SkeletonIKTest, WithoutAFadeDistanceAHandPastTheInnerBoxLetsGo) {
     SetTarget(2, {0.0f, 0.0f, 0.0f});
     for (int i = 0; i < 12; ++i) {
         noFade.SetDataIn(dataIn);
-        noFade.CalculateTargetTransforms(bones, 36);
+        noFade.CalculateTargetTransforms(bones, kRigBones);
         noFade.Update();
     }
     ASSERT_EQ(noFade.GetBlend(2), 1.0f);
     SetTarget(2, {0.21f, 0.0f, 0.0f});
     for (int i = 0; i < 12; ++i) {
-        noFade.CalculateTargetTransforms(bones, 36);
+        noFade.CalculateTargetTransforms(bones, kRigBones);
         noFade.Update();
         EXPECT_TRUE(std::isfinite(noFade.GetBlend(2)));
     }
@@ -252,7 +255,7 @@ TEST_F(SkeletonIKTest, TheWipeoutAdjustLiftsTheFeetOnceAndLeavesTheIKOff) {
     SetTarget(0, toe);
     SetTarget(1, volumes[S::PART_RIGHTTOEBASE].wAxis);
     ik.SetDataIn(dataIn);
-    ik.CalculateTargetTransforms(bones, 36);
+    ik.CalculateTargetTransforms(bones, kRigBones);
     ik.UpdateWipeoutAdjust();
     ExpectNear(volumes[S::PART_LEFTTOEBASE].wAxis, toe + SkelVector3(0.0f, 0.1f, 0.0f));
     EXPECT_FALSE(ik.IsEnabled());
@@ -302,7 +305,7 @@ TEST_F(SkeletonIKTest, AProbeThatMissesStopsThePushOneStepLater) {
     dataIn.mAnimToWorldMatrix = world.GetOwner().GetTransform();
     in.mEffectiveTransform = dataIn.mAnimToWorldMatrix;
     grounded.SetDataIn(dataIn);
-    grounded.CalculateTargetTransforms(bones, 36);
+    grounded.CalculateTargetTransforms(bones, kRigBones);
     grounded.Update();
     EXPECT_EQ(grounded.GetContactStatus(0), SkeletonIK::VALID);
     EXPECT_FALSE(grounded.SkateboardDontPush());

@@ -27,7 +27,7 @@ TEST(SkeletonData, TheSkaterRigBuildsItsPartTables) {
     SkeletonData data;
     ASSERT_TRUE(rig.Init(data));
     EXPECT_EQ(data.GetError(), SkeletonDataError::kNone);
-    EXPECT_EQ(data.mNumAnimBones, 36);
+    EXPECT_EQ(data.mNumAnimBones, 44);  // with the eight twist bones
     EXPECT_EQ(data.GetNumJoints(), 22);
 
     // Part, its bone's name and its parent part.
@@ -69,9 +69,10 @@ TEST(SkeletonData, TheSkaterRigBuildsItsPartTables) {
     EXPECT_EQ(children(P::PART_SPINE3), (std::vector<int>{2, 6, 10}));
     EXPECT_TRUE(children(P::PART_LEFTHAND).empty());
     // Bones without a part.
-    for (const char* name : {"Trajectory", "Head", "Truck_Front", "Left_WheelBack", "LeftHand_Reparented"})
+    for (const char* name : {"Trajectory", "Head", "Truck_Front", "Left_WheelBack", "LeftHand_Reparented", "LeftArmTwist",
+                             "RightForeArmTwist1", "LeftUpLegTwist"})
         EXPECT_EQ(data.mPartFromBoneId[BoneOf(rig.Hierarchy(), name)], P::INVALID_PART_INDEX) << name;
-    for (int b = 0; b < 36; ++b) EXPECT_EQ(data.mParentIdFromBoneId[b], int32_t(rig.Hierarchy()->Parents()[b]));
+    for (int b = 0; b < 44; ++b) EXPECT_EQ(data.mParentIdFromBoneId[b], int32_t(rig.Hierarchy()->Parents()[b]));
     // The volume transforms and the rest pose.
     for (int p = 0; p < kNumParts; ++p) {
         const SkelMatrix round = data.mBoneToVolume[p] * data.mVolumeToBone[p];
@@ -138,7 +139,7 @@ TEST(SkeletonData, TheDemoDiscCarriesTheRig) {
     RigImage rig(abin::MakeSkaterRig());
     SkeletonData data;
     EXPECT_TRUE(data.Init(db.GetHierarchy(), params, kFullChunk, rig.pose.data()));
-    EXPECT_EQ(data.mNumAnimBones, 36);
+    EXPECT_EQ(data.mNumAnimBones, 44);  // with the eight twist bones
 }
 
 TEST(SkeletonData, BrokenRigsAreRefusedAndBuildNothing) {

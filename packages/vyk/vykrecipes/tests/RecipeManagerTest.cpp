@@ -100,7 +100,7 @@ TEST_F(RecipeManager, ARecipeIsParsedOnItsThreadAndItsArenasBound) {
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(e->GetTInstances(0)[0], head);
     EXPECT_EQ(uint32_t(head->m_pRModel->m_iNumMeshes), 2u);
-    EXPECT_EQ(uint32_t(head->m_pRModel->m_iNumBones), 36u);
+    EXPECT_EQ(uint32_t(head->m_pRModel->m_iNumBones), 44u);  // the skater skeleton's
     // Both parameters name the one texture; binding finds the channels by their inputs.
     auto* texture = world.assets->GetRegistryObject<tGameTextureAsset>(kFixtureTexture);
     ASSERT_NE(texture, nullptr);
