@@ -230,7 +230,7 @@ TEST(CorvaloBodySounds, TheGrindRidesSeamsWhooshesAndBodySlideFollowItsTrace) {
 
     // The body's impacts in the bail: each `body:PART=LEVEL` word with its collision sounds in the
     // same frame, no part again within its cool-down (10 frames), and the first one's thud
-    // (40-90 Hz) well above the 200 ms before it.
+    // (40-90 Hz) well above the 200 ms before the bail's first body sound.
     int lastHit[8] = {-100, -100, -100, -100, -100, -100, -100, -100};
     double firstHit = -1.0;
     int hits = 0;
@@ -251,8 +251,13 @@ TEST(CorvaloBodySounds, TheGrindRidesSeamsWhooshesAndBodySlideFollowItsTrace) {
         }
     }
     ASSERT_GE(hits, 1) << "the bail's body impacts";
+    // Before the bail: the body may slide a few frames before it first strikes, and that slide is
+    // the bail's own sound, so the quiet to beat ends where the bail's first body sound starts.
+    double bailStart = firstHit;
+    for (const TraceFrame& f : ride.frames)
+        if (f.Count("+c_body_slide") && f.sample < bailStart && f.sample > firstHit - 1000.0 * kMs) bailStart = f.sample;
     const size_t window = 200 * kMs;
-    const double before = WindowedBand(ride.mono, size_t(firstHit) - window - 20 * kMs, window, 40, 90);
+    const double before = WindowedBand(ride.mono, size_t(bailStart) - window - 20 * kMs, window, 40, 90);
     const double thud = WindowedBand(ride.mono, size_t(firstHit), window, 40, 90);
     std::printf("the first body impact at sample %.0f: 40-90 Hz %.1f dB, before %.1f dB\n", firstHit, thud, before);
     EXPECT_GE(thud - before, 20.0) << "the thud " << thud << " dB, before " << before << " dB";

@@ -394,9 +394,11 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
                 const Rgb c = At(f->image, x, y);
                 if (y > f->image.height / 2 && c.r > 200 && c.g > 200 && c.b > 200) ++ground;
                 // Dark neutral floor in the 20 rows under the board and shirt (the clothes are
-                // coloured): the cast shadow. The level's own shading there stays lighter.
+                // coloured), across the skater's projected box (whatever the arms do): the cast
+                // shadow. The level's own shading there stays lighter.
                 const bool dark = std::abs(c.r - c.g) <= 3 && std::abs(c.g - c.b) <= 3 && c.g < 70;
-                if (dark && y > s.bottom && y <= s.bottom + 20 && x >= s.left && x <= s.right) ++shadow;
+                const std::array<float, 4>& box = f->boxes.at("skater");
+                if (dark && y > s.bottom && y <= s.bottom + 20 && float(x) >= box[0] && float(x) <= box[2]) ++shadow;
             }
         EXPECT_GT(ground, 640u * 10) << "the lit ground below the horizon";
         if (retrace == 600) EXPECT_GT(shadow, 100u) << "the skater's shadow on the floor under its feet";
