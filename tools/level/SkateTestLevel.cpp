@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "tools/collision/AggregateWriter.h"
 #include "tools/collision/CollisionArenaWriter.h"
@@ -104,8 +107,36 @@ TriangleSoup Rail() {
                kSkateRailSurface);
 }
 
+// A park piece from its OBJ: faces that share a corner share its vertex, so the mesh knows which
+// triangles meet along an edge (the wheels roll over the kicker's curve without catching on it).
+// Empty when the text cannot be read.
+TriangleSoup ParkPieceSoup(const ParkPiece& piece) {
+    TriangleSoup read, soup;
+    std::string error;
+    const char* text = ParkPieceSource(piece.file);
+    if (!text || !collision::ReadObj(text, read, error)) return {};
+    std::map<std::tuple<float, float, float>, uint32_t> welded;
+    const auto vertex = [&](uint32_t i) {
+        const Vec3& p = read.vertices[i];
+        const auto [at, added] = welded.try_emplace({p.x, p.y, p.z}, uint32_t(soup.vertices.size()));
+        if (added) soup.vertices.push_back(p);
+        return at->second;
+    };
+    for (collision::SoupTriangle t : read.triangles) {
+        for (uint32_t& v : t.v) v = vertex(v);
+        if (t.v[0] == t.v[1] || t.v[1] == t.v[2] || t.v[0] == t.v[2]) continue;
+        t.surface = piece.surface;
+        soup.triangles.push_back(t);
+    }
+    return soup;
+}
+
 // The pieces in the order of kSkatePieceNames.
-std::array<TriangleSoup, kSkateMeshCount> Pieces() { return {Plane(), Kicker(), Ledge(), Wall(), Rail()}; }
+std::array<TriangleSoup, kSkateMeshCount> Pieces() {
+    std::array<TriangleSoup, kSkateMeshCount> pieces = {Plane(), Kicker(), Ledge(), Wall(), Rail()};
+    for (uint32_t i = 0; i < kParkPieceCount; ++i) pieces[5 + i] = ParkPieceSoup(kParkPieces[i]);
+    return pieces;
+}
 
 bool AddMesh(collision::CollisionArenaWriter& w, const TriangleSoup& soup, uint16_t surface) {
     std::vector<uint8_t> bytes;
@@ -120,11 +151,24 @@ bool AddMesh(collision::CollisionArenaWriter& w, const TriangleSoup& soup, uint1
 
 }  // namespace
 
+const char* ParkPieceSource(const char* file) {
+    struct Source {
+        const char* file;
+        const char* text;
+    };
+    static constexpr Source kSources[] = {
+#include "generated/ParkPieceSources.inc"
+    };
+    for (const Source& s : kSources)
+        if (file && std::strcmp(s.file, file) == 0) return s.text;
+    return nullptr;
+}
+
 std::vector<uint8_t> SkateTestCollisionArena(uint32_t arenaId) {
     collision::CollisionArenaWriter w(arenaId);
     const std::array<TriangleSoup, kSkateMeshCount> pieces = Pieces();
     for (uint32_t i = 0; i < kSkateMeshCount; ++i)
-        if (!AddMesh(w, pieces[i], kSkatePieceSurfaces[i])) return {};
+        if (pieces[i].triangles.empty() || !AddMesh(w, pieces[i], kSkatePieceSurfaces[i])) return {};
     return w.Write();
 }
 
@@ -133,6 +177,7 @@ std::vector<uint8_t> SkateTestWorldArena(uint32_t arenaId) {
     desc.idBase = uint64_t(arenaId) << 16;  // instance guids of their own beside other levels
     const std::array<TriangleSoup, kSkateMeshCount> pieces = Pieces();
     for (uint32_t i = 0; i < kSkateMeshCount; ++i) {
+        if (pieces[i].triangles.empty()) return {};
         desc.meshes.push_back({pieces[i], kSkatePieceSurfaces[i]});
         desc.instances.push_back({kSkatePieceNames[i], {}, {i}});
     }

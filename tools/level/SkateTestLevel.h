@@ -1,7 +1,7 @@
 #pragma once
 // The skate test level the skater physics' tests, benchmarks and the demo disc ride on: a flat
-// 60 m plane, a 20-degree kicker, a box ledge, a wall and a round grind rail, each a clustered
-// mesh with its own surface id. The level itself is a world arena: one environment instance per piece whose
+// 60 m plane, a 20-degree kicker, a box ledge, a wall, a round grind rail and the park's pieces
+// (below), each a clustered mesh with its own surface id. The level itself is a world arena: one environment instance per piece whose
 // collision model lists that piece's mesh, and a location list holding the free-skate spawn
 // point, so the sim world registers it like any level.
 //
@@ -34,21 +34,61 @@ inline constexpr std::array<float, 3> kSkateSpawnAt = {0.0f, 0.0f, -10.0f};
 // the rest smooth; the rail sounds of round solid metal).
 inline constexpr uint16_t kSkatePlaneSurface = 0x081, kSkateKickerSurface = 0x102, kSkateLedgeSurface = 0x083,
                           kSkateWallSurface = 0x084, kSkateRailSurface = 0x08B;
-inline constexpr uint32_t kSkateMeshCount = 5;  // plane, kicker, ledge, wall, rail
+// The park's pieces beside them, each one OBJ file in tools/disc/level/ in world space that both
+// this collision and the demo level's model (demo_level.xml) are read from, ridden towards -x in
+// lanes clear of the other pieces' lines: a kicker with a curved foot (z = -9, foot at x = -15), a
+// gap (z = -14), a manual pad (z = -19), stairs with a handrail down their middle (z = -24), and a
+// quarter pipe along x = -27..-29.5 that ends every lane.
+struct ParkPiece {
+    const char* name;  // its environment instance
+    const char* file;  // under tools/disc/level/
+    uint16_t surface;
+};
+inline constexpr uint32_t kParkPieceCount = 6;
+inline constexpr std::array<ParkPiece, kParkPieceCount> kParkPieces = {{
+    {"park_kicker", "park_kicker.obj", kSkateKickerSurface},
+    {"park_gap", "park_gap.obj", kSkateKickerSurface},
+    {"park_manual_pad", "park_manual_pad.obj", kSkateLedgeSurface},
+    {"park_stairs", "park_stairs.obj", kSkateLedgeSurface},
+    {"park_handrail", "park_handrail.obj", kSkateRailSurface},
+    {"park_quarter_pipe", "park_quarter_pipe.obj", kSkateKickerSurface},
+}};
+// Where the rides meet the pieces (metres): the kicker's foot and lip, the gap's lip and the far
+// end of its landing, the pad's flat top, the stairs' platform edge and last step, and the
+// quarter pipe's foot and top.
+inline constexpr float kParkLaneKickerZ = -9.0f, kParkKickerFootX = -15.0f, kParkKickerLipX = -18.53f,
+                       kParkKickerHeight = 1.0919f;
+inline constexpr float kParkLaneGapZ = -14.0f, kParkGapLipX = -15.52f, kParkGapLandingEndX = -18.68f, kParkGapHeight = 0.5f;
+inline constexpr float kParkLanePadZ = -19.0f, kParkPadStartX = -14.68f, kParkPadEndX = -22.68f, kParkPadHeight = 0.12f;
+inline constexpr float kParkLaneStairsZ = -24.0f, kParkStairsEdgeX = -18.0f, kParkStairsBottomX = -20.0f,
+                       kParkStairsHeight = 0.9f;
+inline constexpr float kParkQuarterPipeFootX = -26.97f, kParkQuarterPipeHeight = 1.63f, kParkQuarterPipeMinZ = -27.0f,
+                       kParkQuarterPipeMaxZ = -7.0f;
+// The handrail's top line, its grind spline.
+inline constexpr std::array<std::array<float, 3>, 2> kParkHandrail = {{{-18.0f, 1.2f, -24.0f}, {-20.4f, 0.3f, -24.0f}}};
+// The OBJ text of a park piece's file, as built in from tools/disc/level/; null for another name.
+const char* ParkPieceSource(const char* file);
+
+inline constexpr uint32_t kSkateMeshCount = 5 + kParkPieceCount;  // plane, kicker, ledge, wall, rail, the park's
 // The environment instances placing the pieces, in that order.
-inline constexpr std::array<const char*, kSkateMeshCount> kSkatePieceNames = {"skate_plane", "skate_kicker",
-                                                                             "skate_ledge", "skate_wall", "skate_rail"};
+inline constexpr std::array<const char*, kSkateMeshCount> kSkatePieceNames = {
+    "skate_plane", "skate_kicker", "skate_ledge", "skate_wall", "skate_rail", kParkPieces[0].name, kParkPieces[1].name,
+    kParkPieces[2].name, kParkPieces[3].name, kParkPieces[4].name, kParkPieces[5].name};
 inline constexpr std::array<uint16_t, kSkateMeshCount> kSkatePieceSurfaces = {
-    kSkatePlaneSurface, kSkateKickerSurface, kSkateLedgeSurface, kSkateWallSurface, kSkateRailSurface};
-// The grind splines (straight, two points each) in their set's order: the rail, the ledge edge.
-inline constexpr uint32_t kSkateSplineCount = 2;
+    kSkatePlaneSurface,     kSkateKickerSurface,    kSkateLedgeSurface,     kSkateWallSurface,
+    kSkateRailSurface,      kParkPieces[0].surface, kParkPieces[1].surface, kParkPieces[2].surface,
+    kParkPieces[3].surface, kParkPieces[4].surface, kParkPieces[5].surface};
+// The grind splines (straight, two points each) in their set's order: the rail, the ledge edge,
+// the handrail.
+inline constexpr uint32_t kSkateSplineCount = 3;
 inline constexpr std::array<std::array<std::array<float, 3>, 2>, kSkateSplineCount> kSkateSplines = {{
     {{{-kSkateRailHalfX, kSkateRailHeight, kSkateRailZ}, {kSkateRailHalfX, kSkateRailHeight, kSkateRailZ}}},
     {{{kSkateLedgeMinX, kSkateLedgeHeight, -kSkateLedgeHalfZ}, {kSkateLedgeMinX, kSkateLedgeHeight, kSkateLedgeHalfZ}}},
+    kParkHandrail,
 }};
 
-// The pieces alone, for the collision tools: clustered meshes at ids 0, 2, 4, 6, each named by an
-// aggregate volume at the next id. Empty when a mesh cannot be stored.
+// The pieces alone, for the collision tools: clustered meshes at ids 0, 2, 4, 6, ..., each named by
+// an aggregate volume at the next id. Empty when a mesh cannot be stored.
 std::vector<uint8_t> SkateTestCollisionArena(uint32_t arenaId = 0x00C07000u);
 // The level: the pieces placed by environment instances, the spawn locator and the grind
 // splines (listed as the spline set idBase + LevelArena::kSplineList, idBase = arenaId << 16).
