@@ -46,26 +46,26 @@ struct ParkPiece {
 };
 inline constexpr uint32_t kParkPieceCount = 6;
 inline constexpr std::array<ParkPiece, kParkPieceCount> kParkPieces = {{
-    {"park_kicker", "park_kicker.obj", kSkateKickerSurface},
-    {"park_gap", "park_gap.obj", kSkateKickerSurface},
+    {"park_kicker", "park_kicker.obj", kSkateLedgeSurface},
+    {"park_gap", "park_gap.obj", kSkateLedgeSurface},
     {"park_manual_pad", "park_manual_pad.obj", kSkateLedgeSurface},
     {"park_stairs", "park_stairs.obj", kSkateLedgeSurface},
     {"park_handrail", "park_handrail.obj", kSkateRailSurface},
-    {"park_quarter_pipe", "park_quarter_pipe.obj", kSkateKickerSurface},
+    {"park_quarter_pipe", "park_quarter_pipe.obj", kSkateLedgeSurface},
 }};
 // Where the rides meet the pieces (metres): the kicker's foot and lip, the gap's lip and the far
 // end of its landing, the pad's flat top, the stairs' platform edge and last step, and the
 // quarter pipe's foot and top.
-inline constexpr float kParkLaneKickerZ = -9.0f, kParkKickerFootX = -15.0f, kParkKickerLipX = -18.53f,
-                       kParkKickerHeight = 1.0919f;
+inline constexpr float kParkLaneKickerZ = -9.0f, kParkKickerFootX = -15.0f, kParkKickerLipX = -17.59f,
+                       kParkKickerHeight = 0.75f;
 inline constexpr float kParkLaneGapZ = -14.0f, kParkGapLipX = -15.52f, kParkGapLandingEndX = -18.68f, kParkGapHeight = 0.5f;
 inline constexpr float kParkLanePadZ = -19.0f, kParkPadStartX = -14.68f, kParkPadEndX = -22.68f, kParkPadHeight = 0.12f;
-inline constexpr float kParkLaneStairsZ = -24.0f, kParkStairsEdgeX = -18.0f, kParkStairsBottomX = -20.0f,
-                       kParkStairsHeight = 0.9f;
+inline constexpr float kParkLaneStairsZ = -24.0f, kParkStairsEdgeX = -18.0f, kParkStairsBottomX = -21.0f,
+                       kParkStairsHeight = 0.6f;
 inline constexpr float kParkQuarterPipeFootX = -26.97f, kParkQuarterPipeHeight = 1.63f, kParkQuarterPipeMinZ = -27.0f,
                        kParkQuarterPipeMaxZ = -7.0f;
 // The handrail's top line, its grind spline.
-inline constexpr std::array<std::array<float, 3>, 2> kParkHandrail = {{{-18.0f, 1.2f, -24.0f}, {-20.4f, 0.3f, -24.0f}}};
+inline constexpr std::array<std::array<float, 3>, 2> kParkHandrail = {{{-18.0f, 0.9f, -24.0f}, {-21.4f, 0.39f, -24.0f}}};
 // The OBJ text of a park piece's file, as built in from tools/disc/level/; null for another name.
 const char* ParkPieceSource(const char* file);
 

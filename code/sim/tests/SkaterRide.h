@@ -73,10 +73,10 @@ using namespace Vyk::Physics;
 constexpr float kStep = 1.0f / 60.0f;
 
 // What the skater is asked to do this step.
-enum IntentKind { kRoll, kPush, kTurn, kOllie, kBail };
+enum IntentKind { kRoll, kPush, kTurn, kOllie, kBail, kManual };
 struct Intent {
     IntentKind kind = kRoll;
-    float value = 0.0f;    // the turn
+    float value = 0.0f;    // the turn, or the manual's amount (below 0 on the nose)
     bool pushing = false;  // the push button held as well
 };
 
@@ -104,6 +104,7 @@ public:
         case kTurn: intents[TurnIntent] = mIntent.value; break;
         case kOllie: intents[Vyk::Intents::Name("Ollie")] = 1.0f; break;
         case kBail: intents[WipeOutRequestIntent] = 1.0f; break;
+        case kManual: intents[Vyk::Intents::Name("Manual")] = mIntent.value; break;
         }
         ++mFills;
     }
