@@ -26,6 +26,7 @@
 
 #include "platform/pad/ControllerScript.h"
 #include "tools/character/CharacterBuilder.h"
+#include "tools/level/SkateTestLevel.h"
 #include "code/main/tests/RunSupport.h"
 #include "code/main/tests/SavedProfiles.h"
 #include "tools/save/SaveBuilder.h"
@@ -900,6 +901,37 @@ TEST(CorvaloStartGame, TheEdgeRideStaysInsideThePark) {
         reach = std::max({reach, std::fabs(r.x), std::fabs(r.z)});
     }
     EXPECT_GT(reach, 27.0f) << "rode up to a wall";
+    fs::remove_all(dir);
+}
+
+// quarter_pipe.txt: turned right from the spawn and pushed along between the park kicker's and
+// the gap's lanes, touching neither, the board rolls up the quarter pipe on the west wall and
+// back down out of it on its wheels, with no wipeout.
+TEST(CorvaloStartGame, TheQuarterPipeRideRollsUpItsCurveAndBackOut) {
+    namespace lv = corvalo::tools::level;
+    const fs::path dir = corvalo::test::DiscPath() / "quarter-pipe";
+    const Ride ride = RunRide(dir, std::string(CORVALO_RIDES) + "/quarter_pipe.txt", 1400);
+    ASSERT_EQ(ride.run.code, 0) << ride.run.err;
+    const std::vector<TraceRow>& rows = ride.rows;
+    ASSERT_EQ(rows.size(), 1400u - 420u);
+    size_t top = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TraceRow& r = rows[i];
+        ASSERT_GE(r.y, 0.0f) << "step " << r.step;
+        ASSERT_NE(r.state, 300) << "no wipeout, step " << r.step;
+        if (r.x < -13.0f && r.x > -19.0f)
+            EXPECT_TRUE(r.z < -10.1f && r.z > -12.7f) << "between the lanes at step " << r.step << ": " << r.z;
+        if (r.y > rows[top].y) top = i;
+    }
+    EXPECT_GT(rows[top].y, 0.4f) << "up the curve";
+    EXPECT_LT(rows[top].x, lv::kParkQuarterPipeFootX - 1.0f);
+    EXPECT_GT(rows[top].z, lv::kParkQuarterPipeMinZ);
+    EXPECT_LT(rows[top].z, lv::kParkQuarterPipeMaxZ);
+    const size_t out = top + 90;
+    ASSERT_LT(out, rows.size());
+    EXPECT_GT(rows[out].x, lv::kParkQuarterPipeFootX + 0.5f) << "back out of it 1.5 s after its top";
+    EXPECT_LT(rows[out].y, 0.15f);
+    EXPECT_EQ(rows[out].wheels, 4);
     fs::remove_all(dir);
 }
 
