@@ -132,10 +132,34 @@ TriangleSoup ParkPieceSoup(const ParkPiece& piece) {
 }
 
 // The pieces in the order of kSkatePieceNames.
-std::array<TriangleSoup, kSkateMeshCount> Pieces() {
-    std::array<TriangleSoup, kSkateMeshCount> pieces = {Plane(), Kicker(), Ledge(), Wall(), Rail()};
-    for (uint32_t i = 0; i < kParkPieceCount; ++i) pieces[5 + i] = ParkPieceSoup(kParkPieces[i]);
-    return pieces;
+std::array<TriangleSoup, kSkateMeshCount> Pieces() { return {Plane(), Kicker(), Ledge(), Wall(), Rail()}; }
+
+// The test level's pieces, then, with `park`, the park's, each its own instance; false when a
+// mesh cannot be made.
+bool AddPieces(worlddata::LevelArenaDesc& desc, bool park) {
+    const std::array<TriangleSoup, kSkateMeshCount> pieces = Pieces();
+    for (uint32_t i = 0; i < kSkateMeshCount; ++i) {
+        if (pieces[i].triangles.empty()) return false;
+        desc.meshes.push_back({pieces[i], kSkatePieceSurfaces[i]});
+        desc.instances.push_back({kSkatePieceNames[i], {}, {uint32_t(desc.meshes.size() - 1)}});
+    }
+    for (uint32_t i = 0; park && i < kParkPieceCount; ++i) {
+        TriangleSoup soup = ParkPieceSoup(kParkPieces[i]);
+        if (soup.triangles.empty()) return false;
+        desc.meshes.push_back({std::move(soup), kParkPieces[i].surface});
+        desc.instances.push_back({kParkPieces[i].name, {}, {uint32_t(desc.meshes.size() - 1)}});
+    }
+    for (const auto& spline : kSkateSplines) desc.rails.push_back({spline[0], spline[1]});
+    if (park) desc.rails.push_back({kParkHandrail[0], kParkHandrail[1]});
+    return true;
+}
+
+std::vector<uint8_t> WorldArena(uint32_t arenaId, bool park) {
+    worlddata::LevelArenaDesc desc;
+    desc.idBase = uint64_t(arenaId) << 16;  // instance guids of their own beside other levels
+    if (!AddPieces(desc, park)) return {};
+    desc.locations = {{kSkateSpawnLocator, kSkateSpawnAt}};
+    return worlddata::BuildLevelArena(arenaId, desc).file;
 }
 
 bool AddMesh(collision::CollisionArenaWriter& w, const TriangleSoup& soup, uint16_t surface) {
@@ -172,27 +196,12 @@ std::vector<uint8_t> SkateTestCollisionArena(uint32_t arenaId) {
     return w.Write();
 }
 
-std::vector<uint8_t> SkateTestWorldArena(uint32_t arenaId) {
-    worlddata::LevelArenaDesc desc;
-    desc.idBase = uint64_t(arenaId) << 16;  // instance guids of their own beside other levels
-    const std::array<TriangleSoup, kSkateMeshCount> pieces = Pieces();
-    for (uint32_t i = 0; i < kSkateMeshCount; ++i) {
-        if (pieces[i].triangles.empty()) return {};
-        desc.meshes.push_back({pieces[i], kSkatePieceSurfaces[i]});
-        desc.instances.push_back({kSkatePieceNames[i], {}, {i}});
-    }
-    desc.locations = {{kSkateSpawnLocator, kSkateSpawnAt}};
-    for (const auto& spline : kSkateSplines) desc.rails.push_back({spline[0], spline[1]});
-    return worlddata::BuildLevelArena(arenaId, desc).file;
-}
+std::vector<uint8_t> SkateTestWorldArena(uint32_t arenaId) { return WorldArena(arenaId, false); }
+
+std::vector<uint8_t> SkateParkWorldArena(uint32_t arenaId) { return WorldArena(arenaId, true); }
 
 bool AddSkateDemoPieces(worlddata::LevelArenaDesc& desc) {
-    const std::array<TriangleSoup, kSkateMeshCount> pieces = Pieces();
-    for (uint32_t i = 0; i < kSkateMeshCount; ++i) {
-        if (pieces[i].triangles.empty()) return false;
-        desc.meshes.push_back({pieces[i], kSkatePieceSurfaces[i]});
-        desc.instances.push_back({kSkatePieceNames[i], {}, {uint32_t(desc.meshes.size() - 1)}});
-    }
+    if (!AddPieces(desc, true)) return false;
     desc.meshes.push_back({Box(Vec3(kDemoBenchMinX, 0, kDemoBenchMinZ), Vec3(kDemoBenchMaxX, kDemoBenchHeight, kDemoBenchMaxZ),
                                kDemoBenchSurface),
                            kDemoBenchSurface});
@@ -203,7 +212,6 @@ bool AddSkateDemoPieces(worlddata::LevelArenaDesc& desc) {
                                kDemoParkWallSurface});
         desc.instances.push_back({kDemoParkWallNames[i], {}, {uint32_t(desc.meshes.size() - 1)}});
     }
-    for (const auto& spline : kSkateSplines) desc.rails.push_back({spline[0], spline[1]});
     desc.rails.push_back({{kDemoBenchMinX, kDemoBenchHeight, kDemoBenchMinZ}, {kDemoBenchMaxX, kDemoBenchHeight, kDemoBenchMinZ}});
     return true;
 }

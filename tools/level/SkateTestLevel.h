@@ -1,7 +1,8 @@
 #pragma once
 // The skate test level the skater physics' tests, benchmarks and the demo disc ride on: a flat
-// 60 m plane, a 20-degree kicker, a box ledge, a wall, a round grind rail and the park's pieces
-// (below), each a clustered mesh with its own surface id. The level itself is a world arena: one environment instance per piece whose
+// 60 m plane, a 20-degree kicker, a box ledge, a wall and a round grind rail, each a clustered
+// mesh with its own surface id; the park's pieces (below) join them in the park level and the
+// demo disc's. The level itself is a world arena: one environment instance per piece whose
 // collision model lists that piece's mesh, and a location list holding the free-skate spawn
 // point, so the sim world registers it like any level.
 //
@@ -69,22 +70,17 @@ inline constexpr std::array<std::array<float, 3>, 2> kParkHandrail = {{{-18.0f, 
 // The OBJ text of a park piece's file, as built in from tools/disc/level/; null for another name.
 const char* ParkPieceSource(const char* file);
 
-inline constexpr uint32_t kSkateMeshCount = 5 + kParkPieceCount;  // plane, kicker, ledge, wall, rail, the park's
+inline constexpr uint32_t kSkateMeshCount = 5;  // plane, kicker, ledge, wall, rail
 // The environment instances placing the pieces, in that order.
-inline constexpr std::array<const char*, kSkateMeshCount> kSkatePieceNames = {
-    "skate_plane", "skate_kicker", "skate_ledge", "skate_wall", "skate_rail", kParkPieces[0].name, kParkPieces[1].name,
-    kParkPieces[2].name, kParkPieces[3].name, kParkPieces[4].name, kParkPieces[5].name};
+inline constexpr std::array<const char*, kSkateMeshCount> kSkatePieceNames = {"skate_plane", "skate_kicker",
+                                                                             "skate_ledge", "skate_wall", "skate_rail"};
 inline constexpr std::array<uint16_t, kSkateMeshCount> kSkatePieceSurfaces = {
-    kSkatePlaneSurface,     kSkateKickerSurface,    kSkateLedgeSurface,     kSkateWallSurface,
-    kSkateRailSurface,      kParkPieces[0].surface, kParkPieces[1].surface, kParkPieces[2].surface,
-    kParkPieces[3].surface, kParkPieces[4].surface, kParkPieces[5].surface};
-// The grind splines (straight, two points each) in their set's order: the rail, the ledge edge,
-// the handrail.
-inline constexpr uint32_t kSkateSplineCount = 3;
+    kSkatePlaneSurface, kSkateKickerSurface, kSkateLedgeSurface, kSkateWallSurface, kSkateRailSurface};
+// The grind splines (straight, two points each) in their set's order: the rail, the ledge edge.
+inline constexpr uint32_t kSkateSplineCount = 2;
 inline constexpr std::array<std::array<std::array<float, 3>, 2>, kSkateSplineCount> kSkateSplines = {{
     {{{-kSkateRailHalfX, kSkateRailHeight, kSkateRailZ}, {kSkateRailHalfX, kSkateRailHeight, kSkateRailZ}}},
     {{{kSkateLedgeMinX, kSkateLedgeHeight, -kSkateLedgeHalfZ}, {kSkateLedgeMinX, kSkateLedgeHeight, kSkateLedgeHalfZ}}},
-    kParkHandrail,
 }};
 
 // The pieces alone, for the collision tools: clustered meshes at ids 0, 2, 4, 6, ..., each named by
@@ -94,8 +90,12 @@ std::vector<uint8_t> SkateTestCollisionArena(uint32_t arenaId = 0x00C07000u);
 // splines (listed as the spline set idBase + LevelArena::kSplineList, idBase = arenaId << 16).
 // Empty when a mesh cannot be stored.
 std::vector<uint8_t> SkateTestWorldArena(uint32_t arenaId = 0x00C07100u);
+// The same level with the park's pieces beside its own, for the rides of those pieces (the test
+// level's other rides, such as the grind scenario's, cross the park's corner): the park's
+// instances follow the test level's in kParkPieces' order, and the handrail's spline its two.
+std::vector<uint8_t> SkateParkWorldArena(uint32_t arenaId = 0x00C07200u);
 
-// The demo disc's level adds a bench to the pieces: a box 0.45 m high over x in [-6.25, -3.75],
+// The demo disc's level adds the park's pieces and a bench to the pieces: a box 0.45 m high over x in [-6.25, -3.75],
 // z in [10, 10.5], with a grind spline along its top edge on the -z side.
 inline constexpr float kDemoBenchMinX = -6.25f, kDemoBenchMaxX = -3.75f, kDemoBenchMinZ = 10.0f, kDemoBenchMaxZ = 10.5f,
                        kDemoBenchHeight = 0.45f;
@@ -114,7 +114,7 @@ inline constexpr std::array<std::array<float, 4>, 4> kDemoParkWalls = {{
     {kSkatePlaneHalf - kDemoParkWallThickness, -kSkatePlaneHalf, kSkatePlaneHalf, kSkatePlaneHalf},
     {-kSkatePlaneHalf, -kSkatePlaneHalf, -kSkatePlaneHalf + kDemoParkWallThickness, kSkatePlaneHalf},
 }};
-// Adds the rideable pieces (the skate test level's, then the bench and the park's walls), each placed by an environment
+// Adds the rideable pieces (the skate test level's, the park's, then the bench and the park's walls), each placed by an environment
 // instance of its name whose collision model is its mesh, and their grind splines, to `desc`; its
 // locations are left to the caller. False when a mesh cannot be made.
 bool AddSkateDemoPieces(worlddata::LevelArenaDesc& desc);

@@ -268,6 +268,10 @@ protected:
         if (::testing::Test::HasFailure()) Print();
     }
 
+    // The level ridden: the skate test level, unless a ride names another.
+    virtual std::vector<uint8_t> LevelArena() const {
+        return corvalo::tools::level::SkateTestWorldArena(uint32_t(kLevelArena));
+    }
     // Registers the level; the skater spawns in that step, standing on its wheels over the
     // locator. False when no skater with its controller came.
     bool Spawn(size_t rowsExpected = 2048) {
@@ -275,7 +279,7 @@ protected:
         messages.teleports.reserve(64);
         messages.pushes.reserve(256);
         messages.tricks.reserve(64);
-        const std::vector<uint8_t> file = corvalo::tools::level::SkateTestWorldArena(uint32_t(kLevelArena));
+        const std::vector<uint8_t> file = LevelArena();
         if (file.empty() || !LoadArena(kLevelArena, file)) return false;
         cMsgAssetSimRegArena registration(kLevelArena);
         sim.Post(registration);

@@ -768,6 +768,7 @@ bool IsWipeoutState(ePhysicsState s) { return s == PHYSICS_STATE_WIPEOUT_GROUND;
 // from the spawn's side of the park. Each row also keeps the motion graph's state.
 class ParkRide : public SkaterRide {
 protected:
+    std::vector<uint8_t> LevelArena() const override { return park::SkateParkWorldArena(uint32_t(kLevelArena)); }
     bool StartInLane(float z, float x = 4.0f, float y = 0.0f) {
         const Mat placement(Vec3(0.0f, 0.0f, 1.0f), Vec3(0.0f, 1.0f, 0.0f), Vec3(-1.0f, 0.0f, 0.0f), Vec3(x, y, z));
         return Start(&placement, 4096);

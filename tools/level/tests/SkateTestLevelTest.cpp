@@ -28,8 +28,8 @@ TEST(SkateTestLevel, TheWorldArenaPlacesEachPieceByAnInstance) {
     ASSERT_FALSE(world.empty());
     std::string dump;
     ASSERT_TRUE(corvalo::tools::worlddata::DumpWorldData(world.data(), world.size(), dump)) << dump;
-    EXPECT_NE(dump.find("INSTANCEDATA, 1781 bytes\n    +0x00=acb31c9a +0x04=0000000b"), std::string::npos)
-        << "eleven environment instances: " << dump;
+    EXPECT_NE(dump.find("INSTANCEDATA, 818 bytes\n    +0x00=acb31c9a +0x04=00000005"), std::string::npos)
+        << "five environment instances: " << dump;
     size_t models = 0;
     for (size_t at = dump.find("COLLISIONMODELDATA, 20 bytes\n    +0x00=00000000 +0x04=00000001"); at != std::string::npos;
          at = dump.find("COLLISIONMODELDATA, 20 bytes\n    +0x00=00000000 +0x04=00000001", at + 1))
@@ -40,14 +40,28 @@ TEST(SkateTestLevel, TheWorldArenaPlacesEachPieceByAnInstance) {
         EXPECT_NE(bytes.find(std::string(piece) + '\0'), std::string::npos) << piece;
 }
 
-// The rail's top line, the ledge's edge and the handrail's top, one straight segment each, in one
-// listed spline set.
+// The rail's top line and the ledge's edge, one straight segment each, in one listed spline set.
 TEST(SkateTestLevel, TheWorldArenaHoldsTheGrindSplines) {
     const std::vector<uint8_t> world = SkateTestWorldArena();
     std::string dump;
     ASSERT_TRUE(corvalo::tools::worlddata::DumpWorldData(world.data(), world.size(), dump)) << dump;
+    EXPECT_NE(dump.find("SPLINEDATA, 344 bytes\n    +0x00=00000002 +0x04=00000002"), std::string::npos)
+        << "two splines of one segment each: " << dump;
+}
+
+// The park level: the test level's five pieces and the park's six, each an instance of its own
+// named after it, and the handrail's top line as a third spline.
+TEST(SkateTestLevel, TheParkLevelAddsTheParksPiecesAndTheHandrailsSpline) {
+    const std::vector<uint8_t> world = SkateParkWorldArena();
+    ASSERT_FALSE(world.empty());
+    std::string dump;
+    ASSERT_TRUE(corvalo::tools::worlddata::DumpWorldData(world.data(), world.size(), dump)) << dump;
+    EXPECT_NE(dump.find("INSTANCEDATA, 1781 bytes\n    +0x00=acb31c9a +0x04=0000000b"), std::string::npos)
+        << "eleven environment instances: " << dump;
     EXPECT_NE(dump.find("SPLINEDATA, 508 bytes\n    +0x00=00000003 +0x04=00000003"), std::string::npos)
         << "three splines of one segment each: " << dump;
+    const std::string bytes(world.begin(), world.end());
+    for (const ParkPiece& piece : kParkPieces) EXPECT_NE(bytes.find(std::string(piece.name) + '\0'), std::string::npos) << piece.name;
 }
 
 // Each park piece's collision is built from the same text its model is: the built-in copy is the
