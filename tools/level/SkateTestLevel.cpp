@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
+#include <tuple>
 
 #include "tools/collision/AggregateWriter.h"
 #include "tools/collision/CollisionArenaWriter.h"
@@ -104,8 +107,60 @@ TriangleSoup Rail() {
                kSkateRailSurface);
 }
 
+// A park piece from its OBJ: faces that share a corner share its vertex, so the mesh knows which
+// triangles meet along an edge (the wheels roll over the kicker's curve without catching on it).
+// Empty when the text cannot be read.
+TriangleSoup ParkPieceSoup(const ParkPiece& piece) {
+    TriangleSoup read, soup;
+    std::string error;
+    const char* text = ParkPieceSource(piece.file);
+    if (!text || !collision::ReadObj(text, read, error)) return {};
+    std::map<std::tuple<float, float, float>, uint32_t> welded;
+    const auto vertex = [&](uint32_t i) {
+        const Vec3& p = read.vertices[i];
+        const auto [at, added] = welded.try_emplace({p.x, p.y, p.z}, uint32_t(soup.vertices.size()));
+        if (added) soup.vertices.push_back(p);
+        return at->second;
+    };
+    for (collision::SoupTriangle t : read.triangles) {
+        for (uint32_t& v : t.v) v = vertex(v);
+        if (t.v[0] == t.v[1] || t.v[1] == t.v[2] || t.v[0] == t.v[2]) continue;
+        t.surface = piece.surface;
+        soup.triangles.push_back(t);
+    }
+    return soup;
+}
+
 // The pieces in the order of kSkatePieceNames.
 std::array<TriangleSoup, kSkateMeshCount> Pieces() { return {Plane(), Kicker(), Ledge(), Wall(), Rail()}; }
+
+// The test level's pieces, then, with `park`, the park's, each its own instance; false when a
+// mesh cannot be made.
+bool AddPieces(worlddata::LevelArenaDesc& desc, bool park) {
+    const std::array<TriangleSoup, kSkateMeshCount> pieces = Pieces();
+    for (uint32_t i = 0; i < kSkateMeshCount; ++i) {
+        if (pieces[i].triangles.empty()) return false;
+        desc.meshes.push_back({pieces[i], kSkatePieceSurfaces[i]});
+        desc.instances.push_back({kSkatePieceNames[i], {}, {uint32_t(desc.meshes.size() - 1)}});
+    }
+    for (uint32_t i = 0; park && i < kParkPieceCount; ++i) {
+        TriangleSoup soup = ParkPieceSoup(kParkPieces[i]);
+        if (soup.triangles.empty()) return false;
+        desc.meshes.push_back({std::move(soup), kParkPieces[i].surface});
+        desc.instances.push_back({kParkPieces[i].name, {}, {uint32_t(desc.meshes.size() - 1)}});
+    }
+    for (const auto& spline : kSkateSplines) desc.rails.push_back({spline[0], spline[1]});
+    if (park) desc.rails.push_back({kParkHandrail[0], kParkHandrail[1]});
+    return true;
+}
+
+std::vector<uint8_t> WorldArena(uint32_t arenaId, bool park) {
+    worlddata::LevelArenaDesc desc;
+    desc.idBase = uint64_t(arenaId) << 16;  // instance guids of their own beside other levels
+    if (!AddPieces(desc, park)) return {};
+    desc.locations = {{kSkateSpawnLocator, kSkateSpawnAt}};
+    return worlddata::BuildLevelArena(arenaId, desc).file;
+}
 
 bool AddMesh(collision::CollisionArenaWriter& w, const TriangleSoup& soup, uint16_t surface) {
     std::vector<uint8_t> bytes;
@@ -120,34 +175,33 @@ bool AddMesh(collision::CollisionArenaWriter& w, const TriangleSoup& soup, uint1
 
 }  // namespace
 
+const char* ParkPieceSource(const char* file) {
+    struct Source {
+        const char* file;
+        const char* text;
+    };
+    static constexpr Source kSources[] = {
+#include "generated/ParkPieceSources.inc"
+    };
+    for (const Source& s : kSources)
+        if (file && std::strcmp(s.file, file) == 0) return s.text;
+    return nullptr;
+}
+
 std::vector<uint8_t> SkateTestCollisionArena(uint32_t arenaId) {
     collision::CollisionArenaWriter w(arenaId);
     const std::array<TriangleSoup, kSkateMeshCount> pieces = Pieces();
     for (uint32_t i = 0; i < kSkateMeshCount; ++i)
-        if (!AddMesh(w, pieces[i], kSkatePieceSurfaces[i])) return {};
+        if (pieces[i].triangles.empty() || !AddMesh(w, pieces[i], kSkatePieceSurfaces[i])) return {};
     return w.Write();
 }
 
-std::vector<uint8_t> SkateTestWorldArena(uint32_t arenaId) {
-    worlddata::LevelArenaDesc desc;
-    desc.idBase = uint64_t(arenaId) << 16;  // instance guids of their own beside other levels
-    const std::array<TriangleSoup, kSkateMeshCount> pieces = Pieces();
-    for (uint32_t i = 0; i < kSkateMeshCount; ++i) {
-        desc.meshes.push_back({pieces[i], kSkatePieceSurfaces[i]});
-        desc.instances.push_back({kSkatePieceNames[i], {}, {i}});
-    }
-    desc.locations = {{kSkateSpawnLocator, kSkateSpawnAt}};
-    for (const auto& spline : kSkateSplines) desc.rails.push_back({spline[0], spline[1]});
-    return worlddata::BuildLevelArena(arenaId, desc).file;
-}
+std::vector<uint8_t> SkateTestWorldArena(uint32_t arenaId) { return WorldArena(arenaId, false); }
+
+std::vector<uint8_t> SkateParkWorldArena(uint32_t arenaId) { return WorldArena(arenaId, true); }
 
 bool AddSkateDemoPieces(worlddata::LevelArenaDesc& desc) {
-    const std::array<TriangleSoup, kSkateMeshCount> pieces = Pieces();
-    for (uint32_t i = 0; i < kSkateMeshCount; ++i) {
-        if (pieces[i].triangles.empty()) return false;
-        desc.meshes.push_back({pieces[i], kSkatePieceSurfaces[i]});
-        desc.instances.push_back({kSkatePieceNames[i], {}, {uint32_t(desc.meshes.size() - 1)}});
-    }
+    if (!AddPieces(desc, true)) return false;
     desc.meshes.push_back({Box(Vec3(kDemoBenchMinX, 0, kDemoBenchMinZ), Vec3(kDemoBenchMaxX, kDemoBenchHeight, kDemoBenchMaxZ),
                                kDemoBenchSurface),
                            kDemoBenchSurface});
@@ -158,7 +212,6 @@ bool AddSkateDemoPieces(worlddata::LevelArenaDesc& desc) {
                                kDemoParkWallSurface});
         desc.instances.push_back({kDemoParkWallNames[i], {}, {uint32_t(desc.meshes.size() - 1)}});
     }
-    for (const auto& spline : kSkateSplines) desc.rails.push_back({spline[0], spline[1]});
     desc.rails.push_back({{kDemoBenchMinX, kDemoBenchHeight, kDemoBenchMinZ}, {kDemoBenchMaxX, kDemoBenchHeight, kDemoBenchMinZ}});
     return true;
 }

@@ -26,6 +26,7 @@
 
 #include "platform/pad/ControllerScript.h"
 #include "tools/character/CharacterBuilder.h"
+#include "tools/level/SkateTestLevel.h"
 #include "code/main/tests/RunSupport.h"
 #include "code/main/tests/SavedProfiles.h"
 #include "tools/save/SaveBuilder.h"
@@ -947,6 +948,82 @@ TEST(CorvaloStartGame, TheEdgeRideStaysInsideThePark) {
         reach = std::max({reach, std::fabs(r.x), std::fabs(r.z)});
     }
     EXPECT_GT(reach, 27.0f) << "rode up to a wall";
+    fs::remove_all(dir);
+}
+
+// park_kicker.txt: turned right from the spawn into the park kicker's lane and pushed to the cap,
+// the board rolls onto the curved foot without a knock (under 0.5 m/s lost over its first metre),
+// is still above 1.5 m/s when the ollie pops before the lip, flies off the lip, and lands past the
+// kicker's back on four wheels: one trick and one landing for the one air.
+TEST(CorvaloStartGame, TheParkKickerRideRollsUpTheCurvedFootAndOlliesOffTheLip) {
+    namespace lv = corvalo::tools::level;
+    const fs::path dir = corvalo::test::DiscPath() / "park-kicker";
+    const Ride ride = RunRide(dir, std::string(CORVALO_RIDES) + "/park_kicker.txt", 1150);
+    ASSERT_EQ(ride.run.code, 0) << ride.run.err;
+    const std::vector<TraceRow>& rows = ride.rows;
+    ASSERT_EQ(rows.size(), 1150u - 420u);
+    const auto past = [&](float x) {
+        size_t i = 0;
+        while (i < rows.size() && rows[i].x > x) ++i;
+        return i;
+    };
+    const size_t before = past(lv::kParkKickerFootX + 0.5f), onFoot = past(lv::kParkKickerFootX - 0.5f);
+    ASSERT_LT(onFoot, rows.size()) << "never reached the kicker";
+    EXPECT_GT(rows[before].speed, 4.8f) << "near the push cap";
+    EXPECT_GT(rows[onFoot].speed, rows[before].speed - 0.5f) << "over the foot, step " << rows[onFoot].step;
+    for (size_t i = before; i <= onFoot; ++i)
+        EXPECT_NEAR(rows[i].z, lv::kParkLaneKickerZ, 0.7f) << "in the kicker's lane at step " << rows[i].step;
+    size_t pop = onFoot;
+    while (pop < rows.size() && rows[pop].mg != "Ollie") ++pop;
+    ASSERT_LT(pop, rows.size()) << "never ollied";
+    EXPECT_GT(rows[pop].x, lv::kParkKickerLipX) << "before the lip";
+    EXPECT_GE(rows[pop - 1].speed, 1.5f) << "rolling up to the lip";
+    size_t land = pop;
+    float peak = 0.0f;
+    while (land < rows.size() && !(rows[land].state == 100 && rows[land].x < lv::kParkKickerLipX)) peak = std::max(peak, rows[land++].y);
+    ASSERT_LT(land, rows.size()) << "never landed";
+    EXPECT_GT(peak, lv::kParkKickerHeight + 0.3f) << "off the lip";
+    EXPECT_EQ(rows[land].wheels, 4) << "on four wheels at the landing, step " << rows[land].step;
+    EXPECT_LT(rows[land].y, 0.2f) << "on the ground past the kicker's back";
+    int tricks = 0, landings = 0;
+    for (const TraceRow& r : rows) {
+        EXPECT_NE(r.state, 300) << "no wipeout, step " << r.step;
+        tricks += r.messages.find("cMsgTrickComplete(OLLIE)") != std::string::npos;
+        landings += r.messages.find("cMsgAirCompleted(landed)") != std::string::npos;
+    }
+    EXPECT_EQ(tricks, 1);
+    EXPECT_EQ(landings, 1) << "one landing for the one air";
+    fs::remove_all(dir);
+}
+
+// quarter_pipe.txt: turned right from the spawn and pushed along between the park kicker's and
+// the gap's lanes, touching neither, the board rolls up the quarter pipe on the west wall and
+// back down out of it on its wheels, with no wipeout.
+TEST(CorvaloStartGame, TheQuarterPipeRideRollsUpItsCurveAndBackOut) {
+    namespace lv = corvalo::tools::level;
+    const fs::path dir = corvalo::test::DiscPath() / "quarter-pipe";
+    const Ride ride = RunRide(dir, std::string(CORVALO_RIDES) + "/quarter_pipe.txt", 1400);
+    ASSERT_EQ(ride.run.code, 0) << ride.run.err;
+    const std::vector<TraceRow>& rows = ride.rows;
+    ASSERT_EQ(rows.size(), 1400u - 420u);
+    size_t top = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TraceRow& r = rows[i];
+        ASSERT_GE(r.y, 0.0f) << "step " << r.step;
+        ASSERT_NE(r.state, 300) << "no wipeout, step " << r.step;
+        if (r.x < -13.0f && r.x > -19.0f)
+            EXPECT_TRUE(r.z < -10.1f && r.z > -12.7f) << "between the lanes at step " << r.step << ": " << r.z;
+        if (r.y > rows[top].y) top = i;
+    }
+    EXPECT_GT(rows[top].y, 0.4f) << "up the curve";
+    EXPECT_LT(rows[top].x, lv::kParkQuarterPipeFootX - 1.0f);
+    EXPECT_GT(rows[top].z, lv::kParkQuarterPipeMinZ);
+    EXPECT_LT(rows[top].z, lv::kParkQuarterPipeMaxZ);
+    const size_t out = top + 90;
+    ASSERT_LT(out, rows.size());
+    EXPECT_GT(rows[out].x, lv::kParkQuarterPipeFootX + 0.5f) << "back out of it 1.5 s after its top";
+    EXPECT_LT(rows[out].y, 0.15f);
+    EXPECT_EQ(rows[out].wheels, 4);
     fs::remove_all(dir);
 }
 

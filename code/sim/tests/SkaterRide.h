@@ -73,10 +73,10 @@ using namespace Vyk::Physics;
 constexpr float kStep = 1.0f / 60.0f;
 
 // What the skater is asked to do this step.
-enum IntentKind { kRoll, kPush, kTurn, kOllie, kBail };
+enum IntentKind { kRoll, kPush, kTurn, kOllie, kBail, kManual };
 struct Intent {
     IntentKind kind = kRoll;
-    float value = 0.0f;    // the turn
+    float value = 0.0f;    // the turn, or the manual's amount (below 0 on the nose)
     bool pushing = false;  // the push button held as well
 };
 
@@ -104,6 +104,7 @@ public:
         case kTurn: intents[TurnIntent] = mIntent.value; break;
         case kOllie: intents[Vyk::Intents::Name("Ollie")] = 1.0f; break;
         case kBail: intents[WipeOutRequestIntent] = 1.0f; break;
+        case kManual: intents[Vyk::Intents::Name("Manual")] = mIntent.value; break;
         }
         ++mFills;
     }
@@ -267,6 +268,10 @@ protected:
         if (::testing::Test::HasFailure()) Print();
     }
 
+    // The level ridden: the skate test level, unless a ride names another.
+    virtual std::vector<uint8_t> LevelArena() const {
+        return corvalo::tools::level::SkateTestWorldArena(uint32_t(kLevelArena));
+    }
     // Registers the level; the skater spawns in that step, standing on its wheels over the
     // locator. False when no skater with its controller came.
     bool Spawn(size_t rowsExpected = 2048) {
@@ -274,7 +279,7 @@ protected:
         messages.teleports.reserve(64);
         messages.pushes.reserve(256);
         messages.tricks.reserve(64);
-        const std::vector<uint8_t> file = corvalo::tools::level::SkateTestWorldArena(uint32_t(kLevelArena));
+        const std::vector<uint8_t> file = LevelArena();
         if (file.empty() || !LoadArena(kLevelArena, file)) return false;
         cMsgAssetSimRegArena registration(kLevelArena);
         sim.Post(registration);

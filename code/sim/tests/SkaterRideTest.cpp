@@ -26,6 +26,9 @@
 #include "duvi/CameraMan.h"
 #include "duvi/ShotManager2.h"
 #include "duvi/GameCameraParameters.h"
+#include "entitytypes/SkaterMotionGraph.h"
+#include "vykstatecore/HierarchicalController.h"
+#include "vykstatecore/Nodes.h"
 #include "physskeleton_base/tests/SkeletonRigFixture.h"
 #include "platform/os/Host.h"
 #include "skater/SkaterAnim.h"
@@ -748,6 +751,208 @@ TEST_F(BoardRide, TheBoardAsksOnlyForTheDrivesTheWorldHolds) {
     EXPECT_FALSE(Controller()->GetSkateboard()->GetTuning().mWheels.mUseWheelDrives);
     Ride({kPush}, 60);
     EXPECT_GT(rows.back().speed, 2.0f);
+}
+
+}  // namespace
+}  // namespace simride
+
+namespace simride {
+namespace {
+
+namespace park = corvalo::tools::level;
+
+bool IsGrindState(ePhysicsState s) { return s >= PHYSICS_STATE_GRIND_BOARDSLIDE && s <= PHYSICS_STATE_GRIND_BACKSLASH; }
+bool IsWipeoutState(ePhysicsState s) { return s == PHYSICS_STATE_WIPEOUT_GROUND; }
+
+// The park's pieces, each ridden from a run-up in its lane towards -x, as a player comes to it
+// from the spawn's side of the park. Each row also keeps the motion graph's state.
+class ParkRide : public SkaterRide {
+protected:
+    std::vector<uint8_t> LevelArena() const override { return park::SkateParkWorldArena(uint32_t(kLevelArena)); }
+    bool StartInLane(float z, float x = 4.0f, float y = 0.0f) {
+        const Mat placement(Vec3(0.0f, 0.0f, 1.0f), Vec3(0.0f, 1.0f, 0.0f), Vec3(-1.0f, 0.0f, 0.0f), Vec3(x, y, z));
+        return Start(&placement, 4096);
+    }
+    const Row& Ride(const Intent& intent = {}) {
+        const Row& r = Step(intent);
+        const Vyk::Skater::SkaterMotionGraph* graph = Actor()->GetMotionGraph();
+        const auto* c = graph ? graph->GetController() : nullptr;
+        const auto* state = c ? c->GetCurrentState() : nullptr;
+        motion.push_back(state ? state->GetName() : "");
+        return r;
+    }
+    // Pushing until the deck passes `x` (at most 15 s).
+    void PushTo(float x) {
+        for (int i = 0; i < 900 && Deck().wAxis.x > x; ++i) Ride({kPush});
+    }
+    void Print() const override {
+        printf("step state deck(x y z) speed wheels motion\n");
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Row& w = rows[i];
+            printf("%4d %3d (%6.2f %5.2f %6.2f) %5.2f %d %s\n", w.step, int(w.state), w.deck.x, w.deck.y, w.deck.z, w.speed,
+                   w.wheels, i < motion.size() ? motion[i].c_str() : "");
+        }
+        std::fflush(stdout);
+    }
+    std::vector<std::string> motion;  // by row, from StartInLane on
+};
+
+// The first row at or after `from` whose deck has passed `x` going -x; rows.size() for none.
+size_t RowPast(const std::vector<Row>& rows, size_t from, float x) {
+    while (from < rows.size() && rows[from].deck.x > x) ++from;
+    return from;
+}
+
+// After an ollie at row `pop`: airborne within 8 steps, then back on the ground on four wheels
+// within 4 steps of touching down, upright, with no wipeout on the way. The landing row.
+size_t ExpectAFourWheelLanding(const std::vector<Row>& rows, size_t pop) {
+    size_t air = pop;
+    while (air < rows.size() && air <= pop + 8 && !IsAirState(rows[air].state)) ++air;
+    EXPECT_LE(air, pop + 8) << "airborne within 8 steps of the pop at step " << rows[pop].step;
+    size_t land = air;
+    while (land < rows.size() && rows[land].state != PHYSICS_STATE_PHYSICS_GROUND) ++land;
+    EXPECT_LT(land, rows.size()) << "never landed";
+    if (land >= rows.size()) return land;
+    bool four = false;
+    for (size_t i = land; i < rows.size() && i <= land + 4; ++i) four = four || rows[i].wheels == 4;
+    EXPECT_TRUE(four) << "on four wheels within 4 steps of the landing at step " << rows[land].step;
+    for (size_t i = pop; i < rows.size() && i <= land + 30; ++i) {
+        EXPECT_FALSE(IsWipeoutState(rows[i].state)) << "wiped out at step " << rows[i].step;
+        if (IsWipeoutState(rows[i].state)) break;
+    }
+    return land;
+}
+
+// The kicker's curved foot takes the board from the flat onto the slope without a knock: from
+// the push cap the board loses less than 0.5 m/s over its first metre (the sharp corner of the
+// old kicker took 2 m/s in 8 steps, the wheels catching on the edge where the ramp met the
+// ground). It still rolls at 1.5 m/s or more 0.6 m before the lip, where the ollie takes it off
+// the lip into the air and down past the kicker's back on four wheels.
+TEST_F(ParkRide, TheKickersCurvedFootKeepsTheSpeedAndTheOllieLeavesItsLip) {
+    ASSERT_TRUE(StartInLane(park::kParkLaneKickerZ));
+    PushTo(park::kParkKickerFootX + 1.0f);
+    EXPECT_GE(rows.back().speed, 5.3f) << "at the push cap";
+    for (int i = 0; i < 300 && Deck().wAxis.x > park::kParkKickerLipX + 0.6f; ++i) Ride();
+    const size_t before = RowPast(rows, 0, park::kParkKickerFootX + 0.5f);
+    ASSERT_LT(before, rows.size());
+    const size_t onFoot = RowPast(rows, before, park::kParkKickerFootX - 0.5f);
+    ASSERT_LT(onFoot, rows.size()) << "never reached the foot";
+    EXPECT_GT(rows[onFoot].speed, rows[before].speed - 0.5f) << "over the foot, step " << rows[onFoot].step;
+    ASSERT_LE(Deck().wAxis.x, park::kParkKickerLipX + 0.6f) << "stalled on the slope";
+    EXPECT_GE(rows.back().speed, 1.5f) << "rolling up to the lip";
+    EXPECT_GT(rows.back().deck.y, park::kParkKickerHeight * 0.6f) << "on the slope";
+    const size_t pop = rows.size();
+    Ride({kOllie});
+    for (int i = 0; i < 150; ++i) Ride();
+    const size_t land = ExpectAFourWheelLanding(rows, pop);
+    ASSERT_LT(land, rows.size());
+    float peak = 0.0f;
+    for (size_t i = pop; i < land; ++i) peak = std::max(peak, rows[i].deck.y);
+    EXPECT_GT(peak, park::kParkKickerHeight + 0.3f) << "flew off the lip";
+    EXPECT_LT(rows[land].deck.x, park::kParkKickerLipX - 0.5f) << "landed past the kicker's back";
+    EXPECT_LT(rows[land].deck.y, 0.2f) << "on the ground";
+}
+
+// The gap: an ollie off the launch ramp's lip clears the metre of open ground and lands on the
+// landing's deck or slope, on four wheels.
+TEST_F(ParkRide, TheGapIsClearedByAnOllieOffItsLipAndLandedOnFourWheels) {
+    ASSERT_TRUE(StartInLane(park::kParkLaneGapZ));
+    PushTo(-11.0f);
+    for (int i = 0; i < 300 && Deck().wAxis.x > park::kParkGapLipX + 0.4f; ++i) Ride();
+    ASSERT_LE(Deck().wAxis.x, park::kParkGapLipX + 0.4f) << "stalled on the launch ramp";
+    const size_t pop = rows.size();
+    Ride({kOllie});
+    for (int i = 0; i < 150; ++i) Ride();
+    const size_t land = ExpectAFourWheelLanding(rows, pop);
+    ASSERT_LT(land, rows.size());
+    EXPECT_LT(rows[land].deck.x, park::kParkGapLipX - 1.0f) << "past the gap";
+    EXPECT_GT(rows[land].deck.x, park::kParkGapLandingEndX) << "on the landing";
+    EXPECT_GT(rows[land].deck.y, 0.15f) << "on the landing, not in the gap";
+}
+
+// The manual pad: an ollie onto it, then "Manual" held across it: the motion graph manuals for
+// at least a second with the board on the pad, and rides on off its end.
+TEST_F(ParkRide, AManualHeldOnThePadManualsAcrossIt) {
+    ASSERT_TRUE(StartInLane(park::kParkLanePadZ));
+    PushTo(-11.0f);
+    for (int i = 0; i < 300 && Deck().wAxis.x > park::kParkPadStartX + 2.4f; ++i) Ride();
+    const size_t pop = rows.size();
+    Ride({kOllie});
+    bool air = false;
+    for (int i = 0; i < 90 && !(air && rows.back().state == PHYSICS_STATE_PHYSICS_GROUND); ++i) {
+        const Row& r = Ride();
+        air = air || IsAirState(r.state);
+    }
+    ASSERT_LT(Deck().wAxis.x, park::kParkPadStartX) << "landed on the pad";
+    EXPECT_GT(Deck().wAxis.y, park::kParkPadHeight + 0.03f) << "on the pad's top";
+    for (int i = 0; i < 300 && Deck().wAxis.x > park::kParkPadEndX + 0.3f; ++i) Ride({kManual, 0.8f});
+    for (int i = 0; i < 60; ++i) Ride();
+    ExpectAFourWheelLanding(rows, pop);
+    size_t manual = 0;
+    for (size_t i = pop; i < rows.size(); ++i)
+        manual += motion[i].find("Manual") != std::string::npos && rows[i].deck.x < park::kParkPadStartX &&
+                  rows[i].deck.x > park::kParkPadEndX && rows[i].deck.y > park::kParkPadHeight + 0.03f;
+    EXPECT_GE(manual, 60u) << "steps in a manual on the pad";
+    for (size_t i = pop; i < rows.size(); ++i) ASSERT_FALSE(IsWipeoutState(rows[i].state)) << rows[i].step;
+    EXPECT_LT(Deck().wAxis.x, park::kParkPadEndX) << "rode off its end";
+}
+
+// The handrail: pushing along the stairs' platform, an ollie 1.3 m before the rail's top lands
+// the 50-50 on it and holds it for 1.5 m or more down the stairs, on the rail's line, then off
+// its end onto the ground past the last riser on four wheels.
+TEST_F(ParkRide, TheHandrailIsGroundDownTheStairsAndLeftOntoFourWheels) {
+    const auto& rail = park::kParkHandrail;
+    ASSERT_TRUE(StartInLane(park::kParkLaneStairsZ, park::kParkStairsEdgeX + 2.3f, park::kParkStairsHeight));
+    PushTo(rail[0][0] + 1.3f);
+    const size_t pop = rows.size();
+    Ride({kOllie});
+    for (int i = 0; i < 200; ++i) Ride();
+    size_t first = pop;
+    while (first < rows.size() && rows[first].state != PHYSICS_STATE_GRIND_5050) ++first;
+    ASSERT_LT(first, rows.size()) << "never in the 50-50";
+    size_t last = first;
+    while (last + 1 < rows.size() && rows[last + 1].state == PHYSICS_STATE_GRIND_5050) ++last;
+    const Vec3 along = rows[last].deck - rows[first].deck;
+    EXPECT_GE(std::sqrt(along.x * along.x + along.y * along.y + along.z * along.z), 1.5f) << "held along the handrail";
+    const float drop = (rail[1][1] - rail[0][1]) / (rail[1][0] - rail[0][0]);
+    for (size_t i = first; i <= last; ++i) {
+        EXPECT_NEAR(rows[i].deck.z, rail[0][2], 0.1f) << "on the rail's line at step " << rows[i].step;
+        const float top = rail[0][1] + drop * (rows[i].deck.x - rail[0][0]);
+        EXPECT_NEAR(rows[i].deck.y, top, 0.1f) << "over the rail's top at step " << rows[i].step;
+    }
+    size_t land = last;
+    while (land < rows.size() && rows[land].state != PHYSICS_STATE_PHYSICS_GROUND) ++land;
+    ASSERT_LT(land, rows.size()) << "never back on the ground";
+    EXPECT_LT(rows[land].deck.x, park::kParkStairsBottomX) << "past the last riser";
+    EXPECT_LT(rows[land].deck.y, 0.2f) << "on the ground";
+    bool four = false;
+    for (size_t i = land; i < rows.size() && i <= land + 4; ++i) four = four || rows[i].wheels == 4;
+    EXPECT_TRUE(four) << "on four wheels at step " << rows[land].step;
+    for (size_t i = pop; i < rows.size(); ++i) ASSERT_FALSE(IsWipeoutState(rows[i].state)) << rows[i].step;
+}
+
+// The quarter pipe: ridden straight at it, the board rolls up its curve and back down out of it,
+// rolling away from the wall on its wheels.
+TEST_F(ParkRide, TheQuarterPipeIsRiddenUpAndBack) {
+    constexpr float kLaneZ = -11.5f;  // between the kicker's and the gap's lanes, clear to the wall
+    ASSERT_TRUE(StartInLane(kLaneZ));
+    PushTo(-21.0f);
+    for (int i = 0; i < 600; ++i) Ride();
+    float peak = 0.0f, deepest = 0.0f;
+    size_t top = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].deck.y > peak) peak = rows[i].deck.y, top = i;
+        deepest = std::min(deepest, rows[i].deck.x);
+        ASSERT_FALSE(IsWipeoutState(rows[i].state)) << rows[i].step;
+    }
+    EXPECT_GT(peak, 0.4f) << "up the curve";
+    EXPECT_LT(deepest, park::kParkQuarterPipeFootX - 0.8f);
+    const size_t out = top + 90;
+    ASSERT_LT(out, rows.size());
+    EXPECT_GT(rows[out].deck.x, park::kParkQuarterPipeFootX + 0.5f) << "back out of it 1.5 s after its top";
+    EXPECT_GT(rows[out].deck.x, rows[out - 10].deck.x) << "rolling away from the wall";
+    EXPECT_LT(rows[out].deck.y, 0.15f);
+    EXPECT_EQ(rows[out].wheels, 4);
 }
 
 }  // namespace
