@@ -12,6 +12,7 @@
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/FileReplay.h"
 #include "code/wii/memcard/FileScreenshots.h"
+#include "vykbecore/UnlockablesBackEndCore.h"
 #include "scaffold/Crc.h"
 #include "tools/cli/HostFiles.h"
 
@@ -112,6 +113,13 @@ Bytes BuildProfiles(const ProfilesDesc& desc) {
             std::memcpy(&b[at + FP::kSettingsOffset], &fresh.mSettingsData, sizeof(fresh.mSettingsData));
         }
         if (s.profileNumber || s.block.empty()) Put32(b, at + FP::kSettingsOffset, uint32_t(s.profileNumber.value_or(s.slot)));
+        for (size_t u = 0; u < s.unlocks.size() && u < size_t(Vyk::BE::UnlockablesBackEndCore::kMaxUnlockables); ++u) {
+            Vyk::BE::UnlockableItem item;
+            item.mCategory = s.unlocks[u].first;
+            item.mId = Vyk::BE::UnlockablesBackEndCore::GetStringHash(s.unlocks[u].second.c_str());
+            std::memcpy(&b[at + FP::kUnlockablesOffset + 4 + u * sizeof item], &item, sizeof item);
+        }
+        if (!s.unlocks.empty() && !s.unlockCount) Put32(b, at + FP::kUnlockablesOffset, uint32_t(s.unlocks.size()));
         if (s.unlockCount) Put32(b, at + FP::kUnlockablesOffset, uint32_t(*s.unlockCount));
         if (s.musicVolume) {
             uint32_t word;
@@ -268,6 +276,8 @@ bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
                     shot.thumbnail.assign(3456, uint8_t(a));
                     shot.picture.assign(38400, uint8_t(a));
                     ++i;
+                } else if (w[i] == "unlock" && i + 2 < w.size() && Number(w[i + 1], a) && a >= 0 && a < Vyk::BE::eUNLOCK_TOTAL) {
+                    profile.unlocks.push_back({uint32_t(a), w[i + 2]}), i += 2;
                 } else if (w[i] == "unlocks" && more && Number(w[i + 1], a)) {
                     profile.unlockCount = int32_t(a), ++i;
                 } else if (w[i] == "fresh") {

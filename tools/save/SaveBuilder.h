@@ -70,6 +70,9 @@ struct ProfilesDesc : FileDesc {
         Bytes block;                          // the whole block; its first word is the CRC
         std::optional<int32_t> profileNumber;  // mProfileNumber; the slot when the block is empty
         std::optional<int32_t> unlockCount;
+        // Unlocked items written from the list's start, each a category and the unlock name's hash;
+        // the count is theirs unless unlockCount is given.
+        std::vector<std::pair<uint32_t, std::string>> unlocks;
         bool freshSettings = false;        // the settings record a new profile has (before `musicVolume`)
         std::optional<float> musicVolume;  // the settings' music volume (any float, NaN too)
         std::optional<uint8_t> subtitles;  // the settings' subtitles switch (1: shown)

@@ -1,6 +1,6 @@
 // The Balance Board and the create-a-skater screens end to end on the demo disc: the main menu's
-// BOARD shows the weight a board line puts on the board, CREATE A SKATER lists the hats with the
-// no-hat entry first beside the preview skater, and a free skate with a Remote and a board on channel 3 draws the board's
+// BOARD shows the weight a board line puts on the board, CREATE A SKATER's HATS lists the hats with
+// the no-hat entry first beside the preview skater, and a free skate with a Remote and a board on channel 3 draws the board's
 // gauge under the HUD, its point where the lean puts it and moving right under a right-leaning
 // line. Frames are told apart by what they show, never by when they came.
 
@@ -61,13 +61,17 @@ TEST(CorvaloCreateASkater, TheHatListStartsWithNoHat) {
     const fs::path dir = corvalo::test::DiscPath() / "create-a-skater";
     std::string log;
     std::vector<Image> shown;
-    // The editor loads its catalogue and skater over the frames after the screen opens.
-    RunCorvalo(dir, "", MenuScript("board 0 0 0 0", 4), 3200, log, shown);
+    // The editor loads its catalogue and skater over the frames after the screen opens; then
+    // HATS, the seventh of its screens.
+    std::string script = MenuScript("board 0 0 0 0", 4);
+    for (int i = 0; i < 6; ++i) script += std::to_string(1600 + 30 * i) + "f 0 press down\n+50ms 0 release down\n";
+    script += "1800f 0 press a\n+100ms 0 release a\n";
+    RunCorvalo(dir, "", script, 2000, log, shown);
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(log.find("reading data/fe/wii_source/vyk/fe/createaskater/F02_CreateASkater.ovo"), std::string::npos) << log;
     ASSERT_NE(log.find("CACManager: loaded (the created skater)"), std::string::npos) << log;
     ASSERT_NE(log.find("CaCSkater: cacplayer_1 ready: LOD 0 "), std::string::npos) << log;
-    // The preview skater in the screen's right half: its shirt's blue about the middle.
+    // The preview skater in its frame on the screen's right: its shirt's blue about the middle.
     const Image& last = shown.back();
     int shirt = 0;
     for (uint32_t y = 140; y < 240; ++y)
@@ -76,10 +80,10 @@ TEST(CorvaloCreateASkater, TheHatListStartsWithNoHat) {
             shirt += c.b > 120 && c.r < 40 && c.g < 80 ? 1 : 0;
         }
     EXPECT_GT(shirt, 1000) << "no preview skater";
-    // The list's panel: "NoHat", then the two hats of the first brand, both locked. The preview's
-    // idle starts when the editor has loaded on the character assets' thread, so its pose in a
-    // given frame is no golden's.
-    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_cas", Crop(last, 63, 133, 221, 294), 2);
+    // The panel: the first listed brand's hats, "No hat" first, then its two hats, both locked.
+    // The preview's idle starts when the editor has loaded on the character assets' thread, so
+    // its pose in a given frame is no golden's.
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_cas", Crop(last, 63, 73, 281, 387), 2);
 }
 
 // The gauge's two pictures in a frame: the ellipse's cyan outline and the point's magenta disc.

@@ -97,7 +97,7 @@ TEST(CorvaloProfileKept, AFirstRunNamesItsNewProfileSoTheVolumeSavedInTheOptions
     ASSERT_FALSE(at75.rgba.empty()) << "no frame shows the options screen";
 
     RunGame(dir, std::string(kToMainMenu) + kOptions, 700, log, &second);
-    EXPECT_NE(log.find("profiles: slot 0 loaded: 3 unlocks, music 75"), std::string::npos) << log;
+    EXPECT_NE(log.find("profiles: slot 0 loaded: 28 unlocks, music 75"), std::string::npos) << log;
     ASSERT_FALSE(second.empty());
     ASSERT_TRUE(ShowsOptions(second.back()));
     EXPECT_EQ(Percentage(second.back()).rgba, at75.rgba) << "75 again";

@@ -18,6 +18,7 @@
 #include "scaffold/Crc.h"
 #include "tools/save/SaveBuilder.h"
 #include "tools/save/SaveTool.h"
+#include "vykbecore/UnlockablesBackEndCore.h"
 #include "vykovoint/OvoIntegration.h"
 
 namespace {
@@ -315,6 +316,36 @@ TEST_F(Builder, TheTextFormDescribesTheSameFiles) {
     EXPECT_FALSE(BuildFromText("screenshots\nslot 3 colour 5\n", built, error));
     EXPECT_EQ(error, "line 2: a slot word it does not know");
     EXPECT_FALSE(BuildFromText("replay1\n", built, error));
+}
+
+// The `unlock` words give a profile's unlocked items, read back by the unlockables' own loader:
+// each name's hash in its category, case aside, the count theirs; `unlocks` still overrides the
+// count, and a category past the table's is refused.
+TEST(SaveBuilder, UnlockWordsWriteTheItemsTheProfileLoadsAsUnlocked) {
+    const struct {
+        const char* text;
+        int32_t count;
+    } cases[] = {{"profiles\nslot 3 name ANA unlock 5 CAS_CHALK unlock 0 Top_Aspen_Green_M2\n", 2},
+                 {"profiles\nslot 3 name ANA unlock 5 CAS_CHALK unlock 0 Top_Aspen_Green_M2 unlocks 1\n", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Bytes built;
+        std::string error;
+        ASSERT_TRUE(BuildFromText(c.text, built, error)) << error;
+        const size_t at = FileProfiles::BlockOffset(3) + FileProfiles::kUnlockablesOffset;
+        ASSERT_LE(at + BE::UnlockablesBackEndCore::kSaveBlockSize, built.size());
+        BE::UnlockablesBackEndCore unlocks;
+        ByteStream stream;
+        stream.Attach(static_cast<const void*>(built.data() + at), BE::UnlockablesBackEndCore::kSaveBlockSize);
+        ASSERT_TRUE(unlocks.LoadData(stream));
+        EXPECT_TRUE(unlocks.IsUnlocked(BE::eUNLOCK_SPONSORSHIP, BE::UnlockablesBackEndCore::GetStringHash("CAS_CHALK")));
+        EXPECT_EQ(unlocks.IsUnlocked(BE::eUNLOCK_CLOTHING, BE::UnlockablesBackEndCore::GetStringHash("top_aspen_green_m2")), c.count == 2);
+        EXPECT_FALSE(unlocks.IsUnlocked(BE::eUNLOCK_CLOTHING, BE::UnlockablesBackEndCore::GetStringHash("CAS_CHALK")))
+            << "an item counts in its own category only";
+    }
+    Bytes built;
+    std::string error;
+    EXPECT_FALSE(BuildFromText("profiles\nslot 3 unlock 14 CAS_CHALK\n", built, error));
 }
 
 }  // namespace
