@@ -12,6 +12,8 @@
 #include "code/pres/skinning/SkinMesh.h"
 #include "code/scene/sys/CharacterAnimSaver.h"
 #include "code/scene/sys/SceneManager.h"
+#include "code/sim/NISManager.h"
+#include "code/sim/Simulation.h"
 #include "didarez/WorldRender.h"
 #include "platform/os/OSReport.h"
 #include "renderengine_base/Resources.h"
@@ -163,15 +165,29 @@ void Presentation::Implementation::SkinDeferredSkaterParts() {
     m_uiDeferSkinInstances = 0;
 }
 
+float Presentation::Implementation::CutsceneOrRestoredAlpha(bool inCutscene, float cutsceneAlpha, uint32_t restored) {
+    if (!inCutscene) return float(restored & 0xFF);
+    // A script may give any number: what is not one, or lies past the integers, draws nothing.
+    if (!std::isfinite(cutsceneAlpha) || cutsceneAlpha <= -2147483648.0f || cutsceneAlpha >= 2147483648.0f) return 0.0f;
+    return std::trunc(cutsceneAlpha);
+}
+
+float Presentation::Implementation::SkaterAlphaNow() const {
+    const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
+    const NISManager* nis = sim ? sim->GetNISManager() : nullptr;
+    return CutsceneOrRestoredAlpha(nis && nis->IsInNIS(), nis ? nis->GetSkaterAlpha() : 255.0f,
+                                   mSkaterRestoreable->GetInterpolatedData(0).opacity);
+}
+
 uint32_t Presentation::Implementation::RenderSkaterInstance() {
     using namespace Render::Deferred;
     Character::CharacterEntity* recipe = DrawableSkater();
     if (!recipe) return 0;
     const SkaterRestoreable::DataPostBlend& data = mSkaterRestoreable->GetInterpolatedData(0);
     mSkaterEntity->UpdateShadowScale(data.mHipsInShadow);
-    // A scene character is drawn whole, lit about its own model.
+    // A scene character is lit about its own model.
     const bool cutscene = SkaterRestoreable::GetCutsceneCharacters() != nullptr;
-    const uint8_t opacity = cutscene ? uint8_t(255) : uint8_t(data.opacity & 0xFF);
+    const uint8_t opacity = uint8_t(uint32_t(int32_t(SkaterAlphaNow())) & 0xFF);
     if (!opacity) return 0;
     const SkaterRestoreable::Vec3 hips = cutscene ? mSkaterRestoreable->GetSkaterRoot(0).wAxis : mSkaterRestoreable->GetHipsPos(0);
     const Attrib::Gen::rendering_lighting& light = Lighting();
