@@ -49,8 +49,15 @@ bool Grey(const corvalo::test::Rgb& c) { return std::abs(c.r - c.g) < 8 && std::
 TEST(CorvaloCutsceneSkater, HiddenTheSkaterAndItsShadowAreGoneAndAtHalfOpacityItStandsOutHalfAsMuch) {
     const fs::path full = RunAt(255), half = RunAt(128), hidden = RunAt(0);
     if (HasFailure()) return;
-    for (const fs::path& dir : {full, half, hidden})
-        EXPECT_NE(corvalo::test::ReadHostFile(dir / "log.txt").find("Scene: demo_race_decline_nis play at retrace "), std::string::npos);
+    for (const fs::path& dir : {full, half, hidden}) {
+        // The scene's character is the skater: the recorded one is not restored while it plays.
+        const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+        const size_t play = log.find("Scene: demo_race_decline_nis play at retrace ");
+        ASSERT_NE(play, std::string::npos) << log;
+        const size_t alone = log.find("SkaterRestoreable: a character cutscene plays; the recorded skater is left alone");
+        EXPECT_NE(alone, std::string::npos) << log;
+        if (alone != std::string::npos) EXPECT_GT(alone, play) << "from the scene's start";
+    }
     int sceneFrames = 0;
     long skaterPixels = 0, shadowPixels = 0, leftInHidden = 0;
     double fullContrast = 0.0, halfContrast = 0.0;
