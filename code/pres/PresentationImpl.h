@@ -333,6 +333,7 @@ public:
     DeferredSkaterPartSkinning m_vDeferSkinInstances[kDeferredCapacity] = {};
     uint32_t m_uiDeferSkinInstances = 0;
     Render::Skinning::Affine mSkaterBones[kSkaterBones];
+    int32_t mSkaterBonesKind = -1;  // how the last bones were made: 0 restored, 1 a scene's global, 2 a scene's skinning
     uint32_t mSkaterPackets = 0;
     bool mReportedSkater = false;
 

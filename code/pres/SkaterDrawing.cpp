@@ -108,12 +108,21 @@ Character::CharacterEntity* Presentation::Implementation::DrawableSkater() {
 }
 
 // The skinning matrices: each bone's inverse bind pose, then its restored global matrix; the
-// first is the hips relative to the root, as restored.
+// first is the hips relative to the root, as restored. A scene character's animation has already
+// multiplied by its model's inverse bind pose when it had one: its matrices are taken as they are.
 const Render::Skinning::Affine* Presentation::Implementation::SkaterBones(uint32_t& count) {
     const std::span<const Render::Skinning::Affine> global = mSkaterRestoreable->GetSkaterBoneBuffer(0);
     const std::vector<Render::Skinning::Affine>& ibp = mSkaterEntity->GetInvBindPoses();
+    bool skinning = false;
+    const Scene::SceneCharacterManager* characters = SkaterRestoreable::GetCutsceneCharacters();
+    if (characters) characters->GetSkaterBoneBuffer(0, nullptr, &skinning);
+    const int32_t kind = !characters ? 0 : skinning ? 2 : 1;
+    if (kind != mSkaterBonesKind && kind)
+        OSReport("Presentation: the scene character's %u bones %s\n", unsigned(global.size()),
+                 skinning ? "carry its model's inverse bind pose: drawn as they are" : "are global: the skater's inverse bind pose applies");
+    mSkaterBonesKind = kind;
     count = uint32_t(std::min({global.size(), ibp.size(), size_t(kSkaterBones)}));
-    for (uint32_t b = 0; b < count; ++b) mSkaterBones[b] = b ? ibp[b] * global[b] : global[0];
+    for (uint32_t b = 0; b < count; ++b) mSkaterBones[b] = skinning ? global[b] : b ? ibp[b] * global[b] : global[0];
     return mSkaterBones;
 }
 
