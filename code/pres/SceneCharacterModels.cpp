@@ -46,7 +46,7 @@ bool PresSceneCharacterModels::CreateModel(uint32_t slot, assman::cAssetID asset
     const CharacterAssetManager* recipes = dizov::SingletonHolder<CharacterAssetManager>::Get();
     Character::CharacterEntity* recipe = recipes ? recipes->GetRecipe(asset) : nullptr;
     if (!recipe || recipe->GetNumParts(0) == 0 || !recipe->GetTInstances(0)) return false;
-    mSlots[slot].owned = new SkaterPresEntity(recipe->GetTInstances(0), recipe->GetNumParts(0), skeleton);
+    mSlots[slot].owned = new SkaterPresEntity(recipe->GetTInstances(0), recipe->GetNumParts(0), skeleton, Render::eEntityType(type));
     mSlots[slot].type = type;
     OSReport("Presentation: scene character model %u of its own: %u parts, %u inverse bind poses%s\n", slot, recipe->GetNumParts(0),
              unsigned(mSlots[slot].owned->GetInvBindPoses().size()), mSlots[slot].owned->IsValid() ? "" : " (bones missing: not used)");

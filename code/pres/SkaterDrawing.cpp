@@ -102,7 +102,10 @@ Character::CharacterEntity* Presentation::Implementation::DrawableSkater() {
         mSkaterEntity = new SkaterPresEntity(recipe->GetTInstances(0), recipe->GetNumParts(0),
                                              mSkaterRestoreable->GetHierarchy());
         mSkaterRecipe = recipe;
-        OSReport("Presentation: skater entity for %u parts\n", recipe->GetNumParts(0));
+        const PresentationEntity::Vec4 &lo = mSkaterEntity->GetBoundsMin(), &hi = mSkaterEntity->GetBoundsMax();
+        OSReport("Presentation: skater entity for %u parts, LOD 0 bounds (%.2f %.2f %.2f)-(%.2f %.2f %.2f), radius %.2f\n",
+                 recipe->GetNumParts(0), double(lo.x), double(lo.y), double(lo.z), double(hi.x), double(hi.y), double(hi.z),
+                 double(mSkaterEntity->GetBoundingRadius()));
     }
     return mSkaterEntity->IsValid() ? recipe : nullptr;
 }
