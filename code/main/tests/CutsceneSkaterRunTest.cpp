@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,28 @@ fs::path RunAt(int alpha) {
     return dir;
 }
 
-bool ReadFrame(const fs::path& dir, int number, Image& out) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%06d.png", number);
-    std::string error;
-    return fs::exists(dir / "frames" / name) && corvalo::tools::tpl::ReadPng((dir / "frames" / name).string(), out, error);
+// The retrace a dumped frame was drawn at, from its note ("drawn N"); 0 without one.
+uint32_t DrawnAt(const fs::path& file) {
+    const std::string bytes = corvalo::test::ReadHostFile(file);
+    const size_t note = bytes.find(std::string("Note\0", 5));
+    const size_t idat = bytes.find("IDAT");
+    if (note == std::string::npos || (idat != std::string::npos && note > idat)) return 0;
+    const size_t at = bytes.find("drawn ", note);
+    return at == std::string::npos || (idat != std::string::npos && at > idat) ? 0 : uint32_t(std::strtoul(bytes.c_str() + at + 6, nullptr, 10));
+}
+
+// A run's frames by the retraces from its scene's start to their drawing, so that the three runs
+// are compared at the same moments of the scene even when a loaded host shifts them.
+std::map<long, fs::path> FramesOfTheScene(const fs::path& dir) {
+    const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+    const std::string key = "Scene: demo_race_decline_nis play at retrace ";
+    const size_t at = log.find(key);
+    std::map<long, fs::path> out;
+    if (at == std::string::npos) return out;
+    const long play = std::strtol(log.c_str() + at + key.size(), nullptr, 10);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames"))
+        if (const uint32_t drawn = DrawnAt(e.path()); drawn >= uint32_t(play)) out.emplace(long(drawn) - play, e.path());
+    return out;
 }
 
 // The demo skater's skin, shirt and hair are warm (red above green above blue); the park is grey,
@@ -56,15 +74,24 @@ TEST(CorvaloCutsceneSkater, HiddenTheSkaterAndItsShadowAreGoneAndAtHalfOpacityIt
         ASSERT_NE(play, std::string::npos) << log;
         const size_t alone = log.find("SkaterRestoreable: a character cutscene plays; the recorded skater is left alone");
         EXPECT_NE(alone, std::string::npos) << log;
-        if (alone != std::string::npos) EXPECT_GT(alone, play) << "from the scene's start";
+        if (alone != std::string::npos) {
+            EXPECT_GT(alone, play) << "from the scene's start";
+        }
     }
     int sceneFrames = 0;
     long skaterPixels = 0, shadowPixels = 0, leftInHidden = 0;
     double fullContrast = 0.0, halfContrast = 0.0;
-    // Every third frame: before the scene and after it the three runs show the same picture.
-    for (int n = 0; n < kFrames; n += 3) {
+    const std::map<long, fs::path> fullFrames = FramesOfTheScene(full), halfFrames = FramesOfTheScene(half),
+                                     hiddenFrames = FramesOfTheScene(hidden);
+    // Every third moment the three runs all drew; after the scene they show the same picture again.
+    int taken = 0;
+    for (const auto& [moment, fullFile] : fullFrames) {
+        if (!halfFrames.count(moment) || !hiddenFrames.count(moment) || taken++ % 3) continue;
         Image f, h, z;
-        if (!ReadFrame(full, n, f) || !ReadFrame(half, n, h) || !ReadFrame(hidden, n, z)) continue;
+        std::string error;
+        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(fullFile.string(), f, error)) << error;
+        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(halfFrames.at(moment).string(), h, error)) << error;
+        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(hiddenFrames.at(moment).string(), z, error)) << error;
         ASSERT_EQ(f.rgba.size(), z.rgba.size());
         ASSERT_EQ(h.rgba.size(), z.rgba.size());
         bool differs = false;
