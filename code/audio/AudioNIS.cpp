@@ -13,6 +13,8 @@
 #include "code/audio/AudioSystem.h"
 #include "code/scene/sys/SceneTypes.h"
 #include "dizov/SingletonHolder.h"
+#include "platform/ax/AXHost.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 
@@ -74,8 +76,11 @@ void AudioNIS::NotifyNISPlaybackStart(uint32_t) {
 }
 
 void AudioNIS::NotifyNISPlaybackStartPlusDelay(uint32_t, bool intro) {
-    if (AudioSystem* audio = dizov::SingletonHolder<AudioSystem>::Get())
-        audio->SetContestState(intro ? eContestState_StartContest : eContestState_OutroContest, -1);
+    AudioSystem* audio = dizov::SingletonHolder<AudioSystem>::Get();
+    if (!audio) return;
+    audio->SetContestState(intro ? eContestState_StartContest : eContestState_OutroContest, -1);
+    OSReport("AudioNIS: contest state %d (%s) after the cutscene's start\n", int(intro ? eContestState_StartContest : eContestState_OutroContest),
+             intro ? "the contest starts" : "its outro");
 }
 
 void AudioNIS::NotifyNISPlaybackFinish() {
@@ -113,18 +118,26 @@ void AudioNIS::SetKestrinOutputProNisVol(int32_t level) {
 void AudioNIS::QueueProNISSfx(int32_t type) {
     const Attrib::Class* c = Attrib::Database::sThis ? Attrib::Database::sThis->GetClass(Attrib::Gen::aud_nis::kClassKey) : nullptr;
     const Attrib::Collection* root = c ? c->GetCollection(Attrib::StringToKey("pro_nis")) : nullptr;
-    if (!root) return;
+    if (!root) {
+        OSReport("AudioNIS: no \"pro_nis\" sounds for the pro cutscene sound type %d\n", int(type));
+        return;
+    }
     uint64_t found = 0;
     for (uint64_t k = c->GetFirstCollection(); k && !found; k = c->GetNextCollection(k)) {
         const Attrib::Collection* leaf = c->GetCollection(k);
         if (leaf && IsLeafBelow(*c, *leaf, root) && int16_t(Attrib::Gen::aud_nis(k, 0).Type()) == type) found = k;
     }
-    if (!found) return;
+    if (!found) {
+        OSReport("AudioNIS: no pro cutscene sound of type %d\n", int(type));
+        return;
+    }
     if (mpNISPro) StopProNISSfx();
     mNisKey = found;
     const Attrib::Gen::aud_nis nis(found, 0);
     mAttribProNisVol = int16_t(nis.Volume());
     mpNISPro = new Dulk::NIS_pro(0, int16_t(nis.Type()), 0, int16_t(nis.Whoosh_Volume()));
+    OSReport("AudioNIS: pro cutscene sound type %d prepared, volume %d, whoosh %d%s\n", int(type), int(mAttribProNisVol),
+             int(int16_t(nis.Whoosh_Volume())), mpNISPro && mpNISPro->mpClass ? "" : " (no instance: no module plays it)");
 }
 
 void AudioNIS::PlayProNISSfx() {
@@ -132,11 +145,13 @@ void AudioNIS::PlayProNISSfx() {
     mpNISPro->SetPlay(1);
     if (mpNISPro->mpClass) Dulk::Class::SetMemberData(mpNISPro->mpClass, mpNISPro->Data());
     mbProNisPlaying = true;
+    OSReport("AudioNIS: pro cutscene sound plays at output sample %llu\n", static_cast<unsigned long long>(platform::ax::SamplesPlayed()));
 }
 
 void AudioNIS::StopProNISSfx() {
     ++mProStops;
     if (!mpNISPro) return;
+    OSReport("AudioNIS: pro cutscene sound stopped at output sample %llu\n", static_cast<unsigned long long>(platform::ax::SamplesPlayed()));
     delete mpNISPro;
     mpNISPro = nullptr;
     mbProNisPlaying = false;

@@ -19,7 +19,7 @@ constexpr int32_t kFirstLevel = 1;
 constexpr int32_t kLastLevel = int32_t(BE::eLevel_Total) - 1;
 constexpr int32_t kLastCharacter = int32_t(BE::eCharacter_Count) - 1;
 
-enum class Kind { Text, Frames, Clock, Setting, DriveFault, Flag, Level, Character, Profile, GxThreads };
+enum class Kind { Text, Frames, Clock, Setting, DriveFault, Flag, Level, Character, Profile, GxThreads, Alpha };
 
 struct Option {
     const char* name;
@@ -49,6 +49,7 @@ constexpr Option kOptions[] = {
     {"--movie", Kind::Text, &CommandLine::movie},
     {"--scene", Kind::Text, &CommandLine::scene},
     {"--cutscene", Kind::Text, &CommandLine::cutscene},
+    {"--cutscene-alpha", Kind::Alpha, nullptr},
     {"--dump-frames", Kind::Text, &CommandLine::dumpFrames},
     {"--dump-audio", Kind::Text, &CommandLine::dumpAudio},
     {"--log", Kind::Text, &CommandLine::log},
@@ -127,6 +128,8 @@ const char* CommandLine::Usage() {
            "  --cutscene NAME       with --start-game: once the game runs (after a level intro),\n"
            "                        ask for the cutscene NAME as a level script does; a name the\n"
            "                        scene directory does not hold plays its fallback scene\n"
+           "  --cutscene-alpha A    with --cutscene: the skater's opacity while it plays, 0 (hidden,\n"
+           "                        as a script hiding the skater asks) to 255 (default)\n"
            "  --window              play in a window: the picture, the speakers, keyboard, mouse and game\n"
            "                        controllers driving the Remote (docs/desktop.md); the clock is real\n"
            "                        unless --clock says otherwise, and --input still drives the Remotes\n"
@@ -244,6 +247,12 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
                 return Result::Error;
             }
             profileGiven = true;
+            break;
+        case Kind::Alpha:
+            if (!ParseWhole(value, &out.cutsceneAlpha) || out.cutsceneAlpha < 0 || out.cutsceneAlpha > 255) {
+                error = "--cutscene-alpha wants 0 to 255, not '" + std::string(value) + "'";
+                return Result::Error;
+            }
             break;
         case Kind::Clock:
             if (!platform::os::ParseClockMode(value, &out.clock)) {

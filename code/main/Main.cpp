@@ -362,7 +362,7 @@ int main(int argc, char** argv) {
     if (options.startEditor) Vyk::FE::VYKCACManager::StartEditorOnBoot(Vyk::BE::eCharacter(options.character));
     if (!options.movie.empty()) Vyk::GameMoviePlayer::GameMoviePlayer::PlayMovieOnBoot(options.movie.c_str());
     if (!options.scene.empty()) Vyk::Scene::SceneManager::PlaySceneOnBoot(options.scene.c_str());
-    if (!options.cutscene.empty()) Vyk::NISManager::AskOnStart(options.cutscene.c_str());
+    if (!options.cutscene.empty()) Vyk::NISManager::AskOnStart(options.cutscene.c_str(), options.cutsceneAlpha);
     if (options.window) {
         platform::desktop::Options desktop = DesktopOptions(options);
         if (trace) {

@@ -313,6 +313,10 @@ public:
         return part < parts / 2 || queued >= kDeferredCapacity;
     }
     uint32_t RenderSkaterInstance();  // the packets filed
+    // The skater's opacity this frame: in a cutscene the cutscene manager's skater alpha (a scene
+    // may hide the skater or fade it), otherwise the restored one. Truncated, not rounded.
+    static float CutsceneOrRestoredAlpha(bool inCutscene, float cutsceneAlpha, uint32_t restored);
+    float SkaterAlphaNow() const;
     // The entity's read copy of a skater mesh and the mesh's texture-coordinate stream; false when
     // either is missing or the mesh is not indexed.
     bool SkinnedSources(uint32_t part, uint32_t mesh, const didarez::tRMeshData* data, renderengine::VertexBuffer*& vb,
@@ -329,6 +333,7 @@ public:
     DeferredSkaterPartSkinning m_vDeferSkinInstances[kDeferredCapacity] = {};
     uint32_t m_uiDeferSkinInstances = 0;
     Render::Skinning::Affine mSkaterBones[kSkaterBones];
+    int32_t mSkaterBonesKind = -1;  // how the last bones were made: 0 restored, 1 a scene's global, 2 a scene's skinning
     uint32_t mSkaterPackets = 0;
     bool mReportedSkater = false;
 

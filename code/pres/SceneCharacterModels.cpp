@@ -6,6 +6,7 @@
 #include "code/pres/restoreables/SkaterRestoreable.h"
 #include "code/scene/sys/SceneManager.h"
 #include "dizov/SingletonHolder.h"
+#include "platform/os/OSReport.h"
 #include "vykrecipes/CharacterAssetManager.h"
 #include "vykrecipes/CharacterEntity.h"
 
@@ -39,13 +40,16 @@ void PresSceneCharacterModels::ReturnPlayerModel(uint32_t slot, int32_t savedTyp
     mSlots[slot] = Slot{};
 }
 
-bool PresSceneCharacterModels::CreateModel(uint32_t slot, assman::cAssetID asset, int32_t type) {
+bool PresSceneCharacterModels::CreateModel(uint32_t slot, assman::cAssetID asset, int32_t type,
+                                           const Zadivo::HierarchyData* skeleton) {
     if (slot >= Scene::SceneCharacterManager::kMaxCharacters || mSlots[slot].owned || mSlots[slot].borrowed) return false;
     const CharacterAssetManager* recipes = dizov::SingletonHolder<CharacterAssetManager>::Get();
     Character::CharacterEntity* recipe = recipes ? recipes->GetRecipe(asset) : nullptr;
     if (!recipe || recipe->GetNumParts(0) == 0 || !recipe->GetTInstances(0)) return false;
-    mSlots[slot].owned = new SkaterPresEntity(recipe->GetTInstances(0), recipe->GetNumParts(0));
+    mSlots[slot].owned = new SkaterPresEntity(recipe->GetTInstances(0), recipe->GetNumParts(0), skeleton, Render::eEntityType(type));
     mSlots[slot].type = type;
+    OSReport("Presentation: scene character model %u of its own: %u parts, %u inverse bind poses%s\n", slot, recipe->GetNumParts(0),
+             unsigned(mSlots[slot].owned->GetInvBindPoses().size()), mSlots[slot].owned->IsValid() ? "" : " (bones missing: not used)");
     return true;
 }
 
@@ -55,9 +59,13 @@ void PresSceneCharacterModels::ReleaseModel(uint32_t slot) {
     mSlots[slot] = Slot{};
 }
 
-const AnimCmdSys::Matrix* PresSceneCharacterModels::GetInvBindPose(uint32_t, uint32_t& count) const {
+const AnimCmdSys::Matrix* PresSceneCharacterModels::GetInvBindPose(uint32_t slot, uint32_t& count) const {
     count = 0;
-    return nullptr;
+    const SkaterPresEntity* model = GetModel(slot);
+    // A model whose bones the skeleton lacks has no usable inverse bind pose.
+    if (!model || !model->IsValid() || model->GetInvBindPoses().empty()) return nullptr;
+    count = uint32_t(model->GetInvBindPoses().size());
+    return model->GetInvBindPoses().data();
 }
 
 Scene::SceneMatrix44 PresSceneCharacterModels::GetLocalToWorldMatrix(uint32_t slot) const {

@@ -5,10 +5,9 @@
 // and the slot model's local-to-world matrix, which the character's animation sets. The scene
 // characters' playback data is registered in the presentation's playback-data manager.
 //
-// Not here yet: the entities carry no inverse bind-pose matrices (the characters' skinning
-// matrices are then their global poses) and no entity type of their own (the types are kept
-// here), and the skater drawing does not yet take the slot-0 character's bones and root during a
-// cutscene with characters; both come with the presentation entities and the cutscenes.
+// A model of its own is built over the character's animation skeleton, so it has the inverse
+// bind pose the character's animation multiplies its pose by; a borrowed model lends the presented
+// skater's. The entity types are kept here, not in the entities.
 
 #include <cstdint>
 
@@ -37,7 +36,7 @@ public:
     const char* GetPlayerSchemaName() const override;
     int32_t BorrowPlayerModel(uint32_t slot, int32_t newType) override;
     void ReturnPlayerModel(uint32_t slot, int32_t savedType) override;
-    bool CreateModel(uint32_t slot, assman::cAssetID asset, int32_t type) override;
+    bool CreateModel(uint32_t slot, assman::cAssetID asset, int32_t type, const Zadivo::HierarchyData* skeleton) override;
     void ReleaseModel(uint32_t slot) override;
     const AnimCmdSys::Matrix* GetInvBindPose(uint32_t slot, uint32_t& count) const override;
     Scene::SceneMatrix44 GetLocalToWorldMatrix(uint32_t slot) const override;

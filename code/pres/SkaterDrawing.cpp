@@ -12,6 +12,8 @@
 #include "code/pres/skinning/SkinMesh.h"
 #include "code/scene/sys/CharacterAnimSaver.h"
 #include "code/scene/sys/SceneManager.h"
+#include "code/sim/NISManager.h"
+#include "code/sim/Simulation.h"
 #include "didarez/WorldRender.h"
 #include "platform/os/OSReport.h"
 #include "renderengine_base/Resources.h"
@@ -100,18 +102,30 @@ Character::CharacterEntity* Presentation::Implementation::DrawableSkater() {
         mSkaterEntity = new SkaterPresEntity(recipe->GetTInstances(0), recipe->GetNumParts(0),
                                              mSkaterRestoreable->GetHierarchy());
         mSkaterRecipe = recipe;
-        OSReport("Presentation: skater entity for %u parts\n", recipe->GetNumParts(0));
+        const PresentationEntity::Vec4 &lo = mSkaterEntity->GetBoundsMin(), &hi = mSkaterEntity->GetBoundsMax();
+        OSReport("Presentation: skater entity for %u parts, LOD 0 bounds (%.2f %.2f %.2f)-(%.2f %.2f %.2f), radius %.2f\n",
+                 recipe->GetNumParts(0), double(lo.x), double(lo.y), double(lo.z), double(hi.x), double(hi.y), double(hi.z),
+                 double(mSkaterEntity->GetBoundingRadius()));
     }
     return mSkaterEntity->IsValid() ? recipe : nullptr;
 }
 
 // The skinning matrices: each bone's inverse bind pose, then its restored global matrix; the
-// first is the hips relative to the root, as restored.
+// first is the hips relative to the root, as restored. A scene character's animation has already
+// multiplied by its model's inverse bind pose when it had one: its matrices are taken as they are.
 const Render::Skinning::Affine* Presentation::Implementation::SkaterBones(uint32_t& count) {
     const std::span<const Render::Skinning::Affine> global = mSkaterRestoreable->GetSkaterBoneBuffer(0);
     const std::vector<Render::Skinning::Affine>& ibp = mSkaterEntity->GetInvBindPoses();
+    bool skinning = false;
+    const Scene::SceneCharacterManager* characters = SkaterRestoreable::GetCutsceneCharacters();
+    if (characters) characters->GetSkaterBoneBuffer(0, nullptr, &skinning);
+    const int32_t kind = !characters ? 0 : skinning ? 2 : 1;
+    if (kind != mSkaterBonesKind && kind)
+        OSReport("Presentation: the scene character's %u bones %s\n", unsigned(global.size()),
+                 skinning ? "carry its model's inverse bind pose: drawn as they are" : "are global: the skater's inverse bind pose applies");
+    mSkaterBonesKind = kind;
     count = uint32_t(std::min({global.size(), ibp.size(), size_t(kSkaterBones)}));
-    for (uint32_t b = 0; b < count; ++b) mSkaterBones[b] = b ? ibp[b] * global[b] : global[0];
+    for (uint32_t b = 0; b < count; ++b) mSkaterBones[b] = skinning ? global[b] : b ? ibp[b] * global[b] : global[0];
     return mSkaterBones;
 }
 
@@ -163,15 +177,29 @@ void Presentation::Implementation::SkinDeferredSkaterParts() {
     m_uiDeferSkinInstances = 0;
 }
 
+float Presentation::Implementation::CutsceneOrRestoredAlpha(bool inCutscene, float cutsceneAlpha, uint32_t restored) {
+    if (!inCutscene) return float(restored & 0xFF);
+    // A script may give any number: what is not one, or lies past the integers, draws nothing.
+    if (!std::isfinite(cutsceneAlpha) || cutsceneAlpha <= -2147483648.0f || cutsceneAlpha >= 2147483648.0f) return 0.0f;
+    return std::trunc(cutsceneAlpha);
+}
+
+float Presentation::Implementation::SkaterAlphaNow() const {
+    const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
+    const NISManager* nis = sim ? sim->GetNISManager() : nullptr;
+    return CutsceneOrRestoredAlpha(nis && nis->IsInNIS(), nis ? nis->GetSkaterAlpha() : 255.0f,
+                                   mSkaterRestoreable->GetInterpolatedData(0).opacity);
+}
+
 uint32_t Presentation::Implementation::RenderSkaterInstance() {
     using namespace Render::Deferred;
     Character::CharacterEntity* recipe = DrawableSkater();
     if (!recipe) return 0;
     const SkaterRestoreable::DataPostBlend& data = mSkaterRestoreable->GetInterpolatedData(0);
     mSkaterEntity->UpdateShadowScale(data.mHipsInShadow);
-    // A scene character is drawn whole, lit about its own model.
+    // A scene character is lit about its own model.
     const bool cutscene = SkaterRestoreable::GetCutsceneCharacters() != nullptr;
-    const uint8_t opacity = cutscene ? uint8_t(255) : uint8_t(data.opacity & 0xFF);
+    const uint8_t opacity = uint8_t(uint32_t(int32_t(SkaterAlphaNow())) & 0xFF);
     if (!opacity) return 0;
     const SkaterRestoreable::Vec3 hips = cutscene ? mSkaterRestoreable->GetSkaterRoot(0).wAxis : mSkaterRestoreable->GetHipsPos(0);
     const Attrib::Gen::rendering_lighting& light = Lighting();

@@ -13,39 +13,12 @@
 
 namespace Vyk {
 
-SkaterPresEntity::SkaterPresEntity(didarez::tInstance* const* parts, uint32_t count, const Zadivo::HierarchyData* skeleton) {
+SkaterPresEntity::SkaterPresEntity(didarez::tInstance* const* parts, uint32_t count, const Zadivo::HierarchyData* skeleton,
+                                   Render::eEntityType type)
+    : PresentationEntity(parts, count, type), mHir(skeleton) {
     mParts.resize(count);
-    msBoneRemapTable.resize(count);
-    if (skeleton) {
-        std::vector<Render::cModelInstance> instances(count);
-        for (uint32_t p = 0; p < count; ++p) {
-            didarez::tRModelData* model = parts[p] ? parts[p]->m_pRModel.get() : nullptr;
-            instances[p].m_model = model;
-            if (!model) continue;
-            uint32_t bones = 0;
-            int32_t* table = RenderUtil::RemapBones(*model, &bones, *skeleton, "Hips");
-            for (uint32_t b = 0; b < bones && table; ++b) {
-                if (table[b] < 0) {
-                    const didarez::tStringPtr* names = model->m_pBoneNameTable.get();
-                    const char* name = names ? names[b].Get() : nullptr;
-                    OSReport("SkaterPresEntity: part %u's bone %s is not in the skeleton; the skater is not drawn\n", p,
-                             name ? name : "(unnamed)");
-                    mValid = false;
-                    break;
-                }
-                msBoneRemapTable[p].push_back(uint32_t(table[b]));
-            }
-            if (table) dizov::Free(table);
-        }
-        std::vector<RenderUtil::tAffineMatrix> ibp(uint32_t(skeleton->mNbBones));
-        RenderUtil::FillInvBPBuffer(instances.data(), count, *skeleton, ibp.data(), uint32_t(ibp.size()), "Hips");
-        m_InvBindPoseBuffer.resize(ibp.size());
-        for (size_t b = 0; b < ibp.size(); ++b) {
-            const auto& m = ibp[b].m;
-            m_InvBindPoseBuffer[b] = {{m[0][0], m[0][1], m[0][2]}, {m[1][0], m[1][1], m[1][2]},
-                                      {m[2][0], m[2][1], m[2][2]}, {m[3][0], m[3][1], m[3][2]}};
-        }
-    }
+    InitSkinning();
+    LowerBounds(kBoundsDrop);
     for (uint32_t p = 0; p < count; ++p) {
         const didarez::tRModelData* model = parts[p] ? parts[p]->m_pRModel.get() : nullptr;
         if (!model) continue;
@@ -55,7 +28,7 @@ SkaterPresEntity::SkaterPresEntity(didarez::tInstance* const* parts, uint32_t co
             const uint32_t vertices = mesh ? uint32_t(mesh->m_uiNumVerts) : 0;
             for (renderengine::VertexBuffer*& b : mParts[p][m].buffers) {
                 renderengine::VertexBuffer::Parameters params;
-                params.bufferSize = vertices * kSkinnedStride;
+                params.bufferSize = vertices ? (vertices + kSlackVertices) * kSkinnedStride : 0;
                 if (!params.bufferSize) continue;
                 zt::Resource block = renderengine::AllocateRenderResource(renderengine::VertexBuffer::GetResourceDescriptor(params));
                 b = renderengine::VertexBuffer::Initialize(block, params);
@@ -70,6 +43,48 @@ SkaterPresEntity::SkaterPresEntity(didarez::tInstance* const* parts, uint32_t co
             token = renderengine::Device::TokenGetCurrent();
             renderengine::Device::TokenSendNew();
         }
+}
+
+void SkaterPresEntity::InitSkinning() {
+    const uint32_t count = GetNumLODParts(GetCurrentLOD());
+    didarez::tInstance* const* parts = GetLODParts(GetCurrentLOD());
+    msBoneRemapTable.assign(count, {});
+    m_InvBindPoseBuffer.clear();
+    mValid = true;
+    if (!mHir) return;
+    std::vector<Render::cModelInstance> instances(count);
+    for (uint32_t p = 0; p < count; ++p) {
+        didarez::tRModelData* model = parts[p] ? parts[p]->m_pRModel.get() : nullptr;
+        instances[p].m_model = model;
+        if (!model) continue;
+        uint32_t bones = 0;
+        int32_t* table = RenderUtil::RemapBones(*model, &bones, *mHir, "Hips");
+        for (uint32_t b = 0; b < bones && table; ++b) {
+            if (table[b] < 0) {
+                const didarez::tStringPtr* names = model->m_pBoneNameTable.get();
+                const char* name = names ? names[b].Get() : nullptr;
+                OSReport("SkaterPresEntity: part %u's bone %s is not in the skeleton; the skater is not drawn\n", p,
+                         name ? name : "(unnamed)");
+                mValid = false;
+                break;
+            }
+            msBoneRemapTable[p].push_back(uint32_t(table[b]));
+        }
+        if (table) dizov::Free(table);
+    }
+    std::vector<RenderUtil::tAffineMatrix> ibp(uint32_t(mHir->mNbBones));
+    RenderUtil::FillInvBPBuffer(instances.data(), count, *mHir, ibp.data(), uint32_t(ibp.size()), "Hips");
+    m_InvBindPoseBuffer.resize(ibp.size());
+    for (size_t b = 0; b < ibp.size(); ++b) {
+        const auto& m = ibp[b].m;
+        m_InvBindPoseBuffer[b] = {{m[0][0], m[0][1], m[0][2]}, {m[1][0], m[1][1], m[1][2]},
+                                  {m[2][0], m[2][1], m[2][2]}, {m[3][0], m[3][1], m[3][2]}};
+    }
+}
+
+void SkaterPresEntity::SwitchLOD(uint32_t level) {
+    PresentationEntity::SwitchLOD(level);
+    InitSkinning();
 }
 
 void SkaterPresEntity::SwapSkinningBuffers() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "code/pres/PresentationEntity.h"
 #include "ztcore/Resource.h"
 #include "ztmath/Matrix.h"
 
@@ -25,16 +26,25 @@ class VertexBuffer;
 
 namespace Vyk {
 
-class SkaterPresEntity {
+class SkaterPresEntity : public PresentationEntity {
 public:
     using Affine = zt::math::fpu::Matrix44AffineTemplate<float>;
     static constexpr uint32_t kSkinnedStride = 24;
+    // Each skinned copy has room for this many vertices past its mesh's.
+    static constexpr uint32_t kSlackVertices = 8;
+    // The entity's box reaches this far below its models (the board's shadow and the ground).
+    static constexpr float kBoundsDrop = 1.5f;
 
     // One buffer pair per mesh of each part's render model; parts without a model get none.
     // With a skeleton, each model bone is found in it by name (whatever the case; "Hips" for a
     // name it lacks): a bone found nowhere is reported and leaves the entity invalid.
-    SkaterPresEntity(didarez::tInstance* const* parts, uint32_t count, const Zadivo::HierarchyData* skeleton = nullptr);
-    ~SkaterPresEntity();
+    // The parts are level 0 of an entity of type `type` (the skater's by default).
+    SkaterPresEntity(didarez::tInstance* const* parts, uint32_t count, const Zadivo::HierarchyData* skeleton = nullptr,
+                     Render::eEntityType type = Render::eEntTypSkater);
+    ~SkaterPresEntity() override;
+    // The level's bone tables and inverse bind pose are made again for its parts; the skinned
+    // copies stay those of level 0.
+    void SwitchLOD(uint32_t level) override;
     SkaterPresEntity(const SkaterPresEntity&) = delete;
     SkaterPresEntity& operator=(const SkaterPresEntity&) = delete;
 
@@ -71,12 +81,15 @@ public:
     float GetShadowScale() const { return m_fShadowScale; }
 
 private:
+    // The current level's bone remap tables and the skeleton's inverse bind pose.
+    void InitSkinning();
     struct Mesh {
         renderengine::VertexBuffer* buffers[2] = {};
     };
     std::vector<std::vector<Mesh>> mParts;
     std::vector<std::vector<uint32_t>> msBoneRemapTable;
     std::vector<Affine> m_InvBindPoseBuffer;
+    const Zadivo::HierarchyData* mHir = nullptr;
     bool mValid = true;
     std::vector<zt::Resource> mBlocks;
     uint32_t mWrite = 0;  // the copy written and drawn this frame

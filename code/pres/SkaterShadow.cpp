@@ -77,7 +77,7 @@ uint32_t Presentation::Implementation::RenderSkaterShadow() {
     Character::CharacterEntity* recipe = DrawableSkater();
     if (!recipe || !Render::GfxMan) return 0;
     const SkaterRestoreable::DataPostBlend& data = mSkaterRestoreable->GetInterpolatedData(0);
-    const float alpha = float(data.opacity & 0xFF) / 255.0f;
+    const float alpha = SkaterAlphaNow() / 255.0f;
     if (alpha <= 0.0f) return 0;
 
     // The shadow camera: one unit from the hips towards the sun, looking at the hips.

@@ -49,10 +49,12 @@ void NISManager::Init() {
 
 namespace {
 char sStartCutscene[NISManager::kMaxName] = {};
+int32_t sStartCutsceneAlpha = 255;
 }  // namespace
 
-void NISManager::AskOnStart(const char* sceneName) {
+void NISManager::AskOnStart(const char* sceneName, int32_t skaterAlpha) {
     zt::core::stdc::Snprintf(sStartCutscene, sizeof(sStartCutscene), "%s", sceneName ? sceneName : "");
+    sStartCutsceneAlpha = skaterAlpha < 0 ? 0 : skaterAlpha > 255 ? 255 : skaterAlpha;
 }
 
 void NISManager::Update() {
@@ -63,7 +65,9 @@ void NISManager::Update() {
     sStartCutscene[0] = 0;
     const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
     OSReport("NISManager: the cutscene %s asked for on the command line at step %u\n", name, sim ? sim->GetGameTick() : 0u);
-    RunBasicNIS(name, TRANSITION_TYPE_NONE, false, false, false, true, nullptr, false);
+    RunBasicNIS(name, TRANSITION_TYPE_NONE, sStartCutsceneAlpha == 0, false, false, true, nullptr, false);
+    // A part opacity is set as a level script sets it, at once; a hidden skater is the scene's to hide.
+    if (sStartCutsceneAlpha > 0 && sStartCutsceneAlpha < 255) SetSkaterAlpha(float(sStartCutsceneAlpha));
 }
 
 bool NISManager::IsInNISWithCharacter() {

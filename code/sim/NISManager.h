@@ -54,7 +54,9 @@ public:
     void SetServices(const Services& services) { mServices = services; }
     // A cutscene asked for by name before the game runs (the executable's --cutscene): the first
     // active step with no movie playing asks for it as a script's basic cutscene does.
-    static void AskOnStart(const char* sceneName);
+    // The cutscene the command line asks for, and the skater's opacity while it plays (0 hides
+    // the skater as a script's request would; 255 leaves it).
+    static void AskOnStart(const char* sceneName, int32_t skaterAlpha = 255);
     void Init() override;
     void Update();
 

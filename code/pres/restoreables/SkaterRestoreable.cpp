@@ -108,6 +108,18 @@ SkaterRestoreable::Affine SkaterRestoreable::GetHipsMatrix(int32_t) const {
 }
 
 void SkaterRestoreable::Restore(const RestoreData& data, float t) {
+    // In a character cutscene the scene's character is the skater: the recording is left alone,
+    // and the presented state keeps what it held when the scene began.
+    const Scene::SceneManager* scenes = dizov::SingletonHolder<Scene::SceneManager>::Get();
+    if (scenes && scenes->IsInCharacterNIS()) {
+        if (!mSkipping) OSReport("SkaterRestoreable: a character cutscene plays; the recorded skater is left alone\n");
+        mSkipping = true;
+        ++mCutsceneSkips;
+        return;
+    }
+    if (mSkipping) OSReport("SkaterRestoreable: restoring again after %u steps of the cutscene\n", unsigned(mCutsceneSkips));
+    mSkipping = false;
+    mCutsceneSkips = 0;
     Record next, prev;
     const bool haveNext = ReadRecord(data.mRestoreDataContainer[0], next);
     const bool havePrev = data.mNumRestoreData > 1 && ReadRecord(data.mRestoreDataContainer[1], prev);

@@ -129,6 +129,7 @@ public:
     uint32_t GetTranslatedCount() const { return mNbBonesT; }
     uint32_t GetBadRecords() const { return mBadRecords; }
     uint32_t GetPosedSteps() const { return mPosedSteps; }
+    uint32_t GetCutsceneSkips() const { return mCutsceneSkips; }  // restores left alone in this character cutscene
     bool ReportedBadRecord() const { return mReportedBad; }  // one report for all bad records
 
     Vec3 GetHipsPos(int32_t index) const { return GetHipsMatrix(index).wAxis; }
@@ -176,7 +177,8 @@ private:
     Hand mHands[2];
     std::vector<TwistPair> mTwists;
     float mTwistWeights[4] = {0, 0, 0, 0};
-    uint32_t mBadRecords = 0, mPosedSteps = 0;
+    uint32_t mBadRecords = 0, mPosedSteps = 0, mCutsceneSkips = 0;
+    bool mSkipping = false;
     bool mReportedBad = false;
 };
 

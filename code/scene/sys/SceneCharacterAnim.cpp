@@ -38,6 +38,8 @@ SceneQuat TwistThatBone(const SceneQuat& bindLimb, const SceneQuat& limb, const 
     return Multiply(bindTwist, SceneQuat{std::sin(weight * phi), 0.0f, 0.0f, std::cos(weight * phi)});
 }
 
+const Zadivo::HierarchyData* SceneCharacterAnim::GetHierarchy() const { return mDataBase ? mDataBase->GetHierarchy() : nullptr; }
+
 const char* HipsBoneName(const char* animDBName) {
     return animDBName && std::strcmp(animDBName, "scene/Zadivo/Hand_Over_Cam1.abin") == 0 ? "RightHand" : "Hips";
 }
@@ -263,7 +265,8 @@ uint32_t SceneCharacterAnim::EvalCurrAnim() {
     const Matrix* invBind = mHost.GetInvBindPose(bindCount);
     mACS->BeginCommands();
     mACS->SetSQT(local);
-    if (invBind && bindCount == n) {
+    mPosedWithInvBind = invBind && bindCount == n;
+    if (mPosedWithInvBind) {
         mACS->SetMatrix(invBind);
         mACS->PoseWithMatMult();
     } else {

@@ -103,6 +103,10 @@ public:
     AnimCmdSys::SQTExt* GetBindPoseSQTs() { return mBPSQTBuffer.Get(); }
     AnimCmdSys::SQTExt* GetTwistSQTs() { return mTwistSQTBuffer.Get(); }
     const Zadivo::PlaybackData* GetOwnPlaybackData() const { return mPlaybackData; }
+    const Zadivo::HierarchyData* GetHierarchy() const;  // the database's skeleton, null without one
+    // Whether the last evaluation multiplied the pose by the model's inverse bind pose (so the
+    // pose buffer holds skinning matrices) rather than leaving global bone matrices.
+    bool PosedWithInvBind() const { return mPosedWithInvBind; }
 
 private:
     void InitThis();
@@ -115,6 +119,7 @@ private:
     char mAnimDBName[64] = {};
     char mAnimPlayName[36] = {};
     int32_t mTrajBoneIndex = -1, mHipsBoneIndex = -1, mSkateboardBoneIndex = -1;
+    bool mPosedWithInvBind = false;
     Zadivo::PoseBufferExt<AnimCmdSys::SQTExt> mBPSQTBuffer, mTwistSQTBuffer;
     xvectoralloc::XVectorAllocator mVectoralloc;
     Zadivo::DataBase* mDataBase = nullptr;

@@ -112,14 +112,16 @@ IEntity* SceneCharacterManager::InstanceCharacter(uint32_t sceneHash, const char
     if (!character) return nullptr;
     mSceneCharacters[slot] = character;
     if (!character->IsAnimValid() ||
-        !InstanceCharacterRenderable(uint32_t(slot), schemaName, mLoader.GetSchemaAssetID(sceneHash, schemaName))) {
+        !InstanceCharacterRenderable(uint32_t(slot), schemaName, mLoader.GetSchemaAssetID(sceneHash, schemaName),
+                                     character->GetCharacterAnim()->GetHierarchy())) {
         dizov::Delete(character);  // its destructor empties the slot
         return nullptr;
     }
     return character;
 }
 
-bool SceneCharacterManager::InstanceCharacterRenderable(uint32_t slot, const char* schemaName, assman::cAssetID asset) {
+bool SceneCharacterManager::InstanceCharacterRenderable(uint32_t slot, const char* schemaName, assman::cAssetID asset,
+                                                        const Zadivo::HierarchyData* skeleton) {
     if (!mModels || slot >= kMaxCharacters || mHasModel[slot]) return false;
     const char* player = mModels->GetPlayerSchemaName();
     if (schemaName && player && std::string(schemaName) == player) {
@@ -130,7 +132,7 @@ bool SceneCharacterManager::InstanceCharacterRenderable(uint32_t slot, const cha
         mHasModel[slot] = true;
         return true;
     }
-    if (!mModels->CreateModel(slot, asset, kEntityTypeNISCharacter)) return false;
+    if (!mModels->CreateModel(slot, asset, kEntityTypeNISCharacter, skeleton)) return false;
     mRenderModelOwnerships[slot] = true;
     mHasModel[slot] = true;
     return true;
@@ -145,10 +147,11 @@ void SceneCharacterManager::RemoveCharacterRenderable(uint32_t slot) {
     mHasModel[slot] = mRenderModelOwnerships[slot] = false;
 }
 
-const AnimCmdSys::Matrix* SceneCharacterManager::GetSkaterBoneBuffer(uint32_t slot, uint32_t* count) const {
+const AnimCmdSys::Matrix* SceneCharacterManager::GetSkaterBoneBuffer(uint32_t slot, uint32_t* count, bool* skinning) const {
     const SceneCharacter* character = GetCharacter(slot);
     SceneCharacterAnim* anim = character && character->IsAnimValid() ? character->GetCharacterAnim() : nullptr;
     if (count) *count = anim ? uint32_t(anim->GetNbBones()) : 0;
+    if (skinning) *skinning = anim && anim->PosedWithInvBind();
     return anim ? anim->GetPoseBuffer().Get() : nullptr;
 }
 

@@ -37,7 +37,9 @@ public:
     virtual int32_t BorrowPlayerModel(uint32_t slot, int32_t newType) = 0;
     virtual void ReturnPlayerModel(uint32_t slot, int32_t savedType) = 0;
     // A model of its own from the recipe of `asset`; false when the recipe is absent or has no parts.
-    virtual bool CreateModel(uint32_t slot, assman::cAssetID asset, int32_t type) = 0;
+    // `skeleton`, the character's animation skeleton, gives the model its bone tables and inverse
+    // bind pose (none without it).
+    virtual bool CreateModel(uint32_t slot, assman::cAssetID asset, int32_t type, const Zadivo::HierarchyData* skeleton) = 0;
     virtual void ReleaseModel(uint32_t slot) = 0;
     // The slot model's inverse bind-pose matrices (one per bone of its skeleton), null when it has
     // none; its local-to-world matrix.
@@ -106,7 +108,8 @@ public:
     void Purge();
     IEntity* InstanceCharacter(uint32_t sceneHash, const char* schemaName, const char* animDBName, const char* animName) override;
     int32_t FindFreeManagerIndex() const;  // -1 when all eight hold a model
-    bool InstanceCharacterRenderable(uint32_t slot, const char* schemaName, assman::cAssetID asset);
+    bool InstanceCharacterRenderable(uint32_t slot, const char* schemaName, assman::cAssetID asset,
+                                     const Zadivo::HierarchyData* skeleton = nullptr);
     void RemoveCharacterRenderable(uint32_t slot);
     void SetSceneRenderMode(eSceneRenderMode mode) { mSceneRenderMode = mode; }
     eSceneRenderMode GetSceneRenderMode() const { return mSceneRenderMode; }
@@ -116,7 +119,9 @@ public:
     void Forget(const SceneCharacter& character);  // its destructor: its model back, its slot empty
     // The slot character's skinning matrices (null without a character or a valid animation) and
     // its model's local-to-world matrix: what the presentation draws the scene's skater with.
-    const AnimCmdSys::Matrix* GetSkaterBoneBuffer(uint32_t slot, uint32_t* count = nullptr) const;
+    // `skinning`, when given, tells whether the matrices already carry the model's inverse bind
+    // pose (else they are the bones' global matrices).
+    const AnimCmdSys::Matrix* GetSkaterBoneBuffer(uint32_t slot, uint32_t* count = nullptr, bool* skinning = nullptr) const;
     SceneMatrix44 GetLocalToWorldMatrix(uint32_t slot) const;
     const SceneLoader& GetLoader() const { return mLoader; }
     ISceneCharacterModels* GetModels() const { return mModels; }

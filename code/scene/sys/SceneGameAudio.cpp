@@ -22,6 +22,8 @@ struct SpeechScene {
 constexpr SpeechScene kSpeechScenes[] = {
     {"london_intro_nis", 10},
     {"demo_race_decline_nis", 33},
+    {"pro_nis_01", 34},
+    {"tellon_contest_intro", 200},
 };
 static_assert(sizeof(kSpeechScenes) / sizeof(kSpeechScenes[0]) <= kMaxSpeechScenes);
 

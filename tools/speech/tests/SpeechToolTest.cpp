@@ -33,12 +33,12 @@ TEST(SpeechTool, TheDemoProjectBuildsAndItsStreamHeadersLieWhereRequestsPoint) {
     std::string error;
     ASSERT_TRUE(sw::BuildProject(DemoProject(), CORVALO_DISC_SOURCES, &files, &error)) << error;
     for (const char* name : {"MainEvents.evt", "Mainhdr.big", "Mainsth.big", "Main_13.dat", "Main_10.dat", "Main_20.dat", "Main_42.dat",
-                             "Main_37.dat"})
+                             "Main_37.dat", "Main_5.dat", "Main_15.dat", "Main_35.dat"})
         EXPECT_NE(Find(files, name), nullptr) << name;
     const sw::ProjectFile* events = Find(files, "MainEvents.evt");
     ASSERT_NE(events, nullptr);
     const std::string dump = sw::DumpDatabase(events->bytes);
-    EXPECT_NE(dump.find("version 3.21 project 0 database 0 events 27"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("version 3.21 project 0 database 0 events 30"), std::string::npos) << dump;
     EXPECT_NE(dump.find("event 13 expiry 0 priority 3 sentences 1"), std::string::npos) << "the idle lines under the others\n" << dump;
 
     // Bank 13's first sample (0.6 s at 22050 Hz, 16 bits: 26460 bytes and its chunk's header)

@@ -45,15 +45,15 @@ TEST(VazTool, TheDiscSourceDumpsToADescriptionThatBuildsTheSameBytes) {
     // The dump lists the source's takes by context and name hash.
     char handle[16];
     for (const char* name : {"Shake_Default", "Shake_Jog", "Shake_Still", "Shake_WalkFast", "Shake_WalkSlow", "london_intro_nis",
-                             "TestFlythrough1", "demo_race_decline_nis", "ViewScene"}) {
+                             "TestFlythrough1", "demo_race_decline_nis", "pro_nis_01", "tellon_contest_intro", "ViewScene"}) {
         std::snprintf(handle, sizeof handle, "%#010x", VAZ::StringHash(name));
         EXPECT_NE(text.find(std::string("<group handle=\"") + handle + "\">"), std::string::npos) << name;
     }
-    for (const char* context : {"Shake", "NIS_Flythrough", "NIS_Vyk", "NIS_Extras"})
+    for (const char* context : {"Shake", "NIS_Flythrough", "NIS_Vyk", "NIS_ProIntro", "NIS_ProChallenge", "NIS_Extras"})
         EXPECT_NE(text.find(std::string("<context name=\"") + context + "\">"), std::string::npos);
     size_t takes = 0;
     for (size_t p = text.find("<take "); p != std::string::npos; p = text.find("<take ", p + 1)) ++takes;
-    EXPECT_EQ(takes, 9u);
+    EXPECT_EQ(takes, 11u);
     EXPECT_NE(text.find("<take length=\"6\">"), std::string::npos);
 }
 

@@ -141,9 +141,11 @@ TEST_F(SceneCharacterAnimEval, TheModelsInverseBindPoseIsAppliedToTheSkinningMat
     anim.SetAnimToTime(0.0f);
     EXPECT_EQ(anim.EvalCurrAnim(), 0u);
     EXPECT_NEAR(anim.GetPoseBuffer().Get()[bone::kRightHand].wAxis.y, 0.4f - 1.0f, kCodec);
+    EXPECT_TRUE(anim.PosedWithInvBind()) << "the drawing takes these as skinning matrices, not multiplying again";
     host.invBind.resize(3);  // not the skeleton's count: ignored
     anim.EvalCurrAnim();
     EXPECT_NEAR(anim.GetPoseBuffer().Get()[bone::kRightHand].wAxis.y, 0.4f, kCodec);
+    EXPECT_FALSE(anim.PosedWithInvBind()) << "global matrices: the drawing's own inverse binds apply";
 }
 
 TEST_F(SceneCharacterAnimEval, EachCharacterHasItsOwnPlaybackDataAndDatabase) {

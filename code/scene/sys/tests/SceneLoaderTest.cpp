@@ -492,7 +492,7 @@ struct FakeModels : ISceneCharacterModels {
         calls.push_back("return " + std::to_string(slot));
         playerType = saved;
     }
-    bool CreateModel(uint32_t slot, assman::cAssetID, int32_t) override {
+    bool CreateModel(uint32_t slot, assman::cAssetID, int32_t, const Zadivo::HierarchyData*) override {
         calls.push_back("create " + std::to_string(slot));
         return recipes;
     }
