@@ -91,7 +91,7 @@ TEST(CorvaloChallengePause, PlusPausesTheFilmAndRetryStartsItOverUntilAnOllieWin
     std::string log;
     std::vector<Image> shown;
     RunFilm("retry-win", kBootAndSignUp + Press(1200, "plus") + Press(1350, "down") + Press(1450, "a") + PushAndOllie(1600) +
-                         Press(2300, "plus"),
+                         Press(2200, "a") + Press(2300, "plus"),
         2500, log, &shown);
     if (HasFatalFailure()) return;
     const std::string film = After(log, kFilmStarts);
@@ -103,12 +103,15 @@ TEST(CorvaloChallengePause, PlusPausesTheFilmAndRetryStartsItOverUntilAnOllieWin
     EXPECT_NE(film.find(kFilmHUD, paused), std::string::npos);
     EXPECT_NE(film.find("HUD: TimerHUD shows 20", paused), std::string::npos);
     EXPECT_EQ(Count(film, kFilmStarts), 1u) << "started over by its own states, not signed up again";
-    // The ollie wins it, and then plus is free skate's pause menu.
+    // The ollie wins it; the career status follows, A closes it, and then plus is free skate's
+    // pause menu.
     const size_t won = film.find(kWon, paused);
     ASSERT_NE(won, std::string::npos) << film;
     EXPECT_GT(won, film.find("TrickDisplay: new trick \"Ollie\""));
     EXPECT_EQ(film.find(kFailed), std::string::npos);
-    EXPECT_NE(film.find(kFreeSkateMenu, won), std::string::npos) << film;
+    const size_t status = film.find("in-game screen \"fe/career/G69_CareerStatus\" opens", won);
+    EXPECT_NE(status, std::string::npos) << film;
+    EXPECT_NE(film.find(kFreeSkateMenu, status == std::string::npos ? won : status), std::string::npos) << film;
     EXPECT_EQ(Count(film, kChallengeMenu), 1u);
     // The menu as shown: in the middle of the screen, RETRY chosen in the last frame of it.
     const Image* menu = nullptr;
