@@ -27,6 +27,7 @@
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/TricksBackEnd.h"
+#include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/challenge/PointsUnlockManager.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
@@ -73,6 +74,8 @@ constexpr StandingHUDGroup kStandingHUDGroups[] = {
 };
 
 constexpr const char* k101Screen = "fe/career/G25_Generic101";
+constexpr const char* kUnlockScreen = "fe/career/G23_Unlock";
+constexpr const char* kCareerStatusScreen = "fe/career/G69_CareerStatus";
 constexpr uint32_t kMaxUCS2 = 250;
 
 Challenge::VykChallengeSystem* Challenges() { return Simulation::GetChallengeSystem(); }
@@ -387,8 +390,10 @@ void FrontEndManager::ReceiveOpenScreenInGameMsg(const cMsgOpenInGameScreen& mes
     if (OvoIntegration* ovo = dizov::SingletonHolder<OvoIntegration>::Get())
         ovo->CallFunction(eASCall_OpenInGameFEScreen, false, answer, sizeof answer, nullptr, 2, arguments);
     if (std::strcmp(answer, "0") == 0) {
+        const bool answered = AnswerRefusedCareerScreen(screen);
         if (std::strncmp(mRefusedScreen, screen, sizeof mRefusedScreen - 1) != 0)
-            OSReport("FrontEnd: the UI has no in-game screen \"%s\"; the game goes on\n", screen);
+            OSReport("FrontEnd: the UI has no in-game screen \"%s\"; the game goes on%s\n", screen,
+                     answered ? ", answered as closed" : "");
         CopyText(mRefusedScreen, sizeof mRefusedScreen, screen);
         return;
     }
@@ -402,6 +407,31 @@ void FrontEndManager::ReceiveOpenScreenInGameMsg(const cMsgOpenInGameScreen& mes
     StopRumble();
     OSReport("FrontEnd: in-game screen \"%s\" opens, the game paused%s\n", screen, mContestPauseActive ? " the contest way" : "");
     mScreenActive = true;
+}
+
+// The career's actions wait for the close of their screens (unlocks, career status, the 101s):
+// a screen the UI does not have is answered as its close would answer, or the career stops there.
+bool FrontEndManager::AnswerRefusedCareerScreen(const char* screen) {
+    const bool unlocks = std::strcmp(screen, kUnlockScreen) == 0;
+    const bool status = std::strcmp(screen, kCareerStatusScreen) == 0;
+    const bool intro = std::strcmp(screen, k101Screen) == 0;
+    if (!unlocks && !status && !intro) return false;
+    Challenge::VykChallengeSystem* challenges = Challenges();
+    const Simulation* sim = dizov::SingletonHolder<Simulation>::Get();
+    ::Events::Queues::ThreadSafeSinglePortBroadcaster* simPort = sim ? sim->GetBroadcaster() : nullptr;
+    if (unlocks) {
+        cMsgHUDContinue next;
+        if (challenges) challenges->EventBroadcaster.Post(next);
+        if (BE::UnlockablesBackEnd* items = BE::BackEndManager::Get<BE::UnlockablesBackEnd>()) items->mNewItemsList.clear();
+    }
+    if (intro) mAnywhereHUDManager.CloseRules();
+    cMsgProgressActionDone done(unlocks ? 0 : 2);
+    if (simPort) simPort->Post(done);
+    if (intro) {
+        cMsgHUDContinue next;
+        if (challenges) challenges->EventBroadcaster.Post(next);
+    }
+    return true;
 }
 
 void FrontEndManager::CloseScreenInGame() {

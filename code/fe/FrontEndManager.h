@@ -93,6 +93,7 @@ public:
     // Pauses the game (the contest way for the scoreboard and skeleton screens in a contest) for
     // the screen the UI opens; a screen the UI answers "0" for (it has none such) pauses nothing.
     void ReceiveOpenScreenInGameMsg(const cMsgOpenInGameScreen& message);
+    bool AnswerRefusedCareerScreen(const char* screen);  // false for a screen no action waits on
     // Resumes the simulation the way the open paused it and closes the screen in the script.
     void CloseScreenInGame();
     uint32_t GetScreenCloses() const { return mScreenCloses; }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "code/audio/SFXObj/Treatments.h"
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
 #include "code/audio/Emitters/VykEmitterSystem.h"
@@ -46,6 +47,7 @@ struct AudioTraceState {
     bool havePhysics = false;
     uint32_t frames = 0;
     int32_t speechEvent = -1;  // the event whose sample plays, -1 when none
+    int32_t outOfBounds = -1;  // the out-of-bounds warning's proximity as last written, -1 none
     // Broker instances made (+Name) and released (-Name) since the last line; the broker may
     // report from the output thread, so under a lock of its own.
     std::mutex brokerLock;
@@ -183,6 +185,13 @@ void WriteAudioTraceFrame(const AudioSystem& audio, void*) {
             line += text;
         }
         t.skaterSoundsSeen = plays;
+    }
+
+    // The out-of-bounds warning's proximity (0 as its clock starts, 10000 as it runs out) when it
+    // changes, and its end ("oob=-").
+    if (const int32_t oob = Audio::SFXObj_Treatments::LastOutOfBoundsProximity(); oob != t.outOfBounds) {
+        t.outOfBounds = oob;
+        line += oob < 0 ? std::string(" oob=-") : " oob=" + std::to_string(oob);
     }
 
     // The speech: the event whose sample starts playing ("speech=13"), and its end ("speech=-").

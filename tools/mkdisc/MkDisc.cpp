@@ -18,6 +18,7 @@
 #include "assman/AssetType.h"
 #include "didarez/Didarez.h"
 #include "tools/font/FontWriter.h"
+#include "code/wii/be/GameBackEnd.h"
 #include "tools/level/LevelBuilder.h"
 #include "tools/level/SkateTestLevel.h"
 #include "tools/render/EffectMasks.h"
@@ -607,12 +608,12 @@ bool WriteFiles(const fs::path& folder, const ws::Output& files, std::string& er
     return true;
 }
 
-// data/level/<level>: the _Pres stream (raw) and the _Sim stream (compressed), one collection each;
-// the two texture arenas, the sprite arena and the two ribbon arenas beside them. The rideable
-// pieces are built twice from their sources: their collision for the simulation, their models
-// (level/demo_level.xml, through the level builder) for the presentation.
-bool MakeLevel(const fs::path& source, const fs::path& out, std::string& error) {
-    const std::string level = kLevel;
+// data/level/<level>: the _Pres stream (raw) and the _Sim stream (compressed), one collection each,
+// and the level's texture arena. The rideable pieces are built twice from their sources: their
+// collision for the simulation, their models (the level's description, through the level builder)
+// for the presentation. Only the demo level carries the demo challenges' places and sprites.
+bool MakeOneLevel(const fs::path& source, const fs::path& out, const std::string& level, const fs::path& description,
+                  bool demoPlaces, std::string& error) {
     ws::Output streams;
     ws::Stream pres, sim;
     pres.name = level + "_Pres";
@@ -621,7 +622,6 @@ bool MakeLevel(const fs::path& source, const fs::path& out, std::string& error) 
     ws::Collection presCollection, simCollection;
     presCollection.id = assman::cAssetID((level + "_pres_world").c_str());
     presCollection.file = level + "_pres";
-    const fs::path description = source / "level" / "demo_level.xml";
     std::string text;
     if (!ReadText(description, text)) {
         error = description.string() + ": cannot read the level's description";
@@ -637,20 +637,24 @@ bool MakeLevel(const fs::path& source, const fs::path& out, std::string& error) 
                              StreamArena(level + "_pres_world.arena", std::move(built.models))};
     simCollection.id = assman::cAssetID((level + "_sim_world").c_str());
     simCollection.file = level + "_sim";
-    // The simulation's world: the pieces to ride, the freeskate spawn point on the ground facing
-    // the kicker, the demo score contest's sign-up spot and the sign-up film's at the spawn.
+    // The simulation's world: the pieces to ride and the freeskate spawn point on the ground facing
+    // the kicker; on the demo level also the demo score contest's sign-up spot and the sign-up
+    // film's at the spawn.
     wd::LevelArenaDesc simWorld;
     simWorld.idBase = assman::cAssetID((level + "_sim_records").c_str());
     if (!lv::AddSkateDemoPieces(simWorld)) {
         error = "the level's collision could not be built";
         return false;
     }
-    simWorld.locations = {{lv::kSkateSpawnLocator, lv::kSkateSpawnAt}, {"demo_contest_start", {10.0f, 0.0f, 10.0f}}};
-    // Where the level's two placed sprites stand (db/sprites.txt), in view of the start.
-    simWorld.locations.push_back({"demo_sprite_left", {4.0f, 0.0f, 4.0f}});
-    simWorld.locations.push_back({"demo_sprite_right", {-4.0f, 0.0f, 6.0f}});
-    wd::AddDemoSignUpRace(simWorld);
-    wd::AddDemoSignUpFilm(simWorld, lv::kSkateSpawnAt);
+    simWorld.locations = {{lv::kSkateSpawnLocator, lv::kSkateSpawnAt}};
+    if (demoPlaces) {
+        simWorld.locations.push_back({"demo_contest_start", {10.0f, 0.0f, 10.0f}});
+        // Where the level's two placed sprites stand (db/sprites.txt), in view of the start.
+        simWorld.locations.push_back({"demo_sprite_left", {4.0f, 0.0f, 4.0f}});
+        simWorld.locations.push_back({"demo_sprite_right", {-4.0f, 0.0f, 6.0f}});
+        wd::AddDemoSignUpRace(simWorld);
+        wd::AddDemoSignUpFilm(simWorld, lv::kSkateSpawnAt);
+    }
     simWorld.painterLayers = wd::CameraAreaLayers(32.0f);  // the 60 m plane and a margin
     const wd::LevelArena simArena = wd::BuildLevelArena(0x4C02, simWorld);
     if (simArena.file.empty()) {
@@ -662,8 +666,23 @@ bool MakeLevel(const fs::path& source, const fs::path& out, std::string& error) 
     sim.collections = {simCollection};
     ws::Write(pres, streams);
     ws::Write(sim, streams);
-    if (!WriteFiles(out / "data" / "level" / level, streams, error)) return false;
+    return WriteFiles(out / "data" / "level" / level, streams, error) &&
+           WriteBytes(out / "data" / "content" / "textures" / (level + ".rg2"), LevelArena(0x4C11, level + "_", {}), error);
+}
 
+// Every level of the back end's table that has a description: the demo level from
+// level/demo_level.xml, any other from level/<its asset name>.xml; then what the levels share.
+bool MakeLevel(const fs::path& source, const fs::path& out, std::string& error) {
+    const std::string level = kLevel;
+    if (!MakeOneLevel(source, out, level, source / "level" / "demo_level.xml", true, error)) return false;
+    for (const char* name : Vyk::BE::kLevelName) {
+        if (!name[0] || level == name) continue;
+        const fs::path description = source / "level" / (std::string(name) + ".xml");
+        std::error_code ec;
+        if (!fs::is_regular_file(description, ec)) continue;
+        if (!MakeOneLevel(source, out, name, description, false, error)) return false;
+    }
+    std::string text;
     const fs::path textures = out / "data" / "content" / "textures";
     const fs::path models = out / "data" / "content" / "world" / "models";
     // The ribbon arenas: the visual-indicator models (level/visual_treatments.xml) and their
@@ -677,7 +696,6 @@ bool MakeLevel(const fs::path& source, const fs::path& out, std::string& error) 
     std::vector<uint8_t> common;
     if (!CommonTextures(common, error)) return false;
     return WriteBytes(textures / "common.rg2", common, error) &&
-           WriteBytes(textures / (level + ".rg2"), LevelArena(0x4C11, level + "_", {}), error) &&
            WriteSpriteSheet(out / "data" / "content" / "sprites" / (level + "_sprites.rg2"), error) &&
            WriteBytes(models / "visual_treatments_wii_Textures.rg2", indicators.textures, error) &&
            WriteBytes(models / "visual_treatments_wii.rg2", indicators.models, error) &&

@@ -225,7 +225,16 @@ void AddDemoSignUpRace(LevelArenaDesc& d) {
     }
 }
 
-void AddDemoSignUpFilm(LevelArenaDesc& d, const std::array<float, 3>& at) { d.locations.push_back({"demo_film_start", at}); }
+void AddDemoSignUpFilm(LevelArenaDesc& d, const std::array<float, 3>& at) {
+    d.locations.push_back({"demo_film_start", at});
+    // The camera's frame: a box about the spot, 10 m wide and 17 m deep, short of the kicker, that
+    // the skater starts in.
+    LevelArenaDesc::Trigger frame("demo_film_frame");
+    frame.min = {at[0] - 5.0f, at[1], at[2] - 5.0f};
+    frame.max = {at[0] + 5.0f, at[1] + 3.0f, at[2] + 12.0f};
+    frame.guidLocal = kDemoFilmFrame;
+    d.triggers.push_back(frame);
+}
 
 LevelArena BuildHullArena(uint32_t arenaId, const std::string& prop, const std::array<float, 3>& at, uint64_t idBase) {
     LevelArenaDesc d;

@@ -119,7 +119,9 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& desc);
 // 0x9104 and the finish line 0x9105, by local id.
 void AddDemoSignUpRace(LevelArenaDesc& desc);
 // The demo level's sign-up film challenge: the spot "demo_film_start" at `at`, the spawn point, so
-// that a started game begins beside it.
+// that a started game begins beside it, and the camera's frame about it (trigger 0x9201: 5 m to
+// either side and behind, 12 m ahead, short of the kicker, 3 m high); outside it the film is out
+// of bounds.
 void AddDemoSignUpFilm(LevelArenaDesc& desc, const std::array<float, 3>& at);
 
 // The movable-object camera's area: the square of `half` metres about the origin (64, 32, 16,
@@ -128,6 +130,7 @@ void AddDemoSignUpFilm(LevelArenaDesc& desc, const std::array<float, 3>& at);
 inline constexpr int64_t kCameraLayerGuid = 0x0000000303e38830;
 std::vector<LevelArenaDesc::PainterLayer> CameraAreaLayers(float half);
 constexpr uint64_t kDemoRaceGate = 0x9101;  // the start line; the others follow
+constexpr uint64_t kDemoFilmFrame = 0x9201;  // the sign-up film's frame: leaving it is out of bounds
 constexpr float kDemoRaceGateX[5] = {-6.0f, 0.0f, 6.0f, 12.0f, 18.0f};
 constexpr float kDemoRaceZ = 16.0f;  // the gates' middle line and the spot's z
 constexpr std::array<float, 3> kDemoRaceSpot = {-10.0f, 0.0f, kDemoRaceZ};

@@ -276,8 +276,20 @@ void MusicSystem::PlayTutorialSong() {
 }
 
 void MusicSystem::PlayProNISSong() {
-    // The pro challenge's own song comes with the challenge data's pro-song attribute, which the
-    // challenge classes do not carry yet: nothing starts.
+    // The pro's song is the running challenge's own; it is taken out of the licensed shuffle so the
+    // free skate after the challenge does not play it again at once.
+    const Challenge::VykChallengeSystem* challenges = Simulation::GetChallengeSystem();
+    const ChallengeRuntime::cActivity* activity =
+        challenges && challenges->ActivityManager ? challenges->ActivityManager->GetMainChallenge() : nullptr;
+    const Attrib::Gen::challenges* data = activity ? activity->GetChallengeData() : nullptr;
+    if (!data) return;
+    const int32_t index = data->ProSong();
+    if (index <= 0 || index >= kNumSongs) {
+        OSReport("MusicSystem: the pro challenge names no song (%d)\n", int(index));
+        return;
+    }
+    Start(index, 0);
+    mLicensePlaylist.Remove(index);
 }
 
 void MusicSystem::PlayGameEndSong() {

@@ -6,6 +6,9 @@
 #include "code/fe/FrontEndManager.h"
 #include "code/sim/NISManager.h"
 #include "code/sim/Simulation.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
+#include "activity/Activity.h"
+#include "activitymanager/ActivityManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/TricksBackEnd.h"
@@ -31,9 +34,22 @@ void SFXCTL_DynMusic::ResetSignals() {
     mbHasEnteredChallenge = mbHasEnteredBasicNIS = mbHasExitedNIS = mbNISIntroExists = mbNISIntroDoesNotExist = 0;
 }
 
+SFXCTL_DynMusic::ChallengeMusic SFXCTL_DynMusic::ChallengeMusicOfType(int32_t type) {
+    if (type == kTypeProChallenge) return ChallengeMusic::Pro;
+    if ((type >= kTypeTutorial && type <= kTypeLotFilm) || type == kTypeRaceTime || type == kTypeRaceTrick)
+        return ChallengeMusic::Regular;
+    return ChallengeMusic::None;
+}
+
 void SFXCTL_DynMusic::UpdateChallengeStates() {
-    // The current activity's challenge type is not carried to the sound yet: no challenge counts.
     mbIsInRegularChallenge = 0, mbIsInProChallenge = 0;
+    const Challenge::VykChallengeSystem* challenges = Simulation::GetChallengeSystem();
+    const ChallengeRuntime::cActivity* activity =
+        challenges && challenges->ActivityManager ? challenges->ActivityManager->GetMainChallenge() : nullptr;
+    if (!activity) return;
+    const ChallengeMusic music = ChallengeMusicOfType(activity->GetChallengeType());
+    mbIsInRegularChallenge = music == ChallengeMusic::Regular;
+    mbIsInProChallenge = music == ChallengeMusic::Pro;
 }
 
 void SFXCTL_DynMusic::UpdateParams(float) {

@@ -28,6 +28,12 @@ public:
     eMusicMode GetMusicMode() const;
     void UpdateChallengeStates();
 
+    // What a challenge type asks of the music: pro challenges have their own song, the regular
+    // kinds (tutorial to lot film, and the two races) the challenge's; the rest none.
+    enum class ChallengeMusic { None, Regular, Pro };
+    static constexpr int32_t kTypeTutorial = 2, kTypeLotFilm = 9, kTypeProChallenge = 10, kTypeRaceTime = 13, kTypeRaceTrick = 14;
+    static ChallengeMusic ChallengeMusicOfType(int32_t type);
+
     uint8_t mbIsWipingOut = 0, mbIsInNIS = 0, mbMusicIsPlaying = 0, mbCurrentSongHasBeenCheckedOff = 0, mbHasEnteredChallenge = 0,
             mbHasEnteredBasicNIS = 0, mbHasExitedNIS = 0, mbReceivedTitleScreenSignal = 0, mbReceivedMainMenuSignal = 0,
             mbControllerIsActive = 0, mbIsInPopup = 0, mbIsInRegularChallenge = 0, mbIsInProChallenge = 0, mbIsInTutorial = 0,

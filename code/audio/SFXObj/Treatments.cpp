@@ -118,6 +118,7 @@ void SFXObj_Treatments::UpdateOutOfBounds() {
         delete mpOutOfBounds;
         mpOutOfBounds = nullptr;
         mCountDownStartTime = 0.0f;
+        sLastProximity = -1;
     }
 }
 
@@ -134,7 +135,9 @@ void SFXObj_Treatments::ProcessOutOfBounds() {
     const float c = GetCountdownTime();
     // A countdown restarted longer raises the start, so the proximity never goes below 0.
     if (c > mCountDownStartTime) mCountDownStartTime = c;
-    o->SetOut_Of_Bound_Proximity(Proximity(c, mCountDownStartTime));
+    const int32_t proximity = Proximity(c, mCountDownStartTime);
+    o->SetOut_Of_Bound_Proximity(proximity);
+    sLastProximity = proximity;
     Commit(o);
 }
 

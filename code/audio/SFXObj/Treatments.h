@@ -49,6 +49,8 @@ public:
     float GetCountdownTime() const;  // the audio system's out-of-bounds countdown (0 without one)
     // trunc(10000 × (1 − countdown / start)); 0 for a start of 0 or less.
     static int32_t Proximity(float countdown, float start);
+    // The proximity the warning last played with, -1 while none plays (the audio trace's).
+    static int32_t LastOutOfBoundsProximity() { return sLastProximity.load(); }
 
     void UpdatePrelandWhoosh();
     void ProcessPreLandWhoosh();
@@ -60,6 +62,7 @@ public:
     Postrel::SmartHandle mOutOfBoundsListener;
     std::atomic<uint8_t> mbIsOutOfBounds{0};  // written by the handler, on whichever thread delivers
     float mCountDownStartTime = 0.0f;
+    static inline std::atomic<int32_t> sLastProximity{-1};
     const AudioSystemUtil* mpAudioUtil = nullptr;  // where the HUD's timer leaves the countdown
 };
 

@@ -25,6 +25,7 @@
 #include "code/wii/be/ScreenshotBackEnd.h"
 #include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/challenge/ChallengeFlowManager.h"
+#include "code/wii/challenge/PointsUnlockManager.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "code/wii/memcard/GameMemCardMan.h"
@@ -49,6 +50,7 @@
 namespace Vyk::FE {
 
 using ChallengeRuntime::cActivity;
+using Challenge::SponsorBrands;
 using Qe::Localizer::FormatArg;
 using Qe::Localizer::LocalizerManager;
 
@@ -639,13 +641,21 @@ OvoValue* GameCmdTranslator::sMethod_NeedToDisplayChapterProgression(OvoValue*, 
     if (!result) return GetUndefinedValue();
     const float oldProgress = profile ? float(profile->GetCareerObjProgression()) : 0.0f;
     const float newProgress = progression ? progression->mCurrentCareerObjProgress : 0.0f;
-    // The profile keeps no sponsorship flow yet: the flow's exceptions never apply.
-    const uint32_t label = newProgress == 1.0f && progression
+    // While a sponsor is still to be picked the completed objective is not the one to show: the
+    // sponsor screens come first, and the objective that follows them stays current.
+    const bool sponsorFlow = profile && profile->IsInSponsorShipFlow();
+    const bool boardToPick = sponsorFlow && progression && progression->GetBoardSponsor() == int32_t(SponsorBrands::kNumBoard);
+    const bool shoesToPick = sponsorFlow && progression && progression->GetShoesSponsor() == int32_t(SponsorBrands::kNumShoe);
+    const bool trucksToPick = sponsorFlow && progression && progression->GetTrucksSponsor() == int32_t(SponsorBrands::kNumTruck);
+    const uint32_t label = newProgress == 1.0f && progression && !boardToPick && !shoesToPick
                                ? progression->mOldCareerObjective
                                : (profile ? profile->GetCareerObjectiveTextHALHash() : 0u);
     char text[kTextBytes];
     FormatText(label, nullptr, 0, text, sizeof text);
-    const float target = newProgress == 1.0f ? 0.0f : newProgress;
+    // A full bar starts the next objective from nothing, except in the sponsor chapter (41) while
+    // its shoes or trucks sponsor is still open: the bar stays full until the pick.
+    const bool holdFull = (shoesToPick || trucksToPick) && progression && progression->GetChapterOpen() == 41;
+    const float target = newProgress == 1.0f && !holdFull ? 0.0f : newProgress;
     if (profile && progression && float(profile->GetCareerObjProgression()) != target) {
         profile->SetCareerObjProgression(target);
         progression->SaveProgression();
@@ -721,10 +731,13 @@ OvoValue* GameCmdTranslator::sMethod_GetNewUnlocksList(OvoValue*, int) {
                 AddReturnParam(result, member("name%d"), title);
                 break;
             }
-            case BE::eUNLOCK_MOVABLEOBJECTS:
+            case BE::eUNLOCK_MOVABLEOBJECTS: {
+                const Attrib::Gen::movableobjectsinstance object(item.movableobjectsinstance.GetCollectionKey(), 0);
                 AddReturnParam(result, member("type%d"), int32_t(4));
                 AddReturnParam(result, member("name%d"), text);
+                AddReturnParam(result, member("map%d"), int32_t(object.MapLevel()));
                 break;
+            }
             case BE::eUNLOCK_CHARACTERS:
                 AddReturnParam(result, member("type%d"), int32_t(5));
                 AddReturnParam(result, member("name%d"), text);

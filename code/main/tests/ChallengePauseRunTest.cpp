@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ TEST(CorvaloChallengePause, PlusPausesTheFilmAndRetryStartsItOverUntilAnOllieWin
     std::string log;
     std::vector<Image> shown;
     RunFilm("retry-win", kBootAndSignUp + Press(1200, "plus") + Press(1350, "down") + Press(1450, "a") + PushAndOllie(1600) +
-                         Press(2300, "plus"),
+                         Press(2200, "a") + Press(2300, "plus"),
         2500, log, &shown);
     if (HasFatalFailure()) return;
     const std::string film = After(log, kFilmStarts);
@@ -102,12 +103,15 @@ TEST(CorvaloChallengePause, PlusPausesTheFilmAndRetryStartsItOverUntilAnOllieWin
     EXPECT_NE(film.find(kFilmHUD, paused), std::string::npos);
     EXPECT_NE(film.find("HUD: TimerHUD shows 20", paused), std::string::npos);
     EXPECT_EQ(Count(film, kFilmStarts), 1u) << "started over by its own states, not signed up again";
-    // The ollie wins it, and then plus is free skate's pause menu.
+    // The ollie wins it; the career status follows, A closes it, and then plus is free skate's
+    // pause menu.
     const size_t won = film.find(kWon, paused);
     ASSERT_NE(won, std::string::npos) << film;
     EXPECT_GT(won, film.find("TrickDisplay: new trick \"Ollie\""));
     EXPECT_EQ(film.find(kFailed), std::string::npos);
-    EXPECT_NE(film.find(kFreeSkateMenu, won), std::string::npos) << film;
+    const size_t status = film.find("in-game screen \"fe/career/G69_CareerStatus\" opens", won);
+    EXPECT_NE(status, std::string::npos) << film;
+    EXPECT_NE(film.find(kFreeSkateMenu, status == std::string::npos ? won : status), std::string::npos) << film;
     EXPECT_EQ(Count(film, kChallengeMenu), 1u);
     // The menu as shown: in the middle of the screen, RETRY chosen in the last frame of it.
     const Image* menu = nullptr;
@@ -153,6 +157,41 @@ TEST(CorvaloChallengePause, QuitEndsTheFilmAndLeavesForTheMainMenu) {
     ASSERT_NE(paused, std::string::npos) << film;
     EXPECT_NE(film.find("reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo", paused), std::string::npos) << film;
     EXPECT_EQ(film.find(kFailed), std::string::npos);
+}
+
+// Out of bounds: tools/disc/rides/out_of_bounds.txt signs up and rides out of the camera's frame.
+// The out-of-bounds clock shows, the warning sound starts with the proximity 0 and rises towards
+// 10,000 as the three seconds run out, never falling; then the film is lost and the warning ends.
+TEST(CorvaloChallengePause, RiddenOutOfTheFrameTheWarningRisesUntilTheFilmIsLost) {
+    const fs::path dir = corvalo::test::DiscPath() / "challenge-pause-out-of-bounds";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path trace = dir / "audio.trace";
+    std::string log;
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--frames 2200 --trace-audio " + trace.string(),
+                                 corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "out_of_bounds.txt"), log, nullptr);
+    if (HasFatalFailure()) return;
+    const std::string film = After(log, kFilmStarts);
+    ASSERT_FALSE(film.empty()) << log;
+    const size_t shown = film.find("HUD: OutOfBoundTimerHUD screen state 1");
+    ASSERT_NE(shown, std::string::npos) << film;
+    EXPECT_NE(film.find(kFailed, shown), std::string::npos) << film;
+    EXPECT_EQ(film.find(kWon), std::string::npos);
+
+    const std::string words = corvalo::test::ReadHostFile(trace);
+    const size_t started = words.find(" +Class_Out_of_Bounds");
+    ASSERT_NE(started, std::string::npos);
+    const size_t ended = words.find(" -Class_Out_of_Bounds", started);
+    ASSERT_NE(ended, std::string::npos) << "the warning ends with the film";
+    std::vector<int> proximity;
+    for (size_t at = words.find(" oob="); at != std::string::npos && at < ended; at = words.find(" oob=", at + 1))
+        if (words[at + 5] != '-') proximity.push_back(std::atoi(words.c_str() + at + 5));
+    ASSERT_GE(proximity.size(), 10u);
+    EXPECT_EQ(proximity.front(), 0);
+    for (size_t i = 1; i < proximity.size(); ++i) EXPECT_GE(proximity[i], proximity[i - 1]) << i;
+    EXPECT_GE(proximity.back(), 9800) << "close to 10,000 as the clock runs out";
+    EXPECT_LE(proximity.back(), 10000);
+    EXPECT_NE(words.find(" oob=-", started), std::string::npos) << "and its proximity with it";
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "code/entity/Actor.h"
 #include "code/entity/SkaterManager.h"
 #include "code/fe/FrontEndManager.h"
+#include "code/fe/IncomingCallManager.h"
 #include "code/wii/memcard/GameMemCardMan.h"
 #include "code/ui/PlayerUI.h"
 #include "code/input/GestureRecognizer.h"
@@ -826,6 +827,7 @@ struct EndgameLog {
     bool started = false;
     std::vector<int32_t> states;  // at the start of each update of the first game
     std::vector<bool> menus;      // whether the pause menu and map could open then
+    Vyk::FE::IncomingCallManager calls;
     std::string movie;
     int32_t secondLevel = -1;
     uint64_t secondChallenge = 0;
@@ -840,7 +842,7 @@ void RecordEndgame(const char* call) {
     const std::string name = call;
     // The manager's own calls are traced too: they come back here on this thread.
     if (name == "EndgameManager::SetEndgameState" || name == "EndgameManager::InitHandlers") return;
-    std::lock_guard<std::mutex> lock(r.mutex);
+    std::unique_lock<std::mutex> lock(r.mutex);
     Vyk::EndgameManager* endgame = SingletonHolder<Vyk::EndgameManager>::Get();
     if (name == "GameModule::Load") {
         if (++r.loads == 2) {
@@ -850,10 +852,14 @@ void RecordEndgame(const char* call) {
     } else if (name == "GameModule::Purge") {
         ++r.purges;
     } else if (name == "Simulation::Simulate" && r.loads == 1) {
-        // The front end's final call would set this: the sequence begins.
+        // The mentor's final comment (call 93) played by a call manager of the test's own, as the
+        // phone plays it: the sequence begins.
         if (++r.steps == kEndgameStartStep && endgame) {
             r.started = true;
-            endgame->SetEndgameState(Vyk::EndgameManager::ENDGAME_STATE_WAIT_FINAL_SPEECH_END);
+            // Unlocked: the call's speech traces calls of its own, which come back here.
+            lock.unlock();
+            r.calls.PlayCall(Vyk::FE::eIncomingCalls_FinalComment);
+            return;
         }
     } else if (name == "Simulation::Simulate" && r.loads == 2) {
         if (++r.secondSteps == 30 && endgame) r.secondState = endgame->GetEndgameState(), r.secondMenus = endgame->IsMenuAllowed();

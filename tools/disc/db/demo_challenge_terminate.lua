@@ -3,4 +3,11 @@
 if vars.hud then
   HUD2.DeleteGroup(vars.hud)
 end
+-- Out of bounds at the time: back in bounds, and its clock goes.
+if vars.outside then
+  ChallengeTimer.RemoveCountdownTimer(vars.outside)
+  vars.outside = nil
+  Challenge.SetOOB(false)
+  HUD2.ShowHUDComponent("PreloadedHUDElements", "OutOfBoundTimerHUD", false)
+end
 Challenge.CompleteChallenge(act, Challenge.eChallengeFlow.Exit)

@@ -12,8 +12,10 @@
 #include "activity/Activity.h"
 #include "activitymanager/ActivityManager.h"
 #include "code/fe/FrontEndManager.h"
+#include "dizov/SingletonHolder.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/challenge/ChallengeFlowManager.h"
 #include "code/wii/challenge/ProgressionManager.h"
@@ -51,7 +53,11 @@ uint64_t Key(const char* name) { return uint64_t(Attrib::StringToKey(name)); }
 
 class GameChallenges : public challenge_test::ChallengeSimTest {
 public:
-    std::string ExtraSources() override { return Challenge("game_a") + Challenge("game_b") + Challenge("game_c"); }
+    std::string ExtraSources() override {
+        return Challenge("game_a") + Challenge("game_b") + Challenge("game_c") +
+               "collection movableobjectsinstance game_rail\n  ObjectGUID = 0x51\n  MapLevel = 11\nend\n"
+               "collection movableobjectsinstance game_box\n  ObjectGUID = 0x52\nend\n";
+    }
     void SetUp() override {
         ChallengeSimTest::SetUp();
         if (HasFatalFailure()) return;
@@ -233,6 +239,83 @@ TEST_F(GameChallenges, SetChallengeKeyOutsideTheListChoosesNoChallenge) {
         Call("Game", "SetChallengeKey", {Int(0)});
         EXPECT_EQ(GameBackEnd::sGameInfo.challengeKey, uint64_t(all[0].icw->mKey));
     }
+}
+
+// A movable object's unlock entry carries the level whose map shows it; a record without one
+// reads as 0, and a reference to no record at all as well.
+TEST_F(GameChallenges, MovableObjectUnlocksNameTheirMap) {
+    auto* unlocks = Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>();
+    ASSERT_NE(unlocks, nullptr);
+    auto object = [](const char* collection) {
+        Vyk::BE::tGenericUnlockItem item{};
+        item.eType = Vyk::BE::eUNLOCK_MOVABLEOBJECTS;
+        item.movableobjectsinstance = Attrib::RefSpec(uint64_t(Attrib::StringToKey("movableobjectsinstance")), Key(collection));
+        return item;
+    };
+    unlocks->mNewItemsList = {object("game_rail"), object("game_box"), object("game_missing")};
+    OvoValue* list = Call("Game", "GetNewUnlocksList");
+    EXPECT_EQ(Text(Member(list, "size")), "3");
+    const char* const expected[] = {"11", "0", "0"};
+    for (int k = 0; k < 3; ++k) {
+        const std::string n = std::to_string(k);
+        EXPECT_EQ(Text(Member(list, ("type" + n).c_str())), "4") << k;
+        EXPECT_EQ(Text(Member(list, ("map" + n).c_str())), expected[k]) << k;
+    }
+    unlocks->mNewItemsList.clear();
+}
+
+// The screens the career's actions wait on: one the UI does not have is answered with the messages
+// its own close sends, and every other screen with none.
+struct CloseAnswers {
+    std::vector<std::string> mLog;
+    void Continue(const cMsgHUDContinue&) { mLog.push_back("challenge: continue"); }
+    void Done(const cMsgProgressActionDone& m) { mLog.push_back("sim: done " + std::to_string(m.fType)); }
+};
+
+TEST_F(GameChallenges, ARefusedCareerScreenIsAnsweredAsItsCloseWould) {
+    Vyk::FE::FrontEndManager* fe = dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get();
+    ASSERT_NE(fe, nullptr);
+    auto* sim = simulation->GetBroadcaster();
+    ASSERT_NE(sim, nullptr);
+    auto* unlocks = Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>();
+    ASSERT_NE(unlocks, nullptr);
+    CloseAnswers answers;
+    Postrel::SmartHandle h[2];
+    h[0].Set(Challenges().EventBroadcaster.AddHandler<cMsgHUDContinue, CloseAnswers, CloseAnswers>(&answers, &CloseAnswers::Continue, 0));
+    h[1].Set(sim->AddHandler<cMsgProgressActionDone, CloseAnswers, CloseAnswers>(&answers, &CloseAnswers::Done, 0));
+    auto take = [&] {
+        Challenges().EventBroadcaster.Dispatch();
+        sim->Dispatch();
+        std::vector<std::string> taken;
+        taken.swap(answers.mLog);
+        return taken;
+    };
+    take();
+    struct Case {
+        const char* screen;
+        const char* close;  // the "Game" method the screen's close calls; null for none
+    } cases[] = {
+        {"fe/career/G23_Unlock", "AcceptUnlocks"},
+        {"fe/career/G69_CareerStatus", "CloseCareerStatus"},
+        {"fe/career/G25_Generic101", "Close101"},
+        {"fe/pausemenu/G50_ChallengePauseMenu", nullptr},
+        {"fe/career/G23_Unlock_other", nullptr},
+    };
+    for (const Case& c : cases) {
+        unlocks->mNewItemsList.assign(1, Vyk::BE::tGenericUnlockItem{});
+        EXPECT_EQ(fe->AnswerRefusedCareerScreen(c.screen), c.close != nullptr) << c.screen;
+        const Lines answered = take();
+        EXPECT_EQ(unlocks->mNewItemsList.empty(), c.close && std::string(c.close) == "AcceptUnlocks") << c.screen;
+        Lines closed;
+        if (c.close) {
+            unlocks->mNewItemsList.assign(1, Vyk::BE::tGenericUnlockItem{});
+            Call("Game", c.close);
+            closed = take();
+            EXPECT_FALSE(closed.empty()) << c.close;
+        }
+        EXPECT_EQ(answered, closed) << c.screen;
+    }
+    unlocks->mNewItemsList.clear();
 }
 
 }  // namespace

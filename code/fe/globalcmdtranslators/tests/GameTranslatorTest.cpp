@@ -323,6 +323,54 @@ TEST_F(GameTranslator, ChapterProgressionReportsTheCompletedObjectiveAndStoresZe
     dizov::SingletonHolder<cProgressionManager>::Destroy();
 }
 
+// While a sponsor is still to be picked, the completed objective gives way to the current one
+// (board or shoes open), and in the sponsor chapter the bar stays full (shoes or trucks open).
+TEST_F(GameTranslator, ChapterProgressionWaitsForTheSponsorPicks) {
+    cProgressionManager* progression = dizov::SingletonHolder<cProgressionManager>::Create(dizov::kMemCategory_System);
+    ASSERT_NE(progression, nullptr);
+    auto* unlocks = Vyk::BE::BackEndManager::Get<Vyk::BE::UnlockablesBackEnd>();
+    ASSERT_NE(unlocks, nullptr);
+    using Vyk::BE::UnlockablesBackEndCore;
+    const auto packages = Vyk::BE::eUNLOCK_PACKAGES;
+    struct Case {
+        const char* what;
+        bool flow;
+        std::vector<const char*> picked;  // the sponsors' reward packages unlocked
+        int32_t chapter;
+        const char* label;
+        float stored;
+    } cases[] = {
+        {"no flow", false, {}, 41, "Old objective", 0.0f},
+        {"board to pick", true, {}, 12, "New objective", 0.0f},
+        {"shoes to pick in 41", true, {"reward_board_alder"}, 41, "New objective", 1.0f},
+        {"trucks to pick in 41", true, {"reward_board_alder", "reward_shoes_volt"}, 41, "Old objective", 1.0f},
+        {"trucks to pick elsewhere", true, {"reward_board_alder", "reward_shoes_volt"}, 12, "Old objective", 0.0f},
+        {"all picked in 41", true, {"reward_board_alder", "reward_shoes_volt", "reward_trucks_anvil"}, 41, "Old objective", 0.0f},
+    };
+    for (const Case& c : cases) {
+        unlocks->Lock(Vyk::BE::eUNLOCK_SPONSORSHIP, 0);
+        unlocks->Lock(packages, 0);
+        profile->mProgressionData.mSponsor[Vyk::BE::eSponsorType_Board] = -1;
+        if (c.flow) unlocks->Unlock(Vyk::BE::eUNLOCK_SPONSORSHIP, UnlockablesBackEndCore::GetStringHash("Board"));
+        for (const char* package : c.picked) unlocks->Unlock(packages, UnlockablesBackEndCore::GetStringHash(package));
+        ASSERT_EQ(profile->IsInSponsorShipFlow(), c.flow) << c.what;
+        progression->mChapterOpenCached = c.chapter;
+        progression->mCurrentCareerObjProgress = 1.0f;
+        progression->mOldCareerObjective = LocalizerManager::StringHash("OBJECTIVE_OLD");
+        profile->SetCareerObjectiveTextHALHash(LocalizerManager::StringHash("OBJECTIVE_NEW"));
+        profile->SetCareerObjProgression(0.5f);
+        OvoValue* r = Call("Game", "NeedToDisplayChapterProgression");
+        ASSERT_NE(Member(r, "sObjectiveNew"), nullptr) << c.what;
+        EXPECT_EQ(Text(Member(r, "sObjectiveNew")), c.label) << c.what;
+        EXPECT_EQ(Text(Member(r, "sObjectiveOld")), c.label) << c.what;
+        EXPECT_EQ(Member(r, "fNewPercentage")->toFloat(), 1.0f) << c.what;
+        EXPECT_EQ(float(profile->GetCareerObjProgression()), c.stored) << c.what;
+    }
+    unlocks->Lock(Vyk::BE::eUNLOCK_SPONSORSHIP, 0);
+    unlocks->Lock(packages, 0);
+    dizov::SingletonHolder<cProgressionManager>::Destroy();
+}
+
 TEST_F(GameTranslator, ExitsNameTheFrontEndsFirstScreen) {
     struct Case {
         const char* method;
