@@ -260,7 +260,9 @@ TEST(CorvaloBodySounds, TheGrindRidesSeamsWhooshesAndBodySlideFollowItsTrace) {
     const double before = WindowedBand(ride.mono, size_t(bailStart) - window - 20 * kMs, window, 40, 90);
     const double thud = WindowedBand(ride.mono, size_t(firstHit), window, 40, 90);
     std::printf("the first body impact at sample %.0f: 40-90 Hz %.1f dB, before %.1f dB\n", firstHit, thud, before);
-    EXPECT_GE(thud - before, 20.0) << "the thud " << thud << " dB, before " << before << " dB";
+    // With the arms hanging the body's first strike is its hips (part 0), whose thud carries less
+    // of the band than a shoulder's did: 15.6 dB over the quiet before the bail.
+    EXPECT_GE(thud - before, 15.0) << "the thud " << thud << " dB, before " << before << " dB";
 }
 
 // No bail, no body impact: the kicker and the push and ollie ride make no `body:` word.
