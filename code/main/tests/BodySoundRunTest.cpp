@@ -260,8 +260,8 @@ TEST(CorvaloBodySounds, TheGrindRidesSeamsWhooshesAndBodySlideFollowItsTrace) {
     const double before = WindowedBand(ride.mono, size_t(bailStart) - window - 20 * kMs, window, 40, 90);
     const double thud = WindowedBand(ride.mono, size_t(firstHit), window, 40, 90);
     std::printf("the first body impact at sample %.0f: 40-90 Hz %.1f dB, before %.1f dB\n", firstHit, thud, before);
-    // With the arms hanging the body's first strike is its hips (part 0), whose thud carries less
-    // of the band than a shoulder's did: 15.6 dB over the quiet before the bail.
+    // With the arms hanging the body's first strike is its head (part 0), whose thud carries less
+    // of the band than an arm's did: 15.6 dB over the quiet before the bail.
     EXPECT_GE(thud - before, 15.0) << "the thud " << thud << " dB, before " << before << " dB";
 }
 
