@@ -177,8 +177,8 @@ long long NumberAfter(const std::string& log, const std::string& key, size_t fro
 }
 
 // tools/disc/rides/music.txt in free skating, twice into the music menu of the pause menu. The
-// first visit leaves song 24 (the skating part at 415 Hz) alone among the composed songs; the
-// second turns it off while it plays and turns song 19 (392 Hz) on. Song numbers of the starts
+// first visit leaves song 24 (the skating part at 233 Hz) alone among the composed songs; the
+// second turns it off while it plays and turns song 19 (277 Hz) on. Song numbers of the starts
 // come from the log, so nothing hangs on which song the shuffle picks first.
 TEST(CorvaloMusic, TheMusicMenuCutsThePlaylistAndASongTurnedOffGivesWayAfterTheAbruptEndDelay) {
     const fs::path dir = corvalo::test::DiscPath() / "music-menu-run";
@@ -220,7 +220,7 @@ TEST(CorvaloMusic, TheMusicMenuCutsThePlaylistAndASongTurnedOffGivesWayAfterTheA
     // SwitchSongDelay_World_AbruptEnd is 2 s of game ticks; the output runs at 32 kHz, within a tick.
     EXPECT_NEAR(double(started - stopped), 2.0 * 32000.0, 600.0);
 
-    // What was heard: 415 Hz before the stop, silence in the pause, 392 Hz after it.
+    // What was heard: 233 Hz before the stop, silence in the pause, 277 Hz after it.
     corvalo::tools::audio::SampleSource played;
     std::string reason;
     ASSERT_TRUE(corvalo::tools::audio::ReadWav(ReadBytes(wav), &played, &reason)) << reason;
@@ -234,9 +234,9 @@ TEST(CorvaloMusic, TheMusicMenuCutsThePlaylistAndASongTurnedOffGivesWayAfterTheA
         const char* what;
     };
     const Window windows[] = {
-        {size_t(stopped) - 48000, 415.0, 392.0, "song 24 before the stop"},
-        {size_t(started) + 16000, 392.0, 415.0, "song 19 after the delay"},
-        {size_t(started) + 48000, 392.0, 415.0, "and it goes on"},
+        {size_t(stopped) - 48000, 233.0, 277.0, "song 24 before the stop"},
+        {size_t(started) + 16000, 277.0, 233.0, "song 19 after the delay"},
+        {size_t(started) + 48000, 277.0, 233.0, "and it goes on"},
     };
     for (const Window& w : windows) {
         const double a = Amplitude(left, w.from, 3200, w.louder), b = Amplitude(left, w.from, 3200, w.quieter);
@@ -244,7 +244,7 @@ TEST(CorvaloMusic, TheMusicMenuCutsThePlaylistAndASongTurnedOffGivesWayAfterTheA
         EXPECT_GT(a, 4.0 * b) << w.what;
     }
     for (size_t a = size_t(stopped) + 16000; a + 3200 < size_t(started); a += 3200)
-        for (double hz : {415.0, 392.0}) EXPECT_LT(Amplitude(left, a, 3200, hz), 0.01) << "silent between the songs at " << a;
+        for (double hz : {233.0, 277.0}) EXPECT_LT(Amplitude(left, a, 3200, hz), 0.01) << "silent between the songs at " << a;
 
     // The flags were saved with the settings: the next game plays song 19 alone.
     const fs::path again = dir / "again.log";
