@@ -29,7 +29,7 @@ TEST(RenderTool, TextureArenaFromAPngDumpsItsLevelsAndTableOfContents) {
     } bad[] = {
         {{"render", "texture", png, rg2, "--name", "card", "--format", "RGB9"}, 2},
         {{"render", "texture", png, rg2, "--format", "I8"}, 2},
-        {{"render", "texture", png, rg2, "--name", "x", "--format", "C8"}, 1},  // needs indices, not colours
+        {{"render", "texture", png, rg2, "--name", "x", "--format", "C8", "--mips"}, 2},  // an indexed texture has no mips
         {{"render", "dump", png}, 1},
         {{"render", "dump"}, 2},
     };
