@@ -51,6 +51,7 @@ constexpr Option kOptions[] = {
     {"--cutscene", Kind::Text, &CommandLine::cutscene},
     {"--dump-frames", Kind::Text, &CommandLine::dumpFrames},
     {"--dump-audio", Kind::Text, &CommandLine::dumpAudio},
+    {"--dump-speaker", Kind::Text, &CommandLine::dumpSpeaker},
     {"--log", Kind::Text, &CommandLine::log},
     {"--drive-fault", Kind::DriveFault, nullptr},
     {"--gx-threads", Kind::GxThreads, nullptr},
@@ -136,6 +137,7 @@ const char* CommandLine::Usage() {
            "                        accelerometers as event devices (default /dev/input)\n"
            "  --dump-frames DIR     write each presented frame as PNG\n"
            "  --dump-audio FILE     write the mixed audio as a WAV file\n"
+           "  --dump-speaker FILE   write what the Remotes' speakers play as a WAV file\n"
            "  --trace-audio FILE    write a line per sound frame: sample clock, listener, the\n"
            "                        skater's changed sound fields, states attached and detached,\n"
            "                        the physics controller's changed inputs, globals set\n"
