@@ -428,8 +428,9 @@ bool HBMCreate(const HBMDataInfo* info) {
     gMenu.adjust = {Sanitised(info->adjust.x, 1, 8), Sanitised(info->adjust.y, 1, 8)};
     if (!ReadLabels(info->layoutBuf, info->layoutBufSize, gMenu.labels))
         OSReport("HBM: the layout archive holds no labels; the menu's items are drawn without them\n");
-    if (!ReadSpeakerArchive(info->spkSeBuf, info->spkSeBufSize, gMenu.speaker))
-        OSReport("HBM: the speaker archive holds no sounds; the menu plays none\n");
+    // No archive at all was said by whoever could not load it.
+    if (!ReadSpeakerArchive(info->spkSeBuf, info->spkSeBufSize, gMenu.speaker) && info->spkSeBuf != nullptr)
+        OSReport("HBM: the speaker archive is broken or cut short; the menu plays no sounds\n");
     return true;
 }
 
