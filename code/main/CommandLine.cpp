@@ -52,6 +52,7 @@ constexpr Option kOptions[] = {
     {"--cutscene-alpha", Kind::Alpha, nullptr},
     {"--dump-frames", Kind::Text, &CommandLine::dumpFrames},
     {"--dump-audio", Kind::Text, &CommandLine::dumpAudio},
+    {"--dump-speaker", Kind::Text, &CommandLine::dumpSpeaker},
     {"--log", Kind::Text, &CommandLine::log},
     {"--drive-fault", Kind::DriveFault, nullptr},
     {"--gx-threads", Kind::GxThreads, nullptr},
@@ -139,6 +140,7 @@ const char* CommandLine::Usage() {
            "                        accelerometers as event devices (default /dev/input)\n"
            "  --dump-frames DIR     write each presented frame as PNG\n"
            "  --dump-audio FILE     write the mixed audio as a WAV file\n"
+           "  --dump-speaker FILE   write what the Remotes' speakers play as a WAV file\n"
            "  --trace-audio FILE    write a line per sound frame: sample clock, listener, the\n"
            "                        skater's changed sound fields, states attached and detached,\n"
            "                        the physics controller's changed inputs, globals set\n"

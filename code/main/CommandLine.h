@@ -33,6 +33,7 @@ struct CommandLine {
     std::string eventDevices;  // --event-devices: the event-device folder for --window
     std::string dumpFrames;  // folder for presented frames
     std::string dumpAudio;   // WAV file of the mixed output
+    std::string dumpSpeaker; // WAV file of the Remotes' speakers
     std::string log;         // report channel copy
     uint32_t gxThreads = 0;  // threads that draw and copy frames; 0: min(8, host cores)
     platform::sc::Settings settings;  // the console's system settings

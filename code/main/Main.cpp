@@ -16,6 +16,7 @@
 #include "code/main/AudioTrace.h"
 #include "code/main/Boot.h"
 #include "code/main/CommandLine.h"
+#include "code/main/SpeakerDump.h"
 #include "code/movieplayer/GameMoviePlayer.h"
 #include "code/scene/sys/SceneManager.h"
 #include "code/sim/NISManager.h"
@@ -171,6 +172,7 @@ void FinishOutputs() {
     if (sOutputs.window) platform::desktop::Stop();
     platform::vi::FinishFrameDump();  // the writers' last frames, before the log closes
     platform::ax::StopAudioDump();
+    Vyk::SpeakerDump::Stop();
     Vyk::VykAppMan::SetInputTrace(nullptr, nullptr);
     platform::pad::SetMotorSink(nullptr, nullptr);
     sMotorOutputs = {};
@@ -315,6 +317,7 @@ int main(int argc, char** argv) {
     if (!platform::os::Init({options.clock, 0})) return fail("the platform could not start");
     if (!options.dumpAudio.empty() && !platform::ax::StartAudioDump(options.dumpAudio))
         return fail("cannot write the audio dump " + options.dumpAudio);
+    if (!Vyk::SpeakerDump::Start(options.dumpSpeaker)) return fail("cannot write the speaker dump " + options.dumpSpeaker);
     platform::dvd::SetDiscRoot(options.disc);
     // A drive fault on the console clock, so that a run is the same on any host.
     static Vyk::CommandLine::DriveFault sFault;
@@ -372,6 +375,7 @@ int main(int argc, char** argv) {
         std::string why;
         if (!platform::desktop::Start(desktop, &why)) {
             platform::ax::StopAudioDump();
+            Vyk::SpeakerDump::Stop();
             return fail("cannot open the window: " + why);
         }
     }

@@ -81,7 +81,7 @@ void HomeButton::Init() {
         if (buffer) dizov::Free(buffer);
     m_HbmInfo = HBMDataInfo{};
     m_HbmInfo.layoutBuf = LoadArchive(LayoutArchiveName(language), &m_HbmInfo.layoutBufSize);
-    m_HbmInfo.spkSeBuf = LoadArchive("\\SpeakerSe.arc", nullptr);
+    m_HbmInfo.spkSeBuf = LoadArchive("\\SpeakerSe.arc", &m_HbmInfo.spkSeBufSize);
     m_HbmInfo.msgBuf = LoadArchive("\\home.csv", nullptr);
     m_HbmInfo.configBuf = LoadArchive("\\config.txt", &m_HbmInfo.configBufSize);
     m_HbmInfo.region = RegionForLanguage(language);

@@ -4,6 +4,7 @@
 
 #include "platform/ax/AI.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct AIState {
     platform::ax::OutputSink device = nullptr;
     void* deviceContext = nullptr;
     std::vector<int16_t> block;      // host-order copy of the finished block
+    platform::ax::SpeakerSource speaker = nullptr;
+    std::vector<int16_t> speakerBlock;  // the speakers' output over the same block
 };
 
 AIState& A() {
@@ -70,10 +73,17 @@ void EmitLocked(AIState& s) {
         const uint8_t* p = base + s.playingAddr;
         for (size_t i = 0; i < s.block.size(); ++i) s.block[i] = int16_t(uint16_t(p[2 * i] << 8 | p[2 * i + 1]));
     }
+    const OSTime blockStart = s.startTime + TicksOfSamples(s.samplesSinceStart);
     s.samplesSinceStart += frames;
     s.samplesPlayed += frames;
     DumpSink(s.block.data(), frames, nullptr);
     if (s.sink) s.sink(s.block.data(), frames, s.sinkContext);
+    if (s.speaker) {
+        s.speakerBlock.assign(s.block.size(), 0);
+        s.speaker(blockStart, s.speakerBlock.data(), frames);
+        for (size_t i = 0; i < s.block.size(); ++i)
+            s.block[i] = int16_t(std::clamp(int32_t(s.block[i]) + s.speakerBlock[i], -32768, 32767));
+    }
     if (s.device) s.device(s.block.data(), frames, s.deviceContext);
 }
 
@@ -208,6 +218,12 @@ void SetDeviceSink(OutputSink sink, void* context) {
     bool level = OSDisableInterrupts();
     A().device = sink;
     A().deviceContext = context;
+    OSRestoreInterrupts(level);
+}
+
+void SetSpeakerSource(SpeakerSource source) {
+    bool level = OSDisableInterrupts();
+    A().speaker = source;
     OSRestoreInterrupts(level);
 }
 

@@ -19,6 +19,13 @@ using OutputSink = void (*)(const int16_t* samples, uint32_t frames, void* conte
 void SetOutputSink(OutputSink sink, void* context);
 void SetDeviceSink(OutputSink sink, void* context);
 
+// The Remotes' speakers, beside the TV's sound: called once a block, as an interrupt, with the
+// time the block started playing and `frames` zeroed stereo samples to add the speakers' output
+// to. That output goes into the device sink's copy of the block alone: the WAV dump and the sink
+// above keep the TV's sound as it was.
+using SpeakerSource = void (*)(int64_t blockStart, int16_t* stereo, uint32_t frames);
+void SetSpeakerSource(SpeakerSource source);
+
 // Writes what is played to a 16-bit stereo 32 kHz WAV file until StopAudioDump, which completes
 // its header. False when the file cannot be written.
 bool StartAudioDump(const std::string& path);

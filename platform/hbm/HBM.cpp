@@ -7,6 +7,8 @@
 #include "platform/gx/GX.h"
 #include "platform/hbm/HBMHost.h"
 #include "platform/hbm/HBMLayout.h"
+#include "platform/hbm/HBMSpeaker.h"
+#include "platform/os/OSInterrupts.h"
 #include "platform/os/OSReport.h"
 #include "platform/pad/KPAD.h"
 
@@ -52,6 +54,7 @@ constexpr float kLabelMaxScale = 3;  // menu units a label pixel covers at most
 struct SoundEvent {
     int32_t event;
     int32_t num;
+    int32_t channel;  // the Remote whose input raised it
 };
 
 struct Pointer {
@@ -80,9 +83,56 @@ struct Menu {
 
     std::array<SoundEvent, 8> sounds{};  // raised by HBMCalc; a full queue drops the newest
     int soundCount = 0;
+    int32_t driving = 0;                 // the Remote whose input the menu took last
+    SpeakerSounds speaker;               // no rate: the archive held no sounds
 };
 
 Menu gMenu;
+
+constexpr uint32_t kOutputRate = 32000;
+
+// The sounds playing on the Remotes' speakers, each to its end: a choice's sound and the closing
+// that follows it in the same frame are heard together. Started from the main thread and played
+// from the audio output's interrupt: both hold the interrupt lock.
+struct Voice {
+    const SpeakerSound* sound = nullptr;  // null: free
+    uint64_t step = 0;                    // position in samples x kOutputRate
+    uint32_t rate = 0;
+    int32_t channel = 0;                  // the Remote whose speaker plays it
+    uint64_t started = 0;                 // order of the starts, to give the oldest up first
+};
+struct Speakers {
+    std::array<Voice, 8> voices{};
+    uint64_t order = 0;
+    std::array<SpeakerStart, 32> starts{};  // for tests; the oldest stay when it is full
+    int startCount = 0;
+};
+Speakers gSpeakers;
+
+void StartSpeaker(int32_t event, int32_t channel) {
+    if (event < 0 || event >= kHBMSoundEvents || channel < 0 || channel >= 4) return;
+    const SpeakerSound& sound = gMenu.speaker.sounds[size_t(event)];
+    if (sound.samples == nullptr) return;
+    const bool level = OSDisableInterrupts();
+    // A free voice, or the one playing longest.
+    Voice* voice = &gSpeakers.voices[0];
+    for (Voice& v : gSpeakers.voices) {
+        if (v.sound == nullptr) {
+            voice = &v;
+            break;
+        }
+        if (v.started < voice->started) voice = &v;
+    }
+    *voice = {&sound, 0, gMenu.speaker.rate, channel, ++gSpeakers.order};
+    if (gSpeakers.startCount < int(gSpeakers.starts.size())) gSpeakers.starts[size_t(gSpeakers.startCount++)] = {event, channel};
+    OSRestoreInterrupts(level);
+}
+
+void SilenceSpeakers() {
+    const bool level = OSDisableInterrupts();
+    gSpeakers = Speakers{};
+    OSRestoreInterrupts(level);
+}
 
 float Sanitised(float value, float fallback, float max) {
     return (std::isfinite(value) && value > 0 && value <= max) ? value : fallback;
@@ -116,7 +166,8 @@ bool ReadLabels(const void* archive, uint32_t size, std::array<Label, kItemCount
 }
 
 void RaiseSound(int32_t event, Item item) {
-    if (gMenu.soundCount < int(gMenu.sounds.size())) gMenu.sounds[size_t(gMenu.soundCount++)] = {event, int32_t(item)};
+    if (gMenu.soundCount < int(gMenu.sounds.size()))
+        gMenu.sounds[size_t(gMenu.soundCount++)] = {event, int32_t(item), gMenu.driving};
 }
 
 void SetFocus(Item item) {
@@ -302,13 +353,72 @@ View CurrentView() {
             int(std::count_if(gMenu.labels.begin(), gMenu.labels.end(), [](const Label& l) { return l.bits != nullptr; }))};
 }
 
-void Reset() { gMenu = Menu{}; }
+void Reset() {
+    SilenceSpeakers();
+    gMenu = Menu{};
+}
+
+bool ReadSpeakerArchive(const void* archive, uint32_t size, SpeakerSounds& out) {
+    out = {};
+    const auto* bytes = static_cast<const uint8_t*>(archive);
+    if (bytes == nullptr || size < sizeof(HBMSpeakerHeader)) return false;
+    const auto* header = reinterpret_cast<const HBMSpeakerHeader*>(bytes);
+    const uint32_t rate = header->rate, count = header->count;
+    if (header->magic != kHBMSpeakerMagic || header->version != kHBMSpeakerVersion || count == 0 ||
+        count > uint32_t(kHBMSoundEvents) || rate < kHBMSpeakerMinRate || rate > kHBMSpeakerMaxRate)
+        return false;
+    if ((size - sizeof(HBMSpeakerHeader)) / sizeof(HBMSpeakerEntry) < count) return false;
+    SpeakerSounds sounds;
+    sounds.rate = rate;
+    const auto* entries = reinterpret_cast<const HBMSpeakerEntry*>(bytes + sizeof(HBMSpeakerHeader));
+    const uint32_t firstSample = uint32_t(sizeof(HBMSpeakerHeader) + count * sizeof(HBMSpeakerEntry));
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t event = entries[i].event, offset = entries[i].offset, samples = entries[i].samples;
+        if (event >= uint32_t(kHBMSoundEvents) || sounds.sounds[event].samples != nullptr) return false;
+        if (samples == 0 || samples > rate * kHBMSpeakerMaxSeconds || offset < firstSample || offset > size ||
+            (size - offset) / 2 < samples)
+            return false;
+        sounds.sounds[event] = {bytes + offset, samples};
+    }
+    out = sounds;
+    return true;
+}
+
+void RenderSpeaker(int16_t* stereo, uint32_t frames) {
+    const bool level = OSDisableInterrupts();
+    for (Voice& v : gSpeakers.voices) {
+        for (uint32_t f = 0; f < frames && v.sound != nullptr; ++f) {
+            const uint64_t at = v.step / kOutputRate;
+            if (at >= v.sound->count) {
+                v.sound = nullptr;
+                break;
+            }
+            const uint8_t* p = v.sound->samples + 2 * at;
+            const int32_t sample = int16_t(uint16_t(p[0] << 8 | p[1]));
+            for (int c = 0; c < 2; ++c) {
+                int16_t& out = stereo[2 * f + uint32_t(c)];
+                out = int16_t(std::clamp(int32_t(out) + sample, -32768, 32767));
+            }
+            v.step += v.rate;
+        }
+    }
+    OSRestoreInterrupts(level);
+}
+
+int SpeakerStarts(SpeakerStart* out, int max) {
+    const bool level = OSDisableInterrupts();
+    const int n = std::min(max, gSpeakers.startCount);
+    for (int i = 0; i < n; ++i) out[i] = gSpeakers.starts[size_t(i)];
+    OSRestoreInterrupts(level);
+    return n;
+}
 
 }  // namespace platform::hbm
 
 using namespace platform::hbm;
 
 bool HBMCreate(const HBMDataInfo* info) {
+    SilenceSpeakers();
     gMenu = Menu{};
     if (info == nullptr) return false;
     gMenu.created = true;
@@ -318,11 +428,14 @@ bool HBMCreate(const HBMDataInfo* info) {
     gMenu.adjust = {Sanitised(info->adjust.x, 1, 8), Sanitised(info->adjust.y, 1, 8)};
     if (!ReadLabels(info->layoutBuf, info->layoutBufSize, gMenu.labels))
         OSReport("HBM: the layout archive holds no labels; the menu's items are drawn without them\n");
+    // No archive at all was said by whoever could not load it.
+    if (!ReadSpeakerArchive(info->spkSeBuf, info->spkSeBufSize, gMenu.speaker) && info->spkSeBuf != nullptr)
+        OSReport("HBM: the speaker archive is broken or cut short; the menu plays no sounds\n");
     return true;
 }
 
 bool HBMCreateSound(const void* soundData, void* buffer, uint32_t size) {
-    // The sound archive and buffer belong to the console's menu; ours makes no sound itself.
+    // Our menu's sounds come from the speaker archive; this archive is the console menu's own.
     (void)soundData;
     (void)size;
     gMenu.soundCreated = gMenu.created && buffer != nullptr;
@@ -339,7 +452,9 @@ void HBMInit() {
     gMenu.armed = {};
     gMenu.pointers = {};
     gMenu.soundCount = 0;
+    // The opening is heard at once, not a frame later: the menu is on its way in from here.
     RaiseSound(HBM_SOUND_OPEN, Item::None);
+    HBMUpdateSound();
 }
 
 void HBMSetAdjustFlag(bool wide) { gMenu.wide = wide; }
@@ -347,8 +462,11 @@ void HBMSetAdjustFlag(bool wide) { gMenu.wide = wide; }
 void HBMUpdateSound() {
     int count = gMenu.soundCount;
     gMenu.soundCount = 0;
-    if (!gMenu.soundCreated || gMenu.soundCallback == nullptr) return;
-    for (int i = 0; i < count; ++i) gMenu.soundCallback(gMenu.sounds[size_t(i)].event, gMenu.sounds[size_t(i)].num);
+    if (!gMenu.soundCreated) return;
+    for (int i = 0; i < count; ++i) {
+        const SoundEvent& e = gMenu.sounds[size_t(i)];
+        if (gMenu.soundCallback == nullptr || gMenu.soundCallback(e.event, e.num) == 0) StartSpeaker(e.event, e.channel);
+    }
 }
 
 HBMSelectBtnNum HBMCalc(const HBMControllerData* data) {
@@ -381,6 +499,7 @@ HBMSelectBtnNum HBMCalc(const HBMControllerData* data) {
             gMenu.pointers[chan].valid = false;
             continue;
         }
+        gMenu.driving = int32_t(chan);
         TrackPointer(chan, *k);
         HBMSelectBtnNum result = TakeButtons(chan, *k);
         if (result != HBM_SELECT_NULL || gMenu.phase == Phase::Closing) return result;

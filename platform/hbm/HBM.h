@@ -26,25 +26,31 @@ enum HBMSelectBtnNum : int32_t {
 };
 
 // Sound events the menu reports to the sound callback, with the item concerned as `num`
-// (-1 for none). They are raised by HBMCalc and delivered by the next HBMUpdateSound.
+// (-1 for none). They are raised by HBMCalc and delivered by the next HBMUpdateSound; the
+// opening's by HBMInit itself.
 inline constexpr int32_t HBM_SOUND_OPEN = 0;
 inline constexpr int32_t HBM_SOUND_FOCUS = 1;
 inline constexpr int32_t HBM_SOUND_SELECT = 2;
 inline constexpr int32_t HBM_SOUND_CLOSE = 3;
 
+// The game's answer: 0 leaves the sound to the menu, which plays the event's sound from the speaker
+// archive on the Remote driving the menu; anything else means the game played it itself.
 using HBMSoundCallback = int32_t (*)(int32_t event, int32_t num);
 
 struct HBMVec2 {
     float x, y;
 };
 
-// What the game hands to HBMCreate. Of the archives our menu reads only the layout archive, for
-// the items' labels (platform/hbm/HBMLayout.h); it must stay loaded while the menu exists. Any
-// other content (or none) will do: without labels the items are drawn bare.
+// What the game hands to HBMCreate. Of the archives our menu reads the layout archive, for the
+// items' labels (platform/hbm/HBMLayout.h), and the speaker archive, for the sounds the Remote
+// driving the menu plays (platform/hbm/HBMSpeaker.h); both must stay loaded while the menu
+// exists. Any other content (or none) will do: without labels the items are drawn bare, without
+// speaker sounds the menu is silent.
 struct HBMDataInfo {
     void* layoutBuf;          // layout archive of the console language
     uint32_t layoutBufSize;   // its size in bytes: nothing beyond is read
     void* spkSeBuf;           // speaker sound archive
+    uint32_t spkSeBufSize;    // its size in bytes: nothing beyond is read
     void* msgBuf;             // message table
     void* configBuf;          // configuration text
     void* mem;                // work memory
@@ -80,7 +86,7 @@ bool HBMCreate(const HBMDataInfo* info);   // false (and no menu) for a null rec
 bool HBMCreateSound(const void* soundData, void* buffer, uint32_t size);
 void HBMInit();                            // opens the menu: fades in, the focus on "close"
 void HBMSetAdjustFlag(bool wide);          // widen the menu by adjust.x for a 16:9 view
-void HBMUpdateSound();                     // delivers the sound events of the last HBMCalc
+void HBMUpdateSound();                     // delivers the sound events of the last HBMCalc and plays them
 HBMSelectBtnNum HBMCalc(const HBMControllerData* data);  // one frame; data may be null (no input)
 void HBMDraw();                            // draws the current frame of the menu
 void HBMStartBlackOut();                   // fades the picture to black over the next frames

@@ -24,6 +24,7 @@
 #include "tools/render/EffectMasks.h"
 #include "platform/hbm/HBMLayout.h"
 #include "tools/mkdisc/BitmapFont.h"
+#include "tools/mkdisc/SpeakerSounds.h"
 #include "tools/scoring/TrickTable.h"
 #include "tools/shake/ShakeFile.h"
 #include "tools/stategraph/StateGraphTool.h"
@@ -418,16 +419,42 @@ bool ForEachFile(const fs::path& from, const std::function<bool(const fs::path&)
     return !ec;
 }
 
-// Regular files under source/data go to out/data as they are.
+bool IsSpeakerSource(const fs::path& file) { return file.filename().string().ends_with(".arc.txt"); }
+
+// Regular files under source/data go to out/data as they are, but for the texts of speaker
+// archives, which MakeSpeakerArchives builds.
 bool CopyData(const fs::path& source, const fs::path& out, std::string& error) {
     const fs::path from = source / "data";
     return ForEachFile(from, [&](const fs::path& file) {
+        if (IsSpeakerSource(file)) return true;
         std::error_code ec;
         const fs::path target = out / "data" / fs::relative(file, from);
         fs::create_directories(target.parent_path(), ec);
         fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
         if (ec) error = "cannot copy " + file.string() + ": " + ec.message();
         return !ec;
+    }, error);
+}
+
+// Each "NAME.arc.txt" under source/data is a speaker archive's text (tools/mkdisc/SpeakerSounds.h):
+// out/data gets NAME.arc beside where the text sits.
+bool MakeSpeakerArchives(const fs::path& source, const fs::path& out, std::string& error) {
+    const fs::path from = source / "data";
+    return ForEachFile(from, [&](const fs::path& file) {
+        if (!IsSpeakerSource(file)) return true;
+        std::string text;
+        if (!ReadText(file, text)) {
+            error = "cannot read " + file.string();
+            return false;
+        }
+        std::vector<uint8_t> bytes;
+        if (!BuildSpeakerArchive(text, bytes, error)) {
+            error = file.string() + ": " + error;
+            return false;
+        }
+        fs::path target = out / "data" / fs::relative(file, from);
+        target.replace_extension();  // NAME.arc.txt -> NAME.arc
+        return WriteBytes(target, bytes, error);
     }, error);
 }
 
@@ -968,7 +995,7 @@ bool MakeDisc(const Options& options, std::string& error) {
     }
     const fs::path schema = options.schema.empty() ? source / kDefaultSchema : fs::path(options.schema);
     std::string texts;  // the languages' texts, whose characters the fonts must hold
-    if (!CopyData(source, out, error) || !MakeStateGraphs(source, out, "state", error) ||
+    if (!CopyData(source, out, error) || !MakeSpeakerArchives(source, out, error) || !MakeStateGraphs(source, out, "state", error) ||
         !MakeStateGraphs(source, out, "script", error) || !MakeShake(out, error) || !MakeStraps(source, out, error) || !MakeImages(source, out, error) ||
         !MakeHomeLabels(source, out, error) ||
         !MakeVault(source, out, schema, error) || !MakeProgression(source, out, error) || !MakeCameraTakes(source, out, error) ||

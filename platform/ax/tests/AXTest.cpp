@@ -454,6 +454,46 @@ TEST_F(Mixer, DmaCallbackCanPlayItsOwnBlocks) {
     AXInit();
 }
 
+// The Remotes' speakers join the device's copy of each block only: the sink keeps the TV's
+// sound, the device gets the sum (clipped at full scale), and the source hears each block's start.
+std::vector<int16_t> gDevice;
+std::vector<int64_t> gSpeakerStarts;
+void CollectDevice(const int16_t* samples, uint32_t frames, void*) { gDevice.insert(gDevice.end(), samples, samples + 2 * frames); }
+void Speakers(int64_t blockStart, int16_t* stereo, uint32_t frames) {
+    gSpeakerStarts.push_back(blockStart);
+    for (uint32_t i = 0; i < 2 * frames; ++i) stereo[i] = 30000;
+}
+
+TEST_F(Mixer, TheSpeakersAreMixedIntoTheDevicesCopyAlone) {
+    AXQuit();
+    AIReset();
+    gOut.clear();
+    gDevice.clear();
+    gSpeakerStarts.clear();
+    AIInit(nullptr);
+    std::vector<int16_t> frames(2 * 64);
+    for (size_t i = 0; i < 64; ++i) frames[2 * i] = int16_t(i * 1000), frames[2 * i + 1] = int16_t(-int(i) * 1000);
+    AIInitDMA(Place(Pcm16Bytes(frames)), 64 * 4);
+    platform::ax::SetDeviceSink(CollectDevice, nullptr);
+    platform::ax::SetSpeakerSource(Speakers);
+    const OSTime start = OSGetTime();
+    AIStartDMA();
+    platform::os::AdvanceClock(2 * OSSecondsToTicks(64) / 32000);
+    AIStopDMA();
+    platform::ax::SetSpeakerSource(nullptr);
+    platform::ax::SetDeviceSink(nullptr, nullptr);
+    ASSERT_EQ(gOut.size(), 2 * frames.size());
+    ASSERT_EQ(gDevice.size(), gOut.size());
+    for (size_t i = 0; i < gOut.size(); ++i) {
+        ASSERT_EQ(gOut[i], frames[i % frames.size()]) << i;
+        ASSERT_EQ(gDevice[i], int16_t(std::min(32767, gOut[i] + 30000))) << i;
+    }
+    ASSERT_EQ(gSpeakerStarts.size(), 2u);
+    EXPECT_EQ(gSpeakerStarts[0], start);
+    EXPECT_EQ(gSpeakerStarts[1], start + OSSecondsToTicks(64) / 32000);
+    AXInit();
+}
+
 TEST_F(Mixer, WavDumpOfAOneSecondToneHasItsLengthAndFrequency) {
     // A one-second loop of 440 Hz, dumped for 334 frames (the first two blocks are the latency).
     const std::filesystem::path path = corvalo::test::DiscPath() / "tone-440.wav";

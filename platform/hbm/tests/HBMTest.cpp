@@ -31,12 +31,13 @@ int32_t RecordSound(int32_t event, int32_t num) {
 }
 
 HBMDataInfo GameInfo() {
-    // What the game fills in; the archives' contents do not matter to our menu.
+    // What the game fills in; the archives' contents do not matter to the menu's pictures and
+    // events. No speaker archive: its sounds have their own tests (tools/mkdisc/tests).
     static uint8_t archive[64];
     static uint8_t work[256];
     HBMDataInfo info{};
     info.layoutBuf = archive;
-    info.spkSeBuf = archive;
+    info.spkSeBuf = nullptr;
     info.msgBuf = archive;
     info.configBuf = archive;
     info.configBufSize = sizeof archive;

@@ -1,1 +1,0 @@
-Placeholder for SpeakerSe.arc: the HOME menu draws its own panels and does not read this file; it is here so that the menu finds every file it loads.
