@@ -341,7 +341,7 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     EXPECT_EQ(p.ribbonsLoaded, 2u);
     EXPECT_EQ(p.spriteTextures, 1);
     EXPECT_FLOAT_EQ(p.gravityY, -9.8f);
-    EXPECT_EQ(p.staticAssemblies, 10u) << "the plane, kicker, ledge, wall, rail, bench and the park's four walls";
+    EXPECT_EQ(p.staticAssemblies, 16u) << "the plane, kicker, ledge, wall, rail, bench, the park's four walls and its six pieces";
     EXPECT_TRUE(p.skaterSpawned) << "player 0 at the freeskate spawn point";
     EXPECT_EQ(p.careerRecords, 7) << "the disc's career table (with the sign-up race, film and anywhere photo)";
     // The player UI turned the teleport into the skater manager's command: the skater stands there.
