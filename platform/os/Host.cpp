@@ -160,6 +160,12 @@ void AdvanceClock(OSTime ticks) {
     }
 }
 
+void SetBusyLimit(std::chrono::milliseconds limit) {
+    Kernel& k = K();
+    std::lock_guard<std::mutex> lk(k.lock);
+    k.busyLimit = limit;
+}
+
 ClockCounts GetClockCounts() {
     Kernel& k = K();
     std::lock_guard<std::mutex> lk(k.lock);

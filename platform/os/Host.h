@@ -3,6 +3,7 @@
 // console memory block and the hooks that tests and the executable use. Console code never
 // needs this header.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -45,6 +46,11 @@ void AdvanceClock(OSTime ticks);
 // Tests only: every thread the platform starts waits this long of host time when it first runs,
 // before its entry function, as on a loaded host that is slow to schedule new threads.
 void SetThreadStartLag(uint32_t microseconds);
+
+// How long of host time the virtual clock waits for a thread that keeps running instead of
+// waiting before it moves on without it. Tests only may set another.
+inline constexpr std::chrono::seconds kDefaultBusyLimit{30};
+void SetBusyLimit(std::chrono::milliseconds limit);
 
 // What the main thread's waits have done to the virtual clock since start: how many times they
 // moved it on, and how many of those moves gave up on a platform thread that kept running instead

@@ -256,8 +256,8 @@ bool InterruptWorkDueLocked() {
 // at every step, and the run still comes to its end.
 void ReportBusyLimitLocked() {
     Kernel& k = K();
-    std::fprintf(stderr, "platform/os: virtual clock moved on after %lld s with %d thread(s) still running:",
-                 static_cast<long long>(kBusyLimit.count()), k.running - k.overdue);
+    std::fprintf(stderr, "platform/os: virtual clock moved on after %.1f s with %d thread(s) still running:",
+                 std::chrono::duration<double>(k.busyLimit).count(), k.running - k.overdue);
     for (HostThread* t = k.threads; t; t = t->allNext)
         if (t->counted && !t->blocked && !t->finished && !t->overdue) {
             std::fprintf(stderr, " %p (priority %d)", static_cast<void*>(t->os), t->os ? int(t->os->priority) : -1);
@@ -295,8 +295,8 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
         k.deliveryOpen = false;
         if (k.running - k.overdue > 0) {
             // Running threads finish what they are at first; the last one to wait wakes us.
-            if (now < stepStart + kBusyLimit) {
-                self->cv.wait_until(lk, stepStart + kBusyLimit);
+            if (now < stepStart + k.busyLimit) {
+                self->cv.wait_until(lk, stepStart + k.busyLimit);
                 continue;
             }
             ReportBusyLimitLocked();
@@ -413,7 +413,7 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
     }
     PauseInterruptWorkLocked(self);
     SettleLocked(self);
-    if (self == k.main) k.mainOverdue = false;
+    if (self == k.main) k.mainOverdue = k.mainOverdueSaid = false;
     NotifyMainIfIdleLocked();
     if (deadline != kNoDeadline) UpdateNextEventLocked();
     if (self->irqHeld) {
@@ -523,18 +523,15 @@ bool OthersWaitLocked() {
 
 // A main thread that runs past the busy limit without a platform wait (a spin on a flag that only
 // an interrupt sets) would hold the virtual clock for ever: the interrupt thread then steps the
-// clock in its stead, until the main thread waits again. Said on stderr: from there on the run
-// depends on the host.
+// clock in its stead, until the main thread waits again. Said on stderr when the clock first moves
+// so: from there on the run depends on the host. A main thread that merely waits on the host with
+// nothing due on the clock (a test waiting for the game it started) moves nothing and is not said.
 void StepForOverdueMainLocked() {
     Kernel& k = K();
     if (k.mode.load() != ClockMode::Virtual || !k.main || k.main->blocked) return;
     if (!k.mainOverdue) {
-        if (Clock::now() - k.mainRunningSince < kBusyLimit) return;
+        if (Clock::now() - k.mainRunningSince < k.busyLimit) return;
         k.mainOverdue = true;
-        std::fprintf(stderr, "platform/os: the main thread ran %lld s without a platform wait; the clock moves on "
-                             "without it and the run is no longer reproducible\n",
-                     static_cast<long long>(kBusyLimit.count()));
-        std::fflush(stderr);
     }
     if (!OthersWaitLocked() || InterruptWorkDueLocked()) return;
     if (WakeYieldersLocked(false)) return;
@@ -543,6 +540,13 @@ void StepForOverdueMainLocked() {
     if (next == kNoDeadline) {
         WakeYieldersLocked(true);
         return;
+    }
+    if (!k.mainOverdueSaid) {
+        k.mainOverdueSaid = true;
+        std::fprintf(stderr, "platform/os: the main thread ran %.1f s without a platform wait; the clock moves on "
+                             "without it and the run is no longer reproducible\n",
+                     std::chrono::duration<double>(k.busyLimit).count());
+        std::fflush(stderr);
     }
     ++k.clockSteps;
     ++k.stepsWaitedOut;

@@ -31,7 +31,7 @@ inline constexpr uint32_t kPollReads = 1u << 20;
 // runs it, so results never depend on host scheduling. This limit only guards against a thread
 // that never waits (a poll that reads no clock, a host wait on the main thread); reaching it is
 // reported loudly, since the run is no longer reproducible from then on.
-inline constexpr std::chrono::seconds kBusyLimit{30};
+inline constexpr std::chrono::seconds kBusyLimit = kDefaultBusyLimit;
 // How often the main thread looks again while nothing but another thread can end its wait.
 inline constexpr std::chrono::milliseconds kIdleRecheck{20};
 // A thread just made runnable always gets to run before console time moves on; this only guards
@@ -114,6 +114,8 @@ struct Kernel {
     // the busy limit without one (then the interrupt thread moves the clock on in its stead).
     std::chrono::steady_clock::time_point mainRunningSince{};
     bool mainOverdue = false;
+    bool mainOverdueSaid = false;  // kernel lock: the clock has moved on without it since
+    std::chrono::milliseconds busyLimit{kBusyLimit};  // kernel lock
     uint64_t progress = 0;  // kernel lock: wake-ups other than a yield's, ends of threads
     OSAlarm* alarms = nullptr;      // kernel lock: ordered by fire time
     std::deque<PendingInterrupt> pending;  // kernel lock

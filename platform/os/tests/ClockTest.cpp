@@ -536,3 +536,34 @@ TEST(VirtualClock, ASleeperDueWithTheMainThreadRunsAtItsTimeOnceTheMainThreadWai
     EXPECT_EQ(d.ranAt.load(), d.deadline);
     gDueTogether = nullptr;
 }
+
+namespace {
+std::atomic<int> gOverdueAlarmRan{0};
+void NoteOverdueAlarm(OSAlarm*, OSContext*) { ++gOverdueAlarmRan; }
+}  // namespace
+
+// A main thread held on the host past the busy limit is said on stderr only once the clock really
+// moves on without it: a test process waiting for the game it started, with nothing due, is not.
+TEST(VirtualClock, AMainThreadPastTheBusyLimitIsSaidOnlyWhenTheClockMovesOnWithoutIt) {
+    platform::os::SetBusyLimit(std::chrono::milliseconds(100));
+    const OSTime idleStart = OSGetTime();
+    testing::internal::CaptureStderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the limit, nothing due
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("platform/os"), std::string::npos) << said;
+    EXPECT_EQ(OSGetTime(), idleStart);
+
+    gOverdueAlarmRan = 0;
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    testing::internal::CaptureStderr();
+    OSSetAlarm(&alarm, OSMillisecondsToTicks(5), NoteOverdueAlarm);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (gOverdueAlarmRan.load() == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gOverdueAlarmRan.load(), 1) << "the clock never moved on without the main thread";
+    EXPECT_NE(said.find("the main thread ran 0.1 s without a platform wait"), std::string::npos) << said;
+    platform::os::SetBusyLimit(platform::os::kDefaultBusyLimit);
+    OSSleepTicks(1);  // the main thread waits again
+}
