@@ -35,7 +35,7 @@ bool Near(const Rgb& c, int r, int g, int b) { return std::abs(c.r - r) < 12 && 
 // The HUD's stage shows at half its width and two thirds of its height, from 53 pixels in. The
 // browser's panel (stage 240,160 to 1040,560: the frame's 173,107 to 573,373) is a dark blue inside
 // a near-black frame; the toggle (stage 960,300 to 1160,400) is yellow.
-bool ShowsBrowser(const Image& f) { return Near(At(f, 178, 113), 31, 45, 97) && Near(At(f, 568, 367), 31, 45, 97); }
+bool ShowsBrowser(const Image& f) { return Near(At(f, 124, 113), 31, 45, 97) && Near(At(f, 514, 367), 31, 45, 97); }
 bool ShowsToggle(const Image& f) { return Near(At(f, 537, 261), 243, 219, 60) && Near(At(f, 629, 205), 243, 219, 60); }
 
 std::string Script() {
@@ -85,7 +85,7 @@ TEST(CorvaloAnywhere, ButtonOneOpensTheBrowserOfThePhotoChallengeAndBClosesIt) {
     EXPECT_TRUE(toggle) << "the toggle before the browser";
     ASSERT_TRUE(browserShown) << "no frame shows the browser";
     // The panel's inside alone: the world around it moves on its own.
-    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_anywhere", Crop(browser, 176, 111, 394, 258), 2);
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_anywhere", Crop(browser, 122, 111, 394, 258), 2);
     EXPECT_FALSE(ShowsBrowser(last)) << "B closed it";
 }
 

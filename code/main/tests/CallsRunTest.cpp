@@ -54,7 +54,7 @@ int32_t SavedCallStatus(const fs::path& nand, int32_t call) {
 
 // A panel over the game: its inside dark blue, its heading's bar orange and the world around it.
 bool PanelShown(const Image& f, uint32_t barY) {
-    return DarkBlue(At(f, 200, 300)) && DarkBlue(At(f, 540, 300)) && Orange(At(f, 190, barY)) && !DarkBlue(At(f, 60, 420));
+    return DarkBlue(At(f, 146, 300)) && DarkBlue(At(f, 486, 300)) && Orange(At(f, 136, barY)) && !DarkBlue(At(f, 60, 420));
 }
 
 // The intro's call rings about frame 1620 on the demo disc: the inputs come well after it.
@@ -75,7 +75,7 @@ TEST(CorvaloCalls, TheIntrosCallRingsIsSavedAndTheMapShowsTheLevelsChallengesAtN
     ASSERT_FALSE(shown.empty());
     const Image& last = shown.back();
     ASSERT_TRUE(PanelShown(last, 100)) << "the map is not over the game";
-    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_otl", Crop(last, 178, 84, 390, 312), 2);
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_otl", Crop(last, 124, 84, 390, 312), 2);
 }
 
 TEST(CorvaloCalls, ButtonOneOpensThePhoneAndPlayingAndClosingMarksTheCallHeard) {
@@ -97,7 +97,7 @@ TEST(CorvaloCalls, ButtonOneOpensThePhoneAndPlayingAndClosingMarksTheCallHeard) 
     ASSERT_FALSE(shown.empty());
     const Image& last = shown.back();
     ASSERT_TRUE(PanelShown(last, 85)) << "the phone is not over the game";
-    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_phone", Crop(last, 178, 71, 390, 339), 2);
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_phone", Crop(last, 124, 71, 390, 339), 2);
 
     // Closing marks it heard, and the career is saved with it.
     const fs::path again = corvalo::test::DiscPath() / "calls-phone-closed";

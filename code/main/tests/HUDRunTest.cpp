@@ -54,7 +54,7 @@ Image HUDRegion(const Image& f) {
     struct Box {
         uint32_t left, top, width, height;
     };
-    const Box boxes[] = {{327, 177, 92, 124}, {559, 31, 81, 38}};
+    const Box boxes[] = {{273, 177, 92, 124}, {525, 31, 81, 38}};
     Image out;
     out.width = boxes[0].width + boxes[1].width;
     out.height = boxes[0].height;
@@ -132,7 +132,7 @@ TEST(HUDRun, TheContestFromTheMainMenuCountsDownThreeSecondsAndRunsItsTimer) {
     // The HUD as it shows: the countdown's panel at zero in the middle, the timer's at the top right.
     const Image* hud = nullptr;
     for (const Image& f : shown)
-        if (f.width == 640 && Orange(Pixel(f, 335, 185))) hud = &f;
+        if (f.width == 640 && Orange(Pixel(f, 281, 185))) hud = &f;
     ASSERT_NE(hud, nullptr) << "no frame shows the countdown";
     corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_contest", HUDRegion(*hud), 2);
 }
@@ -142,7 +142,7 @@ TEST(HUDRun, TheContestFromTheMainMenuCountsDownThreeSecondsAndRunsItsTimer) {
 // clock runs down, its HUD goes, and the player is told it is lost, on the screen and in the log.
 // The countdown's frames are counted against the frames up to the message: three and a half
 // seconds of a thirty-second contest, where a panel left up would fill them all.
-bool CountdownPanel(const Image& f) { return Orange(Pixel(f, 335, 185)) && Orange(Pixel(f, 330, 295)) && Orange(Pixel(f, 410, 295)); }
+bool CountdownPanel(const Image& f) { return Orange(Pixel(f, 281, 185)) && Orange(Pixel(f, 276, 295)) && Orange(Pixel(f, 356, 295)); }
 bool NearWhite(uint32_t p) { return (p >> 24) > 215 && ((p >> 16) & 0xFF) > 215 && ((p >> 8) & 0xFF) > 215; }
 // The relative luminance of a pixel in sRGB, and the contrast of two.
 double Luminance(uint32_t p) {
@@ -156,7 +156,7 @@ double Contrast(uint32_t a, uint32_t b) {
     const double la = Luminance(a), lb = Luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
-bool CentralPanel(const Image& f) { return NearWhite(Pixel(f, 235, 160)) && NearWhite(Pixel(f, 370, 154)) && NearWhite(Pixel(f, 510, 160)); }
+bool CentralPanel(const Image& f) { return NearWhite(Pixel(f, 181, 160)) && NearWhite(Pixel(f, 316, 154)) && NearWhite(Pixel(f, 456, 160)); }
 
 TEST(HUDRun, TheContestLeftAloneRunsOutAndSaysItIsLost) {
     std::string log;
@@ -184,9 +184,9 @@ TEST(HUDRun, TheContestLeftAloneRunsOutAndSaysItIsLost) {
     double best = 0;
     for (size_t i = told; i < shown.size() && i < told + 30; ++i) {
         if (shown[i].width != 640 || !CentralPanel(shown[i])) continue;
-        const uint32_t panel = Pixel(shown[i], 370, 154);
+        const uint32_t panel = Pixel(shown[i], 316, 154);
         for (uint32_t y = 153; y < 194; ++y)
-            for (uint32_t x = 240; x < 505; ++x) best = std::max(best, Contrast(Pixel(shown[i], x, y), panel));
+            for (uint32_t x = 186; x < 451; ++x) best = std::max(best, Contrast(Pixel(shown[i], x, y), panel));
     }
     EXPECT_GE(best, 4.5) << "the failed message's ink against its panel";
 }

@@ -44,9 +44,9 @@ void RunCorvalo(const fs::path& dir, const std::string& options, RunOutput& run,
 }
 
 // The bail indicator's banner, in frame pixels: a white frame around red, across the upper middle.
-constexpr uint32_t kBannerLeft = 244, kBannerTop = 101, kBannerWidth = 259, kBannerHeight = 54;
+constexpr uint32_t kBannerLeft = 190, kBannerTop = 101, kBannerWidth = 259, kBannerHeight = 54;
 bool ShowsBanner(const Image& f) {
-    return White(At(f, 245, 101)) && White(At(f, 502, 154)) && Red(At(f, 250, 106)) && Red(At(f, 498, 150));
+    return White(At(f, 191, 101)) && White(At(f, 448, 154)) && Red(At(f, 196, 106)) && Red(At(f, 444, 150));
 }
 
 // The subtitle line's dark band along the bottom, in frame pixels, with white text in its middle.
