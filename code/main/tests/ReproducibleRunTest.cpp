@@ -2,7 +2,9 @@
 // two processor cores that busy loops keep loaded, show the same frames pixel for pixel, play the
 // same samples and trace the same skater. Host work (reading the disc, decompressing, building
 // characters, decoding movies) runs at whatever speed the loaded host manages, so any result that
-// followed the host's speed instead of the console's time would differ between the three.
+// followed the host's speed instead of the console's time would differ between the three. The
+// rides: a started game, the front end into a free skate and back, the create-a-skater editor and a
+// cutscene; and the first once more on one core against eight.
 
 #include <pthread.h>
 #include <sched.h>
@@ -69,6 +71,7 @@ struct Ride {
     const char* script;  // a controller script's text; empty for a ride file's
     const char* rideFile;
     int frames;
+    bool skates = true;  // a skater rides, so the trace has lines
 };
 
 // The front end from the boot through the main menu into a free skate, its pause menu and QUIT
@@ -82,9 +85,56 @@ const char kMenusAndBack[] =
 const Ride kRides[] = {
     {"PushSlide", "--start-game", "", "push_slide.txt", 1100},
     {"MenusIntoFreeSkateAndBack", "", kMenusAndBack, "", 1700},
+    {"Editor", "--start-editor", "", "", 3000, false},
+    {"Cutscene", "--start-game --cutscene london_intro_nis", "", "", 1100},
 };
 
 class Reproducible : public ::testing::TestWithParam<Ride> {};
+
+// The command of one run of the ride into its own folder (frames, audio, trace, errors).
+std::string CommandFor(const Ride& ride, const fs::path& dir, const std::string& more) {
+    fs::create_directories(dir / "frames");
+    std::string input;
+    if (*ride.script) {
+        std::ofstream(dir / "in.txt") << ride.script;
+        input = " --input " + (dir / "in.txt").string();
+    } else if (*ride.rideFile) {
+        input = " --input " + std::string(CORVALO_RIDES) + "/" + ride.rideFile;
+    }
+    return corvalo::test::CorvaloCommand(dir / "nand") + " " + ride.options + more + " --frames " +
+           std::to_string(ride.frames) + input + " --dump-frames " + (dir / "frames").string() + " --dump-audio " +
+           (dir / "audio.wav").string() + " --trace-skater " + (dir / "trace.txt").string() + " >/dev/null 2>" +
+           (dir / "err.txt").string();
+}
+
+// A later run's outputs against the first's: the same trace, samples and every frame's pixels.
+void ExpectTheSame(const Outputs& first, const Outputs& other, const std::string& which) {
+    EXPECT_EQ(other.trace, first.trace) << which << ": the skater's trace";
+    EXPECT_TRUE(other.wav == first.wav) << which << ": the samples (" << other.wav.size() << " against "
+                                        << first.wav.size() << " bytes)";
+    ASSERT_EQ(other.frameNames, first.frameNames) << which << ": the frames shown";
+    size_t differing = 0, firstDiffering = first.frames.size();
+    for (size_t f = 0; f < first.frames.size(); ++f)
+        if (other.frames[f] != first.frames[f]) {
+            if (differing++ == 0) firstDiffering = f;
+        }
+    EXPECT_EQ(differing, 0u) << which << ": frames whose pixels differ, the first "
+                             << (firstDiffering < first.frameNames.size() ? first.frameNames[firstDiffering] : "");
+}
+
+// Every run ended cleanly and said nothing of the clock leaving a thread behind; the first showed
+// and played something.
+void ExpectCleanRuns(const Ride& ride, const std::vector<Outputs>& outputs) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        ASSERT_EQ(corvalo::test::ExitCode(outputs[i].status), 0) << "run " << i << ": " << outputs[i].errors;
+        EXPECT_EQ(outputs[i].errors.find("no longer reproducible"), std::string::npos)
+            << "run " << i << ": " << outputs[i].errors;
+    }
+    const Outputs& first = outputs[0];
+    ASSERT_GT(first.frames.size(), size_t(ride.frames) / 2) << "the run showed frames";
+    ASSERT_GT(first.wav.size(), 44u) << "the run played sound";
+    if (ride.skates) EXPECT_FALSE(first.trace.empty()) << "the free skate traced its skater";
+}
 
 TEST_P(Reproducible, ThreeRunsAtOnceOnBusyCoresGiveTheSameFramesSamplesAndTrace) {
     const Ride& ride = GetParam();
@@ -92,21 +142,7 @@ TEST_P(Reproducible, ThreeRunsAtOnceOnBusyCoresGiveTheSameFramesSamplesAndTrace)
     fs::remove_all(root);
     constexpr int kRuns = 3;
     std::vector<std::string> commands;
-    for (int i = 0; i < kRuns; ++i) {
-        const fs::path dir = root / std::to_string(i);
-        fs::create_directories(dir / "frames");
-        std::string input;
-        if (*ride.script) {
-            std::ofstream(dir / "in.txt") << ride.script;
-            input = (dir / "in.txt").string();
-        } else {
-            input = std::string(CORVALO_RIDES) + "/" + ride.rideFile;
-        }
-        commands.push_back(corvalo::test::CorvaloCommand(dir / "nand") + " " + ride.options + " --frames " +
-                           std::to_string(ride.frames) + " --input " + input + " --dump-frames " + (dir / "frames").string() +
-                           " --dump-audio " + (dir / "audio.wav").string() + " --trace-skater " +
-                           (dir / "trace.txt").string() + " >/dev/null 2>" + (dir / "err.txt").string());
-    }
+    for (int i = 0; i < kRuns; ++i) commands.push_back(CommandFor(ride, root / std::to_string(i), ""));
     // Every run and a busy loop per core share the same two cores: a loaded two-core machine.
     const std::vector<int> cores = TwoCores();
     ASSERT_FALSE(cores.empty());
@@ -131,29 +167,43 @@ TEST_P(Reproducible, ThreeRunsAtOnceOnBusyCoresGiveTheSameFramesSamplesAndTrace)
 
     std::vector<Outputs> outputs;
     for (int i = 0; i < kRuns; ++i) outputs.push_back(Collect(root / std::to_string(i), statuses[size_t(i)]));
-    for (int i = 0; i < kRuns; ++i) {
-        ASSERT_EQ(corvalo::test::ExitCode(outputs[size_t(i)].status), 0) << "run " << i << ": " << outputs[size_t(i)].errors;
-        EXPECT_EQ(outputs[size_t(i)].errors.find("no longer reproducible"), std::string::npos)
-            << "run " << i << ": " << outputs[size_t(i)].errors;
+    ExpectCleanRuns(ride, outputs);
+    if (HasFatalFailure()) return;
+    for (int i = 1; i < kRuns; ++i) ExpectTheSame(outputs[0], outputs[size_t(i)], "run " + std::to_string(i));
+}
+
+// The ride on one core with one drawing thread, then with eight cores free and eight drawing
+// threads: the host's parallelism changes nothing the game shows, plays or traces.
+TEST(ReproducibleOnAnyHost, OneCoreAloneAndEightFreeCoresGiveTheSameFramesSamplesAndTrace) {
+    const Ride& ride = kRides[0];
+    const fs::path root = corvalo::test::DiscPath() / "reproducible-cores";
+    fs::remove_all(root);
+    std::vector<int> all;
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+        for (int c = 0; c < CPU_SETSIZE && all.size() < 8; ++c)
+            if (CPU_ISSET(c, &allowed)) all.push_back(c);
     }
-    const Outputs& first = outputs[0];
-    ASSERT_GT(first.frames.size(), size_t(ride.frames) / 2) << "the run showed frames";
-    ASSERT_GT(first.wav.size(), 44u) << "the run played sound";
-    EXPECT_FALSE(first.trace.empty()) << "the free skate traced its skater";
-    for (int i = 1; i < kRuns; ++i) {
-        const Outputs& other = outputs[size_t(i)];
-        EXPECT_EQ(other.trace, first.trace) << "run " << i << ": the skater's trace";
-        EXPECT_TRUE(other.wav == first.wav) << "run " << i << ": the samples (" << other.wav.size() << " against "
-                                            << first.wav.size() << " bytes)";
-        ASSERT_EQ(other.frameNames, first.frameNames) << "run " << i << ": the frames shown";
-        size_t differing = 0, firstDiffering = first.frames.size();
-        for (size_t f = 0; f < first.frames.size(); ++f)
-            if (other.frames[f] != first.frames[f]) {
-                if (differing++ == 0) firstDiffering = f;
-            }
-        EXPECT_EQ(differing, 0u) << "run " << i << ": frames whose pixels differ, the first "
-                                 << (firstDiffering < first.frameNames.size() ? first.frameNames[firstDiffering] : "");
+    ASSERT_FALSE(all.empty());
+    const std::vector<std::pair<std::vector<int>, std::string>> hosts = {{{all[0]}, " --gx-threads 1"},
+                                                                         {all, " --gx-threads 8"}};
+    std::vector<Outputs> outputs;
+    for (size_t h = 0; h < hosts.size(); ++h) {
+        const fs::path dir = root / std::to_string(h);
+        const std::string command = CommandFor(ride, dir, hosts[h].second);
+        int status = -1;
+        std::thread run([&] {
+            PinCallingThread(hosts[h].first);  // the child inherits the launching thread's cores
+            status = std::system(command.c_str());
+        });
+        run.join();
+        outputs.push_back(Collect(dir, status));
     }
+    ExpectCleanRuns(ride, outputs);
+    if (HasFatalFailure()) return;
+    ExpectTheSame(outputs[0], outputs[1], "eight cores against one");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rides, Reproducible, ::testing::ValuesIn(kRides),
