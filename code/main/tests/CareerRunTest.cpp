@@ -1,9 +1,12 @@
 // The career end to end on the demo disc: the controller-scheme screen over the game when the
-// Nunchuk is pulled mid-ride. Frames are told apart by what they show, never by when they came.
+// Nunchuk is pulled mid-ride, and a new career from the main menu (the career ride): the
+// schoolyard's tutorial with its introduction screens, won by an ollie, then the career proper.
+// Frames are told apart by what they show, never by when they came.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,64 @@ TEST(CorvaloCareer, APulledNunchukOpensTheSchemeScreenAndANewProfileStartsWithou
         if (SchemePanelShown(shown[i])) panel = i;
     ASSERT_LT(panel, shown.size()) << "no frame shows the scheme panel";
     EXPECT_FALSE(SchemePanelShown(shown.back())) << "A did not close it";
+}
+
+// The career ride's milestones, in the order they must come; each line's start, as logged.
+constexpr const char* kCareerSteps[] = {
+    "Game: LoadModule(true) with GameInfo GM_CareerTutorial, level 16 \"DIST_Corvalo_Schoolyard\"",
+    "cActivityManager: challenge ",  // the tutorial, as the main challenge
+    "FrontEnd: in-game screen \"fe/career/G25_Generic101\" opens, the game paused",
+    "Scene: schoolyard_tutorial_intro play at retrace",
+    "NISManager: cutscene complete",
+    "TrickDisplay: new trick \"Ollie\"",
+    "HUD: CentralHUD shows the killed message",
+    "FrontEnd: in-game screen \"fe/career/G25_Generic101\" opens, the game paused",
+    "ChallengeFlow: the tutorials are over; the career starts on level 16",
+};
+
+// The milestones' lines as found in order (each searched from the end of the one before); an empty
+// entry where one is missing.
+std::vector<std::string> CareerSequence(const std::string& log) {
+    std::vector<std::string> found;
+    size_t from = 0;
+    for (const char* step : kCareerSteps) {
+        const size_t at = Find(log, step, from);
+        if (at == std::string::npos) {
+            found.emplace_back();
+            continue;
+        }
+        const size_t end = log.find('\n', at);
+        std::string line = log.substr(at, end - at);
+        // The frame a step came at follows the menus' and the load's pace on the host: left out.
+        for (const char* when : {" at retrace ", " at step "})
+            if (const size_t cut = line.find(when); cut != std::string::npos) line.erase(cut);
+        found.push_back(line);
+        from = end;
+    }
+    return found;
+}
+
+TEST(CorvaloCareer, CareerFromTheMainMenuPlaysTheTutorialThenStartsTheCareerTheSameTwice) {
+    const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "career.txt");
+    ASSERT_FALSE(ride.empty());
+    std::vector<std::string> runs[2];
+    for (int run = 0; run < 2; ++run) {
+        const fs::path dir = corvalo::test::DiscPath() / ("career-ride-" + std::to_string(run));
+        std::string log;
+        std::vector<Image> shown;
+        corvalo::test::RunFresh(dir, "", ride, 2000, log, shown);
+        if (HasFatalFailure()) return;
+        runs[run] = CareerSequence(log);
+        for (size_t i = 0; i < runs[run].size(); ++i) EXPECT_FALSE(runs[run][i].empty()) << "missing: " << kCareerSteps[i] << "\n" << log;
+        EXPECT_EQ(Find(log, "has no in-game screen"), std::string::npos) << log;
+        EXPECT_EQ(Find(log, "ChallengeFlow: the tutorials are over"), log.rfind("ChallengeFlow: the tutorials are over")) << "twice";
+        if (run == 0) {
+            ASSERT_FALSE(shown.empty());
+            // The career goes on over the schoolyard, nothing in front of it.
+            EXPECT_FALSE(DarkBlue(At(shown.back(), 200, 300)) && DarkBlue(At(shown.back(), 540, 300)));
+        }
+    }
+    EXPECT_EQ(runs[0], runs[1]) << "the two runs logged another sequence";
 }
 
 }  // namespace
