@@ -212,6 +212,10 @@ private:
     void UpdateGameStart();
     void TakeActiveControlScheme();  // the scheme of the controllers connected, into the game record
     bool PadsFilledSinceStart() const;  // the game's pads took a sample after the start was asked
+public:
+    // The started game has not taken the scheme of the controllers connected yet.
+    bool SchemeWaitsForPads() const { return mSchemeWaitsForPads; }
+private:
     void WaitForHUD(OvoIntegration& ovo);
     void ReportGroupsNotLoaded(const char* why);
     void CheckHUDReady();  // sets mHUDReady and posts cMsgHUDReady once every group has loaded

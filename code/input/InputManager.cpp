@@ -392,10 +392,13 @@ void InputManager::UpdateFromInput() {
         SetBalanceBoardPopup(eBalanceBoardPopup_None);
 
     const bool pauseAllowed = fe && fe->mPauseMenuAllowed;
+    // Until the started game has taken the scheme of the controllers connected, nothing has
+    // changed from it: the pads may not even hold a sample yet.
+    const bool schemeTaken = !(fe && fe->SchemeWaitsForPads());
     // The board's popups may have opened or closed above.
     const bool popupNow = fe && fe->mPopupActive;
     if (GetActiveControlScheme(0) != configured && !DebugMenuActive() && !InWipeout() && !popupNow && !screen &&
-        !unpluggedPopup && pauseAllowed && !cutscene) {
+        !unpluggedPopup && pauseAllowed && !cutscene && schemeTaken) {
         if (mFramesSinceControlSchemeChanged < kSchemeChangeSteps) ++mFramesSinceControlSchemeChanged;
         if (mFramesSinceControlSchemeChanged >= kSchemeChangeSteps) RequestControlSchemeScreen();
     } else {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "code/main/tests/RunSupport.h"
+#include "code/main/tests/SavedProfiles.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/tpl/TplWriter.h"
 
@@ -117,6 +118,36 @@ TEST(CorvaloCareer, CareerFromTheMainMenuPlaysTheTutorialThenStartsTheCareerTheS
         }
     }
     EXPECT_EQ(runs[0], runs[1]) << "the two runs logged another sequence";
+}
+
+// A chapter-7 player from the save builder: chapters 1 to 6 won (career rows 7 to 14), 804 hero
+// points, the board sponsor picked and the sponsor's last call received, not yet heard. The level
+// intro's call brings the phone icon; on the phone the sponsor's call is the second row. Heard and
+// closed, its comment is the final one: the end game fades, plays its movie and loads the photo
+// challenge before the final on level 11.
+TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelEleven) {
+    const fs::path dir = corvalo::test::DiscPath() / "career-chapter-seven";
+    fs::remove_all(dir);
+    corvalo::test::WriteProfilesIn(dir / "nand",
+                                   "profiles\nslot 0 name \"SEVEN\" fresh hero 804 sponsor board alder call 86 2 status 7 2 "
+                                   "status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 status 13 2 status 14 2\n");
+    if (HasFatalFailure()) return;
+    std::string log;
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --frames 4000",
+                                 "0ms 0 connect nunchuk\n1800f 0 press a\n+100ms 0 release a\n2200f 0 press 1\n+100ms 0 release 1\n"
+                                 "2300f 0 press down\n+100ms 0 release down\n2400f 0 press a\n+100ms 0 release a\n"
+                                 "2550f 0 press a\n+100ms 0 release a\n",
+                                 log, nullptr);
+    if (HasFatalFailure()) return;
+    size_t from = 0;
+    for (const char* step : {"FrontEnd: in-game screen \"fe/backpack/G11_Cellmo\" opens",
+                             "IncomingCallManager: call 86 (\"kelvo_7_3_alder\") heard, status 1", "Speech: event 14 (64, 512,",
+                             "Endgame: state 0 to 1", "Endgame: movie ", "Endgame: loading level 11 for \"matrix_spotphoto02\"",
+                             "Sprites: level 11 places "}) {
+        const size_t at = Find(log, step, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << step << "\n" << log;
+        from = at;
+    }
 }
 
 }  // namespace
