@@ -315,7 +315,8 @@ void FrontEndManager::Update(uint32_t milliseconds) {
     mIsFEEnabled = true;
     mBootSaves.Update(*this);
     UpdateGameStart();
-    if (mSchemeAtBootPlay && VIGetRetraceCount() >= kBootPlayFrame) {
+    if (mSchemeWaitsForPads && PadsFilledSinceStart() && (!mSchemeAtBootPlay || VIGetRetraceCount() >= kBootPlayFrame)) {
+        mSchemeWaitsForPads = false;
         mSchemeAtBootPlay = false;
         TakeActiveControlScheme();
     }
@@ -771,10 +772,14 @@ void FrontEndManager::UpdateGameStart() {
     info.challengeKey = 0;
     info.gameLevel = mStart.level;
     info.character = BE::eCharacter(mStart.character);
-    // As the menus' start does: the scheme of the controllers connected. The boot's game takes
-    // those connected when it begins to play (a frame the ride knows, not the host's load time).
-    if (mHoldBootGame) mSchemeAtBootPlay = true;
-    else TakeActiveControlScheme();
+    // As the menus' start does: the scheme of the controllers connected. The game's pads hold
+    // them only once its simulation has read a sample: read earlier, they name no extension, and a
+    // Nunchuk plugged from the start would ask for the scheme screen. The boot's game takes them
+    // when it begins to play (a frame the ride knows, not the host's load time).
+    mSchemeAtBootPlay = mHoldBootGame;
+    mSchemeWaitsForPads = true;
+    const Input::InputManager* input = Inputs();
+    mSchemePadMark = input ? input->GetPadUpdateCount(Input::kINPUT_SIM) : 0;
     if (info.character == BE::eCharacter_Custom)
         OSReport("FrontEnd: the created skater is %s\n", BE::CACBackEnd::IsCharacterValid(CAC::PLAYER_1) ? "valid" : "not valid");
     OSReport("FrontEnd: starting free skate on level %d (%s), character %d\n", int(mStart.level),
@@ -783,6 +788,11 @@ void FrontEndManager::UpdateGameStart() {
     // is what the game plays once its HUD is ready.
     if (BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>()) game->SetLoadingNewLevel(true);
     RequestLoadingScreen(0, true);
+}
+
+bool FrontEndManager::PadsFilledSinceStart() const {
+    const Input::InputManager* input = Inputs();
+    return input && input->GetPadUpdateCount(Input::kINPUT_SIM) != mSchemePadMark;
 }
 
 void FrontEndManager::TakeActiveControlScheme() {

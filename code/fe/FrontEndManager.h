@@ -211,6 +211,11 @@ public:
 private:
     void UpdateGameStart();
     void TakeActiveControlScheme();  // the scheme of the controllers connected, into the game record
+    bool PadsFilledSinceStart() const;  // the game's pads took a sample after the start was asked
+public:
+    // The started game has not taken the scheme of the controllers connected yet.
+    bool SchemeWaitsForPads() const { return mSchemeWaitsForPads; }
+private:
     void WaitForHUD(OvoIntegration& ovo);
     void ReportGroupsNotLoaded(const char* why);
     void CheckHUDReady();  // sets mHUDReady and posts cMsgHUDReady once every group has loaded
@@ -255,6 +260,8 @@ private:
     bool mStartLoadsProfile = false;   // the boot check is posted; its profile load is still to come
     bool mStartLoadsCAC = false;       // the created skater's block is still to read (custom skater starts)
     bool mSchemeAtBootPlay = false;    // the boot's game takes the control scheme at kBootPlayFrame
+    bool mSchemeWaitsForPads = false;  // the started game takes the scheme once its pads are filled
+    uint32_t mSchemePadMark = 0;       // the pads' update count when the start was asked
     bool mRootMovieUnusable = false;   // the menus' movie could not be used: the read-error screen was asked for
     uint32_t mUpdates = 0;
     int32_t mLoadRequestIn = -1;  // updates to go before the request; -1 when none

@@ -171,6 +171,7 @@ void InputManager::UpdatePads(int32_t group) {
         const float* buttons = cache->Buttons(p);
         mInputPads[group][p].Update(buttons, buttons ? cache->NumButtons(p) : 0, uint8_t(cache->GetDeviceType(p)));
     }
+    ++mPadUpdates[group];
     if (mTrace && group == kINPUT_SIM) TraceActions();
 }
 
@@ -227,6 +228,7 @@ uint32_t InputManager::GetInputRetrace(int32_t group) const {
 }
 
 uint32_t InputManager::GetCachedCount(int32_t group) const { return ValidGroup(group) ? mCached[group].load() : 0; }
+uint32_t InputManager::GetPadUpdateCount(int32_t group) const { return ValidGroup(group) ? mPadUpdates[group].load() : 0; }
 
 uint32_t InputManager::GetAccelerometerBuffer(int32_t player, AccelerometerBuffer* out) const {
     if (!out) return 0;
@@ -390,10 +392,13 @@ void InputManager::UpdateFromInput() {
         SetBalanceBoardPopup(eBalanceBoardPopup_None);
 
     const bool pauseAllowed = fe && fe->mPauseMenuAllowed;
+    // Until the started game has taken the scheme of the controllers connected, nothing has
+    // changed from it: the pads may not even hold a sample yet.
+    const bool schemeTaken = !(fe && fe->SchemeWaitsForPads());
     // The board's popups may have opened or closed above.
     const bool popupNow = fe && fe->mPopupActive;
     if (GetActiveControlScheme(0) != configured && !DebugMenuActive() && !InWipeout() && !popupNow && !screen &&
-        !unpluggedPopup && pauseAllowed && !cutscene) {
+        !unpluggedPopup && pauseAllowed && !cutscene && schemeTaken) {
         if (mFramesSinceControlSchemeChanged < kSchemeChangeSteps) ++mFramesSinceControlSchemeChanged;
         if (mFramesSinceControlSchemeChanged >= kSchemeChangeSteps) RequestControlSchemeScreen();
     } else {

@@ -101,6 +101,8 @@ public:
     cInputDeviceMgr* GetInputDeviceMgr() { return mInputDeviceMgr; }
     uint32_t GetPollCount() const { return mPolls.load(); }
     uint32_t GetCachedCount(int32_t group) const;
+    // Rows moved into the group's pads so far: a reader of the pads' devices knows they were filled.
+    uint32_t GetPadUpdateCount(int32_t group) const;
     bool IsInitialised() const { return mInputDeviceMgr != nullptr; }
 
     // The player's device buffer (newest first) into `out`, at most its mSize; its used count.
@@ -229,6 +231,7 @@ private:
     float mTracedValues[kNumPlayers][kInputStateCount] = {};
     std::atomic<uint32_t> mPolls{0};                         // timer thread writes
     std::atomic<uint32_t> mCached[kNUM_INPUT_GROUPS] = {};   // timer thread writes
+    std::atomic<uint32_t> mPadUpdates[kNUM_INPUT_GROUPS] = {};  // the group's own thread writes
 };
 
 // The board's popups' first button: gives the board up for this session.

@@ -8,6 +8,7 @@
 
 #include "code/wii/be/CACBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/challenge/PointsUnlockManager.h"
 #include "code/wii/memcard/FileNand.h"
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/FileReplay.h"
@@ -137,6 +138,17 @@ Bytes BuildProfiles(const ProfilesDesc& desc) {
             std::memcpy(&word, &score, 4);
             Put32(b, at + FP::kProgressionOffset + offsetof(Vyk::BE::tProgressionData, mBestScores_1st) + size_t(row) * 4, word);
         }
+        const size_t progression = at + FP::kProgressionOffset;
+        for (const auto& [row, flow] : s.statuses)
+            if (InRange(row, Vyk::BE::kNumCareerRecords))
+                Put32(b, progression + offsetof(Vyk::BE::tProgressionData, mCompletedChallenges) + size_t(row) * 4, uint32_t(flow));
+        if (s.heroPoints) Put32(b, progression + offsetof(Vyk::BE::tProgressionData, mHeroPoints), uint32_t(*s.heroPoints));
+        for (const auto& [id, status] : s.calls)
+            if (InRange(id, Vyk::BE::kNumIncomingCalls))
+                Put32(b, progression + offsetof(Vyk::BE::tProgressionData, mIncomingCallsStatus) + size_t(id) * 4, uint32_t(status));
+        for (const auto& [type, brand] : s.sponsors)
+            if (InRange(type, Vyk::BE::kNumSponsorTypes))
+                Put32(b, progression + offsetof(Vyk::BE::tProgressionData, mSponsor) + size_t(type) * 4, uint32_t(brand));
         blockCRC[s.slot] = s.blockCRC;
     }
     Sign(b, 8, FP::kHeaderTablesSize, desc.resign, desc.headerCRC);
@@ -288,6 +300,24 @@ bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
                     profile.subtitles = uint8_t(a), ++i;
                 } else if (w[i] == "best" && i + 2 < w.size() && Number(w[i + 1], a) && Float(w[i + 2], f)) {
                     profile.bestScores.push_back({int32_t(a), f});
+                    i += 2;
+                } else if ((w[i] == "status" || w[i] == "call") && i + 2 < w.size() && Number(w[i + 1], a) && Number(w[i + 2], b)) {
+                    (w[i] == "status" ? profile.statuses : profile.calls).push_back({int32_t(a), int32_t(b)});
+                    i += 2;
+                } else if (w[i] == "hero" && more && Number(w[i + 1], a)) {
+                    profile.heroPoints = int32_t(a), ++i;
+                } else if (w[i] == "sponsor" && i + 2 < w.size()) {
+                    // The picked brand and its reward package, as a pick on the sponsors screen leaves them.
+                    static constexpr const char* kTypes[] = {"board", "shoe", "truck", "wheel"};
+                    static constexpr const char* kPackages[] = {"reward_board_", "reward_shoes_", "reward_trucks_", "reward_wheels_"};
+                    const auto type = std::find_if(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return w[i + 1] == t; });
+                    const auto& words = Vyk::Challenge::SponsorBrands::kBrandWords;
+                    const auto brand = std::find_if(words.begin(), words.end(), [&](const char* word) { return w[i + 2] == word; });
+                    if (type == std::end(kTypes)) return fail("a sponsor type other than board, shoe, truck or wheel");
+                    if (brand == words.end()) return fail("a sponsor brand the brand-word table does not have");
+                    const size_t t = size_t(type - std::begin(kTypes));
+                    profile.sponsors.push_back({int32_t(t), int32_t(brand - words.begin())});
+                    profile.unlocks.push_back({uint32_t(Vyk::BE::eUNLOCK_PACKAGES), std::string(kPackages[t]) + w[i + 2]});
                     i += 2;
                 } else if (w[i] == "number" && more && Number(w[i + 1], a)) {
                     profile.profileNumber = int32_t(a), ++i;

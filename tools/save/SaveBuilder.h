@@ -78,6 +78,13 @@ struct ProfilesDesc : FileDesc {
         std::optional<uint8_t> subtitles;  // the settings' subtitles switch (1: shown)
         std::optional<std::array<int32_t, 21>> movableCounts;
         std::vector<std::pair<int32_t, float>> bestScores;  // career row (0-179), best first-place score
+        // The career: each row's completion (an eChallengeFlow), the hero points, each call's
+        // status (0-94), and the sponsors picked (a sponsor type and a brand id of the brand-word
+        // table), each also written as its reward package unlocked.
+        std::vector<std::pair<int32_t, int32_t>> statuses;
+        std::optional<int32_t> heroPoints;
+        std::vector<std::pair<int32_t, int32_t>> calls;
+        std::vector<std::pair<int32_t, int32_t>> sponsors;
         std::optional<uint32_t> blockCRC;
         std::optional<CACBlockDesc> cac;  // a fresh record's block when neither this nor `block` is given
     };
@@ -120,7 +127,8 @@ Bytes BuildBanner(const BannerDesc& desc);
 //   version N | size N | length N | unsigned
 //   slot N name "TEXT" [fill B]                     (screenshots: thumbnail and picture of byte B)
 //   slot N name "TEXT" [unlocks N] [movables LEVEL N] [number N] [fresh] [music F] [subtitles N]
-//     [best ROW F]  (profiles)
+//     [best ROW F] [status ROW FLOW] [hero N] [call ID STATUS] [sponsor board|shoe|truck|wheel WORD]
+//     (profiles; the sponsor's brand word as the game's table names it, e.g. "alder")
 //     with the created skater: [cac FILE] (its packed recipe) [cacsize N] [stance N] [gestures N]
 //     [shape N] [gender N] [hat N] [part SLOT MODEL MATERIAL] [owned SLOT MODEL MATERIAL] [ownedcount N]
 //   slot N name "TEXT" [level N] [character N] [frames START END] [chunk BYTES [length N]]  (replay0)

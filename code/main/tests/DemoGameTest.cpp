@@ -343,13 +343,13 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     EXPECT_FLOAT_EQ(p.gravityY, -9.8f);
     EXPECT_EQ(p.staticAssemblies, 16u) << "the plane, kicker, ledge, wall, rail, bench, the park's four walls and its six pieces";
     EXPECT_TRUE(p.skaterSpawned) << "player 0 at the freeskate spawn point";
-    EXPECT_EQ(p.careerRecords, 7) << "the disc's career table (with the sign-up race, film and anywhere photo)";
+    EXPECT_EQ(p.careerRecords, 17) << "the disc's career table (with the sign-up race, film and anywhere photo, and the ten of the career's chapters)";
     // The player UI turned the teleport into the skater manager's command: the skater stands there.
     EXPECT_TRUE(p.playerUI);
     ASSERT_TRUE(p.teleported);
     EXPECT_NEAR(p.positionAfter[0], p.teleportTo[0], 0.3f);
     EXPECT_NEAR(p.positionAfter[2], p.teleportTo[2], 0.3f);
-    EXPECT_EQ(p.tutorialRecords, 1);
+    EXPECT_EQ(p.tutorialRecords, 2) << "the demo tutorial and the schoolyard's";
     EXPECT_EQ(p.contestType, 15) << "the vault's ChallengeType";
     EXPECT_TRUE(p.contestKeyed);
     EXPECT_TRUE(p.rewardDefault) << "the default package from the disc's vault";

@@ -146,6 +146,7 @@ void cChallengeFlowManager::StartCareerFlow() {
         profile->SetCareerObjectiveTextHALHash(kCareerObjectiveTextHash);
     }
     Info().gameMode = BE::GM_Career;
+    OSReport("ChallengeFlow: the tutorials are over; the career starts on level %d\n", int(Info().gameLevel));
     mProgression.UpdateOpenChallenges();
     if (BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>()) game->SetLoadingNewLevel(true);
     CallTrace("GameModule::PlayLevelIntroMovie");  // named also when no game runs (tests)

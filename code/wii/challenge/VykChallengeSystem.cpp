@@ -1,5 +1,7 @@
 #include "code/wii/challenge/VykChallengeSystem.h"
 
+#include <utility>
+
 #include "AttribSys/runtime/Key.h"
 #include "activitymanager/ActivityManager.h"
 #include "assets/VykAssetManager.h"
@@ -282,6 +284,21 @@ void VykChallengeSystem::Update(float seconds) {
         stats->UpdateStats(BE::eStatistic_Time_Played, seconds, false);
     ActivityManager->Update(LocalTester());  // every sub-controller's update, the timers' too
     ChallengeStatus->Update(seconds);
+    ServeActivityRequests();
+}
+
+void VykChallengeSystem::ServeActivityRequests() {
+    // The game module asks through the activity facade, which holds no challenges of its own: the
+    // live manager answers whether a main challenge may start, and takes the starts and sign-ups
+    // asked since the last step.
+    using Facade = Vyk::ActivityManager;
+    Facade::sCanStartMainChallenge = ActivityManager->CanStartMainChallenge();
+    if (const uint64_t key = std::exchange(Facade::sStarted, 0)) ActivityManager->StartMainChallenge(key);
+    if (const uint64_t key = std::exchange(Facade::sSignedUp, 0)) {
+        ChallengeRuntime::cActivity* activity = ActivityManager->GetChallenge(key);
+        if (!activity) OSReport("VykChallengeSystem: no challenge %016llx to sign up for\n", (unsigned long long)key);
+        else if (SignUpManager) SignUpManager->ShowSignUpScreen(activity, Facade::sSignUpTutorial);
+    }
 }
 
 // Every step, paused ones too: what was posted on "Challenge" during the step is handled in it.

@@ -137,6 +137,7 @@ public:
     cChallengeHudTracker* HudTracker = nullptr;  // a sub-controller: the HUD groups the challenges' scripts made
 
 private:
+    void ServeActivityRequests();  // the facade's questions and requests, answered by the live manager
     IActivityProgressionInterface& Progression();
     const cTriggerTester* LocalTester() const;
     // Every sub-system from the challenge budget; false (reported) when one finds no room.

@@ -177,15 +177,16 @@ TEST(SceneChooser, MapsTricksAndFallsBackToTheTestFlythrough) {
     EXPECT_STREQ(chooser.ChooseTrick("ollie"), "Trickbook_Ollie_A01_0");
 }
 
-TEST(SceneDirectory, DemoDiscListBuildsItsSixScenes) {
+TEST(SceneDirectory, DemoDiscListBuildsItsSevenScenes) {
     std::ifstream in(std::string(CORVALO_DISC_SOURCES) + "/scene/scenes.txt", std::ios::binary);
     const Image image = Build(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     SceneBinDirectory d(image.data(), image.size);
-    EXPECT_EQ(d.GetSceneCount(), 6u);
+    EXPECT_EQ(d.GetSceneCount(), 7u);
     EXPECT_EQ(d.GetSceneInfoCount(), 3u);
     EXPECT_EQ(d.GetSceneType(SceneNameHash("demo_race_decline_nis")), SCENE_TYPE_DOZOZ_INTRO_DECLINE);
     EXPECT_EQ(d.GetSceneType(SceneNameHash("ViewScene")), SCENE_TYPE_VIEW_MODE);
     EXPECT_EQ(d.GetSceneType(SceneNameHash("london_intro_nis")), SCENE_TYPE_FLYTHROUGH);
+    EXPECT_EQ(d.GetSceneType(SceneNameHash("schoolyard_tutorial_intro")), SCENE_TYPE_FLYTHROUGH);
     EXPECT_EQ(d.GetSceneType(SceneNameHash("pro_nis_01")), SCENE_TYPE_PRO_INTRO);
     EXPECT_TRUE(d.IsSceneWithCharacters(SceneNameHash("pro_nis_01")));
     EXPECT_EQ(d.GetSceneType(SceneNameHash("tellon_contest_intro")), SCENE_TYPE_PRO_CHALLENGE_INTRO);

@@ -10,6 +10,7 @@
 #include "code/wii/be/CACBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/ScreenshotBackEnd.h"
+#include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/FileReplay.h"
 #include "code/wii/memcard/FileScreenshots.h"
@@ -184,6 +185,46 @@ TEST_F(Builder, BestScoresLoadIntoTheirCareerRows) {
     EXPECT_EQ(profile.GetBestScores(179), 2.5f);
     EXPECT_EQ(profile.GetBestScores(5), 0.0f);
     EXPECT_EQ(profile.GetBestScores(0), 0.0f);
+}
+
+// The career words give the loaded profile its rows' completion, hero points, calls' statuses and
+// sponsors (the pick and its reward package); rows and calls outside their tables are left out,
+// and a sponsor type or brand the game does not have is refused.
+TEST_F(Builder, CareerWordsLoadIntoTheProfilesProgression) {
+    Bytes profiles;
+    std::string error;
+    ASSERT_TRUE(BuildFromText("profiles\nslot 0 name CAREER fresh status 0 2 status 7 4 status 179 3 status 180 2 hero 804 "
+                              "call 86 2 call 93 1 call 95 2 sponsor board birch sponsor wheel tide\n",
+                              profiles, error))
+        << error;
+    ASSERT_EQ(Boot(), 0);
+    Remount();
+    WriteFile("profiles", profiles);
+    ASSERT_EQ(Boot(), 0);
+    M<BE::ProfileBackEnd>().mSettingsData.mProfileNumber = 0;
+    ASSERT_TRUE(Cards().LoadProfiles());
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    const BE::tProgressionData& p = M<BE::ProfileBackEnd>().mProgressionData;
+    const struct {
+        const char* what;
+        int32_t got, expected;
+    } cases[] = {
+        {"row 0", p.mCompletedChallenges[0], 2},   {"row 7", p.mCompletedChallenges[7], 4},
+        {"row 179", p.mCompletedChallenges[179], 3}, {"row 1", p.mCompletedChallenges[1], 0},
+        {"hero points", p.mHeroPoints, 804},       {"call 86", p.mIncomingCallsStatus[86], 2},
+        {"call 93", p.mIncomingCallsStatus[93], 1}, {"call 94", p.mIncomingCallsStatus[94], 0},
+        {"board sponsor", p.mSponsor[BE::eSponsorType_Board], 1}, {"shoe sponsor", p.mSponsor[BE::eSponsorType_Shoe], 0},
+        {"wheel sponsor", p.mSponsor[BE::eSponsorType_Wheel], 20},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+    const auto& unlocks = M<BE::UnlockablesBackEnd>();
+    EXPECT_TRUE(unlocks.IsUnlocked(BE::eUNLOCK_PACKAGES, "reward_board_birch"));
+    EXPECT_TRUE(unlocks.IsUnlocked(BE::eUNLOCK_PACKAGES, "reward_wheels_tide"));
+    EXPECT_FALSE(unlocks.IsUnlocked(BE::eUNLOCK_PACKAGES, "reward_board_alder"));
+    for (const char* bad : {"sponsor deck birch", "sponsor board oak", "sponsor board", "hero"}) {
+        Bytes built;
+        EXPECT_FALSE(BuildFromText(std::string("profiles\nslot 0 name BAD ") + bad + "\n", built, error)) << bad;
+    }
 }
 
 TEST_F(Builder, WrongHeadersBadCountsAndUnsignedRecordsAreMadeAsDescribed) {

@@ -1,0 +1,153 @@
+// The career end to end on the demo disc: the controller-scheme screen over the game when the
+// Nunchuk is pulled mid-ride, and a new career from the main menu (the career ride): the
+// schoolyard's tutorial with its introduction screens, won by an ollie, then the career proper.
+// Frames are told apart by what they show, never by when they came.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "code/main/tests/RunSupport.h"
+#include "code/main/tests/SavedProfiles.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/tpl/TplWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvalo::tools::tpl::Image;
+
+using corvalo::test::At;
+using corvalo::test::DarkBlue;
+using corvalo::test::Orange;
+
+size_t Find(const std::string& log, const std::string& what, size_t from = 0) { return log.find(what, from); }
+
+// The controller-scheme panel over the game: its inside dark blue, its heading's bar orange and the
+// world around it.
+bool SchemePanelShown(const Image& f) {
+    return DarkBlue(At(f, 200, 300)) && DarkBlue(At(f, 540, 300)) && Orange(At(f, 190, 140)) && !DarkBlue(At(f, 60, 420));
+}
+
+// A new profile's first ride starts with the Nunchuk in: the game takes that scheme once its pads
+// hold a sample (read before, they name no extension, and the screen would open at the start).
+// Pulled well after the intro's call, the scheme screen opens over the game, and A rides on.
+TEST(CorvaloCareer, APulledNunchukOpensTheSchemeScreenAndANewProfileStartsWithoutIt) {
+    const fs::path dir = corvalo::test::DiscPath() / "career-scheme";
+    std::string log;
+    std::vector<Image> shown;
+    corvalo::test::RunFresh(dir, "--start-game",
+                            "0ms 0 connect nunchuk\n1900f 0 extension none\n2300f 0 press a\n+100ms 0 release a\n", 2500,
+                            log, shown);
+    if (HasFatalFailure()) return;
+    const size_t taken = Find(log, "FrontEnd: control scheme ");
+    ASSERT_NE(taken, std::string::npos) << log;
+    EXPECT_EQ(log.compare(taken, 26, "FrontEnd: control scheme 1"), 0) << "the Nunchuk's scheme, not the Remote's";
+    const size_t rang = Find(log, "IncomingCallManager: call 0 (\"kelvo_1_1\") rings");
+    ASSERT_NE(rang, std::string::npos) << "the scheme screen held the ride before the intro's call\n" << log;
+    const std::string opens = "FrontEnd: in-game screen \"fe/main/G44_ControllerScheme\" opens, the game paused";
+    const size_t opened = Find(log, opens);
+    ASSERT_NE(opened, std::string::npos) << log;
+    EXPECT_GT(opened, rang) << "opened before the Nunchuk was pulled";
+    EXPECT_EQ(Find(log, opens, opened + 1), std::string::npos) << "opened twice";
+    EXPECT_EQ(Find(log, "has no in-game screen"), std::string::npos) << log;
+    ASSERT_FALSE(shown.empty());
+    size_t panel = shown.size();
+    for (size_t i = 0; i < shown.size() && panel == shown.size(); ++i)
+        if (SchemePanelShown(shown[i])) panel = i;
+    ASSERT_LT(panel, shown.size()) << "no frame shows the scheme panel";
+    EXPECT_FALSE(SchemePanelShown(shown.back())) << "A did not close it";
+}
+
+// The career ride's milestones, in the order they must come; each line's start, as logged.
+constexpr const char* kCareerSteps[] = {
+    "Game: LoadModule(true) with GameInfo GM_CareerTutorial, level 16 \"DIST_Corvalo_Schoolyard\"",
+    "cActivityManager: challenge ",  // the tutorial, as the main challenge
+    "FrontEnd: in-game screen \"fe/career/G25_Generic101\" opens, the game paused",
+    "Scene: schoolyard_tutorial_intro play at retrace",
+    "NISManager: cutscene complete",
+    "TrickDisplay: new trick \"Ollie\"",
+    "HUD: CentralHUD shows the killed message",
+    "FrontEnd: in-game screen \"fe/career/G25_Generic101\" opens, the game paused",
+    "ChallengeFlow: the tutorials are over; the career starts on level 16",
+};
+
+// The milestones' lines as found in order (each searched from the end of the one before); an empty
+// entry where one is missing.
+std::vector<std::string> CareerSequence(const std::string& log) {
+    std::vector<std::string> found;
+    size_t from = 0;
+    for (const char* step : kCareerSteps) {
+        const size_t at = Find(log, step, from);
+        if (at == std::string::npos) {
+            found.emplace_back();
+            continue;
+        }
+        const size_t end = log.find('\n', at);
+        std::string line = log.substr(at, end - at);
+        // The frame a step came at follows the menus' and the load's pace on the host: left out.
+        for (const char* when : {" at retrace ", " at step "})
+            if (const size_t cut = line.find(when); cut != std::string::npos) line.erase(cut);
+        found.push_back(line);
+        from = end;
+    }
+    return found;
+}
+
+TEST(CorvaloCareer, CareerFromTheMainMenuPlaysTheTutorialThenStartsTheCareerTheSameTwice) {
+    const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "career.txt");
+    ASSERT_FALSE(ride.empty());
+    std::vector<std::string> runs[2];
+    for (int run = 0; run < 2; ++run) {
+        const fs::path dir = corvalo::test::DiscPath() / ("career-ride-" + std::to_string(run));
+        std::string log;
+        std::vector<Image> shown;
+        corvalo::test::RunFresh(dir, "", ride, 2000, log, shown);
+        if (HasFatalFailure()) return;
+        runs[run] = CareerSequence(log);
+        for (size_t i = 0; i < runs[run].size(); ++i) EXPECT_FALSE(runs[run][i].empty()) << "missing: " << kCareerSteps[i] << "\n" << log;
+        EXPECT_EQ(Find(log, "has no in-game screen"), std::string::npos) << log;
+        EXPECT_EQ(Find(log, "ChallengeFlow: the tutorials are over"), log.rfind("ChallengeFlow: the tutorials are over")) << "twice";
+        if (run == 0) {
+            ASSERT_FALSE(shown.empty());
+            // The career goes on over the schoolyard, nothing in front of it.
+            EXPECT_FALSE(DarkBlue(At(shown.back(), 200, 300)) && DarkBlue(At(shown.back(), 540, 300)));
+        }
+    }
+    EXPECT_EQ(runs[0], runs[1]) << "the two runs logged another sequence";
+}
+
+// A chapter-7 player from the save builder: chapters 1 to 6 won (career rows 7 to 14), 804 hero
+// points, the board sponsor picked and the sponsor's last call received, not yet heard. The level
+// intro's call brings the phone icon; on the phone the sponsor's call is the second row. Heard and
+// closed, its comment is the final one: the end game fades, plays its movie and loads the photo
+// challenge before the final on level 11.
+TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelEleven) {
+    const fs::path dir = corvalo::test::DiscPath() / "career-chapter-seven";
+    fs::remove_all(dir);
+    corvalo::test::WriteProfilesIn(dir / "nand",
+                                   "profiles\nslot 0 name \"SEVEN\" fresh hero 804 sponsor board alder call 86 2 status 7 2 "
+                                   "status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 status 13 2 status 14 2\n");
+    if (HasFatalFailure()) return;
+    std::string log;
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --frames 4000",
+                                 "0ms 0 connect nunchuk\n1800f 0 press a\n+100ms 0 release a\n2200f 0 press 1\n+100ms 0 release 1\n"
+                                 "2300f 0 press down\n+100ms 0 release down\n2400f 0 press a\n+100ms 0 release a\n"
+                                 "2550f 0 press a\n+100ms 0 release a\n",
+                                 log, nullptr);
+    if (HasFatalFailure()) return;
+    size_t from = 0;
+    for (const char* step : {"FrontEnd: in-game screen \"fe/backpack/G11_Cellmo\" opens",
+                             "IncomingCallManager: call 86 (\"kelvo_7_3_alder\") heard, status 1", "Speech: event 14 (64, 512,",
+                             "Endgame: state 0 to 1", "Endgame: movie ", "Endgame: loading level 11 for \"matrix_spotphoto02\"",
+                             "Sprites: level 11 places "}) {
+        const size_t at = Find(log, step, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << step << "\n" << log;
+        from = at;
+    }
+}
+
+}  // namespace

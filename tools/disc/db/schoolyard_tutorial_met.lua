@@ -1,0 +1,2 @@
+-- The ollie is in: the tutorial is done.
+ChangeState("done")
