@@ -64,8 +64,16 @@ void Reverb::Update() {
         mpPatch->Set_ReverbLocal_ReverbModel1_Space_size(mLocalInfo.spaceSize);
         mpPatch->Set_ReverbLocal_ReverbModel1_Brightness(mLocalInfo.brightness);
         mpPatch->Set_ReverbLocal_Send_Gain(mLocalInfo.outVolume);
+        mbLocalSounding = true;
+    } else if (mbIsOn && mbLocalSounding) {
+        // The zone is left while the local reverb still rings: a reverb time of 0 silences the
+        // model within one block, a step in the mix. Its send ramps a new gain over one block, so
+        // the tail goes out through the send first and the model stops on the next update.
+        mpPatch->Set_ReverbLocal_Send_Gain(0.0f);
+        mbLocalSounding = false;
     } else {
         mpPatch->Set_ReverbLocal_ReverbModel1_Reverb_time(0.0f);
+        mbLocalSounding = false;
     }
     // The gains into the two reverbs on the effects' reverb send: the local influence cross-fades
     // the input from the global reverb to the local one; a reverb that is off takes nothing.

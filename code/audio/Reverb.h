@@ -47,6 +47,7 @@ private:
     float mLocalInfluence = 0.0f;
     float mGlobalInGain = 0.0f;
     float mLocalInGain = 0.0f;
+    bool mbLocalSounding = false;  // the local reverb's time was last written above 0
 };
 
 }  // namespace Vyk::Audio

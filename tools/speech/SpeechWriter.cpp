@@ -202,7 +202,19 @@ constexpr uint32_t kRate = 22050;
 struct ParsedSample {
     audio::SampleSource source;
     std::vector<uint8_t> parms;
+    uint8_t codec = audio::kCodecP6B0;
 };
+
+// The codecs a speech sample may be written in, by the names the sample tool uses.
+bool SpeechCodec(const std::string& name, uint8_t* out) {
+    static const struct {
+        const char* name;
+        uint8_t codec;
+    } kCodecs[] = {{"p6b0", audio::kCodecP6B0}, {"ql31", audio::kCodecQl31}, {"l32p", audio::kCodecL32P}, {"l32s", audio::kCodecL32S}};
+    for (const auto& c : kCodecs)
+        if (name == c.name) return *out = c.codec, true;
+    return false;
+}
 struct ParsedBank {
     Bank bank;
     std::vector<ParsedSample> samples;
@@ -225,8 +237,8 @@ bool Unsigned32(const std::string& text, uint32_t* out) {
     return !text.empty() && *end == 0 && v <= 0xFFFFFFFFull;
 }
 
-// Mono at 22050 Hz: channels averaged, other rates resampled linearly.
-std::vector<float> ToSpeechRate(const audio::SampleSource& in) {
+// Mono at `rate`: channels averaged, other rates resampled linearly.
+std::vector<float> ToSpeechRate(const audio::SampleSource& in, uint32_t rate) {
     const uint32_t ch = in.channels ? in.channels : 1;
     std::vector<float> mono(in.interleaved.size() / ch, 0.0f);
     for (size_t i = 0; i < mono.size(); ++i) {
@@ -234,11 +246,11 @@ std::vector<float> ToSpeechRate(const audio::SampleSource& in) {
         for (uint32_t c = 0; c < ch; ++c) sum += in.interleaved[i * ch + c];
         mono[i] = sum / float(ch);
     }
-    if (in.sampleRate == kRate || mono.empty()) return mono;
-    const size_t n = size_t(double(mono.size()) * kRate / in.sampleRate);
+    if (in.sampleRate == rate || mono.empty()) return mono;
+    const size_t n = size_t(double(mono.size()) * rate / in.sampleRate);
     std::vector<float> out(n);
     for (size_t i = 0; i < n; ++i) {
-        const double at = double(i) * in.sampleRate / kRate;
+        const double at = double(i) * in.sampleRate / rate;
         const size_t k = size_t(at);
         const double f = at - double(k);
         const float a = mono[std::min(k, mono.size() - 1)], b = mono[std::min(k + 1, mono.size() - 1)];
@@ -290,28 +302,44 @@ bool BuildProject(const std::string& text, const std::string& folder, std::vecto
             }
             if (w.size() % 2 != 0) return fail("a bank setting without its value");
         } else if (w[0] == "sample") {
-            // sample tone HZ SECONDS AMPLITUDE : VALUES...   or   sample wav FILE : VALUES...
+            // sample tone HZ SECONDS AMPLITUDE [codec C] [rate R] : VALUES...   or
+            // sample wav FILE [codec C] [rate R] : VALUES...   (p6b0 at 22050 Hz unless said)
             if (!bank) return fail("sample outside a bank");
             size_t colon = 0;
             while (colon < w.size() && w[colon] != ":") ++colon;
             ParsedSample s;
-            if (w.size() >= 2 && w[1] == "tone" && colon == 5) {
+            const bool tone = w.size() >= 2 && w[1] == "tone";
+            const size_t settings = tone ? 5 : 3;
+            uint32_t rate = kRate;
+            for (size_t k = settings; k < colon; k += 2) {
+                long x = 0;
+                if (k + 1 >= colon) return fail("a sample setting without its value");
+                if (w[k] == "codec") {
+                    if (!SpeechCodec(w[k + 1], &s.codec)) return fail("sample codec " + w[k + 1] + " (p6b0, ql31, l32p, l32s)");
+                } else if (w[k] == "rate" && Integer(w[k + 1], 8000, 48000, &x)) {
+                    rate = uint32_t(x);
+                } else {
+                    return fail("unknown sample setting " + w[k]);
+                }
+            }
+            if (colon == w.size() || colon < settings) colon = 0;
+            if (tone && colon) {
                 double hz = 0, seconds = 0, amplitude = 0;
                 if (!Number(w[2], &hz) || !Number(w[3], &seconds) || !Number(w[4], &amplitude) || hz <= 0 || seconds <= 0 || seconds > 60 ||
                     amplitude < 0 || amplitude > 1)
                     return fail("sample tone HZ SECONDS AMPLITUDE : VALUES");
-                s.source.sampleRate = kRate;
-                const size_t n = size_t(std::lround(seconds * kRate));
+                s.source.sampleRate = rate;
+                const size_t n = size_t(std::lround(seconds * rate));
                 for (size_t i = 0; i < n; ++i)
-                    s.source.interleaved.push_back(float(amplitude * std::sin(2.0 * std::numbers::pi * hz * double(i) / kRate)));
-            } else if (w.size() >= 3 && w[1] == "wav" && colon == 3) {
+                    s.source.interleaved.push_back(float(amplitude * std::sin(2.0 * std::numbers::pi * hz * double(i) / rate)));
+            } else if (w.size() >= 3 && w[1] == "wav" && colon) {
                 std::ifstream in(fs::path(folder) / w[2], std::ios::binary);
                 const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
                 std::string why;
                 audio::SampleSource wav;
                 if (bytes.empty() || !audio::ReadWav(bytes, &wav, &why)) return fail("cannot read " + w[2] + (why.empty() ? "" : ": " + why));
-                s.source.sampleRate = kRate;
-                s.source.interleaved = ToSpeechRate(wav);
+                s.source.sampleRate = rate;
+                s.source.interleaved = ToSpeechRate(wav, rate);
             } else {
                 return fail("sample tone HZ SECONDS AMPLITUDE : VALUES, or sample wav FILE : VALUES");
             }
@@ -388,8 +416,8 @@ bool BuildProject(const std::string& text, const std::string& folder, std::vecto
         std::vector<std::pair<uint32_t, std::vector<uint8_t>>> records;
         for (ParsedSample& s : b.samples) {
             audio::SampleHeaderDesc h;
-            h.codec = audio::kCodecP6B0;
-            h.sampleRate = kRate;
+            h.codec = s.codec;
+            h.sampleRate = s.source.sampleRate;
             h.playType = 1;
             h.numSamples = uint32_t(s.source.interleaved.size());
             const audio::SampleFile file = audio::WriteSample(h, s.source, 4096);

@@ -503,9 +503,11 @@ TEST_F(AudioPhasesTest, TheReverbWritesBothReverbsAndCrossFadesTheirInputs) {
     EXPECT_FLOAT_EQ(globalIn(), 0.6f * 0.75f);
     EXPECT_FLOAT_EQ(localIn(), 0.4f * 0.25f);
 
+    // At -0.2 the local reverb is off; its first update out still rings (its tail leaves through
+    // the send, see below).
     const struct {
         float influence, stored, localTime;
-    } cases[] = {{1.5f, 1.0f, 1.2f}, {-0.2f, 0.0f, 0.0f}, {0.5f, 0.5f, 1.2f}};
+    } cases[] = {{1.5f, 1.0f, 1.2f}, {-0.2f, 0.0f, 1.2f}, {0.5f, 0.5f, 1.2f}};
     for (const auto& c : cases) {
         reverb->SetLocalReverbParams(local, c.influence);
         reverb->Update();
@@ -519,6 +521,61 @@ TEST_F(AudioPhasesTest, TheReverbWritesBothReverbsAndCrossFadesTheirInputs) {
     EXPECT_EQ(localTime(), 0.0f);
     EXPECT_EQ(globalIn(), 0.0f) << "and takes nothing into either";
     EXPECT_EQ(localIn(), 0.0f);
+}
+
+// Leaving the ambience zone stops the local reverb. Its model silences within a block once its
+// time is 0, cutting the tail; the send's gain ramps over a block. So the first update out sets
+// the send to 0 with the model still running, and only the next one stops it. Leaving game play
+// stops both at once.
+TEST_F(AudioPhasesTest, LeavingTheZoneTakesTheLocalTailOutThroughTheSendBeforeTheReverbStops) {
+    AudioSystem audio;
+    audio.Initialize();
+    Vyk::Audio::Reverb* reverb = audio.GetReverb();
+    ASSERT_NE(reverb, nullptr);
+    Vyk::Audio::VoiceBuilder::Global_Patch* patch = AudioCore::GetMasterPatch();
+    ASSERT_TRUE(patch && patch->mZtPatch);
+    const auto localTime = [&] { return patch->mZtPatch->GetFloat(patch->Reverb_time_1DE9B450_Handle); };
+    const auto localSend = [&] { return patch->mZtPatch->GetFloat(patch->Gain_D1EC6335_Handle); };
+    const Vyk::Audio::ReverbInfo global{true, 2.5f, 30.0f, 0.8f, 0.6f, 0.5f}, local{true, 1.2f, 12.0f, 1.0f, 0.4f, 0.7f};
+    Vyk::Audio::ReverbInfo none;
+    none.Reset();
+    reverb->SetGlobalReverbParams(global);
+
+    const struct {
+        const char* name;
+        Vyk::Audio::ReverbInfo info;
+        float influence;
+        bool leaveGamePlay;
+        float timeFirst;  // local reverb time after the first update out
+    } exits[] = {
+        {"the zone's edge", local, 0.0f, false, 1.2f},
+        {"no zone any more", none, 0.0f, false, 1.2f},
+        {"a zone whose reverb is off", {false, 1.2f, 12.0f, 1.0f, 0.4f, 0.7f}, 0.8f, false, 1.2f},
+        {"game play left", local, 1.0f, true, 0.0f},
+    };
+    for (const auto& e : exits) {
+        reverb->SetActive(true);
+        reverb->SetLocalReverbParams(local, 1.0f);
+        reverb->Update();
+        ASSERT_EQ(localTime(), 1.2f) << e.name;
+        ASSERT_EQ(localSend(), 0.7f) << e.name;
+        reverb->SetLocalReverbParams(e.info, e.influence);
+        if (e.leaveGamePlay) reverb->SetActive(false);
+        else reverb->Update();
+        EXPECT_EQ(localTime(), e.timeFirst) << e.name;
+        if (e.timeFirst > 0.0f) EXPECT_EQ(localSend(), 0.0f) << e.name << ": the tail goes out through the send";
+        EXPECT_EQ(reverb->GetLocalInGain(), 0.0f) << e.name << ": nothing more goes in";
+        reverb->Update();
+        EXPECT_EQ(localTime(), 0.0f) << e.name << ": then the reverb stops";
+        reverb->Update();
+        EXPECT_EQ(localTime(), 0.0f) << e.name;
+    }
+    // Back in a zone after that: the reverb and its send come back together.
+    reverb->SetActive(true);
+    reverb->SetLocalReverbParams(local, 0.5f);
+    reverb->Update();
+    EXPECT_EQ(localTime(), 1.2f);
+    EXPECT_EQ(localSend(), 0.7f);
 }
 
 TEST_F(AudioPhasesTest, AfterTheMasteringVoiceIsGoneTheReverbWritesNothing) {

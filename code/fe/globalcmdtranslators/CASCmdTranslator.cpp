@@ -269,6 +269,13 @@ OvoValue* CASCmdTranslator::sMethod_GetItemsByCategoryAndBrand(OvoValue*, int) {
     Parts raw, sorted;
     // A brand row outside the table has no parts; the hat list still offers no hat.
     if (InRange(brand, 0, CAC::kNumBrands - 1)) mgr->GetPartsByCategoryAndBrand(slot, 0, CAC::gBrandHalIds[brand], raw, sponsor);
+    // A deck is the display deck the editor shows and the in-play deck its install puts on the
+    // board: the list names it once, by its display deck, which stands for the in-play one worn.
+    if (const CAC::CACPartDB* db = mgr->GetPartDB(); db && slot == CAC::DOZOZ_DECK) {
+        std::erase_if(raw, [&](const CACPart* part) { return part && db->GetDisplayOnlySkateboard(part) != part; });
+        const CAC::_CACPartID worn = current;
+        if (CAC::IsValidPart(worn)) db->GetDisplayOnlySkateboard(current, worn);
+    }
     SortParts(raw, slot, sorted);
     const bool hat = slot == CAC::HAT;
     const int32_t count = int32_t(sorted.size()) + (hat ? 1 : 0);

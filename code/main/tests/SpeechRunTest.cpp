@@ -125,6 +125,8 @@ TEST(CorvaloSpeech, AStartedGameBeginsBesideTheFilmChallengeAndHearsTheMentorsNe
     if (HasFatalFailure()) return;
     const auto [start, end] = FirstTone(audio, 300.0, AfterIntroMovie(log, audio.rate));
     ASSERT_GT(start, 0u) << "no speech in the run's audio";
+    // The line is a layer-3 stream at 8000 Hz led by PCM: it starts when the PCM line did, as long.
+    EXPECT_NEAR(double(start) / audio.rate, 4.78, 0.07) << "the line's start in the run";
     EXPECT_NEAR(double(end - start) / audio.rate, 0.5, 0.02) << "the 0.5 s sample of event 37";
     EXPECT_NEAR(ToneLevelDb(audio, start, 300.0), 0.0, 1.0);
 }

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
+#include <numbers>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "speechsystem/SpeechSystem.h"
+#include "tools/audio/SampleWriter.h"
 #include "tools/speech/SpeechWriter.h"
+#include "zt/audio/core/plugins/SndPlayer1.h"
 #include "ztbigfile/Big.h"
 
 namespace {
@@ -63,6 +67,60 @@ TEST(SpeechTool, TheDemoProjectBuildsAndItsStreamHeadersLieWhereRequestsPoint) {
     EXPECT_EQ(Vyk::Audio::SpeechInstance::StreamRecord(entry, uint32_t(size), int32_t(size * 256), nullptr), nullptr) << "past the entry";
 }
 
+// A sample line's codec and rate: the sample file (its header and memory part from the stream
+// header file, then its stream) says them and decodes to the line's tone at its level.
+TEST(SpeechTool, ASampleIsWrittenInTheCodecAndAtTheRateItsLineNames) {
+    namespace audio = corvalo::tools::audio;
+    const struct {
+        const char* words;
+        uint8_t codec;
+        int32_t rate;
+    } cases[] = {
+        {"", audio::kCodecP6B0, 22050},
+        {"codec l32p rate 8000", audio::kCodecL32P, 8000},
+        {"rate 11025 codec l32s", audio::kCodecL32S, 11025},
+        {"codec ql31", audio::kCodecQl31, 22050},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("bank 1 parms 0\n  sample tone 300 0.5 0.3 ") + c.words + " :\nend\n";
+        std::vector<sw::ProjectFile> files;
+        std::string error;
+        ASSERT_TRUE(sw::BuildProject(text, ".", &files, &error)) << c.words << ": " << error;
+        const sw::ProjectFile* sth = Find(files, "Mainsth.big");
+        const sw::ProjectFile* dat = Find(files, "Main_1.dat");
+        ASSERT_TRUE(sth && dat) << c.words;
+        zt::core::Big big;
+        big.SetFile(sth->bytes.data(), nullptr, uint32_t(sth->bytes.size()));
+        uint64_t offset = 0, size = 0;
+        const uint8_t* cursor = nullptr;
+        int32_t index = -1;
+        ASSERT_NE(big.LocateEntry("Main_1.sth", 0, &offset, &size, &cursor, &index), nullptr) << c.words;
+        ASSERT_GT(size, 4u) << c.words;
+        // The record of the sample at block 0: its stream offset, then the sample file's start.
+        std::vector<uint8_t> file(sth->bytes.begin() + long(offset) + 4, sth->bytes.begin() + long(offset + size));
+        zt::audio::core::SampleHeader h{};
+        ASSERT_TRUE(zt::audio::core::SndPlayer1::UnpackHeader(file.data(), uint32_t(file.size()), &h)) << c.words;
+        EXPECT_EQ(h.codec, c.codec) << c.words;
+        EXPECT_EQ(h.sampleRate, c.rate) << c.words;
+        file.insert(file.end(), dat->bytes.begin(), dat->bytes.end());
+        audio::SampleSource decoded;
+        std::string reason;
+        ASSERT_TRUE(audio::DecodeSample(file, &decoded, &reason)) << c.words << ": " << reason;
+        ASSERT_EQ(decoded.channels, 1u) << c.words;
+        EXPECT_NEAR(double(decoded.interleaved.size()) / c.rate, 0.5, 0.01) << c.words;
+        // The 300 Hz line over 0.1 s to 0.4 s.
+        const size_t from = size_t(0.1 * c.rate), n = size_t(0.3 * c.rate);
+        ASSERT_LE(from + n, decoded.interleaved.size()) << c.words;
+        double re = 0.0, im = 0.0;
+        for (size_t i = from; i < from + n; ++i) {
+            const double a = 2.0 * std::numbers::pi * 300.0 * double(i) / c.rate;
+            re += decoded.interleaved[i] * std::cos(a), im += decoded.interleaved[i] * std::sin(a);
+        }
+        const double amplitude = 2.0 * std::sqrt(re * re + im * im) / double(n);
+        EXPECT_NEAR(20.0 * std::log10(amplitude / 0.3), 0.0, 1.0) << c.words;
+    }
+}
+
 TEST(SpeechTool, FaultsNameTheirLine) {
     struct Case {
         const char* text;
@@ -74,6 +132,9 @@ TEST(SpeechTool, FaultsNameTheirLine) {
         {"end\n", "line 1: end without a block"},
         {"speak 1\n", "line 1: unknown statement speak"},
         {"bank 1\n  sample wav missing.wav :\nend\n", "line 2: cannot read missing.wav"},
+        {"bank 1\n  sample tone 440 0.1 0.5 codec mp3 :\nend\n", "line 2: sample codec mp3 (p6b0, ql31, l32p, l32s)"},
+        {"bank 1\n  sample tone 440 0.1 0.5 rate 4000 :\nend\n", "line 2: unknown sample setting rate"},
+        {"bank 1\n  sample tone 440 0.1 0.5 codec :\nend\n", "line 2: a sample setting without its value"},
     };
     for (const Case& c : cases) {
         std::vector<sw::ProjectFile> files;

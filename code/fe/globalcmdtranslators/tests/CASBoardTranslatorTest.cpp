@@ -97,9 +97,9 @@ protected:
         unlocks->mNewFEItemsList.clear();
         for (int32_t t = 0; t < Vyk::BE::kNumSponsorTypes; ++t) profile->mProgressionData.mSponsor[t] = -1;
         mgr = new (dizov::kMemCategory_CAC, "test CACManager", 0) RecordingCAC;
-        const auto parts = corvalo::tools::cac::WriteParts(Catalogue());
+        const auto parts = corvalo::tools::cac::WriteParts(TestCatalogue());
         std::map<uint32_t, std::string> texts;
-        for (const char* t : {"hat_1", "hat_2", "hat_3", "hat_4", "hat_high", "deck_a", "deck_b"}) texts[H(t)] = t;
+        for (const char* t : Names()) texts[H(t)] = t;
         const auto strings = corvalo::tools::cac::WriteStrings(texts);
         ASSERT_TRUE(mgr->GetPartDB()->AdoptParts(Copy(parts), uint32_t(parts.size())));
         ASSERT_TRUE(mgr->GetPartDB()->AdoptStrings(Copy(strings), uint32_t(strings.size())));
@@ -118,6 +118,8 @@ protected:
         StopRuntime();
         Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
     }
+    virtual std::vector<CACPart> TestCatalogue() const { return Catalogue(); }
+    virtual std::vector<const char*> Names() const { return {"hat_1", "hat_2", "hat_3", "hat_4", "hat_high", "deck_a", "deck_b"}; }
     void Unlock(Vyk::BE::eUNLOCK_CATEGORY category, const char* name) {
         unlocks->Unlock(category, UnlockablesBackEndCore::GetStringHash(name));
     }
@@ -211,6 +213,41 @@ TEST_F(Translators, ItemListsOfOtherCategoriesBrandsAndBadArguments) {
     EXPECT_EQ(M(high, "modelId1_1"), "5");
     EXPECT_EQ(M(high, "modelId2_1"), std::to_string(int32_t(0x80000001u)));
     EXPECT_EQ(M(high, "materialId2_1"), "0");
+}
+
+// Decks of brand 1 as the disc has them: two display decks, each with the in-play deck its
+// install puts on the board, and one deck standing alone.
+class DeckTranslators : public Translators {
+protected:
+    std::vector<CACPart> TestCatalogue() const override {
+        using namespace Vyk::CAC;
+        auto shown = [](uint64_t model, const char* variant, const char* inPlay) {
+            CACPart p = Part(DOZOZ_DECK, model, variant, 1);
+            p.mInGameMatVarName = H(inPlay);
+            return p;
+        };
+        return {shown(0x814, "deck_d_show", "deck_d"), Part(DOZOZ_DECK, 0x813, "deck_d", 1), shown(0x812, "deck_c_show", "deck_c"),
+                Part(DOZOZ_DECK, 0x811, "deck_c", 1), Part(DOZOZ_DECK, 0x810, "deck_e", 1)};
+    }
+    std::vector<const char*> Names() const override { return {"deck_c_show", "deck_c", "deck_d_show", "deck_d", "deck_e"}; }
+};
+
+TEST_F(DeckTranslators, EachDeckIsListedOnceByItsDisplayDeckWhichShowsTheInPlayDeckWorn) {
+    Unlock(Vyk::BE::eUNLOCK_BOARDACCESSORIES, "deck_c_show");
+    const struct {
+        uint64_t installed;  // model id of the installed deck, 0 for none
+        const char* curItem;
+    } cases[] = {{0, "-1"}, {0x811, "0"}, {0x812, "0"}, {0x810, "1"}, {0x813, "2"}};
+    for (const auto& c : cases) {
+        record.SetInstalledPartID(Vyk::CAC::DOZOZ_DECK, c.installed ? _CACPartID{c.installed, 0x200} : Vyk::CAC::kInvalidPartID);
+        OvoValue* list = Call("CAS", "GetItemsByCategoryAndBrand", {Int(6), Int(1), Bool(false)});
+        EXPECT_EQ(Entries(list), (Lines{"deck_c_show false false", "deck_e true false", "deck_d_show true false"})) << c.installed;
+        EXPECT_EQ(M(list, "curItem"), c.curItem) << c.installed;
+    }
+    // Choosing a listed display deck puts its in-play deck on the board.
+    record.SetInstalledPartID(Vyk::CAC::DOZOZ_DECK, Vyk::CAC::kInvalidPartID);
+    Call("CAS", "SetItem", {Int(0x812), Int(0), Int(0x200), Int(0)});
+    EXPECT_EQ(record.GetInstalledPartID(Vyk::CAC::DOZOZ_DECK), (_CACPartID{0x811, 0x200}));
 }
 
 TEST_F(Translators, AMissingPartRecordHasNoIconAndStaysLocked) {

@@ -60,6 +60,8 @@ bool WriteFiles() {
                                      "sphere id=5 pos=300,0,0 radius=5 key=0\n"
                                      "ellipsoid id=6 pos=400,0,0 size=10,2,4 forward=1,0,0 key=0x20\n"
                                      "sphere id=7 pos=500,0,0 radius=5 key=0x30\n"));
+    // An ambience 1500 m out along x, in a world 4000 m across.
+    corvalo::test::WriteDiscFile("core/data/ems/far.ems", Ems("sphere id=8 pos=1500,0,0 radius=10 key=0x20\n"));
     std::vector<uint8_t> wrongCount = Ems("sphere pos=0,0,0 radius=1 key=0x20\n");
     wrongCount[3] = 2;  // two volumes in the bytes of one
     corvalo::test::WriteDiscFile("core/data/ems/count.ems", wrongCount);
@@ -232,6 +234,31 @@ TEST_F(EmitterSystemTest, DataFilesAreCheckedAndAnEmptyBoxIsTwoThousandWide) {
     emitters->ExitGamePlay();
     EXPECT_EQ(emitters->GetNumVolumes(), 0u);
     EXPECT_FALSE(emitters->IsInGamePlay());
+}
+
+// The loaded world's box holds the volume tree: a level larger than the 2000 m the tree takes
+// without one hears its far emitters, and so does a volume past the tree's box (the tree keeps
+// it at its top).
+TEST_F(EmitterSystemTest, AnEmitter1500MetresOutInA4000MetreWorldIsHeard) {
+    const struct {
+        const char* what;
+        float lo[3], hi[3];
+    } cases[] = {
+        {"the world's box", {-2000, -50, -2000}, {2000, 50, 2000}},
+        {"a world reaching only past it on x", {-100, -50, -100}, {1600, 50, 100}},
+        {"no box: 2000 m about the origin", {0, 0, 0}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const char* files[1] = {"data\\ems\\far.ems"};
+        emitters->EnableEmitterSwap(true);
+        emitters->EnterGamePlay(c.lo, c.hi, files, 1);
+        ASSERT_EQ(emitters->GetNumVolumes(), 1u) << c.what;
+        At(1500 + 2.0f);
+        const tEmitterVolumeStatus* status = StatusOf(8);
+        EXPECT_TRUE(status && status->pState) << c.what << ": heard";
+        if (status) EXPECT_NEAR(status->distance, 0.2f, 1e-4f) << c.what;
+        emitters->ExitGamePlay();
+    }
 }
 
 TEST_F(EmitterSystemTest, InnerRadiusStatesAndKeyZero) {
