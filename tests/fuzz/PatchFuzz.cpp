@@ -13,6 +13,9 @@
 #include "zt/audio/core/Mixer.h"
 #include "zt/audio/core/PlugInRegistry.h"
 #include "zt/audio/core/System.h"
+#include "platform/os/Host.h"
+#include "platform/os/OSTime.h"
+#include "thread/Futex.h"
 #include "zt/audio/core/Timer.h"
 
 namespace {
@@ -45,7 +48,14 @@ struct Engine {
         system->Unlock();
     }
     void Pass() {
-        system->ExecuteCommandsLock();
+        // A patch with an output plug-in starts the output's thread, which holds the command
+        // lock for as long as it lives outside offline mode and runs the passes itself, one each
+        // audio frame. Waiting for the lock here would never end (and the release that would end
+        // the thread is one of those commands): an audio frame of the virtual clock instead.
+        if (!system->mpExecuteCommandsMutex->TryLock()) {
+            platform::os::AdvanceClock(OSMicrosecondsToTicks(3000));  // 96 samples at 32 kHz
+            return;
+        }
         system->ExecuteCommands();
         core::MixerExecuteParams params{system->mSystemTime, system->mpVoiceListNodes, 32000.0f, system->mNumActiveVoices, 0, 1};
         mixer.Execute(&params);

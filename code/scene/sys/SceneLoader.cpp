@@ -6,6 +6,7 @@
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
+#include "platform/os/OSReport.h"
 #include "TwMalloc/ICoreAllocator.h"
 
 namespace Vyk::Scene {
@@ -67,9 +68,15 @@ bool SceneCharacterLoader::IsLoaded() {
     }
     if (mNISCharacterAssetLoadedCallback.mComplete && !mNISCharacterLoaded) {
         mNISCharacterLoaded = true;
-        mCurrentCharacterInvalid = false;
         mNISCharacterSkaterID = mNISCharacterAssetLoadedCallback.mAssetID;
-        mAssets.SetAssetIDAndFlagRecreateSkater(mNISCharacterSkaterID);
+        if (mNISCharacterAssetLoadedCallback.mFailed) {
+            // The scene plays without this character; its unload brings the player's skater back.
+            OSReport("Scene: the character \"%s\" could not be loaded; the scene goes on without it\n",
+                     mNISCharacterSchemaName.c_str());
+        } else {
+            mCurrentCharacterInvalid = false;
+            mAssets.SetAssetIDAndFlagRecreateSkater(mNISCharacterSkaterID);
+        }
     }
     return mNISCharacterAssetLoadedCallback.mComplete;
 }
@@ -81,7 +88,9 @@ void SceneCharacterLoader::Unload() {
     mSkaterAssetReloadedCallback.Reset();
     mSkaterCharacterLoadingStarted = false;
     mNISCharacterUnLoaded = false;
-    if (!mAssets.RequestUnload(mNISCharacterSkaterID, &mNISCharacterAssetUnLoadedCallback))
+    // A character that never loaded has nothing to unload.
+    if (mNISCharacterSkaterID == assman::kInvalidAssetID ||
+        !mAssets.RequestUnload(mNISCharacterSkaterID, &mNISCharacterAssetUnLoadedCallback))
         mNISCharacterAssetUnLoadedCallback.mComplete = true;
     mCurrentCharacterInvalid = true;
 }
@@ -95,7 +104,10 @@ bool SceneCharacterLoader::IsUnLoaded() {
     }
     if (mSkaterAssetReloadedCallback.mComplete && !mNISCharacterUnLoaded) {
         mNISCharacterUnLoaded = true;
-        mAssets.SetAssetIDAndFlagRecreateSkater(mSkaterAssetReloadedCallback.mAssetID);
+        if (mSkaterAssetReloadedCallback.mFailed)
+            OSReport("Scene: the player's skater \"%s\" could not be loaded again\n", mSkaterSchemaName.c_str());
+        else
+            mAssets.SetAssetIDAndFlagRecreateSkater(mSkaterAssetReloadedCallback.mAssetID);
     }
     return mSkaterAssetReloadedCallback.mComplete;
 }

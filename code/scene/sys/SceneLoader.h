@@ -85,14 +85,23 @@ class CharacterAssetsLoadCbk : public assman::cAssetRequestCallback {
 public:
     void OnComplete(assman::cAssetID id) override {
         mAssetID = id;
+        mFailed = false;
+        mComplete = true;
+    }
+    // A failed request ends too: a scene waiting on it would otherwise never load or unload.
+    void OnFail(assman::cAssetID) override {
+        mAssetID = assman::kInvalidAssetID;
+        mFailed = true;
         mComplete = true;
     }
     void Reset() {
         mAssetID = assman::kInvalidAssetID;
         mComplete = false;
+        mFailed = false;
     }
     assman::cAssetID mAssetID = assman::kInvalidAssetID;
     bool mComplete = false;
+    bool mFailed = false;
 };
 
 class SceneCharacterLoader : public ILoader {

@@ -309,6 +309,15 @@ bool SceneManagerImpl::WaitForFade() {
 
 void SceneManagerImpl::UpdateLoadState() {
     const uint32_t hash = gNISSceneHash;
+    if (mNISLoadState != 0 && NISUnloadStarted) {
+        // Stopped while loading: nothing more is created, announced or played. A load under way
+        // is let finish first (the loader cannot drop one half done); the stop then unloads it.
+        if (mNISLoadState == 2 && !gNISSceneIsLoaded) return;
+        mNISNothingLoaded = mNISLoadState == 1;
+        gNISSceneIsLoaded = false;
+        mNISLoadState = 0;
+        return;
+    }
     switch (mNISLoadState) {
         case 1: {
             if (!mNIS->IsSimPaused()) return;
@@ -420,8 +429,8 @@ void SceneManagerImpl::StopDestroyNIS(eNISKillType killType) {
     if (!WaitForFade()) return;
     mWaitForFadeToBlack = false;
     mNIS->HandOverSkaterTeleportWait();
-    mSceneLoader->Unload(hash);  // refused while the loader is still busy with it: asked again next pass
-    if (!mSceneLoader->IsUnLoaded(hash) || (mAssets && mAssets->IsSkaterRenderingStopped())) {
+    if (!mNISNothingLoaded) mSceneLoader->Unload(hash);  // refused while the loader is still busy with it: asked again next pass
+    if (!mNISNothingLoaded && (!mSceneLoader->IsUnLoaded(hash) || (mAssets && mAssets->IsSkaterRenderingStopped()))) {
         if (!TimedOut("the scene's unload")) {
             mWaitForFadeToBlack = false;
             return;
@@ -431,6 +440,7 @@ void SceneManagerImpl::StopDestroyNIS(eNISKillType killType) {
     mNISHandle = 0;
     mNIS->Send(NISNotice::kMgrComplete);
     NISUnloadStarted = false;
+    mNISNothingLoaded = false;
     mKillNISType = NIS_KILL_TYPE_NONE;
     mNIS->SetSkaterAlpha(255.0f);
     mWaited = 0.0f;

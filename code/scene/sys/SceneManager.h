@@ -173,6 +173,7 @@ public:
     char mLastViewAnimPlayName[64] = {};
     SceneVector3 mSceneLocation{0.0f, 0.0f, 0.0f}, mSceneOrientation{0.0f, 0.0f, -1.0f}, mSceneNormal{0.0f, 1.0f, 0.0f};
     bool NISUnloadStarted = false;
+    bool mNISNothingLoaded = false;  // stopped before its load began: the stop has nothing to unload
     bool mWaitForFadeToBlack = false;
     bool mHideSkaterDuringNIS = false;
     bool mAudioDelayedNotifiedCounterStarted = false;

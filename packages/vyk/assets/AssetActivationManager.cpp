@@ -4,6 +4,7 @@
 
 #include "assets/VykAssetManager.h"
 #include "assman/Asset.h"
+#include "thread/ThreadTypes.h"
 #include "ztfilesystem/FileSystem.h"
 
 using zt::core::arena::Arena;
@@ -62,7 +63,18 @@ cAssetActivationManager::cAssetActivationManager(uint32_t requestSlots, cVykAsse
     for (tActiveRequest& active : mRequestBuffer) mFreeRequestBuffer.push_back(&active);
 }
 
-cAssetActivationManager::~cAssetActivationManager() = default;
+// A header read still under way runs its callbacks on the file system's thread, on the request's
+// own operation and state: they are waited for (a bounded while) before those go.
+cAssetActivationManager::~cAssetActivationManager() {
+    constexpr uint32_t kEndWaitSleeps = 2000;
+    for (uint32_t i = 0; i < kEndWaitSleeps; ++i) {
+        bool reading = false;
+        for (const tActiveRequest* active : mActiveRequestVector)
+            reading |= active->mRequest.mState.load() == kLoadingArenaHeader;
+        if (!reading) break;
+        Qe::Thread::ThreadSleep(1);
+    }
+}
 
 // ---- Requests from any thread ----
 

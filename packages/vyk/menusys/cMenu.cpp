@@ -176,15 +176,19 @@ void cMenu::render() {
     }
     const float x = (W - M) * 0.5f;
 
-    // Keep the focused item inside the window when the column does not fit.
+    // Keep the focused item inside the window when the column does not fit. The room is what
+    // the offset leaves, both for the test and for the scroll: measured against the whole
+    // display, a lowered column counted as fitting, was centred past the bottom and stopped
+    // before it reached its focused item.
     clampFocus();
     if (TopItem < 0 || TopItem >= NumItems) TopItem = 0;
+    const float room = (H - Yo) - 2.0f * G;
     float y;
-    if (T > H - 2.0f * G) {
+    if (T > room) {
         if (FocusItem < TopItem) TopItem = FocusItem;
         float sum = 0.0f;
         for (int i = TopItem; i <= FocusItem && i < NumItems; ++i) sum += sizes[i].h;
-        while (TopItem < FocusItem && sum > (H - Yo) - 2.0f * G) {
+        while (TopItem < FocusItem && sum > room) {
             sum -= sizes[TopItem].h;
             ++TopItem;
         }
@@ -199,8 +203,9 @@ void cMenu::render() {
     for (int i = TopItem; i < NumItems; ++i) {
         if (!Items[i]->isActive()) continue;
         const float h = sizes[i].h;
-        // The focused item is always drawn, even past the bottom.
-        if (i != FocusItem && y + h > (H - Yo) - G) {
+        // The focused item is always drawn, even past the bottom; so are those above it, which
+        // the layout placed in the window (a rounding in the sums must not hide the focus).
+        if (i > FocusItem && y + h > (H - Yo) - G) {
             stopped = true;
             break;
         }

@@ -38,6 +38,7 @@ struct FakeAssets : ISceneCharacterAssets {
     assman::cAssetID skater{100};
     std::vector<std::string> calls;
     std::vector<assman::cAssetRequestCallback*> pending;
+    std::vector<std::string> pendingCalls;  // the call that made each pending request
     bool recipes = true;
     assman::cAssetID next{200};
 
@@ -52,21 +53,36 @@ struct FakeAssets : ISceneCharacterAssets {
         calls.push_back("unload " + std::to_string(uint64_t(id)));
         if (!recipes) return false;
         pending.push_back(cb);
+        pendingCalls.push_back(calls.back());
         return true;
     }
     void LoadSchemaFromFile(const char* schema, assman::cAssetRequestCallback* cb) override {
         calls.push_back(std::string("load ") + schema);
         pending.push_back(cb);
+        pendingCalls.push_back(calls.back());
     }
     void ReloadSkater(const char* schema, const char* recipe, assman::cAssetRequestCallback* cb) override {
         calls.push_back(std::string("reload ") + schema + " from " + recipe);
         pending.push_back(cb);
+        pendingCalls.push_back(calls.back());
     }
     void SetAssetIDAndFlagRecreateSkater(assman::cAssetID id) override { calls.push_back("recreate " + std::to_string(uint64_t(id))); }
     void CompleteAll() {
         std::vector<assman::cAssetRequestCallback*> now;
         now.swap(pending);
+        pendingCalls.clear();
         for (auto* cb : now) cb->OnComplete(next);
+    }
+    // Ends every pending request; the one asked for by the call `failing` fails.
+    void AnswerAll(const std::string& failing) {
+        std::vector<assman::cAssetRequestCallback*> now;
+        std::vector<std::string> asked;
+        now.swap(pending);
+        asked.swap(pendingCalls);
+        for (size_t i = 0; i < now.size(); ++i) {
+            if (asked[i] == failing) now[i]->OnFail(assman::kNullAssetID);
+            else now[i]->OnComplete(next);
+        }
     }
 };
 
@@ -180,6 +196,45 @@ TEST_F(SceneLoaderTest, ASceneCharacterTakesTheSkatersPlaceAndGivesItBack) {
         const std::vector<std::string> expected = {"stop", "unload 100", "load scene_char", "recreate 200",
                                                    "stop", "unload 200", "reload player from player_file", "recreate 200"};
         EXPECT_EQ(assets.calls, expected) << (recipes ? "with recipes" : "nothing to unload");
+    }
+}
+
+// A request the asset managers refuse still ends the load or the unload: the scene goes on
+// without the character, no skater is rebuilt from an id that failed, and the player's skater
+// is asked back all the same.
+TEST_F(SceneLoaderTest, ARefusedAssetRequestEndsTheLoadAndTheUnload) {
+    const Image image = Build(kScenes);
+    SceneBinDirectory d(image.words.data(), image.size);
+    const struct {
+        const char* failing;
+        std::vector<std::string> calls;
+        uint64_t character;  // the scene character's asset id after the load
+    } cases[] = {
+        {"unload 100",
+         {"stop", "unload 100", "load scene_char", "recreate 200", "stop", "unload 200", "reload player from player_file", "recreate 200"},
+         200},
+        {"load scene_char", {"stop", "unload 100", "load scene_char", "stop", "reload player from player_file", "recreate 200"},
+         uint64_t(assman::kInvalidAssetID)},
+        {"reload player from player_file",
+         {"stop", "unload 100", "load scene_char", "recreate 200", "stop", "unload 200", "reload player from player_file"}, 200},
+    };
+    for (const auto& c : cases) {
+        FakeAssets assets;
+        SceneLoader loader(d, assets);
+        gCallbacks = 0;
+        const uint32_t swap = SceneNameHash("swap");
+        const auto drive = [&](auto done) {
+            return UpdateUntil(loader, [&] {
+                assets.AnswerAll(c.failing);
+                return done();
+            });
+        };
+        ASSERT_TRUE(loader.LoadAndCallback(swap, Count).IsSuccess());
+        ASSERT_TRUE(drive([&] { return gCallbacks == 1; })) << c.failing;
+        EXPECT_EQ(uint64_t(loader.GetSchemaAssetID(swap, "scene_char")), c.character) << c.failing;
+        ASSERT_TRUE(loader.Unload(swap).IsSuccess());
+        ASSERT_TRUE(drive([&] { return loader.IsUnLoaded(swap); })) << c.failing;
+        EXPECT_EQ(assets.calls, c.calls) << c.failing;
     }
 }
 

@@ -185,6 +185,66 @@ TEST_F(SceneNISTest, AFailedCreationStillCompletesAndAFadeThatNeverComesTimesOut
     EXPECT_EQ(impl->GetNISLoadState(), 2) << "loading after the time-out";
 }
 
+// A stop that comes while the cutscene still loads ends the request: nothing is announced or
+// played after it, and the completion comes however early the stop was.
+TEST_F(SceneNISTest, AKillDuringTheLoadCompletesWithoutPlaying) {
+    game.fades = false;
+    const struct {
+        bool paused;  // false: the load waits for the pause when the kill comes
+        int framesBeforeKill;
+    } cases[] = {{false, 0}, {false, 3}, {true, 0}, {true, 1}, {true, 2}, {true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.paused ? "paused" : "running") + ", killed after " + std::to_string(c.framesBeforeKill) + " frames");
+        game.notices.clear();
+        game.paused = c.paused;
+        impl->EnterBasic("fly", true, false);
+        Frames(c.framesBeforeKill);
+        ASSERT_NE(impl->GetNISLoadState(), 0) << "still loading";
+        impl->Kill();
+        for (int i = 0; i < 10 && game.notices.back() != "complete"; ++i) {
+            Frames(1);
+            const uint32_t handle = impl->GetNISHandle();
+            EXPECT_FALSE(handle && scenes.Player()->IsPlaying(handle)) << "played after the kill";
+        }
+        ASSERT_EQ(game.notices.back(), "complete");
+        const auto stop = std::find(game.notices.begin(), game.notices.end(), "unload start");
+        ASSERT_NE(stop, game.notices.end());
+        EXPECT_EQ(std::find(stop, game.notices.end(), "load finish"), game.notices.end()) << "announced after the stop";
+        EXPECT_EQ(impl->GetNISLoadState(), 0);
+        EXPECT_EQ(impl->GetNISHandle(), 0u);
+        for (uint32_t slot = 0; slot < scenes.Player()->GetNumActiveScenes(); ++slot)
+            EXPECT_EQ(scenes.Player()->GetActiveSceneHandle(slot), 0u) << "a scene left behind in slot " << slot;
+        EXPECT_EQ(game.alpha, 255.0f) << "the skater shown again";
+        // The machine takes the next request.
+        game.paused = true;
+        game.notices.clear();
+        impl->EnterBasic("fly", false, false);
+        Frames(40);
+        EXPECT_EQ(game.notices.back(), "complete");
+    }
+}
+
+// A character the game's asset managers cannot load (here there are none) fails its request:
+// the scene still loads, plays without it and completes.
+TEST_F(SceneNISTest, ASceneWhoseCharacterCannotBeLoadedPlaysWithoutItAndCompletes) {
+    SceneManager manager;
+    const scenetest::Image one = scenetest::Build("scene story type=Story length=0.5\n  character somebody db=scene/a.abin anim=a_0\n");
+    manager.InitFromImage(one.words.data(), one.size);
+    FakeGame other;
+    other.fades = false;
+    manager.GetImpl()->SetNISServices(&other);
+    manager.GetImpl()->EnterBasic("story", false, false);
+    bool played = false;
+    for (int i = 0; i < 60 && (other.notices.empty() || other.notices.back() != "complete"); ++i) {
+        manager.UpdateFrameBegin(kDt);
+        const uint32_t handle = manager.GetImpl()->GetNISHandle();
+        played |= handle && manager.Player()->IsPlaying(handle);
+    }
+    EXPECT_TRUE(played);
+    ASSERT_FALSE(other.notices.empty());
+    EXPECT_EQ(other.notices.back(), "complete");
+}
+
 TEST_F(SceneNISTest, ViewModeTwiceLoadsOnceAndCountsAsACharacterScene) {
     impl->SetViewMode(true);
     impl->SetViewMode(true);

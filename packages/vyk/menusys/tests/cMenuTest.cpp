@@ -107,6 +107,11 @@ const LayoutCase kLayoutCases[] = {
     {"TallFocusedItemIsDrawn", {{50, 40}, {80, 400}, {60, 20}}, {}, 1, 0, {1}, kG, 80, 1, true, true},
     // A single item taller than the display scrolls (and stays drawn).
     {"ItemTallerThanTheDisplay", {{90, 900}}, {}, 0, 0, {0}, kG, 90, 0, false, false},
+    // Lowered by 200, ten rows of 30 no longer fit the 174 left: the window scrolls to the focus
+    // (items 5 to 9 in 480 - 200 - 106) instead of centring the column past the bottom.
+    {"LoweredColumnScrollsInTheRoomLeft", Rows(10, 120, 30), {}, 9, 200, {5, 6, 7, 8, 9}, kG, 120, 5, true, false},
+    // An offset past the display leaves no room: the focused item alone, with both arrows.
+    {"OffsetPastTheDisplayStillDrawsTheFocus", Rows(3, 100, 20), {}, 1, 460, {1}, kG, 100, 1, true, true},
 };
 
 class MenuLayout : public testing::TestWithParam<LayoutCase> {};
@@ -141,8 +146,10 @@ TEST_P(MenuLayout, BoxesAndArrowsWhereTheColumnPutsThem) {
     }
     size_t at = c.drawn.size();
     if (c.up) {
-        ExpectQuad(f.draw.polys[at], kUpArrow, cMenuItem::kBoxSelectedColor, "up arrow box");
-        ExpectChevron(f.draw.polys[at + 1], kUpArrow, true, "up chevron");
+        dizov::tRect up = kUpArrow;  // the up arrow moves with the column
+        up.Y += float(c.yOffset);
+        ExpectQuad(f.draw.polys[at], up, cMenuItem::kBoxSelectedColor, "up arrow box");
+        ExpectChevron(f.draw.polys[at + 1], up, true, "up chevron");
         at += 2;
     }
     if (c.down) {
