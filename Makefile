@@ -2,6 +2,7 @@
 
 BUILD ?= build
 BUILD_ASAN ?= build-asan
+BUILD_CLANG ?= build-clang
 BUILD_TSAN ?= build-tsan
 BUILD_RELEASE ?= build-release
 BUILD_FUZZ ?= build-fuzz
@@ -20,7 +21,7 @@ export CCACHE_NOHASHDIR := 1
 # Test sources read a precompiled header, which ccache hashes only with these.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all setup configure build test test-asan test-tsan fuzz run play bench clean
+.PHONY: all setup configure build test test-asan test-clang test-tsan fuzz run play bench clean
 
 all: build
 
@@ -42,6 +43,13 @@ test-asan: setup
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Dev -DCORVALO_SANITIZE=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The same build and tests with clang instead of gcc: code that only one compiler accepts, and
+# results that hang on what the language leaves to the compiler, show here.
+test-clang: setup
+	cmake -S . -B $(BUILD_CLANG) -G Ninja -DCMAKE_BUILD_TYPE=Dev -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(BUILD_CLANG) -j $(JOBS)
+	cd $(BUILD_CLANG) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # The tests of work shared between threads, under ThreadSanitizer (the audio system's load-thread
 # phases against the loading screen's update). TSAN_TESTS picks the binaries.

@@ -70,9 +70,15 @@ struct Setup {
 
 std::string HostFile(const Setup& s, const char* name) { return s.folder + std::string(platform::nand::kHomeDir) + "/" + name; }
 
+// In one read: the files are megabytes, and a byte-wise stream copy under the fuzzer's hooks took
+// most of the target's time.
 Bytes Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    Bytes b(size_t(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()));
+    return in ? b : Bytes{};
 }
 
 // Posts through `post` and waits for the save thread; false when the post was refused.

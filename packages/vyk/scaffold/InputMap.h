@@ -23,6 +23,9 @@ struct tInputSource {
 class cInputPreProcessor {
 public:
     static constexpr int kMaxIncludeDepth = 16;
+    // Files one merge reads besides the first: files that include each other more than once would
+    // otherwise be read again and again, thousands of times, well inside the depth and size limits.
+    static constexpr int kMaxIncludes = 64;
     static constexpr size_t kMaxOutput = 1u << 20;
 
     cInputPreProcessor() = default;
@@ -33,7 +36,7 @@ public:
     // The merged text of `path` (below "data\") and its includes, in a buffer the caller frees
     // with delete[]; never null. `size` gets its length.
     char* LoadFileSize(const char* path, int* size);
-    // Limits hit (include depth, merged size, an unsafe include name), reported with "%s(%d): ".
+    // Limits hit (include depth and count, merged size, an unsafe include name), reported with "%s(%d): ".
     int NumErrors() const { return mNumErrors; }
 
 private:
@@ -52,6 +55,7 @@ private:
     int mCurrentChar = -1;
     bool mTruncated = false;
     int mNumErrors = 0;
+    int mNumIncludes = 0;
 };
 
 // ---- parser ----

@@ -60,6 +60,7 @@ char* cInputPreProcessor::LoadFileSize(const char* path, int* size) {
     mOutputTop = 0;
     mTruncated = false;
     mNumErrors = 0;
+    mNumIncludes = 0;
     const char* slash = std::strrchr(path, '/');
     const std::string dir = slash ? std::string(path, size_t(slash - path + 1)) : std::string();
     ReadFile(dir.c_str(), slash ? slash + 1 : path, 0);
@@ -142,11 +143,14 @@ void cInputPreProcessor::Process(tInputSource& src, const char* dir, const char*
                 }
                 if (depth + 1 >= kMaxIncludeDepth) {
                     LimitError(fileName, directiveLine, "includes nested too deeply");
+                } else if (mNumIncludes >= kMaxIncludes) {
+                    LimitError(fileName, directiveLine, "too many includes; this one is left out");
                 } else if (char full[kGameLuaFullPathSize]; !GameLuaGetFullPath(name.c_str(), full) ||
                                                              !GameLuaGetFullPath((std::string(dir) + name).c_str(), full)) {
                     // The name comes from data: confined like script paths, itself and joined.
                     LimitError(fileName, directiveLine, "include name leaves the data folder");
                 } else {
+                    ++mNumIncludes;
                     ReadFile(dir, name.c_str(), depth + 1);
                 }
                 PutMarker(directiveLine + 1, fileName);

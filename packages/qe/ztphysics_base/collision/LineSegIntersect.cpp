@@ -25,6 +25,16 @@ Vector3 UnitOrSelf(const Vector3& v) {
     return len2 > 0.0f ? v * (1.0f / math::fpu::Sqrt(len2)) : v;
 }
 
+// The normal at a point the walk stepped onto a rounded surface of radius r, from the point's offset
+// to the core. On the surface that is the offset over r. A thin rounding (r small against the
+// coordinates, as a fattened line) leaves the stepped point measurably off the surface, and the
+// offset over r is then no unit vector: scale it by its own length instead.
+Vector3 RoundedNormal(const Vector3& offset, float r) {
+    const float len2 = MagnitudeSquared(offset), r2 = r * r;
+    if (r2 > 0.0f && Abs(len2 - r2) <= 1e-3f * r2) return offset * (1.0f / r);
+    return UnitOrSelf(offset);
+}
+
 // A walk over the regions of a shape: p is the current point, d the part of the segment still
 // ahead, lineParam the fraction of the whole segment already walked.
 struct Walk {
@@ -160,7 +170,7 @@ bool SphereLineSegIntersect(const Volume& v, const Vector3& start, const Vector3
     result.lineParam = f.num / f.den;
     const Vector3 position = start + d * result.lineParam;
     Vector3 n = position - c;
-    n = f.num > 0.0f ? n * (1.0f / r) : UnitOrSelf(n);  // a start at the centre keeps its zero normal
+    n = f.num > 0.0f ? RoundedNormal(n, r) : UnitOrSelf(n);  // a start at the centre keeps its zero normal
     result.normal = n;
     result.position = position - n * fatness;
     return true;
@@ -192,7 +202,7 @@ bool CapsuleLineSegIntersect(const Volume& v, const Vector3& start, const Vector
                 }
                 if (rs == 1 && (!exitAhead || FracLT(fs, fe))) {
                     if (!w.Step(fs)) return false;
-                    hitNormal = (w.p - centre) * (1.0f / r);
+                    hitNormal = RoundedNormal(w.p - centre, r);
                 } else if (exitAhead) {
                     if (!w.Step(fe)) return false;
                     region = 0;
@@ -217,7 +227,7 @@ bool CapsuleLineSegIntersect(const Volume& v, const Vector3& start, const Vector
                     continue;
                 }
                 if (!w.Step(fc)) return false;
-                hitNormal = Radial(w.p) * (1.0f / r);
+                hitNormal = RoundedNormal(Radial(w.p), r);
             }
         }
         FinishLocalHit(result, v, m, w.p, hitNormal, w.lineParam, fatness);
@@ -294,7 +304,7 @@ bool BoxLineSegIntersect(const Volume& v, const Vector3& start, const Vector3& e
                     best.OfferNotLater(fj, j);
             }
             if (!best.any || !w.Step(best.f)) return false;
-            if (best.kind == 3) return finish((w.p - k) * (1.0f / r));
+            if (best.kind == 3) return finish(RoundedNormal(w.p - k, r));
             c[best.kind] = 0;
         } else {  // edge region along a
             int a = 0;
@@ -324,7 +334,7 @@ bool BoxLineSegIntersect(const Volume& v, const Vector3& start, const Vector3& e
             const bool cylinder = rc == 1 && r > 0.0f;
             if (cylinder && (!exit.any || !FracLT(exit.f, fc))) {
                 if (!w.Step(fc)) return false;
-                return finish(offEdge(w.p - k) * (1.0f / r));
+                return finish(RoundedNormal(offEdge(w.p - k), r));
             }
             if (!exit.any || !w.Step(exit.f)) return false;
             if (exit.kind == a) c[a] = sgn[a];
@@ -416,9 +426,13 @@ bool CylinderLineSegIntersect(const Volume& v, const Vector3& start, const Vecto
         if (clipper.ClipToAABBox(t0, t1, box) && ztcTorusLineSegIntersect(t, s + d * t0, d * (t1 - t0), ri, r) &&
             t >= 0.0f && t <= 1.0f) {
             const float tt = t0 + t * (t1 - t0);
-            if (!hit || tt < hitT) {
-                hit = true, hitT = tt, hitPos = p + d * tt;
-                const Vector3 ring = centre + UnitOrSelf(Radial(hitPos - centre)) * ri;
+            const Vector3 q = p + d * tt;
+            const Vector3 ring = centre + UnitOrSelf(Radial(q - centre)) * ri;
+            // The solver accepts a small residue, which for a thin rim also passes the quartic's dip
+            // beside the tube when the segment just misses it: a point clearly outside is no root.
+            const bool onTube = MagnitudeSquared(q - ring) <= 1.0404f * r * r;  // within 2 % of r
+            if (onTube && (!hit || tt < hitT)) {
+                hit = true, hitT = tt, hitPos = q;
                 hitNormal = UnitOrSelf(hitPos - ring);
             }
         }
@@ -599,7 +613,7 @@ bool FatTriangleLineSegIntersect(VolumeLineSegIntersectResult& result, const Vec
             if (!best.any || !walk.Step(best.f)) return false;
             if (best.kind == -2) {
                 const Vector3 param(vi == 1 ? 1.0f : 0.0f, vi == 2 ? 1.0f : 0.0f, 0.0f);
-                return hitAt((walk.p - kv) * (1.0f / r), param);
+                return hitAt(RoundedNormal(walk.p - kv, r), param);
             }
             region = ztc_Region(best.kind);
         } else {
@@ -622,7 +636,7 @@ bool FatTriangleLineSegIntersect(VolumeLineSegIntersectResult& result, const Vec
                 const float t = Dot(walk.p - kv, side) / len2;
                 const Vector3 param = ei == 0 ? Vector3(t, 0.0f, 0.0f)
                                               : (ei == 1 ? Vector3(0.0f, t, 0.0f) : Vector3(1.0f - t, t, 0.0f));
-                return hitAt((walk.p - (kv + side * t)) * (1.0f / r), param);
+                return hitAt(RoundedNormal(walk.p - (kv + side * t), r), param);
             }
             region = ztc_Region(best.kind);
         }

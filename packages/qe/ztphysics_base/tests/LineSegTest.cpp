@@ -267,10 +267,10 @@ struct Reference {
 Matrix44Affine RandomRigid(std::mt19937& rng, float spread) {
     std::normal_distribution<float> n(0, 1);
     std::uniform_real_distribution<float> u(-spread, spread);
-    zt::math::fpu::QuaternionTemplate<float> q(n(rng), n(rng), n(rng), n(rng));
+    zt::math::fpu::QuaternionTemplate<float> q{n(rng), n(rng), n(rng), n(rng)};
     const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
     q = q * (1.0f / len);
-    return Matrix44Affine(q, Vector3(u(rng), u(rng), u(rng)));
+    return Matrix44Affine(q, Vector3{u(rng), u(rng), u(rng)});
 }
 
 TEST(LineSeg, RandomSegmentsAgreeWithBruteForce) {
@@ -287,19 +287,27 @@ TEST(LineSeg, RandomSegmentsAgreeWithBruteForce) {
         for (int i = 0; i < kPerType; ++i) {
             const float radius = type == VOLUMETYPESPHERE ? size(rng) : (unit(rng) < 0.4f ? 0.0f : 0.5f * unit(rng));
             const float fatness = unit(rng) < 0.3f ? 0.0f : 0.7f * unit(rng);
-            Volume v = type == VOLUMETYPETRIANGLE
-                           ? Triangle({pos(rng) / 2, pos(rng) / 2, pos(rng) / 2}, {pos(rng) / 2, pos(rng) / 2, pos(rng) / 2},
-                                      {pos(rng) / 2, pos(rng) / 2, pos(rng) / 2}, radius)
-                           : Make(type, size(rng), size(rng), size(rng), radius);
+            // The draws go into braced lists and named values: a call's arguments are evaluated in
+            // an order each compiler picks, and every build must run the same cases.
+            Volume v = [&] {
+                if (type == VOLUMETYPETRIANGLE) {
+                    const Vector3 p0{pos(rng) / 2, pos(rng) / 2, pos(rng) / 2};
+                    const Vector3 p1{pos(rng) / 2, pos(rng) / 2, pos(rng) / 2};
+                    const Vector3 p2{pos(rng) / 2, pos(rng) / 2, pos(rng) / 2};
+                    return Triangle(p0, p1, p2, radius);
+                }
+                const float a = size(rng), b = size(rng), c = size(rng);
+                return Make(type, a, b, c, radius);
+            }();
             if (type != VOLUMETYPETRIANGLE) v.SetTransform(RandomRigid(rng, 2));
             const bool withParent = unit(rng) < 0.5f;
             const Matrix44Affine parent = RandomRigid(rng, 2);
-            const Vector3 s(pos(rng), pos(rng), pos(rng));
-            Vector3 e(pos(rng), pos(rng), pos(rng));
+            const Vector3 s{pos(rng), pos(rng), pos(rng)};
+            Vector3 e{pos(rng), pos(rng), pos(rng)};
             if (unit(rng) < 0.5f) {  // aim half of the segments close to the volume
                 const Vector3 c = type == VOLUMETYPETRIANGLE ? v.GetRow(0) : v.GetRow(3);
                 const Vector3 target = (withParent ? zt::math::fpu::TransformPoint(c, parent) : c) +
-                                       Vector3(pos(rng), pos(rng), pos(rng)) * 0.3f;
+                                       Vector3{pos(rng), pos(rng), pos(rng)} * 0.3f;
                 e = s + (target - s) * (0.5f + 1.5f * unit(rng));
             }
 

@@ -34,6 +34,8 @@ void MakeDisc() {
                                      "a = 1;\n#include \"sub/inc.cfg\"\n  #include \"missing.cfg\"\nb = nope;\n");
         corvalo::test::WriteDiscFile("mapdisc/data/maps/sub/inc.cfg", "/* two\nlines */ c = 2;\nd = oops;\n");
         corvalo::test::WriteDiscFile("mapdisc/data/maps/self.cfg", "#include \"self.cfg\"\ns = 1;\n");
+        corvalo::test::WriteDiscFile("mapdisc/data/maps/twice.cfg",
+                                     "#include \"twice.cfg\"\n#include \"twice.cfg\"\nt = 1;\n");
         corvalo::test::WriteDiscFile("mapdisc/data/maps/escape.cfg",
                                      "#include \"../config/input.cfg\"\n#include \"/abs.cfg\"\n#include \"dvd:x.cfg\"\n"
                                      "#bogus\n# include \"x.cfg\" trailing\ne = 1; // the end, no line end");
@@ -90,6 +92,22 @@ TEST(InputMapFiles, IncludesStayInsideTheDataFolderAndNestBoundedly) {
     cInputMapParser parser(escape.data(), escape.size());
     EXPECT_EQ(parser.NumErrors(), 0);
     EXPECT_NE(parser.LookupIdentifierName("e"), nullptr) << "a final comment without a line end";
+}
+
+TEST(InputMapFiles, AFileIncludingItselfTwiceIsReadABoundedNumberOfTimes) {
+    MakeDisc();
+    Reports reports;
+    int errors = 0;
+    const std::string merged = Merge("maps/twice.cfg", &errors);
+    size_t reads = 0;  // each file read starts with its line-1 marker
+    for (size_t at = merged.find("# 1 \"maps/twice.cfg\""); at != std::string::npos;
+         at = merged.find("# 1 \"maps/twice.cfg\"", at + 1))
+        ++reads;
+    EXPECT_EQ(reads, size_t(cInputPreProcessor::kMaxIncludes) + 1);
+    EXPECT_GT(errors, 0);
+    EXPECT_NE(reports.Text().find("maps/twice.cfg(2): too many includes; this one is left out"), std::string::npos)
+        << reports.Text().substr(0, 2000);
+    EXPECT_NE(merged.find("t = 1;"), std::string::npos);
 }
 
 // The demo map, compiled as the input manager will: every action, in order.
