@@ -177,11 +177,11 @@ TEST(SceneChooser, MapsTricksAndFallsBackToTheTestFlythrough) {
     EXPECT_STREQ(chooser.ChooseTrick("ollie"), "Trickbook_Ollie_A01_0");
 }
 
-TEST(SceneDirectory, DemoDiscListBuildsItsSixScenes) {
+TEST(SceneDirectory, DemoDiscListBuildsItsSevenScenes) {
     std::ifstream in(std::string(CORVALO_DISC_SOURCES) + "/scene/scenes.txt", std::ios::binary);
     const Image image = Build(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     SceneBinDirectory d(image.data(), image.size);
-    EXPECT_EQ(d.GetSceneCount(), 6u);
+    EXPECT_EQ(d.GetSceneCount(), 7u);
     EXPECT_EQ(d.GetSceneInfoCount(), 3u);
     EXPECT_EQ(d.GetSceneType(SceneNameHash("demo_race_decline_nis")), SCENE_TYPE_DOZOZ_INTRO_DECLINE);
     EXPECT_EQ(d.GetSceneType(SceneNameHash("ViewScene")), SCENE_TYPE_VIEW_MODE);
@@ -190,6 +190,10 @@ TEST(SceneDirectory, DemoDiscListBuildsItsSixScenes) {
     EXPECT_TRUE(d.IsSceneWithCharacters(SceneNameHash("pro_nis_01")));
     EXPECT_EQ(d.GetSceneType(SceneNameHash("tellon_contest_intro")), SCENE_TYPE_PRO_CHALLENGE_INTRO);
     EXPECT_TRUE(d.IsSceneHashValid(SceneNameHash("TestFlythrough1")));
+    // The film's highlight reel replays recorded frames; it has no characters of its own.
+    EXPECT_EQ(d.GetSceneType(SceneNameHash("demo_film_reel")), SCENE_TYPE_HIGHLIGHT);
+    EXPECT_TRUE(d.IsSceneControllingReplay(SceneNameHash("demo_film_reel")));
+    EXPECT_FALSE(d.IsSceneWithCharacters(SceneNameHash("demo_film_reel")));
 }
 
 }  // namespace
