@@ -48,6 +48,7 @@ void PresentationEntity::AddLODModelInstances(uint32_t level, didarez::tInstance
     m_uiLODNumParts[level] = count;
     m_vLODParts[level].assign(instances, instances + count);
     m_vLODMeshes[level].reserve(meshes);
+    m_vLODMtlSortKeys[level].reserve(meshes);
     for (uint32_t p = 0; p < count; ++p) {
         const didarez::tRModelData* model = models[p].m_model;
         for (size_t m = 0; m < models[p].m_arrMeshContext.size(); ++m) {
@@ -99,6 +100,7 @@ void PresentationEntity::SwitchLOD(uint32_t level) {
 void PresentationEntity::Clear() {
     for (uint32_t level = 0; level < kNumLODs; ++level) {
         m_vLODMeshes[level].clear();
+        m_vLODMtlSortKeys[level].clear();
         m_vLODParts[level].clear();
         if (Render::cModelInstance* models = m_vLODMdlInstances[level]) {
             for (uint32_t p = 0; p < m_uiLODNumParts[level]; ++p) models[p].~cModelInstance();

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "scaffold/RefCounter.h"
 #include "vykrender/ModelInstance.h"
+#include "ztcore/PooledString.h"
 #include "ztmath/Matrix.h"
 
 namespace didarez {
@@ -19,12 +21,18 @@ class CharacterEntity;
 
 namespace Vyk {
 
-class PresentationEntity {
+// Shared by reference count (AddRef, Release; the last Release deletes it) or owned outright.
+class PresentationEntity : public RefCounter {
 public:
     static constexpr uint32_t kNumLODs = 3;
     using eEntityType = Render::eEntityType;
     struct Vec4 {
         float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
+    };
+    // A material's sort key for one mesh of a level; the renderer orders a level's meshes by it.
+    struct SortKey {
+        uint32_t mKey = 0;
+        Render::MeshContext* mpMshCntxt = nullptr;
     };
 
     // Every level the recipe has parts for (none without a recipe), then the bounds.
@@ -51,6 +59,22 @@ public:
     // The current level's meshes, part by part then mesh by mesh; no culling is applied.
     const std::vector<Render::MeshContext*>& GetMeshList() const { return m_vLODMeshes[m_uiCurrLODLvl]; }
     const std::vector<Render::MeshContext*>& GetCulledMeshList() const { return GetMeshList(); }
+    // The current level's sort keys: room for each of its meshes, filled by the renderer.
+    std::vector<SortKey>& GetMtlSrtKeyList() { return m_vLODMtlSortKeys[m_uiCurrLODLvl]; }
+    const std::vector<SortKey>& GetMtlSrtKeyList() const { return m_vLODMtlSortKeys[m_uiCurrLODLvl]; }
+
+    // What the render passes keep on the entity and the entity itself never sets: the sun matrix
+    // rows the shaders take (zero until given), the shadow visibility bits and each level's
+    // technique name.
+    const Vec4& GetSunMatX() const { return m_SunMatX; }
+    const Vec4& GetSunMatZ() const { return m_SunMatZ; }
+    void SetSunRows(const Vec4& x, const Vec4& z) { m_SunMatX = x, m_SunMatZ = z; }
+    uint8_t GetShadowVisibleBits() const { return m_ShadowVisibleBits; }
+    void SetShadowVisibleBits(uint8_t bits) { m_ShadowVisibleBits = bits; }
+    const char* GetTechnique(uint32_t level) const { return level < kNumLODs ? m_TechniqueHash[level].c_str() : ""; }
+    void SetTechnique(uint32_t level, const char* name) {
+        if (level < kNumLODs) m_TechniqueHash[level] = Util::PooledString(name);
+    }
 
     // The box over the level-0 parts' models (empty, all zero, without parts), its centre (w 1)
     // and half its diagonal.
@@ -81,8 +105,12 @@ private:
     std::vector<didarez::tInstance*> m_vLODParts[kNumLODs];
     Render::cModelInstance* m_vLODMdlInstances[kNumLODs] = {};  // owned arrays
     std::vector<Render::MeshContext*> m_vLODMeshes[kNumLODs];
+    std::vector<SortKey> m_vLODMtlSortKeys[kNumLODs];
     Vec4 m_BBMin, m_BBMax, m_localBC{0.0f, 0.0f, 0.0f, 1.0f}, m_globalBC{0.0f, 0.0f, 0.0f, 1.0f};
+    Vec4 m_SunMatX, m_SunMatZ;
+    uint8_t m_ShadowVisibleBits = 0;
     float m_BR = 0.0f;
+    Util::PooledString m_TechniqueHash[kNumLODs];
     Matrix44 m_MatLtoW = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
 };
 

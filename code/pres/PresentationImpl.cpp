@@ -488,9 +488,18 @@ void Presentation::Implementation::Stage1(float dt) {
     if (mTimeController) {
         mTimeController->Update(dt);
         const DataSystem::ITimeController::TimeInfo t = mTimeController->GetCurrentTime();
+        const uint32_t restores = mSkaterRestoreable ? mSkaterRestoreable->GetRestores() : 0;
         if (mDataMan)
             mDataMan->RestoreData(t._frame, t._delta, t._rate,
                                   t._TimeDirection == DataSystem::kTimeControllerTimeDirection_Rewinding);
+        // A replayed frame's skater, as restored: a replay can be held against the run it recorded.
+        if (mTimeController->IsInReplay() && mSkaterRestoreable && mSkaterRestoreable->GetRestores() != restores) {
+            const auto& root = mSkaterRestoreable->GetInterpolatedData(0).root.wAxis;
+            OSReport("Replay: frame %u + %.3f restores frames %u to %u, skater root (%.3f %.3f %.3f)\n", unsigned(t._frame),
+                     double(t._delta), unsigned(mDataMan ? mDataMan->GetRestoredFrameNumber(1) : 0),
+                     unsigned(mDataMan ? mDataMan->GetRestoredFrameNumber(0) : 0), double(root.x), double(root.y),
+                     double(root.z));
+        }
     }
     if (scenes) scenes->UpdateFrameEnd();
     // The cutscene camera's matrix of this frame is written after the restore: shown now.

@@ -19,6 +19,25 @@ SkaterPresEntity::SkaterPresEntity(didarez::tInstance* const* parts, uint32_t co
     mParts.resize(count);
     InitSkinning();
     LowerBounds(kBoundsDrop);
+    {
+        using namespace renderengine;
+        VertexDescriptor::Parameters layout;
+        const struct {
+            uint32_t type, format, offset;
+            uint8_t stream, frac;
+        } elements[3] = {{ELEMENTTYPE_POS, VERTEXFORMAT_FLOAT3, 0, 0, 0},
+                         {ELEMENTTYPE_NRM, VERTEXFORMAT_FLOAT3, 12, 0, 0},
+                         {ELEMENTTYPE_TEX0, VERTEXFORMAT_SHORT2, 0, 1, 15}};
+        for (uint32_t i = 0; i < 3; ++i) {
+            VertexDescriptor::ParameterElement& e = layout.elements[i];
+            e.attributeType = ATTRIBUTETYPE_INDEX16;
+            e.type = elements[i].type, e.format = elements[i].format, e.offset = elements[i].offset;
+            e.stream = elements[i].stream, e.frac = elements[i].frac;
+        }
+        mVertexDescriptorResource = AllocateRenderResource(VertexDescriptor::GetResourceDescriptor(layout));
+        mpVertexDescriptor = VertexDescriptor::Initialize(mVertexDescriptorResource, layout);
+        if (!mpVertexDescriptor) OSReport("SkaterPresEntity: no memory for the skinned vertex layout\n");
+    }
     for (uint32_t p = 0; p < count; ++p) {
         const didarez::tRModelData* model = parts[p] ? parts[p]->m_pRModel.get() : nullptr;
         if (!model) continue;
@@ -129,6 +148,7 @@ SkaterPresEntity::~SkaterPresEntity() {
             for (renderengine::VertexBuffer* b : m.buffers)
                 if (b) b->Release();
     for (const zt::Resource& r : mBlocks) renderengine::FreeRenderResource(r);
+    if (mVertexDescriptorResource.m_baseResources[0]) renderengine::FreeRenderResource(mVertexDescriptorResource);
 }
 
 const std::vector<uint32_t>& SkaterPresEntity::GetBoneRemap(uint32_t part) const {

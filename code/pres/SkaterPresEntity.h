@@ -22,6 +22,7 @@ struct HierarchyData;
 }
 namespace renderengine {
 class VertexBuffer;
+class VertexDescriptor;
 }
 
 namespace Vyk {
@@ -79,6 +80,10 @@ public:
         m_fShadowScale = m_fShadowScale < 0.0f ? 0.0f : m_fShadowScale > 1.0f ? 1.0f : m_fShadowScale;
     }
     float GetShadowScale() const { return m_fShadowScale; }
+    // The layout of the skinned copies: position and normal (3 floats each) in stream 0, the
+    // texture coordinate (two 1.15 fixed-point shorts) in stream 1, all by 16-bit indices. Null
+    // when there was no memory for it.
+    const renderengine::VertexDescriptor* GetVertexDescriptor() const { return mpVertexDescriptor; }
 
 private:
     // The current level's bone remap tables and the skeleton's inverse bind pose.
@@ -92,6 +97,8 @@ private:
     const Zadivo::HierarchyData* mHir = nullptr;
     bool mValid = true;
     std::vector<zt::Resource> mBlocks;
+    zt::Resource mVertexDescriptorResource;
+    renderengine::VertexDescriptor* mpVertexDescriptor = nullptr;
     uint32_t mWrite = 0;  // the copy written and drawn this frame
     uint16_t m_SkinningToken[2] = {};
     uint32_t mFinalized = 0;

@@ -137,10 +137,12 @@ void SkaterTrace::Format(const Values& v, const char* const* notes, uint32_t not
                           unsigned(v.step), int(v.player), int(v.state), Shown(v.position[0]), Shown(v.position[1]),
                           Shown(v.position[2]), Shown(v.speed), int(v.wheels), motion);
     if (v.recorded && n >= 0 && uint32_t(n) < size)
-        n += std::snprintf(out + n, size - uint32_t(n), " rec hips %.3f %.3f %.3f bones %u %u crc %08x hands %u %u at %u %u %u",
+        n += std::snprintf(out + n, size - uint32_t(n),
+                           " rec hips %.3f %.3f %.3f bones %u %u crc %08x hands %u %u at %u %u %u root %.3f %.3f %.3f",
                            Shown(v.hips[0]), Shown(v.hips[1]), Shown(v.hips[2]), unsigned(v.rotated),
                            unsigned(v.translated), unsigned(v.poseCrc), unsigned(v.leftTokens), unsigned(v.rightTokens),
-                           unsigned(v.offsets[0]), unsigned(v.offsets[1]), unsigned(v.offsets[2]));
+                           unsigned(v.offsets[0]), unsigned(v.offsets[1]), unsigned(v.offsets[2]), Shown(v.root[0]),
+                           Shown(v.root[1]), Shown(v.root[2]));
     for (uint32_t i = 0; i < noteCount && n >= 0 && uint32_t(n) < size; ++i)
         n += std::snprintf(out + n, size - uint32_t(n), " %s", notes[i]);
     if (dropped && n >= 0 && uint32_t(n) < size) std::snprintf(out + n, size - uint32_t(n), " +%u more", unsigned(dropped));
@@ -174,6 +176,7 @@ void SkaterTrace::Step() {
             const SkaterProvideable::Summary& rec = provider->GetLastRecord();
             v.recorded = true;
             v.hips[0] = rec.hipsT.x, v.hips[1] = rec.hipsT.y, v.hips[2] = rec.hipsT.z;
+            v.root[0] = rec.root.x, v.root[1] = rec.root.y, v.root[2] = rec.root.z;
             v.rotated = rec.rotated, v.translated = rec.translated, v.poseCrc = rec.poseCrc;
             v.leftTokens = rec.leftTokens, v.rightTokens = rec.rightTokens;
             v.offsets[0] = rec.leftOffset, v.offsets[1] = rec.rightOffset, v.offsets[2] = rec.poseOffset;

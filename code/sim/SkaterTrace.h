@@ -57,9 +57,11 @@ public:
         int32_t wheels = 0;
         const char* motionState = nullptr;  // null or empty: "-"
         // The frame store's record of this skater (the first skater only): hips translation,
-        // rotated and translated bones, the CRC of the pose bytes, hand tokens and the offsets.
+        // rotated and translated bones, the CRC of the pose bytes, hand tokens, the offsets and
+        // the skeleton root's position.
         bool recorded = false;
         float hips[3] = {0, 0, 0};
+        float root[3] = {0, 0, 0};
         uint32_t rotated = 0, translated = 0, poseCrc = 0, leftTokens = 0, rightTokens = 0;
         uint32_t offsets[3] = {0, 0, 0};
     };

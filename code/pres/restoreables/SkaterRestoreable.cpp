@@ -148,6 +148,7 @@ void SkaterRestoreable::Restore(const RestoreData& data, float t) {
     if (!mCanPose) d.mHipsTransform = next.localHips;
     else if (UpdateBodies(prev, next, t, teleported, single)) ++mPosedSteps;
     mRestored = true;
+    ++mRestores;
 }
 
 void SkaterRestoreable::UpdateSkater(const Record& from, const Record& next, float t, bool same) {

@@ -141,6 +141,7 @@ public:
     int32_t GetIndexFromPlayerIndex(uint32_t player) const { return player == mInterpolatedData[0].playerIndex ? 0 : -1; }
     int32_t GetLocalPlayerIndex() const { return mInterpolatedData[0].local ? 0 : -1; }
     bool HasRestored() const { return mRestored; }
+    uint32_t GetRestores() const { return mRestores; }  // records restored so far
 
 private:
     struct Hand {
@@ -164,6 +165,7 @@ private:
 
     DataPostBlend mInterpolatedData[1];
     bool mRestored = false;
+    uint32_t mRestores = 0;
     bool mIsInit = false, mCanPose = false;
     std::unique_ptr<Zadivo::DataBase> mBodyDB;
     const Zadivo::HierarchyData* mHierarchy = nullptr;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -12,6 +13,7 @@
 #include "code/pres/PresentationEntity.h"
 #include "code/pres/SkaterPresEntity.h"
 #include "didarez/WorldRender.h"
+#include "renderengine_base/Resources.h"
 #include "renderengine_base/tests/RenderFixture.h"
 
 namespace {
@@ -124,6 +126,92 @@ TEST_F(PresentationEntityTest, TheSkatersBoxReachesLowerAndEachSkinnedCopyHasRoo
     EXPECT_NE(first, second) << "two copies";
     for (const renderengine::VertexBuffer* vb : {first, second})
         EXPECT_EQ(vb->GetParameters().bufferSize, (10u + 8u) * SkaterPresEntity::kSkinnedStride) << "eight vertices of room";
+}
+
+// Shared entities: each AddRef holds one, and the last Release deletes the entity.
+TEST_F(PresentationEntityTest, TheLastReleaseOfASharedEntityDeletesIt) {
+    struct Watched : PresentationEntity {
+        Watched(didarez::tInstance* const* parts, bool& gone) : PresentationEntity(parts, 1, R::eEntTypStatic), mGone(gone) {}
+        ~Watched() override { mGone = true; }
+        bool& mGone;
+    };
+    didarez::tInstance* parts[1] = {Part({{0, 0, 0}, {1, 1, 1}}, 1, 3)};
+    bool gone = false;
+    PresentationEntity* e = new Watched(parts, gone);
+    EXPECT_EQ(e->GetRefCount(), 0);
+    e->AddRef();
+    e->AddRef();
+    e->Release();
+    EXPECT_FALSE(gone) << "one holder left";
+    EXPECT_EQ(e->GetRefCount(), 1);
+    e->Release();
+    EXPECT_TRUE(gone);
+}
+
+// What the render passes keep on an entity: a sort-key list per level with room for that level's
+// meshes, the sun rows and shadow bits (zero until given) and a technique name per level.
+TEST_F(PresentationEntityTest, SortKeysSunRowsShadowBitsAndTechniquesAreKeptPerLevel) {
+    didarez::tInstance* parts[2] = {Part({{0, 0, 0}, {1, 1, 1}}, 2, 3), Part({{0, 0, 0}, {1, 1, 1}}, 3, 3)};
+    PresentationEntity e(parts, 2, R::eEntTypStatic);
+    EXPECT_TRUE(e.GetMtlSrtKeyList().empty());
+    EXPECT_GE(e.GetMtlSrtKeyList().capacity(), 5u) << "room for the level's five meshes";
+    e.GetMtlSrtKeyList().push_back({7u, e.GetMeshList()[0]});
+    e.SwitchLOD(1);
+    EXPECT_TRUE(e.GetMtlSrtKeyList().empty()) << "each level has its own list";
+    e.SwitchLOD(0);
+    ASSERT_EQ(e.GetMtlSrtKeyList().size(), 1u);
+    EXPECT_EQ(e.GetMtlSrtKeyList()[0].mpMshCntxt, e.GetMeshList()[0]);
+
+    EXPECT_FLOAT_EQ(e.GetSunMatX().x + e.GetSunMatX().w + e.GetSunMatZ().z, 0.0f);
+    EXPECT_EQ(e.GetShadowVisibleBits(), 0u);
+    e.SetSunRows({1, 0, 0, 2}, {0, 0, 1, 3});
+    e.SetShadowVisibleBits(0x5);
+    EXPECT_FLOAT_EQ(e.GetSunMatX().w, 2.0f);
+    EXPECT_FLOAT_EQ(e.GetSunMatZ().w, 3.0f);
+    EXPECT_EQ(e.GetShadowVisibleBits(), 0x5u);
+
+    const struct {
+        uint32_t level;
+        const char* name;
+    } techniques[] = {{1, "skin_lod1"}, {0, "skin"}, {2, ""}, {3, "past the last level"}};
+    for (const auto& t : techniques) e.SetTechnique(t.level, t.name);
+    EXPECT_STREQ(e.GetTechnique(0), "skin");
+    EXPECT_STREQ(e.GetTechnique(1), "skin_lod1");
+    EXPECT_STREQ(e.GetTechnique(2), "");
+    EXPECT_STREQ(e.GetTechnique(3), "") << "no fourth level";
+
+    e.Clear();
+    EXPECT_TRUE(e.GetMtlSrtKeyList().empty());
+}
+
+// The skinned copies' layout: positions and normals take the 24 bytes a vertex the skinning
+// writes in stream 0, the texture coordinates are 1.15 shorts in stream 1, all 16-bit indexed.
+TEST_F(PresentationEntityTest, TheSkatersVertexLayoutMatchesItsSkinnedCopies) {
+    using namespace renderengine;
+    didarez::tInstance* parts[1] = {Part({{0, 0, 0}, {1, 1, 1}}, 1, 10)};
+    SkaterPresEntity skater(parts, 1);
+    const VertexDescriptor* layout = skater.GetVertexDescriptor();
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(layout->m_numElements, 3u);
+    const VertexDescriptor::Parameters p = layout->GetParameters();
+    const struct {
+        uint32_t type, format, offset;
+        uint8_t stream, frac;
+    } expected[3] = {{ELEMENTTYPE_POS, VERTEXFORMAT_FLOAT3, 0, 0, 0},
+                     {ELEMENTTYPE_NRM, VERTEXFORMAT_FLOAT3, 12, 0, 0},
+                     {ELEMENTTYPE_TEX0, VERTEXFORMAT_SHORT2, 0, 1, 15}};
+    uint32_t streamZeroEnd = 0;
+    for (uint32_t i = 0; i < 3; ++i) {
+        const VertexDescriptor::ParameterElement& e = p.elements[i];
+        EXPECT_EQ(e.type, expected[i].type) << i;
+        EXPECT_EQ(e.format, expected[i].format) << i;
+        EXPECT_EQ(e.offset, expected[i].offset) << i;
+        EXPECT_EQ(e.stream, expected[i].stream) << i;
+        EXPECT_EQ(e.frac, expected[i].frac) << i;
+        EXPECT_EQ(e.attributeType, ATTRIBUTETYPE_INDEX16) << i;
+        if (e.stream == 0) streamZeroEnd = std::max(streamZeroEnd, e.offset + ((e.format >> 16) & 0xFF));
+    }
+    EXPECT_EQ(streamZeroEnd, SkaterPresEntity::kSkinnedStride);
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 
 #include "code/input/InputManager.h"
 #include "code/script/module/ModuleSupport.h"
+#include "code/sim/Simulation.h"
+#include "dataman/DataMan.h"
 #include "dizov/SingletonHolder.h"
 #include "luabinding/LuaBinding.h"
+#include "platform/os/OSReport.h"
 #include "vykhighlightreel/HighlightReelManager.h"
 
 extern "C" {
@@ -62,7 +65,18 @@ int AddHighlight(lua_State* L) {
     cHighlightGroup* group = GroupArg(L, 1);
     if (!group) return ResultInt(L, -1);
     const char* scene = GetString(L, 2);
-    return ResultInt(L, group->AddHighlight(scene, FrameArg(L, 3), FrameArg(L, 4), GetInt(L, 5, 0), GetBool(L, 6, false)));
+    const int32_t pin = group->AddHighlight(scene, FrameArg(L, 3), FrameArg(L, 4), GetInt(L, 5, 0), GetBool(L, 6, false));
+    // Scripts run after the step's frame is stored: the store's newest frame is this step's. Said
+    // so a replay of the stretch can be set beside the run's steps.
+    Vyk::Simulation* sim = GetSimulation();
+    DataSystem::DataMan* frames = sim ? sim->GetDataMan() : nullptr;
+    if (pin >= 0 && frames) {
+        const uint32_t first = frames->GetPinStartFrame(pin), last = frames->GetPinEndFrame(pin);
+        OSReport("HighlightReel: \"%s\" pin %d holds frames %u to %u; the newest, frame %u, is step %u\n", scene ? scene : "",
+                 int(pin), unsigned(first), unsigned(last), unsigned(frames->GetLastFrameNumberWritten()),
+                 unsigned(sim->GetGameTick()));
+    }
+    return ResultInt(L, pin);
 }
 
 int RemoveHighlight(lua_State* L) {

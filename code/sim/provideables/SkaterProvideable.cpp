@@ -282,6 +282,7 @@ void SkaterProvideable::SubmitNow() {
 
     mLast.recorded = true;
     mLast.hipsT = r.localHips.wAxis;
+    mLast.root = r.rootPos;
     mLast.rotated = uint32_t(mNbBonesQ4);
     mLast.translated = uint32_t(mNbBonesT);
     mLast.poseCrc = Vyk::GetCRC(pose, written);

@@ -82,6 +82,7 @@ public:
     struct Summary {
         bool recorded = false;
         Vec3 hipsT{0.0f, 0.0f, 0.0f};  // localHipsT's translation
+        Vec3 root{0.0f, 0.0f, 0.0f};   // the skeleton root's position
         uint32_t rotated = 0, translated = 0;
         uint32_t poseCrc = 0;  // of the rotation and translation bytes
         uint32_t leftTokens = 0, rightTokens = 0;

@@ -19,10 +19,12 @@
 #include "code/input/InputManager.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "code/pres/SimRequests.h"
+#include "code/pres/restoreables/PresRestoreables.h"
 #include "code/sim/NISManager.h"
 #include "code/sim/Simulation.h"
 #include "code/sim/TransitionManager.h"
 #include "code/sim/movableobjects/MovableObjects.h"
+#include "code/sim/provideables/RecordWriter.h"
 #include "code/sim/world/SimWorld.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
@@ -775,6 +777,87 @@ TEST_F(MovableObjectModeTest, TheModeReadsTheGameControllersInputAndRemote) {
     EXPECT_NEAR(objects->GetSelectedObjectTransform().xAxis.x, expected.xAxis.x, 1e-4f);
     EXPECT_NEAR(objects->GetSelectedObjectTransform().xAxis.z, expected.xAxis.z, 1e-4f);
     Vyk::GameModule::sRunning = nullptr;
+}
+
+// Where the presentation shows the objects: the recorded frame in play, the live objects while the
+// mode moves them (they are where the player left them, not where the last frame had them), and in
+// a cutscene with characters, which stages the world as loaded, the objects' loaded places.
+TEST_F(MovableObjectModeTest, TheRestoredObjectsAreTheFramesTheModesLiveOnesOrACharacterCutscenesLoadedOnes) {
+    // The presentation finds the simulation through its singleton.
+    struct Current {
+        explicit Current(Vyk::Simulation* s) { dizov::SingletonHolder<Vyk::Simulation>::sInstance = s; }
+        ~Current() { dizov::SingletonHolder<Vyk::Simulation>::sInstance = nullptr; }
+    } current(&simulation);
+    // Crate A dragged 2 m along x in the live world.
+    objects->SetSelectedObject(crateA);
+    ASSERT_TRUE(objects->MoveSelectedObject(Vec(2, 0, 0)));
+    objects->SetSelectedObject(Vyk::kNoMovableObject);
+    ASSERT_FLOAT_EQ(At(crateA).x, 22.0f);
+    // A recorded frame with crate A alone, at (5, 0.5, 20).
+    alignas(8) uint8_t block[8 + Vyk::MovableObjectRestoreable::kRecordBytes] = {};
+    Vyk::RecordWriter w(block);
+    w.U32(0, 1);
+    w.U32(8, uint32_t(crateA >> 32));
+    w.U32(12, uint32_t(crateA));
+    for (int i = 0; i < 12; ++i) w.F32(16 + 4 * uint32_t(i), i == 0 || i == 4 || i == 8 ? 1.0f : 0.0f);  // unturned
+    w.F32(16 + 36, 5.0f);
+    w.F32(16 + 40, 0.5f);
+    w.F32(16 + 44, 20.0f);
+    DataSystem::IRestoreable::RestoreData frame;
+    frame.mRestoreDataContainer[0] = {block, uint32_t(sizeof block)};
+    frame.mNumRestoreData = 1;
+
+    // A cutscene with characters: a tutorial intro holding the camera.
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::scene::Build("scene tutorial_a type=TutorialIntro\n", image, error)) << error;
+    Vyk::Scene::SceneManager* scenes = Make<Vyk::Scene::SceneManager>();
+    scenes->InitFromImage(image.data(), uint32_t(image.size()));
+    Vyk::SetVazScenes(scenes->GetImpl());
+    Vyk::User_VOZAdadiRudovid plugin;
+    Vyk::gVozAdadiRudovid = &plugin;
+    const uint32_t hash = Vyk::Scene::SceneNameHash("tutorial_a");
+    scenes->Loader()->Load(hash);
+    for (int i = 0; i < 8 && !scenes->Loader()->IsLoaded(hash); ++i) scenes->Loader()->Update();
+    const uint32_t handle = scenes->Player()->Create(hash, 0, {}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f});
+
+    const struct {
+        bool mode, cutscene;
+        uint32_t count;
+        float aX;  // crate A's x as shown
+        const char* what;
+    } cases[] = {
+        {false, false, 1, 5.0f, "in play: the recorded frame"},
+        {true, false, 2, 22.0f, "in the mode: the live objects"},
+        {false, true, 2, 20.0f, "in a character cutscene: as loaded"},
+        {true, true, 2, 22.0f, "the mode's live objects win over the cutscene"},
+    };
+    for (const auto& c : cases) {
+        if (c.cutscene) plugin.CameraControlConnect(handle);
+        ASSERT_EQ(Vyk::NISManager::IsInNISWithCharacter(), c.cutscene) << c.what;
+        Vyk::MovableObjectRestoreable restoreable(nullptr);
+        restoreable.ReceiveSetMovableObjectsActiveMsg(cMsgSetMovableObjectsActive(c.mode));
+        restoreable.Restore(frame, 1.0f);
+        ASSERT_EQ(restoreable.GetNumObjects(), c.count) << c.what;
+        bool sawA = false, sawB = c.count < 2;
+        for (uint32_t i = 0; i < restoreable.GetNumObjects(); ++i) {
+            const Vyk::MovableObjectData o = restoreable.GetMovableObject(i);
+            if (o.mGUID == crateA) {
+                sawA = true;
+                EXPECT_FLOAT_EQ(o.mTransform.wAxis.x, c.aX) << c.what;
+                EXPECT_FLOAT_EQ(o.mTransform.wAxis.z, 20.0f) << c.what;
+            } else if (o.mGUID == crateB) {
+                sawB = true;
+                EXPECT_FLOAT_EQ(o.mTransform.wAxis.x, 40.0f) << c.what;
+            }
+        }
+        EXPECT_TRUE(sawA && sawB) << c.what;
+        if (c.cutscene) plugin.CameraControlDisconnect(handle);
+    }
+    scenes->Player()->Destroy(handle);
+    Vyk::gVozAdadiRudovid = nullptr;
+    Vyk::SetVazScenes(nullptr);
+    Drop<Vyk::Scene::SceneManager>();
 }
 
 }  // namespace

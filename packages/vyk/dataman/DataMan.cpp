@@ -182,6 +182,7 @@ void DataMan::RestoreData(uint32_t frameNumber, float fraction, float rate, bool
         const uint32_t slot = k == 0 ? slots[0] : i1;
         mRestoreBuffers[k]->Init();
         CopyFrameForRestore(slot, *mRestoreBuffers[k]);
+        mRestoredFrames[k] = mDataTracker->Header(slot).GetFrameNumber();
         if (mRestoreBuffers[k]->GetCurrentLocation() > 0) subframes[k] = mDataTracker->Header(slot).GetNumSubframes();
     }
     mMutex.Unlock();

@@ -65,6 +65,9 @@ public:
     // counts from 0 again (about 155 hours of play at 60 steps a second).
     void GatherAllData();
     void RestoreData(uint32_t frameNumber, float fraction, float rate, bool rewinding);
+    // The numbers of the two frames the last RestoreData handed over: entry 0 (the newer) and
+    // entry 1 (the one before it); both 0 before any restore.
+    uint32_t GetRestoredFrameNumber(uint32_t entry) const { return entry < 2 ? mRestoredFrames[entry] : 0; }
 
     uint32_t SkipForward(uint32_t frameNumber, uint32_t count);
     uint32_t SkipBackward(uint32_t frameNumber, uint32_t count);
@@ -105,6 +108,7 @@ private:
     DataBuffer* mCacheSubmissionBuffer = nullptr;
     DataTracker* mCacheDataTracker = nullptr;
     DataBuffer* mRestoreBuffers[2] = {nullptr, nullptr};
+    uint32_t mRestoredFrames[2] = {0, 0};
     int32_t mLastFrameSize = 0;
     eDataManCompressionAllowed mCompressionAllowed = kDataManCompressionAllowed_false;
     eCompressionEnabledState mCompressionEnabledState = kCompressionEnabledState_CompressionDisabled;

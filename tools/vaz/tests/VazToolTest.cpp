@@ -45,7 +45,8 @@ TEST(VazTool, TheDiscSourceDumpsToADescriptionThatBuildsTheSameBytes) {
     // The dump lists the source's takes by context and name hash.
     char handle[16];
     for (const char* name : {"Shake_Default", "Shake_Jog", "Shake_Still", "Shake_WalkFast", "Shake_WalkSlow", "london_intro_nis",
-                             "TestFlythrough1", "demo_race_decline_nis", "pro_nis_01", "tellon_contest_intro", "ViewScene"}) {
+                             "TestFlythrough1", "demo_race_decline_nis", "pro_nis_01", "tellon_contest_intro", "ViewScene",
+                             "demo_film_reel"}) {
         std::snprintf(handle, sizeof handle, "%#010x", VAZ::StringHash(name));
         EXPECT_NE(text.find(std::string("<group handle=\"") + handle + "\">"), std::string::npos) << name;
     }
@@ -53,7 +54,7 @@ TEST(VazTool, TheDiscSourceDumpsToADescriptionThatBuildsTheSameBytes) {
         EXPECT_NE(text.find(std::string("<context name=\"") + context + "\">"), std::string::npos);
     size_t takes = 0;
     for (size_t p = text.find("<take "); p != std::string::npos; p = text.find("<take ", p + 1)) ++takes;
-    EXPECT_EQ(takes, 11u);
+    EXPECT_EQ(takes, 12u);
     EXPECT_NE(text.find("<take length=\"6\">"), std::string::npos);
 }
 

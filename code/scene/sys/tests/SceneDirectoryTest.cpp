@@ -191,6 +191,10 @@ TEST(SceneDirectory, DemoDiscListBuildsItsSevenScenes) {
     EXPECT_TRUE(d.IsSceneWithCharacters(SceneNameHash("pro_nis_01")));
     EXPECT_EQ(d.GetSceneType(SceneNameHash("tellon_contest_intro")), SCENE_TYPE_PRO_CHALLENGE_INTRO);
     EXPECT_TRUE(d.IsSceneHashValid(SceneNameHash("TestFlythrough1")));
+    // The film's highlight reel replays recorded frames; it has no characters of its own.
+    EXPECT_EQ(d.GetSceneType(SceneNameHash("demo_film_reel")), SCENE_TYPE_HIGHLIGHT);
+    EXPECT_TRUE(d.IsSceneControllingReplay(SceneNameHash("demo_film_reel")));
+    EXPECT_FALSE(d.IsSceneWithCharacters(SceneNameHash("demo_film_reel")));
 }
 
 }  // namespace

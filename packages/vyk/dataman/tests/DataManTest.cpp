@@ -105,6 +105,25 @@ TEST_F(DataManTest, RestoringIsNotAllowedWhileAReplayIsRead) {
     EXPECT_EQ(mStore->GetLastFrameNumberWritten(), 2u);
 }
 
+// A replay tells which recorded frames it shows: the numbers reported are those of the records
+// handed to the restoreables, the newest frame's request answered by the two before it.
+TEST_F(DataManTest, TheRestoredFrameNumbersNameTheRecordsHandedOver) {
+    EXPECT_EQ(mStore->GetRestoredFrameNumber(0), 0u);
+    EXPECT_EQ(mStore->GetRestoredFrameNumber(1), 0u);
+    for (int i = 0; i < 10; ++i) mStore->GatherAllData();  // frames 0 to 9, record i in frame i
+    const struct {
+        uint32_t asked, newer, older;
+    } cases[] = {{5, 5, 4}, {1, 1, 0}, {0, 0, 0}, {9, 8, 7}, {40, 9, 8}};
+    for (const auto& c : cases) {
+        const auto entries = Restore(c.asked);
+        EXPECT_EQ(mStore->GetRestoredFrameNumber(0), c.newer) << c.asked;
+        EXPECT_EQ(mStore->GetRestoredFrameNumber(1), c.older) << c.asked;
+        EXPECT_EQ(entries.first, ExpectedRecord(c.newer, 1, 24)) << c.asked;
+        EXPECT_EQ(entries.second, ExpectedRecord(c.older, 1, 24)) << c.asked;
+    }
+    EXPECT_EQ(mStore->GetRestoredFrameNumber(2), 0u) << "there are two entries";
+}
+
 TEST_F(DataManTest, ASubframeLargerThanItsProviderIsNotRestored) {
     // A frame whose record claims more than provider 1 can hold, as a damaged replay could bring.
     for (int i = 0; i < 3; ++i) mStore->GatherAllData();
