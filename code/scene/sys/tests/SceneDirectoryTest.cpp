@@ -177,11 +177,11 @@ TEST(SceneChooser, MapsTricksAndFallsBackToTheTestFlythrough) {
     EXPECT_STREQ(chooser.ChooseTrick("ollie"), "Trickbook_Ollie_A01_0");
 }
 
-TEST(SceneDirectory, DemoDiscListBuildsItsSevenScenes) {
+TEST(SceneDirectory, DemoDiscListBuildsItsEightScenes) {
     std::ifstream in(std::string(CORVALO_DISC_SOURCES) + "/scene/scenes.txt", std::ios::binary);
     const Image image = Build(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     SceneBinDirectory d(image.data(), image.size);
-    EXPECT_EQ(d.GetSceneCount(), 7u);
+    EXPECT_EQ(d.GetSceneCount(), 8u);
     EXPECT_EQ(d.GetSceneInfoCount(), 3u);
     EXPECT_EQ(d.GetSceneType(SceneNameHash("demo_race_decline_nis")), SCENE_TYPE_DOZOZ_INTRO_DECLINE);
     EXPECT_EQ(d.GetSceneType(SceneNameHash("ViewScene")), SCENE_TYPE_VIEW_MODE);
