@@ -674,6 +674,18 @@ bool MakeOneLevel(const fs::path& source, const fs::path& out, const std::string
         return false;
     }
     simWorld.locations = {{lv::kSkateSpawnLocator, lv::kSkateSpawnAt}};
+    // The career's sign-up spots on the other levels (db/challenges_career.txt): each level's
+    // first one at its spawn, so that a started game begins inside it.
+    struct SignUpSpot {
+        const char* level;
+        const char* name;
+        std::array<float, 3> at;
+    };
+    static const SignUpSpot kCareerSignUps[] = {
+        {"DIST_Corvalo_Schoolyard", "schoolyard_contest_start", lv::kSkateSpawnAt},
+    };
+    for (const SignUpSpot& spot : kCareerSignUps)
+        if (level == spot.level) simWorld.locations.push_back({spot.name, spot.at});
     if (demoPlaces) {
         simWorld.locations.push_back({"demo_contest_start", {10.0f, 0.0f, 10.0f}});
         // Where the level's two placed sprites stand (db/sprites.txt), in view of the start.

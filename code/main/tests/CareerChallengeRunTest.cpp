@@ -1,0 +1,152 @@
+// The career's challenges end to end, each started with --start-game on its level inside its
+// sign-up spot: won by riding (its ride under tools/disc/rides/) and lost, each result shown by
+// the HUD's central message and in the log. The career's table lists these challenges; until it
+// does on this disc, the runs use a copy of the demo disc whose career table has them added (the
+// table built from the disc's own source by the progression writer). Frames are told apart by
+// what they show, never by when they came.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "code/main/tests/RunSupport.h"
+#include "tests/support/TestPlatform.h"
+#include "tools/progression/ProgressionTool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvalo::test::At;
+using corvalo::test::Count;
+using corvalo::test::DarkBlue;
+using corvalo::test::Image;
+using corvalo::test::Orange;
+
+const char* const kCareerChallenges[] = {"schoolyard_contest01"};
+
+// A copy of the demo disc under `dir` whose career table lists every challenge above (those the
+// disc's table lacks are added as records of their own); its path, empty when it failed.
+fs::path DiscWithTheChallenges(const fs::path& dir) {
+    const fs::path disc = dir / "disc";
+    fs::remove_all(disc);
+    fs::copy(CORVALO_DEMO_DISC, disc, fs::copy_options::recursive);
+    std::string source = corvalo::test::ReadHostFile(fs::path(CORVALO_DISC_SOURCES) / "progression" / "wii_progress.txt");
+    EXPECT_FALSE(source.empty());
+    for (const char* name : kCareerChallenges)
+        if (source.find("name = \"" + std::string(name) + "\"") == std::string::npos)
+            source += "record\n  name = \"" + std::string(name) + "\"\nend\n";
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> warnings;
+    std::string error;
+    if (!corvalo::tools::progression::Build(source, bytes, warnings, error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    std::ofstream(disc / "data" / "progression" / "wii_progress.sp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return disc;
+}
+
+struct ChallengeRun {
+    std::string log;
+    std::vector<Image> shown;
+};
+
+// `options` and `script` on the copied disc, in a fresh folder of their own.
+ChallengeRun RunChallenge(const char* name, const std::string& options, const std::string& script) {
+    ChallengeRun r;
+    const fs::path dir = corvalo::test::DiscPath() / (std::string("career-challenge-") + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "frames");
+    const fs::path disc = DiscWithTheChallenges(dir);
+    if (disc.empty()) return r;
+    std::ofstream(dir / "in.txt") << script;
+    const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc.string()) + " " + options + " --input " +
+                                (dir / "in.txt").string() + " --log " + (dir / "log.txt").string() + " --dump-frames " +
+                                (dir / "frames").string() + " >/dev/null 2>" + (dir / "err.txt").string();
+    EXPECT_TRUE(corvalo::test::RunsClean(command, dir / "err.txt"));
+    r.log = corvalo::test::ReadHostFile(dir / "log.txt");
+    corvalo::test::ReadFrames(dir / "frames", r.shown);
+    return r;
+}
+
+std::string Press(int frame, const char* button) {
+    return std::to_string(frame) + "f 0 press " + button + "\n+80ms 0 release " + button + "\n";
+}
+
+// The log from the first `line` on; empty without it.
+std::string After(const std::string& log, const std::string& line) {
+    const size_t at = log.find(line);
+    return at == std::string::npos ? std::string() : log.substr(at);
+}
+
+const std::string kContestStarts = "cActivityManager: challenge 519641D2BAF18C04 starts as the main one";
+const std::string kContestHUD = "FrontEnd: HUD group \"schoolyard_contest01\" loaded";
+const std::string kScore = "HUD: CentralHUD shows the complete message \"Score ";
+const std::string kFailed = "HUD: CentralHUD shows the failed message";
+const std::string kScoreboard = "in-game screen \"fe/challenges/Scoreboard\" opens";
+const std::string kChallengeMenu = "in-game screen \"fe/pausemenu/G50_ChallengePauseMenu\" opens";
+
+// The scoreboard as shown: its orange heading band over the dark blue panel.
+bool IsScoreboard(const Image& f) {
+    return f.width == 640 && Orange(At(f, 200, 125)) && Orange(At(f, 540, 125)) && DarkBlue(At(f, 200, 300)) &&
+           DarkBlue(At(f, 540, 300));
+}
+
+// The central message's near-white panel across the middle of the screen.
+bool NearWhite(const corvalo::test::Rgb& c) { return c.r > 215 && c.g > 215 && c.b > 215; }
+bool IsCentralPanel(const Image& f) {
+    return f.width == 640 && NearWhite(At(f, 235, 160)) && NearWhite(At(f, 370, 154)) && NearWhite(At(f, 510, 160));
+}
+
+// The ollie off the park kicker banks an ollie's points, over the contest's 100: the score is
+// shown, the scoreboard opens over the game with the contest and the result, and A closes it.
+TEST(CorvaloCareerChallenges, TheSchoolyardContestIsWonByAnOllieAndItsScoreboardClosesOnA) {
+    const ChallengeRun r = RunChallenge("contest-won", "--start-game --level 16 --frames 2100",
+                               corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "schoolyard_contest.txt"));
+    if (HasFailure()) return;
+    EXPECT_NE(r.log.find("starting free skate on level 16 (DIST_Corvalo_Schoolyard)"), std::string::npos) << r.log;
+    const std::string started = After(r.log, kContestStarts);
+    ASSERT_FALSE(started.empty()) << "the contest never started:\n" << r.log;
+    EXPECT_NE(started.find(kContestHUD), std::string::npos);
+    const size_t score = started.find(kScore);
+    ASSERT_NE(score, std::string::npos) << started;
+    EXPECT_GE(std::atoi(started.c_str() + score + kScore.size()), 100) << "the target reached";
+    EXPECT_EQ(started.find(kFailed), std::string::npos) << "won, not lost";
+    EXPECT_GT(started.find(kScoreboard), score) << "the scoreboard after the score";
+    EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
+    // The scoreboard shows and goes: A closes it and the game is back.
+    size_t board = r.shown.size();
+    for (size_t i = 0; i < r.shown.size() && board == r.shown.size(); ++i)
+        if (IsScoreboard(r.shown[i])) board = i;
+    ASSERT_LT(board, r.shown.size()) << "no frame shows the scoreboard";
+    ASSERT_FALSE(r.shown.empty());
+    EXPECT_FALSE(IsScoreboard(r.shown.back())) << "A closed it";
+}
+
+// Signed up, paused by plus (the challenge's own pause menu: the contest allows pausing once it
+// runs), resumed and then left alone: the clock runs out short of the target and it is lost.
+TEST(CorvaloCareerChallenges, TheSchoolyardContestPausesAndLeftAloneIsLost) {
+    const std::string script = "0ms 0 connect nunchuk\n" + Press(100, "a") + Press(650, "up") + Press(900, "plus") + Press(1000, "a");
+    const ChallengeRun r = RunChallenge("contest-lost", "--start-game --level 16 --frames 3000", script);
+    if (HasFailure()) return;
+    const std::string started = After(r.log, kContestStarts);
+    ASSERT_FALSE(started.empty()) << "the contest never started:\n" << r.log;
+    EXPECT_NE(started.find(kChallengeMenu), std::string::npos) << "plus paused the running contest";
+    const size_t failed = started.find(kFailed);
+    ASSERT_NE(failed, std::string::npos) << started;
+    EXPECT_GT(failed, started.find(kChallengeMenu));
+    EXPECT_EQ(started.find(kScore), std::string::npos) << "a lost contest shows no score";
+    EXPECT_EQ(started.find(kScoreboard), std::string::npos) << "nor its scoreboard";
+    EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
+    bool board = false, told = false;
+    for (const Image& f : r.shown) board = board || IsScoreboard(f), told = told || IsCentralPanel(f);
+    EXPECT_FALSE(board) << "no frame shows a scoreboard";
+    EXPECT_TRUE(told) << "no frame shows the failed message's panel";
+}
+
+}  // namespace
