@@ -26,7 +26,7 @@ using corvalo::test::DarkBlue;
 using corvalo::test::Image;
 using corvalo::test::Orange;
 
-const char* const kCareerChallenges[] = {"schoolyard_contest01"};
+const char* const kCareerChallenges[] = {"schoolyard_contest01", "matrix_race01"};
 
 // A copy of the demo disc under `dir` whose career table lists every challenge above (those the
 // disc's table lacks are added as records of their own); its path, empty when it failed.
@@ -91,7 +91,7 @@ const std::string kFailed = "HUD: CentralHUD shows the failed message";
 const std::string kScoreboard = "in-game screen \"fe/challenges/Scoreboard\" opens";
 const std::string kChallengeMenu = "in-game screen \"fe/pausemenu/G50_ChallengePauseMenu\" opens";
 
-// The scoreboard as shown: its orange heading band over the dark blue panel.
+// The scoreboard or the poster as shown: its orange heading band over the dark blue panel.
 bool IsScoreboard(const Image& f) {
     return f.width == 640 && Orange(At(f, 200, 125)) && Orange(At(f, 540, 125)) && DarkBlue(At(f, 200, 300)) &&
            DarkBlue(At(f, 540, 300));
@@ -101,6 +101,11 @@ bool IsScoreboard(const Image& f) {
 bool NearWhite(const corvalo::test::Rgb& c) { return c.r > 215 && c.g > 215 && c.b > 215; }
 bool IsCentralPanel(const Image& f) {
     return f.width == 640 && NearWhite(At(f, 235, 160)) && NearWhite(At(f, 370, 154)) && NearWhite(At(f, 510, 160));
+}
+
+// A challenge's timer at the top right: its light panel on both sides of the digits.
+bool IsTimer(const Image& f) {
+    return f.width == 640 && NearWhite(At(f, 565, 50)) && NearWhite(At(f, 630, 50));
 }
 
 // The ollie off the park kicker banks an ollie's points, over the contest's 100: the score is
@@ -146,6 +151,57 @@ TEST(CorvaloCareerChallenges, TheSchoolyardContestPausesAndLeftAloneIsLost) {
     bool board = false, told = false;
     for (const Image& f : r.shown) board = board || IsScoreboard(f), told = told || IsCentralPanel(f);
     EXPECT_FALSE(board) << "no frame shows a scoreboard";
+    EXPECT_TRUE(told) << "no frame shows the failed message's panel";
+}
+
+const std::string kPoster = "in-game screen \"fe/challenges/ChallengeSignUp\" opens";
+const std::string kRaceStarts = "cActivityManager: challenge 4751E1641370E551 starts as the main one";
+const std::string kRaceHUD = "FrontEnd: HUD group \"matrix_race01\" loaded";
+const std::string kTime = "HUD: CentralHUD shows the complete message \"Time ";
+
+// The poster offers the race, A takes it, and two seconds of pushing straight ahead take the
+// skater through its four gates in order inside the fifteen seconds: the time taken is shown.
+TEST(CorvaloCareerChallenges, TheMatrixRaceIsTakenOnItsPosterAndWonThroughItsGates) {
+    const ChallengeRun r = RunChallenge("race-won", "--start-game --level 11 --frames 1600",
+                                        corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "matrix_race.txt"));
+    if (HasFailure()) return;
+    const std::string offered = After(r.log, kPoster);
+    ASSERT_FALSE(offered.empty()) << "no poster:\n" << r.log;
+    const std::string started = After(offered, kRaceStarts);
+    ASSERT_FALSE(started.empty()) << "the race never started after its poster:\n" << offered;
+    EXPECT_NE(started.find(kRaceHUD), std::string::npos);
+    const size_t time = started.find(kTime);
+    ASSERT_NE(time, std::string::npos) << started;
+    const double taken = std::atof(started.c_str() + time + kTime.size());
+    EXPECT_GT(taken, 0.5) << "a time was taken";
+    EXPECT_LT(taken, 15.0) << "inside the clock";
+    EXPECT_EQ(started.find(kFailed), std::string::npos) << "won, not lost";
+    EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
+    // The poster shows, then the race's clock without it.
+    size_t poster = r.shown.size();
+    for (size_t i = 0; i < r.shown.size() && poster == r.shown.size(); ++i)
+        if (IsScoreboard(r.shown[i])) poster = i;
+    ASSERT_LT(poster, r.shown.size()) << "no frame shows the poster";
+    bool racing = false;
+    for (size_t i = poster; i < r.shown.size() && !racing; ++i) racing = IsTimer(r.shown[i]) && !IsScoreboard(r.shown[i]);
+    EXPECT_TRUE(racing) << "no frame after the poster shows the race's clock";
+}
+
+// Taken, paused by plus and resumed, then left standing: the clock runs out before the start
+// line is even crossed and the race is lost.
+TEST(CorvaloCareerChallenges, TheMatrixRaceLeftStandingIsLost) {
+    const std::string script = "0ms 0 connect nunchuk\n" + Press(100, "a") + Press(650, "up") + Press(800, "a") +
+                               Press(1100, "plus") + Press(1200, "a");
+    const ChallengeRun r = RunChallenge("race-lost", "--start-game --level 11 --frames 2400", script);
+    if (HasFailure()) return;
+    const std::string started = After(r.log, kRaceStarts);
+    ASSERT_FALSE(started.empty()) << "the race never started:\n" << r.log;
+    EXPECT_NE(started.find(kChallengeMenu), std::string::npos) << "plus paused the running race";
+    ASSERT_NE(started.find(kFailed), std::string::npos) << started;
+    EXPECT_EQ(started.find(kTime), std::string::npos) << "a lost race shows no time";
+    EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
+    bool told = false;
+    for (const Image& f : r.shown) told = told || IsCentralPanel(f);
     EXPECT_TRUE(told) << "no frame shows the failed message's panel";
 }
 
