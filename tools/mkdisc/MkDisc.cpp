@@ -684,6 +684,7 @@ bool MakeOneLevel(const fs::path& source, const fs::path& out, const std::string
     static const SignUpSpot kCareerSignUps[] = {
         {"DIST_Corvalo_Schoolyard", "schoolyard_contest_start", lv::kSkateSpawnAt},
         {"DIST_Corvalo_Matrix", "matrix_race_start", lv::kSkateSpawnAt},
+        {"DIST_Corvalo_Ferro", "ferro_pro_start", lv::kSkateSpawnAt},
     };
     for (const SignUpSpot& spot : kCareerSignUps)
         if (level == spot.level) simWorld.locations.push_back({spot.name, spot.at});

@@ -26,7 +26,7 @@ using corvalo::test::DarkBlue;
 using corvalo::test::Image;
 using corvalo::test::Orange;
 
-const char* const kCareerChallenges[] = {"schoolyard_contest01", "matrix_race01"};
+const char* const kCareerChallenges[] = {"schoolyard_contest01", "matrix_race01", "ferro_pro01"};
 
 // A copy of the demo disc under `dir` whose career table lists every challenge above (those the
 // disc's table lacks are added as records of their own); its path, empty when it failed.
@@ -203,6 +203,44 @@ TEST(CorvaloCareerChallenges, TheMatrixRaceLeftStandingIsLost) {
     bool told = false;
     for (const Image& f : r.shown) told = told || IsCentralPanel(f);
     EXPECT_TRUE(told) << "no frame shows the failed message's panel";
+}
+
+const std::string kProStarts = "cActivityManager: challenge 805558EFF55AB86D starts as the main one";
+const std::string kProHUD = "FrontEnd: HUD group \"ferro_pro01\" loaded";
+const std::string kKilled = "HUD: CentralHUD shows the killed message";
+
+// The pro's challenge opens with the pro's cutscene; after it, a push and an ollie get the air the
+// pro asks for inside the twenty seconds: won.
+TEST(CorvaloCareerChallenges, TheFerroProChallengePlaysTheProsCutsceneAndAnOllieWinsIt) {
+    const ChallengeRun r = RunChallenge("pro-won", "--start-game --level 14 --frames 1800",
+                                        corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "ferro_pro.txt"));
+    if (HasFailure()) return;
+    const std::string started = After(r.log, kProStarts);
+    ASSERT_FALSE(started.empty()) << "the pro challenge never started:\n" << r.log;
+    EXPECT_NE(started.find(kProHUD), std::string::npos);
+    const size_t scene = started.find("Scene: pro_nis_01 play at retrace");
+    ASSERT_NE(scene, std::string::npos) << "the pro's cutscene";
+    const size_t won = started.find(kKilled);
+    ASSERT_NE(won, std::string::npos) << started;
+    EXPECT_GT(won, started.find("NISManager: cutscene complete")) << "won after the cutscene";
+    EXPECT_EQ(started.find(kFailed), std::string::npos) << "won, not lost";
+    EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
+    bool told = false;
+    for (const Image& f : r.shown) told = told || IsCentralPanel(f);
+    EXPECT_TRUE(told) << "no frame shows the win's panel";
+}
+
+// Left standing after the cutscene (paused once by plus and resumed) the clock runs out: lost.
+TEST(CorvaloCareerChallenges, TheFerroProChallengeLeftStandingIsLost) {
+    const std::string script = "0ms 0 connect nunchuk\n" + Press(100, "a") + Press(650, "up") + Press(1300, "plus") + Press(1400, "a");
+    const ChallengeRun r = RunChallenge("pro-lost", "--start-game --level 14 --frames 2800", script);
+    if (HasFailure()) return;
+    const std::string started = After(r.log, kProStarts);
+    ASSERT_FALSE(started.empty()) << "the pro challenge never started:\n" << r.log;
+    EXPECT_NE(started.find(kChallengeMenu), std::string::npos) << "plus paused the running challenge";
+    ASSERT_NE(started.find(kFailed), std::string::npos) << started;
+    EXPECT_EQ(started.find(kKilled), std::string::npos) << "lost, not won";
+    EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
 }
 
 }  // namespace
