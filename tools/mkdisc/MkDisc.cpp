@@ -685,6 +685,8 @@ bool MakeOneLevel(const fs::path& source, const fs::path& out, const std::string
         {"DIST_Corvalo_Schoolyard", "schoolyard_contest_start", lv::kSkateSpawnAt},
         {"DIST_Corvalo_Matrix", "matrix_race_start", lv::kSkateSpawnAt},
         {"DIST_Corvalo_Ferro", "ferro_pro_start", lv::kSkateSpawnAt},
+        // Where a short push from the spawn comes to rest, out of the pro's spot.
+        {"DIST_Corvalo_Ferro", "ferro_film_start", {0.0f, 0.0f, -3.0f}},
     };
     for (const SignUpSpot& spot : kCareerSignUps)
         if (level == spot.level) simWorld.locations.push_back({spot.name, spot.at});

@@ -26,7 +26,8 @@ using corvalo::test::DarkBlue;
 using corvalo::test::Image;
 using corvalo::test::Orange;
 
-const char* const kCareerChallenges[] = {"schoolyard_contest01", "matrix_race01", "ferro_pro01"};
+const char* const kCareerChallenges[] = {"schoolyard_contest01", "matrix_race01", "ferro_pro01",
+                                            "ferro_spotfilm01"};
 
 // A copy of the demo disc under `dir` whose career table lists every challenge above (those the
 // disc's table lacks are added as records of their own); its path, empty when it failed.
@@ -241,6 +242,41 @@ TEST(CorvaloCareerChallenges, TheFerroProChallengeLeftStandingIsLost) {
     ASSERT_NE(started.find(kFailed), std::string::npos) << started;
     EXPECT_EQ(started.find(kKilled), std::string::npos) << "lost, not won";
     EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
+}
+
+const std::string kFilmStarts = "cActivityManager: challenge F6AD855E4C6BFD57 starts as the main one";
+
+// Ferro's spot film, 7 m ahead of the spawn where a short push comes to rest: signed up there,
+// then a push and an ollie put air in front of the camera (won); signed up and left standing,
+// paused and resumed once, the clock runs out (lost).
+TEST(CorvaloCareerChallenges, TheFerroSpotFilmIsWonByAnOllieAndLostStanding) {
+    struct Case {
+        const char* name;
+        std::string script;
+        int frames;
+        bool won;
+    };
+    const std::string toTheSpot = "0ms 0 connect nunchuk\n" + Press(100, "a") + "600f 0 press b\n+400ms 0 release b\n" +
+                                  Press(1100, "up");
+    const Case cases[] = {
+        {"film-won", corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "ferro_spotfilm.txt"), 2000, true},
+        {"film-lost", toTheSpot + Press(1300, "plus") + Press(1400, "a"), 2800, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChallengeRun r = RunChallenge(c.name, "--start-game --level 14 --frames " + std::to_string(c.frames), c.script);
+        if (HasFailure()) return;
+        const std::string started = After(r.log, kFilmStarts);
+        ASSERT_FALSE(started.empty()) << "the film never started:\n" << r.log;
+        EXPECT_NE(started.find("FrontEnd: HUD group \"ferro_spotfilm01\" loaded"), std::string::npos);
+        EXPECT_EQ(started.find(kKilled) != std::string::npos, c.won) << started;
+        EXPECT_EQ(started.find(kFailed) != std::string::npos, !c.won) << started;
+        if (!c.won) EXPECT_NE(started.find(kChallengeMenu), std::string::npos) << "plus paused the running film";
+        EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
+        bool told = false;
+        for (const Image& f : r.shown) told = told || IsCentralPanel(f);
+        EXPECT_TRUE(told) << "no frame shows the result's panel";
+    }
 }
 
 }  // namespace
