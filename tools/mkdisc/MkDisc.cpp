@@ -674,6 +674,35 @@ bool MakeOneLevel(const fs::path& source, const fs::path& out, const std::string
         return false;
     }
     simWorld.locations = {{lv::kSkateSpawnLocator, lv::kSkateSpawnAt}};
+    // The career's sign-up spots on the other levels (db/challenges_career.txt): each level's
+    // first one at its spawn, so that a started game begins inside it.
+    struct SignUpSpot {
+        const char* level;
+        const char* name;
+        std::array<float, 3> at;
+    };
+    static const SignUpSpot kCareerSignUps[] = {
+        {"DIST_Corvalo_Schoolyard", "schoolyard_contest_start", lv::kSkateSpawnAt},
+        {"DIST_Corvalo_Matrix", "matrix_race_start", lv::kSkateSpawnAt},
+        {"DIST_Corvalo_Ferro", "ferro_pro_start", lv::kSkateSpawnAt},
+        // Where a short push from the spawn comes to rest, out of the pro's spot.
+        {"DIST_Corvalo_Ferro", "ferro_film_start", {0.0f, 0.0f, -3.0f}},
+    };
+    for (const SignUpSpot& spot : kCareerSignUps)
+        if (level == spot.level) simWorld.locations.push_back({spot.name, spot.at});
+    // The Matrix race's gates straight ahead of the spawn, short of the kicker: 4 m wide, 2 m
+    // high and 1 m deep, the start line (local id 0x9301) 1.5 m out, then every 3 m the two
+    // check points and the finish line (0x9304).
+    if (level == "DIST_Corvalo_Matrix") {
+        for (uint32_t i = 0; i < 4; ++i) {
+            wd::LevelArenaDesc::Trigger gate("matrix_race_gate_" + std::to_string(i));
+            const float z = lv::kSkateSpawnAt[2] + 1.5f + 3.0f * float(i);
+            gate.min = {lv::kSkateSpawnAt[0] - 2.0f, 0.0f, z - 0.5f};
+            gate.max = {lv::kSkateSpawnAt[0] + 2.0f, 2.0f, z + 0.5f};
+            gate.guidLocal = 0x9301 + i;
+            simWorld.triggers.push_back(gate);
+        }
+    }
     if (demoPlaces) {
         simWorld.locations.push_back({"demo_contest_start", {10.0f, 0.0f, 10.0f}});
         // Where the level's two placed sprites stand (db/sprites.txt), in view of the start.

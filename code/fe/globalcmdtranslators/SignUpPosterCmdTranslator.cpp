@@ -21,6 +21,7 @@
 #include "ovo/StringPool.h"
 #include "scaffold/GameModule.h"
 #include "vykchallenge/ChallengeSignUpManager.h"
+#include "vykchallenge/ChallengeTemplate.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
 #include "vykgenerated/eventsys/Messages.h"
 #include "ztcore/Stdc.h"
@@ -130,10 +131,8 @@ OvoValue* SignUpPosterCmdTranslator::sMethod_GetSignUpMissionType(OvoValue*, int
 }
 
 OvoValue* SignUpPosterCmdTranslator::sMethod_GetSignUpChallengeTypeName(OvoValue*, int) {
-    // The type's title label comes with the table of challenge templates, which the game does not
-    // have yet: until then the poster names no type.
-    (void)TypeOf(GetPosterChallenge(GetIntParam(0)));
-    return Text("");
+    // The label itself: the poster's text field looks it up in the packs.
+    return Text(Challenge::GetChallengeTemplate(TypeOf(GetPosterChallenge(GetIntParam(0)))).mTitle);
 }
 
 OvoValue* SignUpPosterCmdTranslator::sMethod_GetSignUpTitle(OvoValue*, int) {

@@ -136,6 +136,7 @@ TEST_F(SignUpPoster, TheTextsAreThoseOfTheChallengeOfferedOrTheDefaults) {
         {"GetSignUpTitle", "#Missing Title...", "Poster title"},
         {"GetSignUpDescription", "", "Poster text"},
         {"GetSignUpMissionType", "0", "44"},
+        {"GetSignUpChallengeTypeName", "$CHAL_LEVELINTRO_TITLE", "$CHAL_GOTO_TITLE"},
         {"IsChallengeTeleporterType", "false", "true"},
         {"GetSignUpSkippable", "false", "false"},
         {"GetNumSignUpOptions", "2", "2"},

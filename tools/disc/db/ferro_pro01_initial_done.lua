@@ -1,0 +1,2 @@
+-- The pro's objective is met.
+ChangeState("done")

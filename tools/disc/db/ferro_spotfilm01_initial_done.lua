@@ -1,0 +1,2 @@
+-- The air is in the can.
+ChangeState("done")
