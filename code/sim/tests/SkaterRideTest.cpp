@@ -268,9 +268,11 @@ TEST_F(SkaterRide, OllieOffTheKicker) {
 }
 
 // The bail: the wipeout in the step that asks with the ragdoll set up, its audio for one step, the
-// teleport request after the automatic respawn time; the actor answers with its breadcrumbs'
-// respawn transform through the record, the skater stands there upright 0.1 m up, rides on the
-// step after the teleport finished, and the challenge port hears of it once.
+// skater wiping out through the whole fall (what the wipe-out camera and the bail's scoring
+// follow), the teleport request after the automatic respawn time; the actor answers with its
+// breadcrumbs' respawn transform through the record, the skater stands there upright 0.1 m up,
+// rides on the step after the teleport finished, no longer wiping out and without a second
+// wipeout, and the challenge port hears of it once.
 TEST_F(SkaterRide, BailAndRespawnThroughTheActor) {
     ASSERT_TRUE(Start());
     Do({kPush}, 60);
@@ -283,6 +285,7 @@ TEST_F(SkaterRide, BailAndRespawnThroughTheActor) {
     int wiped = 0;
     for (size_t i = bailed; i < rows.size(); ++i) wiped += rows[i].justWipedOut;
     EXPECT_EQ(wiped, 1) << "the wipeout's audio for one step";
+    for (size_t i = bailed; i + 1 < rows.size(); ++i) EXPECT_TRUE(rows[i].wipingOut) << "wiping out at step " << rows[i].step;
     const float respawnTime = DefaultWipeoutStateTuning().mAutoRespawnTime;
     const int inWipeout = int(rows.size() - 1 - bailed);
     EXPECT_GE(inWipeout, int(respawnTime * 60.0f));
@@ -313,6 +316,7 @@ TEST_F(SkaterRide, BailAndRespawnThroughTheActor) {
     for (size_t i = finished + 1; i < rows.size(); ++i)
         if (i > finished + 30 || rows[i].state != PHYSICS_STATE_PHYSICS_AIR)
             EXPECT_EQ(rows[i].state, PHYSICS_STATE_PHYSICS_GROUND) << rows[i].step;
+    for (size_t i = finished + 1; i < rows.size(); ++i) EXPECT_FALSE(rows[i].wipingOut) << "still wiping out at step " << rows[i].step;
 }
 
 }  // namespace
