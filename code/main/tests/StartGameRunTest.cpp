@@ -1087,6 +1087,15 @@ TEST(CorvaloStartGame, GrindBailRideGrindsTheRailAndBailsOffTheKicker) {
 
     const size_t wipe = FirstWith(rows, held, "cMsgWipeout");
     ASSERT_LT(wipe, rows.size()) << "no wipeout";
+    // One landing for each air: the ollie's ends on the rail, the drop off its end on the ground.
+    int landings = 0, afterTheRail = 0;
+    for (size_t i = 0; i < wipe; ++i) {
+        const bool landed = rows[i].messages.find("cMsgAirCompleted(landed)") != std::string::npos;
+        landings += landed;
+        afterTheRail += landed && i >= held;
+    }
+    EXPECT_EQ(landings, 2);
+    EXPECT_EQ(afterTheRail, 1) << "the drop off the rail's end lands once";
     EXPECT_EQ(rows[wipe].state, 300);
     EXPECT_GT(rows[wipe].z, 5.0f) << "on the kicker";
     EXPECT_LT(std::fabs(rows[wipe].x), 1.0f) << "on the kicker";
