@@ -1038,7 +1038,10 @@ TEST(CorvaloStartGame, GrindBailRideGrindsTheRailAndBailsOffTheKicker) {
     const Ride first = RunRide(a, path, 2400);
     ASSERT_EQ(first.run.code, 0) << first.run.err;
     const std::vector<TraceRow>& rows = first.rows;
-    ASSERT_EQ(rows.size(), 2400u - 420u);
+    // A step a frame, but for the bail's flight, which the wipe-out's slow motion stretches by up
+    // to 0.6 of a step a frame.
+    ASSERT_LE(rows.size(), 2400u - 420u);
+    ASSERT_GT(rows.size(), 2400u - 420u - 60u);
 
     size_t ollie = 0;
     while (ollie < rows.size() && rows[ollie].mg != "Ollie") ++ollie;
