@@ -94,19 +94,19 @@ const std::string kChallengeMenu = "in-game screen \"fe/pausemenu/G50_ChallengeP
 
 // The scoreboard or the poster as shown: its orange heading band over the dark blue panel.
 bool IsScoreboard(const Image& f) {
-    return f.width == 640 && Orange(At(f, 200, 125)) && Orange(At(f, 540, 125)) && DarkBlue(At(f, 200, 300)) &&
-           DarkBlue(At(f, 540, 300));
+    return f.width == 640 && Orange(At(f, 146, 125)) && Orange(At(f, 486, 125)) && DarkBlue(At(f, 146, 300)) &&
+           DarkBlue(At(f, 486, 300));
 }
 
 // The central message's near-white panel across the middle of the screen.
 bool NearWhite(const corvalo::test::Rgb& c) { return c.r > 215 && c.g > 215 && c.b > 215; }
 bool IsCentralPanel(const Image& f) {
-    return f.width == 640 && NearWhite(At(f, 235, 160)) && NearWhite(At(f, 370, 154)) && NearWhite(At(f, 510, 160));
+    return f.width == 640 && NearWhite(At(f, 181, 160)) && NearWhite(At(f, 316, 154)) && NearWhite(At(f, 456, 160));
 }
 
 // A challenge's timer at the top right: its light panel on both sides of the digits.
 bool IsTimer(const Image& f) {
-    return f.width == 640 && NearWhite(At(f, 565, 50)) && NearWhite(At(f, 630, 50));
+    return f.width == 640 && NearWhite(At(f, 531, 50)) && NearWhite(At(f, 596, 50));
 }
 
 // The ollie off the park kicker banks an ollie's points, over the contest's 100: the score is

@@ -29,7 +29,7 @@ size_t Find(const std::string& log, const std::string& what, size_t from = 0) { 
 // The controller-scheme panel over the game: its inside dark blue, its heading's bar orange and the
 // world around it.
 bool SchemePanelShown(const Image& f) {
-    return DarkBlue(At(f, 200, 300)) && DarkBlue(At(f, 540, 300)) && Orange(At(f, 190, 140)) && !DarkBlue(At(f, 60, 420));
+    return DarkBlue(At(f, 146, 300)) && DarkBlue(At(f, 486, 300)) && Orange(At(f, 136, 140)) && !DarkBlue(At(f, 60, 420));
 }
 
 // A new profile's first ride starts with the Nunchuk in: the game takes that scheme once its pads
@@ -114,7 +114,7 @@ TEST(CorvaloCareer, CareerFromTheMainMenuPlaysTheTutorialThenStartsTheCareerTheS
         if (run == 0) {
             ASSERT_FALSE(shown.empty());
             // The career goes on over the schoolyard, nothing in front of it.
-            EXPECT_FALSE(DarkBlue(At(shown.back(), 200, 300)) && DarkBlue(At(shown.back(), 540, 300)));
+            EXPECT_FALSE(DarkBlue(At(shown.back(), 146, 300)) && DarkBlue(At(shown.back(), 486, 300)));
         }
     }
     EXPECT_EQ(runs[0], runs[1]) << "the two runs logged another sequence";
