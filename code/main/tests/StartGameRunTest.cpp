@@ -396,22 +396,33 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
                 if (y > f->image.height / 2 && c.r > 200 && c.g > 200 && c.b > 200) ++ground;
                 // Dark neutral floor in the 20 rows under the board and shirt (the clothes are
                 // coloured), across the skater's projected box (whatever the arms do): the cast
-                // shadow. The level's own shading there stays lighter.
-                const bool dark = std::abs(c.r - c.g) <= 3 && std::abs(c.g - c.b) <= 3 && c.g < 70;
+                // shadow, which keeps a quarter to a half of the white concrete's light. The
+                // level's own shading there stays lighter: the concrete's darkest, its joints,
+                // are about 130.
+                const bool dark = std::abs(c.r - c.g) <= 3 && std::abs(c.g - c.b) <= 3 && c.g < 110;
                 const std::array<float, 4>& box = f->boxes.at("skater");
                 if (dark && y > s.bottom && y <= s.bottom + 20 && float(x) >= box[0] && float(x) <= box[2]) ++shadow;
             }
         EXPECT_GT(ground, 640u * 10) << "the lit ground below the horizon";
         if (retrace == 600) EXPECT_GT(shadow, 100u) << "the skater's shadow on the floor under its feet";
         // A day sky over the park (the sky layer's box, pale blue to blue), not the black of no
-        // sky: the top 80 rows are light on average.
+        // sky: the top 80 rows are light on average. The ground near the camera on the left is
+        // textured (the concrete's mottling and joints), not one flat shade.
+        const auto luminance = [&](uint32_t x, uint32_t y) {
+            const Rgb c = At(f->image, x, y);
+            return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+        };
         double sky = 0;
         for (uint32_t y = 0; y < 80; ++y)
-            for (uint32_t x = 0; x < 640; ++x) {
-                const Rgb c = At(f->image, x, y);
-                sky += 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
-            }
+            for (uint32_t x = 0; x < 640; ++x) sky += luminance(x, y);
         EXPECT_GE(sky / (80 * 640), 60.0) << "the sky";
+        double sum = 0, squares = 0, n = 0;
+        for (uint32_t y = 300; y <= 390; ++y)
+            for (uint32_t x = 0; x <= 200; ++x) {
+                const double l = luminance(x, y);
+                sum += l, squares += l * l, n += 1;
+            }
+        EXPECT_GE(std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n))), 15.0) << "the ground's texture";
     }
     // The sign-up points' arrows, 2 units over their locations: the race's "arrow0" (listed first,
     // its key the lower) ahead on the right and the score contest's "arrow1" on the left. Both lie
