@@ -146,7 +146,7 @@ public:
             } else if (type == didarez::ZTOBJECTTYPE_DMODATA) {
                 mDMOs = static_cast<const didarez::tDMOData*>(e.m_pObject.get());
             } else if (type == didarez::ZTOBJECTTYPE_TYPEDSPLINEDATA) {
-                mOut.splines += static_cast<const didarez::tTypedSplineData*>(e.m_pObject.get())->m_Data.m_uiNumSplines;
+                if (!Splines(static_cast<const didarez::tTypedSplineData*>(e.m_pObject.get())->m_Data)) return false;
             }
         }
         if (mOut.name.empty()) return Fail("the table of contents names no level object");
@@ -209,7 +209,14 @@ public:
             t += "\"/>\n";
         }
         for (const DumpedPlacement& p : mOut.dmos) Placement(t, "dmo", p);
-        if (mOut.splines) Appendf(t, "  <!-- %u splines -->\n", mOut.splines);
+        for (const DumpedSpline& sp : mOut.splines) {
+            Appendf(t, "  <spline guid=\"0x%" PRIX64 "\" local=\"0x%" PRIX64 "\" points=\"", sp.guid, sp.guidLocal);
+            for (size_t k = 0; k < sp.points.size(); ++k) t += (k ? ", " : "") + Triple(sp.points[k]);
+            t += "\"";
+            if (sp.loop) t += " loop=\"1\"";
+            if (sp.curved) t += " curve=\"bezier\"";
+            t += "/>\n";
+        }
         t += "</level>\n";
     }
 
@@ -335,6 +342,67 @@ private:
         }
         mFitIndex = ~size_t(0);
         return p;
+    }
+
+    // Each header's run of segments, head to tail: a typed path's tail names the segment after
+    // its last (the list ends in one of no spline for the last path's tail). Runs outside the
+    // list's segments are refused.
+    bool Splines(const didarez::tSplineData& d) {
+        const uint32_t count = d.m_uiNumSplines, segmentCount = d.m_uiNumSegments;
+        const didarez::tSplineHeader* headers = d.m_Splines.get();
+        const didarez::tSplineSegment* segments = d.m_Segments.get();
+        if (count && !headers) return Fail("spline paths without their headers");
+        const auto index = [&](const didarez::tSplineSegment* s, int64_t& at) {
+            if (!s || !segments) return false;
+            const auto offset = reinterpret_cast<uintptr_t>(s) - reinterpret_cast<uintptr_t>(segments);
+            if (reinterpret_cast<uintptr_t>(s) < reinterpret_cast<uintptr_t>(segments) ||
+                offset % sizeof(didarez::tSplineSegment))
+                return false;
+            at = int64_t(offset / sizeof(didarez::tSplineSegment));
+            return at <= int64_t(segmentCount);
+        };
+        for (uint32_t i = 0; i < count; ++i) {
+            const didarez::tSplineHeader& h = headers[i];
+            DumpedSpline sp;
+            sp.guid = h.m_uiGuid, sp.guidLocal = h.m_uiGuidLocal;
+            int64_t head = 0, tail = 0;
+            if (h.m_Head.Get() || h.m_Tail.Get()) {
+                if (!index(h.m_Head.Get(), head) || !index(h.m_Tail.Get(), tail) || tail < head || tail > int64_t(segmentCount))
+                    return Fail("spline path " + std::to_string(i) + ": its segments lie outside the list");
+            }
+            for (int64_t k = head; k < tail; ++k) {
+                // [t^3 t^2 t 1] times the basis: the rows are the power form's a, b, c, d.
+                const didarez::tMatrix44& m = segments[k].m_BasisMatrix;
+                std::array<std::array<float, 3>, 4> r{};
+                for (int row = 0; row < 4; ++row)
+                    r[size_t(row)] = {F(m.row[row].x), F(m.row[row].y), F(m.row[row].z)};
+                const auto& [a, b, c, d] = r;
+                std::array<float, 3> p1{}, p2{}, end{};
+                bool straight = true;
+                for (size_t j = 0; j < 3; ++j) {
+                    p1[j] = d[j] + c[j] / 3;
+                    p2[j] = d[j] + 2 * c[j] / 3 + b[j] / 3;
+                    end[j] = a[j] + b[j] + c[j] + d[j];
+                    straight &= std::fabs(a[j]) <= 1e-6f && std::fabs(b[j]) <= 1e-6f;
+                }
+                if (sp.points.empty()) sp.points.push_back(d);
+                if (!straight) {
+                    sp.curved = true;
+                    sp.points.push_back(p1);
+                    sp.points.push_back(p2);
+                }
+                sp.points.push_back(end);
+            }
+            if (sp.points.size() > 2) {
+                const std::array<float, 3>& first = sp.points.front();
+                const std::array<float, 3>& last = sp.points.back();
+                bool same = true;
+                for (size_t j = 0; j < 3; ++j) same &= std::fabs(first[j] - last[j]) <= 1e-4f;
+                if (same) sp.points.pop_back(), sp.loop = true;
+            }
+            mOut.splines.push_back(std::move(sp));
+        }
+        return true;
     }
 
     static void Placement(std::string& t, const char* element, const DumpedPlacement& p) {

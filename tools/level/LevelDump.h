@@ -1,7 +1,7 @@
 #pragma once
 // Reads a built level back into the form of its description: the textures of its texture arena,
 // and from its model arena the materials, the models with their parts, the environment
-// instances, the flash zones and the dynamic objects. A level baked in world space keeps no
+// instances, the flash zones, the dynamic objects and the spline paths. A level baked in world space keeps no
 // placement beside its instances: each instance's own model is matched against the listed
 // models (same parts, materials, texture coordinates and normals), and its position and scale
 // are solved axis by axis from the vertices. An instance no listed model explains is printed
@@ -33,6 +33,15 @@ struct DumpedFlashZone {
     std::string name, material;
     std::array<std::array<float, 3>, 4> corners{};
 };
+// A spline path: its guid and local id, and the points its segments' basis matrices come back
+// to. A straight segment gives its two ends, shared with its neighbours: the points of the
+// description. A curved one gives its four Bezier control points (`curved`), its last shared with
+// the next. A path whose last point is its first is a loop, listed without that last point.
+struct DumpedSpline {
+    uint64_t guid = 0, guidLocal = 0;
+    std::vector<std::array<float, 3>> points;
+    bool loop = false, curved = false;
+};
 struct DumpedTexture {
     std::string name;
     uint32_t format = 0, width = 0, height = 0, levels = 0;
@@ -47,7 +56,7 @@ struct DumpedLevel {
     std::vector<DumpedModel> models;
     std::vector<DumpedPlacement> instances, dmos;
     std::vector<DumpedFlashZone> flashZones;
-    uint32_t splines = 0;
+    std::vector<DumpedSpline> splines;  // the typed spline paths, in their list's order
     std::string text;  // the whole dump in the description's form
 };
 

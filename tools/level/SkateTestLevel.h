@@ -55,14 +55,15 @@ inline constexpr std::array<ParkPiece, kParkPieceCount> kParkPieces = {{
     {"park_quarter_pipe", "park_quarter_pipe.obj", kSkateLedgeSurface},
 }};
 // Where the rides meet the pieces (metres): the kicker's foot and lip, the gap's lip and the far
-// end of its landing, the pad's flat top, the stairs' platform edge and last step, and the
+// end of its landing, the pad's flat top, the stairs' platform from the bank's crest to its edge
+// and their last step, and the
 // quarter pipe's foot and top.
 inline constexpr float kParkLaneKickerZ = -9.0f, kParkKickerFootX = -15.0f, kParkKickerLipX = -17.59f,
                        kParkKickerHeight = 0.75f;
 inline constexpr float kParkLaneGapZ = -14.0f, kParkGapLipX = -15.52f, kParkGapLandingEndX = -18.68f, kParkGapHeight = 0.5f;
 inline constexpr float kParkLanePadZ = -19.0f, kParkPadStartX = -14.68f, kParkPadEndX = -22.68f, kParkPadHeight = 0.12f;
-inline constexpr float kParkLaneStairsZ = -24.0f, kParkStairsEdgeX = -18.0f, kParkStairsBottomX = -21.0f,
-                       kParkStairsHeight = 0.6f;
+inline constexpr float kParkLaneStairsZ = -24.0f, kParkStairsTopX = -15.53f, kParkStairsEdgeX = -18.0f,
+                       kParkStairsBottomX = -21.0f, kParkStairsHeight = 0.6f;
 inline constexpr float kParkQuarterPipeFootX = -26.97f, kParkQuarterPipeHeight = 1.63f, kParkQuarterPipeMinZ = -27.0f,
                        kParkQuarterPipeMaxZ = -7.0f;
 // The handrail's top line, its grind spline.

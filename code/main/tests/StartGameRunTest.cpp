@@ -396,22 +396,33 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
                 if (y > f->image.height / 2 && c.r > 200 && c.g > 200 && c.b > 200) ++ground;
                 // Dark neutral floor in the 20 rows under the board and shirt (the clothes are
                 // coloured), across the skater's projected box (whatever the arms do): the cast
-                // shadow. The level's own shading there stays lighter.
-                const bool dark = std::abs(c.r - c.g) <= 3 && std::abs(c.g - c.b) <= 3 && c.g < 70;
+                // shadow, which keeps a quarter to a half of the white concrete's light. The
+                // level's own shading there stays lighter: the concrete's darkest, its joints,
+                // are about 130.
+                const bool dark = std::abs(c.r - c.g) <= 3 && std::abs(c.g - c.b) <= 3 && c.g < 110;
                 const std::array<float, 4>& box = f->boxes.at("skater");
                 if (dark && y > s.bottom && y <= s.bottom + 20 && float(x) >= box[0] && float(x) <= box[2]) ++shadow;
             }
         EXPECT_GT(ground, 640u * 10) << "the lit ground below the horizon";
         if (retrace == 600) EXPECT_GT(shadow, 100u) << "the skater's shadow on the floor under its feet";
         // A day sky over the park (the sky layer's box, pale blue to blue), not the black of no
-        // sky: the top 80 rows are light on average.
+        // sky: the top 80 rows are light on average. The ground near the camera on the left is
+        // textured (the concrete's mottling and joints), not one flat shade.
+        const auto luminance = [&](uint32_t x, uint32_t y) {
+            const Rgb c = At(f->image, x, y);
+            return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+        };
         double sky = 0;
         for (uint32_t y = 0; y < 80; ++y)
-            for (uint32_t x = 0; x < 640; ++x) {
-                const Rgb c = At(f->image, x, y);
-                sky += 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
-            }
+            for (uint32_t x = 0; x < 640; ++x) sky += luminance(x, y);
         EXPECT_GE(sky / (80 * 640), 60.0) << "the sky";
+        double sum = 0, squares = 0, n = 0;
+        for (uint32_t y = 300; y <= 390; ++y)
+            for (uint32_t x = 0; x <= 200; ++x) {
+                const double l = luminance(x, y);
+                sum += l, squares += l * l, n += 1;
+            }
+        EXPECT_GE(std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n))), 15.0) << "the ground's texture";
     }
     // The sign-up points' arrows, 2 units over their locations: the race's "arrow0" (listed first,
     // its key the lower) ahead on the right and the score contest's "arrow1" on the left. Both lie
@@ -993,6 +1004,144 @@ TEST(CorvaloStartGame, TheParkKickerRideRollsUpTheCurvedFootAndOlliesOffTheLip) 
     }
     EXPECT_EQ(tricks, 1);
     EXPECT_EQ(landings, 1) << "one landing for the one air";
+    fs::remove_all(dir);
+}
+
+// The first row at or after `from` whose board has passed `x` going -x; rows.size() for none.
+size_t RowPastX(const std::vector<TraceRow>& rows, size_t from, float x) {
+    while (from < rows.size() && rows[from].x > x) ++from;
+    return from;
+}
+
+// The first row back on the ground (100) after the first air state (200, 201) at or after
+// `from`; rows.size() for none. A pop rides a step or two on the ground before it leaves it.
+size_t LandingAfter(const std::vector<TraceRow>& rows, size_t from) {
+    while (from < rows.size() && rows[from].state != 200 && rows[from].state != 201) ++from;
+    while (from < rows.size() && rows[from].state != 100) ++from;
+    return from;
+}
+
+// On four wheels within four steps of `land`.
+bool FourWheelsBy(const std::vector<TraceRow>& rows, size_t land) {
+    for (size_t i = land; i < rows.size() && i <= land + 4; ++i)
+        if (rows[i].wheels == 4) return true;
+    return false;
+}
+
+int MessagesIn(const std::vector<TraceRow>& rows, const char* message) {
+    int n = 0;
+    for (const TraceRow& r : rows) n += r.messages.find(message) != std::string::npos;
+    return n;
+}
+
+// park_gap.txt: turned onto the gap's lane and pushed up its launch ramp, the board ollies off
+// the lip, clears the open metre and lands on the landing's slope on four wheels.
+TEST(CorvaloStartGame, TheParkGapRideOlliesOverTheGapAndLandsOnFourWheels) {
+    namespace lv = corvalo::tools::level;
+    const fs::path dir = corvalo::test::DiscPath() / "park-gap";
+    const Ride ride = RunRide(dir, std::string(CORVALO_RIDES) + "/park_gap.txt", 1150);
+    ASSERT_EQ(ride.run.code, 0) << ride.run.err;
+    const std::vector<TraceRow>& rows = ride.rows;
+    ASSERT_EQ(rows.size(), 1150u - 420u);
+    const size_t approach = RowPastX(rows, 0, lv::kParkGapLipX + 2.5f);
+    size_t pop = approach;
+    while (pop < rows.size() && rows[pop].mg != "Ollie") ++pop;
+    ASSERT_LT(pop, rows.size()) << "never ollied";
+    for (size_t i = approach; i <= pop; ++i)
+        EXPECT_NEAR(rows[i].z, lv::kParkLaneGapZ, 0.7f) << "in the gap's lane at step " << rows[i].step;
+    EXPECT_GT(rows[approach].speed, 4.0f) << "pushed up to the launch ramp";
+    EXPECT_GT(rows[pop].x, lv::kParkGapLipX) << "before the lip";
+    EXPECT_LT(rows[pop].x, lv::kParkGapLipX + 1.5f) << "on the launch ramp";
+    const size_t land = LandingAfter(rows, pop);
+    ASSERT_LT(land, rows.size()) << "never landed";
+    EXPECT_LT(rows[land].x, lv::kParkGapLipX - 1.0f) << "past the gap, step " << rows[land].step;
+    EXPECT_GT(rows[land].x, lv::kParkGapLandingEndX) << "on the landing";
+    EXPECT_GT(rows[land].y, 0.25f) << "on the landing, not down in the gap";
+    EXPECT_TRUE(FourWheelsBy(rows, land)) << "on four wheels, step " << rows[land].step;
+    for (const TraceRow& r : rows) EXPECT_NE(r.state, 300) << "no wipeout, step " << r.step;
+    EXPECT_EQ(MessagesIn(rows, "cMsgTrickComplete(OLLIE)"), 1);
+    EXPECT_EQ(MessagesIn(rows, "cMsgAirCompleted(landed)"), 1) << "one landing for the one air";
+    fs::remove_all(dir);
+}
+
+// park_manual_pad.txt: turned onto the pad's lane, the board ollies onto the manual pad and D-pad
+// down rides a manual along its top for more than a second, then off its far end and on.
+TEST(CorvaloStartGame, TheParkManualPadRideManualsAlongThePad) {
+    namespace lv = corvalo::tools::level;
+    const fs::path dir = corvalo::test::DiscPath() / "park-pad";
+    const Ride ride = RunRide(dir, std::string(CORVALO_RIDES) + "/park_manual_pad.txt", 1250);
+    ASSERT_EQ(ride.run.code, 0) << ride.run.err;
+    const std::vector<TraceRow>& rows = ride.rows;
+    ASSERT_EQ(rows.size(), 1250u - 420u);
+    size_t pop = RowPastX(rows, 0, -9.0f);
+    while (pop < rows.size() && rows[pop].mg != "Ollie") ++pop;
+    ASSERT_LT(pop, rows.size()) << "never ollied";
+    EXPECT_GT(rows[pop].x, lv::kParkPadStartX) << "before the pad";
+    const size_t land = LandingAfter(rows, pop);
+    ASSERT_LT(land, rows.size()) << "never landed";
+    EXPECT_LT(rows[land].x, lv::kParkPadStartX) << "onto the pad, step " << rows[land].step;
+    EXPECT_GT(rows[land].y, lv::kParkPadHeight + 0.03f) << "on the pad's top";
+    EXPECT_TRUE(FourWheelsBy(rows, land)) << "on four wheels, step " << rows[land].step;
+    uint32_t manual = 0;
+    size_t off = land;
+    for (size_t i = land; i < rows.size(); ++i) {
+        const TraceRow& r = rows[i];
+        const bool onPad = r.x < lv::kParkPadStartX && r.x > lv::kParkPadEndX && r.y > lv::kParkPadHeight + 0.03f;
+        if (onPad) EXPECT_NEAR(r.z, lv::kParkLanePadZ, 0.5f) << "along the pad at step " << r.step;
+        manual += onPad && r.mg.find("Manual") != std::string::npos;
+        if (off == land && r.x < lv::kParkPadEndX) off = i;
+    }
+    EXPECT_GE(manual, 60u) << "steps in a manual on the pad's top: a second or more";
+    ASSERT_GT(off, land) << "never off the pad's far end";
+    ASSERT_LT(off + 30, rows.size());
+    EXPECT_LT(rows[off + 30].y, 0.1f) << "back on the ground past the pad";
+    EXPECT_EQ(rows[off + 30].wheels, 4);
+    for (const TraceRow& r : rows) EXPECT_NE(r.state, 300) << "no wipeout, step " << r.step;
+    EXPECT_EQ(MessagesIn(rows, "cMsgTrickComplete(OLLIE)"), 1);
+    fs::remove_all(dir);
+}
+
+// park_stairs.txt: turned onto the stairs' lane, the board is pushed up the bank and along the
+// platform, ollies before its edge onto the handrail and holds the 50-50 (401) on it for 1.5 m or
+// more down the stairs, then leaves it onto the ground past the last riser on four wheels.
+TEST(CorvaloStartGame, TheParkStairsRideGrindsTheHandrailDownTheStairs) {
+    namespace lv = corvalo::tools::level;
+    const fs::path dir = corvalo::test::DiscPath() / "park-stairs";
+    const Ride ride = RunRide(dir, std::string(CORVALO_RIDES) + "/park_stairs.txt", 1300);
+    ASSERT_EQ(ride.run.code, 0) << ride.run.err;
+    const std::vector<TraceRow>& rows = ride.rows;
+    ASSERT_EQ(rows.size(), 1300u - 420u);
+    const auto& rail = lv::kParkHandrail;
+    const size_t top = RowPastX(rows, 0, lv::kParkStairsTopX - 0.3f);
+    ASSERT_LT(top, rows.size()) << "never onto the platform";
+    EXPECT_GT(rows[top].y, lv::kParkStairsHeight + 0.03f) << "up the bank on the platform, step " << rows[top].step;
+    size_t pop = top;
+    while (pop < rows.size() && rows[pop].mg != "Ollie") ++pop;
+    ASSERT_LT(pop, rows.size()) << "never ollied";
+    for (size_t i = RowPastX(rows, 0, -13.0f); i <= pop; ++i)
+        EXPECT_NEAR(rows[i].z, lv::kParkLaneStairsZ, 0.2f) << "on the handrail's line at step " << rows[i].step;
+    EXPECT_GT(rows[pop].x, lv::kParkStairsEdgeX) << "on the platform";
+    size_t first = pop;
+    while (first < rows.size() && rows[first].state != 401) ++first;
+    ASSERT_LT(first, rows.size()) << "never in the 50-50";
+    size_t last = first;
+    while (last + 1 < rows.size() && rows[last + 1].state == 401) ++last;
+    const float dx = rows[last].x - rows[first].x, dy = rows[last].y - rows[first].y, dz = rows[last].z - rows[first].z;
+    EXPECT_GE(std::sqrt(dx * dx + dy * dy + dz * dz), 1.5f) << "held along the handrail";
+    const float drop = (rail[1][1] - rail[0][1]) / (rail[1][0] - rail[0][0]);
+    for (size_t i = first; i <= last; ++i) {
+        EXPECT_NEAR(rows[i].z, rail[0][2], 0.1f) << "on the handrail's line at step " << rows[i].step;
+        const float railTop = rail[0][1] + drop * (rows[i].x - rail[0][0]);
+        EXPECT_NEAR(rows[i].y, railTop + 0.08f, 0.05f) << "the deck over the handrail's top at step " << rows[i].step;
+    }
+    const size_t land = LandingAfter(rows, last);
+    ASSERT_LT(land, rows.size()) << "never back on the ground";
+    EXPECT_LT(rows[land].x, lv::kParkStairsBottomX) << "past the last riser";
+    EXPECT_LT(rows[land].y, 0.15f) << "on the ground";
+    EXPECT_TRUE(FourWheelsBy(rows, land)) << "on four wheels, step " << rows[land].step;
+    for (const TraceRow& r : rows) EXPECT_NE(r.state, 300) << "no wipeout, step " << r.step;
+    EXPECT_EQ(MessagesIn(rows, "cMsgTrickComplete(FS_50_50)") + MessagesIn(rows, "cMsgTrickComplete(BS_50_50)"), 1)
+        << "one trick for the handrail";
     fs::remove_all(dir);
 }
 

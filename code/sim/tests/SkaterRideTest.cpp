@@ -941,6 +941,25 @@ TEST_F(ParkRide, AManualHeldOnThePadManualsAcrossIt) {
     EXPECT_LT(Deck().wAxis.x, park::kParkPadEndX) << "rode off its end";
 }
 
+// The stairs' bank from the ground: pushed all the way from the push cap, the board climbs the
+// bank, rolls onto the platform on four wheels and pushes on along it towards the stairs. (Its
+// convex crest costs more than the climb does: the contact solver loses about 0.2 m/s a step
+// there, coasting too.)
+TEST_F(ParkRide, TheStairsBankIsClimbedPushingFromTheGround) {
+    ASSERT_TRUE(StartInLane(park::kParkLaneStairsZ));
+    PushTo(park::kParkStairsEdgeX + 0.5f);
+    const size_t foot = RowPast(rows, 0, -12.4f), top = RowPast(rows, 0, park::kParkStairsTopX - 0.3f);
+    ASSERT_LT(top, rows.size()) << "stalled on the bank";
+    ASSERT_LE(Deck().wAxis.x, park::kParkStairsEdgeX + 0.5f) << "stalled on the platform";
+    EXPECT_GE(rows[foot].speed, 5.0f) << "at the push cap at the bank's foot";
+    EXPECT_GT(rows[top].deck.y, park::kParkStairsHeight - 0.05f) << "on the platform";
+    EXPECT_GE(rows[top].speed, 2.0f) << "rolling onto the platform";
+    EXPECT_EQ(rows[top].wheels, 4) << "on its wheels, step " << rows[top].step;
+    EXPECT_GT(rows.back().speed, rows[top].speed) << "pushing on along the platform";
+    EXPECT_GT(rows.back().deck.y, park::kParkStairsHeight - 0.05f) << "still on the platform";
+    for (size_t i = foot; i < rows.size(); ++i) ASSERT_FALSE(IsWipeoutState(rows[i].state)) << rows[i].step;
+}
+
 // The handrail: pushing along the stairs' platform, an ollie 1.3 m before the rail's top lands
 // the 50-50 on it and holds it for 1.5 m or more down the stairs, on the rail's line, then off
 // its end onto the ground past the last riser on four wheels.

@@ -2,13 +2,16 @@
 // source, also where the level was baked into world space and kept no placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "AttribSys/runtime/Key.h"
 #include "tools/cli/HostFiles.h"
 #include "tools/level/Description.h"
 #include "tools/level/LevelBuilder.h"
 #include "tools/level/LevelDump.h"
+#include "ztcore/ZtHash.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ TEST_P(LevelDumpTest, ListsEveryModelAndPlacementOfItsDescription) {
     const std::string* space = Attr(elements[0], "space");
     EXPECT_EQ(level.worldSpace, space && *space == "world");
 
-    size_t models = 0, instances = 0, dmos = 0, zones = 0, textures = 0;
+    size_t models = 0, instances = 0, dmos = 0, zones = 0, textures = 0, splines = 0;
     for (const Element& e : elements) {
         if (e.parent != 0) continue;
         const std::string name = *Attr(e, "name");
@@ -78,6 +81,25 @@ TEST_P(LevelDumpTest, ListsEveryModelAndPlacementOfItsDescription) {
             ExpectNear(found->at, at, name + " at");
             if (!object) ExpectNear(found->scale, scale, name + " scale");
             EXPECT_FALSE(found->rotated) << name;
+        } else if (e.name == "spline") {
+            // Found by its guid, the hash of its name; its points those the description lists,
+            // the loop's closing one folded back into loop="1".
+            ++splines;
+            const DumpedSpline* found = nullptr;
+            for (const DumpedSpline& sp : level.splines)
+                if (sp.guid == zt::ZtHash64String(name.c_str(), zt::ZTHASH64_INIT)) found = &sp;
+            ASSERT_NE(found, nullptr) << "spline " << name << "\n" << level.text;
+            EXPECT_EQ(found->guidLocal, Attrib::StringToKey(name.c_str())) << name;
+            std::string listed = *Attr(e, "points");
+            const size_t n = size_t(std::count(listed.begin(), listed.end(), ',')) + 1;
+            for (char& ch : listed) ch = ch == ',' ? ' ' : ch;
+            std::vector<float> want(3 * n, 0.0f);
+            ASSERT_EQ(found->points.size(), n) << name << ": " << *Attr(e, "points");
+            ASSERT_TRUE(FloatList(listed, want.data(), 3 * n)) << name;
+            for (size_t k = 0; k < n; ++k) ExpectNear(found->points[k], want.data() + 3 * k, name + " point " + std::to_string(k));
+            const std::string* loop = Attr(e, "loop");
+            EXPECT_EQ(found->loop, loop && *loop == "1") << name;
+            EXPECT_FALSE(found->curved) << name;
         } else if (e.name == "flashzone") {
             ++zones;
             float c[12];
@@ -96,6 +118,7 @@ TEST_P(LevelDumpTest, ListsEveryModelAndPlacementOfItsDescription) {
     EXPECT_EQ(level.dmos.size(), dmos);
     EXPECT_EQ(level.flashZones.size(), zones);
     EXPECT_EQ(level.textures.size(), textures);
+    EXPECT_EQ(level.splines.size(), splines);
     EXPECT_EQ(level.text.find("model=\"?\""), std::string::npos) << level.text;
 }
 
