@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,39 @@ using corvalo::test::Orange;
 const char* const kCareerChallenges[] = {"schoolyard_contest01", "matrix_race01", "ferro_pro01",
                                             "ferro_spotfilm01"};
 
-// A copy of the demo disc under `dir` whose career table lists every challenge above (those the
-// disc's table lacks are added as records of their own); its path, empty when it failed.
+// The career table's text with the records of the challenges above open from the start: their
+// chapter and the hero points they ask for taken out, so a free skate on their level offers them.
+std::string OpenedFromTheStart(const std::string& source) {
+    std::istringstream in(source);
+    std::string out, record;
+    bool ours = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "record") ours = false;
+        for (const char* name : kCareerChallenges)
+            if (line == "  name = \"" + std::string(name) + "\"") ours = true;
+        record += line + "\n";
+        if (line != "end") continue;
+        if (ours) {
+            std::istringstream kept(record);
+            record.clear();
+            for (std::string l; std::getline(kept, l);)
+                if (l.rfind("  chapter =", 0) != 0 && l.rfind("  required_hero =", 0) != 0) record += l + "\n";
+        }
+        out += record;
+        record.clear();
+    }
+    return out + record;
+}
+
+// A copy of the demo disc under `dir` whose career table lists every challenge above, open from
+// the start (those the disc's table lacks are added as records of their own); its path, empty
+// when it failed.
 fs::path DiscWithTheChallenges(const fs::path& dir) {
     const fs::path disc = dir / "disc";
     fs::remove_all(disc);
     fs::copy(CORVALO_DEMO_DISC, disc, fs::copy_options::recursive);
-    std::string source = corvalo::test::ReadHostFile(fs::path(CORVALO_DISC_SOURCES) / "progression" / "wii_progress.txt");
+    std::string source =
+        OpenedFromTheStart(corvalo::test::ReadHostFile(fs::path(CORVALO_DISC_SOURCES) / "progression" / "wii_progress.txt"));
     EXPECT_FALSE(source.empty());
     for (const char* name : kCareerChallenges)
         if (source.find("name = \"" + std::string(name) + "\"") == std::string::npos)

@@ -54,7 +54,7 @@ TEST(VazTool, TheDiscSourceDumpsToADescriptionThatBuildsTheSameBytes) {
         EXPECT_NE(text.find(std::string("<context name=\"") + context + "\">"), std::string::npos);
     size_t takes = 0;
     for (size_t p = text.find("<take "); p != std::string::npos; p = text.find("<take ", p + 1)) ++takes;
-    EXPECT_EQ(takes, 12u);
+    EXPECT_EQ(takes, 13u);
     EXPECT_NE(text.find("<take length=\"6\">"), std::string::npos);
 }
 
