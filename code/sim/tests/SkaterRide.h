@@ -155,6 +155,7 @@ struct Row {
     int pushes;    // cMsgSkaterPushed delivered in this step
     int tricks;    // cMsgTrickComplete delivered in this step
     int wheels;    // wheels in contact
+    bool wipingOut;  // the output's state says the skater is wiping out
 };
 
 using controllertest::Finite;
@@ -398,7 +399,8 @@ protected:
                 messages.Count(messages.teleports, steps),
                 messages.Count(messages.pushes, steps),
                 messages.Count(messages.tricks, steps),
-                o.mCollision->mNumWheelsInContact};
+                o.mCollision->mNumWheelsInContact,
+                o.mState->mIsWipingOut};
     }
 
     corvalo::test::TestApp app;  // the application the simulation finds the timer through
