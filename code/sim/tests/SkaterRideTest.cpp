@@ -994,6 +994,31 @@ TEST_F(ParkRide, TheHandrailIsGroundDownTheStairsAndLeftOntoFourWheels) {
     for (size_t i = pop; i < rows.size(); ++i) ASSERT_FALSE(IsWipeoutState(rows[i].state)) << rows[i].step;
 }
 
+// The test level's rail, ridden towards +x: pushed up to it from 10 m back, the ollie 1.5 m before
+// its start lands the 50-50, and the board keeps its speed through the step where its front truck
+// runs past the rail's end: no step of the grind or the one after it loses more than a tenth.
+TEST_F(ParkRide, TheRailsEndIsRiddenOffWithoutAKnock) {
+    namespace level = corvalo::tools::level;
+    const Mat placement(Vec3(0.0f, 0.0f, -1.0f), Vec3(0.0f, 1.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f),
+                        Vec3(-level::kSkateRailHalfX - 9.0f, 0.0f, level::kSkateRailZ));
+    ASSERT_TRUE(Start(&placement, 4096));
+    for (int i = 0; i < 900 && Deck().wAxis.x < -level::kSkateRailHalfX - 4.0f; ++i) Ride({kPush});
+    for (int i = 0; i < 300 && Deck().wAxis.x < -level::kSkateRailHalfX - 1.5f; ++i) Ride();
+    const size_t pop = rows.size();
+    Ride({kOllie});
+    for (int i = 0; i < 200; ++i) Ride();
+    size_t first = pop;
+    while (first < rows.size() && rows[first].state != PHYSICS_STATE_GRIND_5050) ++first;
+    ASSERT_LT(first, rows.size()) << "never in the 50-50";
+    size_t last = first;
+    while (last + 1 < rows.size() && rows[last + 1].state == PHYSICS_STATE_GRIND_5050) ++last;
+    EXPECT_GT(rows[last].deck.x, level::kSkateRailHalfX - 0.5f) << "held to the rail's end";
+    // From the step after the engagement, which turns the landing's velocity onto the rail.
+    for (size_t i = first + 2; i <= last + 1 && i < rows.size(); ++i)
+        EXPECT_GE(rows[i].speed, 0.9f * rows[i - 1].speed) << "at step " << rows[i].step << ", x " << rows[i].deck.x;
+    for (size_t i = pop; i < rows.size(); ++i) ASSERT_FALSE(IsWipeoutState(rows[i].state)) << rows[i].step;
+}
+
 // The quarter pipe: ridden straight at it, the board rolls up its curve and back down out of it,
 // rolling away from the wall on its wheels.
 TEST_F(ParkRide, TheQuarterPipeIsRiddenUpAndBack) {
