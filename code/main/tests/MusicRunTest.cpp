@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -245,6 +246,17 @@ TEST(CorvaloMusic, TheMusicMenuCutsThePlaylistAndASongTurnedOffGivesWayAfterTheA
     }
     for (size_t a = size_t(stopped) + 16000; a + 3200 < size_t(started); a += 3200)
         for (double hz : {233.0, 277.0}) EXPECT_LT(Amplitude(left, a, 3200, hz), 0.01) << "silent between the songs at " << a;
+    // With song 19 the only one on, it is all that plays to the end of the ride: no other song's
+    // part (the composed songs' intros and skating parts) in any window, quiet or a quarter of
+    // song 19's level at most, and no other start logged; song 19 is still heard at the end.
+    const double otherParts[] = {196.0, 220.0, 233.0, 247.0, 262.0, 294.0, 330.0};
+    for (size_t a = size_t(started) + 3200; a + 3200 < left.size(); a += 3200) {
+        const double lone = Amplitude(left, a, 3200, 277.0);
+        for (double hz : otherParts) EXPECT_LT(Amplitude(left, a, 3200, hz), std::max(0.01, lone / 4.0)) << hz << " Hz at " << a;
+    }
+    EXPECT_GT(Amplitude(left, left.size() - 6400, 3200, 277.0), 0.05) << "song 19 at the ride's end";
+    for (size_t at = text.find("MusicSystem: song ", nextAt); at != std::string::npos; at = text.find("MusicSystem: song ", at + 1))
+        EXPECT_EQ(std::atoi(text.c_str() + at + 18), 19) << text.substr(at, 80);
 
     // The flags were saved with the settings: the next game plays song 19 alone.
     const fs::path again = dir / "again.log";
@@ -254,7 +266,8 @@ TEST(CorvaloMusic, TheMusicMenuCutsThePlaylistAndASongTurnedOffGivesWayAfterTheA
     const std::string next = corvalo::test::ReadHostFile(again);
     size_t first = 0;
     ASSERT_GE(NumberAfter(next, "MusicSystem: song ", 0, &first), 0) << next;
-    EXPECT_EQ(std::atoi(next.c_str() + first + 18), 19) << next;
+    for (size_t at = first; at != std::string::npos; at = next.find("MusicSystem: song ", at + 1))
+        EXPECT_EQ(std::atoi(next.c_str() + at + 18), 19) << next.substr(at, 80);
 }
 
 }  // namespace
