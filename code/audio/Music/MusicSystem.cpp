@@ -133,6 +133,11 @@ void MusicSystem::InitializeHandlers() {
     if (challenges)
         mNISCompleteListener.Set(challenges->EventBroadcaster.AddHandler<cMsgNISComplete, MusicSystem, MusicSystem>(
             this, &MusicSystem::OnNISComplete, 0));
+    // The front end loads the profile before the world's broadcasters exist, so its load notice
+    // never reaches us: the world takes the saved flags now. The song playing is the front end's,
+    // over as the world starts, so turning it off signals nothing.
+    RenewSongEnabledData();
+    mCurrentSongHasBeenCheckedOff = 0;
 }
 
 void MusicSystem::UninitializeHandlers() {
@@ -326,7 +331,10 @@ void MusicSystem::SetSongEnabled(int32_t index, bool enabled) {
 void MusicSystem::RenewSongEnabledData() {
     const BE::ProfileBackEnd* profile = BE::BackEndManager::Get<BE::ProfileBackEnd>();
     for (int32_t i = 0; i < kNumSongs; ++i) mSongEnabled[i] = profile ? profile->mSettingsData.mSongEnable[i] : 1;
-    if (mCurrentSongIndex > 0 && mCurrentSongIndex < kNumSongs && !mSongEnabled[mCurrentSongIndex]) mCurrentSongHasBeenCheckedOff = 1;
+    if (mCurrentSongIndex > 0 && mCurrentSongIndex < kNumSongs && !mSongEnabled[mCurrentSongIndex]) {
+        mCurrentSongHasBeenCheckedOff = 1;
+        OSReport("MusicSystem: song %d, playing, is turned off\n", int(mCurrentSongIndex));
+    }
 }
 
 void MusicSystem::SetVolume(float volume) {

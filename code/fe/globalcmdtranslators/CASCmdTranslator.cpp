@@ -34,7 +34,7 @@ using CAC::CACPart;
 using CAC::PARTSLOT;
 using Parts = std::vector<const CACPart*>;
 
-constexpr int32_t kNumCategories = 7;
+constexpr int32_t kNumCategories = 10;
 constexpr CAC::_CACPartID kNoPart{0, 0};  // the ids of the no-hat entry and of a missing record
 constexpr uint32_t kMemberName = 32;
 
@@ -140,6 +140,10 @@ constexpr CategoryTable kCategories[kNumCategories] = {
     {BE::eUNLOCK_BOARDACCESSORIES, BE::eSponsorType_Truck},
     {BE::eUNLOCK_BOARDACCESSORIES, BE::eSponsorType_Wheel},
     {BE::eUNLOCK_BOARDACCESSORIES, BE::eSponsorType_Board},
+    // Belts, glasses and wristbands: clothing no sponsor offers.
+    {BE::eUNLOCK_CLOTHING, CASCmdTranslator::kNoSponsorType},
+    {BE::eUNLOCK_CLOTHING, CASCmdTranslator::kNoSponsorType},
+    {BE::eUNLOCK_CLOTHING, CASCmdTranslator::kNoSponsorType},
 };
 
 CAC::_CACPartID IdFromParams() {

@@ -7,7 +7,7 @@
 //
 // Part ids reach the scripts as two integers each: "...Id1_N" the low word, "...Id2_N" the high.
 // Refused (nothing changed, or an empty list): enumeration values outside their range, brand rows
-// outside the 39 (a sponsor too, but for -1: none) and categories outside 0 to 6. A list item
+// outside the 39 (a sponsor too, but for -1: none) and categories outside 0 to 9. A list item
 // whose part record is missing has the ids 0, the icon "" and is locked. Percentages are kept to
 // 0 to 100. Without a manager (none made yet) the getters answer 0 and empty lists.
 

@@ -7,6 +7,7 @@
 #include "dizov/SingletonHolder.h"
 #include "ovo/OvoGC.h"
 #include "ovo/OvoRecycledValues.h"
+#include "platform/os/OSReport.h"
 
 namespace Vyk::FE {
 
@@ -64,11 +65,15 @@ OvoValue* PlaylistCmdTranslator::sMethod_SetSongEnabled(OvoValue*, int) {
     const int32_t id = GetIntParam(0);
     const bool enabled = GetBoolParam(1);
     Audio::MusicSystem* music = Music();
-    if (music && id >= 0 && id < kNumSongs) music->SetSongEnabled(id + 1, enabled);
+    if (!music || id < 0 || id >= kNumSongs) return None();
+    music->SetSongEnabled(id + 1, enabled);
+    const Audio::MusicTrack* song = music->GetSongBank()->GetSong(id + 1);
+    OSReport("Playlist: song %d \"%s\" turned %s\n", int(id + 1), song ? song->GetTitle() : "", enabled ? "on" : "off");
     return None();
 }
 
 OvoValue* PlaylistCmdTranslator::sMethod_ExitJukaraMenu(OvoValue*, int) {
+    OSReport("Playlist: the music menu is left\n");
     if (Audio::MusicSystem* music = Music()) music->OnExitingJukaraMenu();
     return None();
 }

@@ -25,6 +25,10 @@ namespace fs = std::filesystem;
 constexpr uint32_t kRate = 32000;
 constexpr size_t kWindow = kRate / 100;       // 10 ms
 constexpr size_t kFrame = kRate / 60;         // one presented frame of output samples
+// The sound modules run every third 256-sample mix block (the engine keeps them at 41.6 Hz or
+// more): a member change or a release reaches the voice at the next such tick, whose phase
+// against the game's frames is set by when the first bank loaded.
+constexpr size_t kModuleTick = 3 * 256;
 constexpr double kHeard = 0.05, kQuiet = 0.01;  // amplitudes, full scale 1
 
 struct CutsceneRun {
@@ -106,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(DemoScenes, CorvaloCutsceneSpeech,
                          [](const auto& info) { return std::string(info.param.scene); });
 
 // The pro sound (its tone 1319 Hz) is prepared, silent, at the load, sounds from the playback start
-// and stops with the scene's purge, each within two presented frames of the logged sample.
+// and stops with the scene's purge: each edge no earlier than its logged sample (one 10 ms window
+// of slack) and no later than two presented frames and a module tick after it.
 TEST(CorvaloCutsceneSound, TheProCutscenesSoundPlaysFromItsStartToItsStop) {
     CutsceneRun run;
     RunCutscene("pro_nis_01", run);
@@ -119,8 +124,10 @@ TEST(CorvaloCutsceneSound, TheProCutscenesSoundPlaysFromItsStartToItsStop) {
     ASSERT_LT(size_t(stop) + kRate / 2, run.left.size()) << "the run goes on past the stop";
     const auto heard = Stretches(run.left, 1319.0);
     ASSERT_EQ(heard.size(), 1u);
-    EXPECT_NEAR(double(heard[0].first), double(play), double(2 * kFrame));
-    EXPECT_NEAR(double(heard[0].second), double(stop), double(2 * kFrame));
+    for (const auto& [edge, logged] : {std::pair{heard[0].first, size_t(play)}, std::pair{heard[0].second, size_t(stop)}}) {
+        EXPECT_GE(edge + kWindow, logged) << "heard at " << edge << ", logged at " << logged;
+        EXPECT_LE(edge, logged + 2 * kFrame + kModuleTick) << "heard at " << edge << ", logged at " << logged;
+    }
     // Nothing of it while the scene loads: the instance exists from the load but its Play is 0.
     for (size_t i = size_t(play) > kRate ? size_t(play) - kRate : 0; i + kWindow + 2 * kFrame < size_t(play); i += kWindow)
         EXPECT_LT(Amplitude(run.left, i, 1319.0), kQuiet) << "at sample " << i;

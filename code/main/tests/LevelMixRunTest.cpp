@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
 using corvalo::test::HannBandPower;
 using corvalo::test::ToneLevel;
 
-// The song's 330 Hz partial in game play (left plus right, median of 0.5 s windows), as the demo
-// disc has always played it.
+// The song's skating partial in game play (left plus right, median of 0.5 s windows), as the demo
+// disc has always played it; every composed song has the same level.
 constexpr double kSongLevelDb = -9.0;
 
 struct TraceLine {
@@ -90,6 +90,22 @@ void RunRide(const std::string& ride, int frames, RideAudio& run) {
     RunGame(ride, "--start-game --input " + std::string(CORVALO_RIDES) + "/" + ride + ".txt --frames " + std::to_string(frames), run);
 }
 
+// The skating part's tone of the first composed song the run's log starts (the playlist is
+// shuffled), 0 for none.
+double SongTone(const RideAudio& run) {
+    static const std::pair<int32_t, double> kTones[] = {{2, 330.0}, {15, 196.0}, {19, 277.0}, {24, 233.0}};
+    const std::string key = "MusicSystem: song ";
+    for (size_t p = run.log.find(key); p != std::string::npos; p = run.log.find(key, p + 1)) {
+        const size_t eol = run.log.find('\n', p);
+        if (run.log.substr(p, eol - p).find("in play mode 0 ") == std::string::npos) continue;
+        const int32_t song = std::atoi(run.log.c_str() + p + key.size());
+        for (const auto& [n, hz] : kTones)
+            if (n == song) return hz;
+        return 0.0;
+    }
+    return 0.0;
+}
+
 double Median(std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
@@ -118,8 +134,10 @@ void ExpectTheMixKeepsItsHeadroom(const RideAudio& run) {
 
     const size_t half = run.Samples(0.5);
     std::vector<double> song;
-    for (size_t i = run.gamePlay; i + half <= run.mono.size(); i += half) song.push_back(ToneLevel(run.mono, i, half, run.rate, 330.0));
-    EXPECT_NEAR(Median(song), kSongLevelDb, 3.0) << "the song's 330 Hz band in game play";
+    const double songHz = SongTone(run);
+    ASSERT_GT(songHz, 0.0) << "a composed song plays\n" << run.log;
+    for (size_t i = run.gamePlay; i + half <= run.mono.size(); i += half) song.push_back(ToneLevel(run.mono, i, half, run.rate, songHz));
+    EXPECT_NEAR(Median(song), kSongLevelDb, 3.0) << "the song's " << songHz << " Hz band in game play";
 
     // At the spawn: the half seconds of game play from 0.5 s on while the listener is near the centre
     // (the camera, 3 to 3.5 m behind the skater there).
@@ -129,7 +147,7 @@ void ExpectTheMixKeepsItsHeadroom(const RideAudio& run) {
         while (k + 1 < run.trace.size() && run.trace[k + 1].sample <= at) ++k;
         const double d = SphereDistance(run.trace[k]);
         if (d < 0.0 || d > 4.0) continue;
-        const double tone = ToneLevel(run.mono, at, half, run.rate, 11000.0), music = ToneLevel(run.mono, at, half, run.rate, 330.0);
+        const double tone = ToneLevel(run.mono, at, half, run.rate, 11000.0), music = ToneLevel(run.mono, at, half, run.rate, songHz);
         EXPECT_LE(tone, music - 10.0) << "the spawn's tone against the song at " << run.Seconds(at) << " s";
         ++checked;
     }

@@ -267,23 +267,27 @@ TEST_P(MovieRun, TheGameIntroMoviePlaysCentredFrameByFrameThenTheGameGoesOn) {
 }
 
 // Skip (A) held from about a second into a movie ends it early: the demo level's intro under
-// --start-game (its first frame at about retrace 199, once the HUD's screens have loaded) and the
-// front end's movie (about retrace 142); tapped and let go within the first 30 frames it does
-// nothing; a protected movie (the
-// opening's name) plays to its end however long skip is held. Under --start-game the level plays
-// from frame 420 either way, as without an intro.
+// --start-game (its first frame near retrace 210, once the HUD's screens have loaded) and the
+// front end's movie (near retrace 148); tapped and let go within the first 30 frames it does
+// nothing; a protected movie (the opening's name) plays to its end however long skip is held.
+// Under --start-game the level plays from frame 420 either way, as without an intro. When the
+// first frame shows depends on how long the level's loads take, so each case is measured from the
+// logged first frame: a held skip ends the movie within a few retraces of the press, at the movie
+// frame the press fell on (30 a second).
 TEST(MovieRun, HoldingSkipFromOneSecondEndsAMovieEarlyUnlessItIsProtected) {
+    constexpr int kSkipIgnoredFor = 30;  // presented frames from a movie's start
     struct SkipCase {
         const char* name;
         const char* options;
-        const char* lines;   // after the start ride's
-        int endFrom, endTo;  // the movie frame it ends at
+        int pressAt;  // the script's frame, a retrace
+        int holdMs;
+        enum { kEndsEarly, kTapped, kProtected } what;  // the last two play to the last frame, 59
     };
     const SkipCase cases[] = {
-        {"level intro, held from 1 s", "--start-game", "261f 0 press a\n+1s 0 release a\n", 26, 36},
-        {"level intro, tapped before the 30th frame", "--start-game", "203f 0 press a\n+150ms 0 release a\n", 59, 59},
-        {"front end, held from 1 s", "--movie Vyk_GameIntro", "205f 0 press a\n+1s 0 release a\n", 26, 36},
-        {"protected, held from 1 s", "--movie Vyk_Intro", "205f 0 press a\n+1s 0 release a\n", 59, 59},
+        {"level intro, held from 1 s", "--start-game", 261, 1000, SkipCase::kEndsEarly},
+        {"level intro, tapped before the 30th frame", "--start-game", 203, 150, SkipCase::kTapped},
+        {"front end, held from 1 s", "--movie Vyk_GameIntro", 205, 1000, SkipCase::kEndsEarly},
+        {"protected, held from 1 s", "--movie Vyk_Intro", 205, 1000, SkipCase::kProtected},
     };
     for (const SkipCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,7 +296,8 @@ TEST(MovieRun, HoldingSkipFromOneSecondEndsAMovieEarlyUnlessItIsProtected) {
         fs::create_directories(dir);
         {
             std::ofstream script(dir / "skip.txt");
-            script << corvalo::test::ReadHostFile(std::string(CORVALO_RIDES) + "/start.txt") << c.lines;
+            script << corvalo::test::ReadHostFile(std::string(CORVALO_RIDES) + "/start.txt") << c.pressAt << "f 0 press a\n+"
+                   << c.holdMs << "ms 0 release a\n";
         }
         const std::string command = corvalo::test::CorvaloCommand(dir / "nand") + " " + c.options + " --input " + (dir / "skip.txt").string() +
                                     " --frames 480 --log " + (dir / "log.txt").string() + " --trace-skater " +
@@ -304,8 +309,23 @@ TEST(MovieRun, HoldingSkipFromOneSecondEndsAMovieEarlyUnlessItIsProtected) {
         const size_t at = log.find(key);
         ASSERT_NE(at, std::string::npos) << log;
         const int ended = std::atoi(log.c_str() + at + key.size());
-        EXPECT_GE(ended, c.endFrom) << log;
-        EXPECT_LE(ended, c.endTo) << log;
+        const int first = LoggedRetrace(log, "GameMoviePlayer: first frame shown"), endedAt = LoggedRetrace(log, key);
+        ASSERT_GT(first, 0) << log;
+        const int holdRetraces = c.holdMs * 60 / 1000;
+        if (c.what == SkipCase::kEndsEarly) {
+            // The case is what it says: the press comes after the 30 frames that ignore skip.
+            ASSERT_GE(c.pressAt - first, kSkipIgnoredFor) << log;
+            EXPECT_GE(endedAt, c.pressAt) << log;
+            EXPECT_LE(endedAt, c.pressAt + 8) << "ended at the press, not at the release" << log;
+            const int pressedFrame = (c.pressAt - first) / 2;
+            EXPECT_GE(ended, pressedFrame - 3) << log;
+            EXPECT_LE(ended, pressedFrame + 5) << log;
+        } else {
+            if (c.what == SkipCase::kTapped) {
+                ASSERT_LT(c.pressAt + holdRetraces, first + kSkipIgnoredFor) << "let go within the first 30 frames" << log;
+            }
+            EXPECT_EQ(ended, 59) << log;
+        }
         if (std::string(c.options) != "--start-game") continue;
         const std::string trace = corvalo::test::ReadHostFile(dir / "trace.txt");
         EXPECT_EQ(size_t(std::count(trace.begin(), trace.end(), '\n')), 480u - 420u) << "the level plays from frame 420";

@@ -336,12 +336,15 @@ TEST(CorvaloSound, TheRideRollsOnTheGroundFallsQuietInTheAirAndPopsTheOllie) {
 }
 
 // The grind ride: the grind's band (2.7-3.3 kHz, the demo bank's loop) sounds from the grind's
-// start to its end, within 60 ms at either side, and is at least 20 dB down outside it.
+// start to its end, within 60 ms at either side, and is at least 20 dB down outside it. The
+// player's profile has the music at 0: outside the grind the band holds little but the song's
+// own noise floor, and which song the shuffle draws would decide the margin.
 TEST(CorvaloSound, TheGrindRideSoundsTheGrindFromItsStartToItsEnd) {
     const fs::path dir = corvalo::test::DiscPath() / "sound-grind";
     const fs::path wav = dir.string() + ".wav";
     const std::vector<std::string> lines = RunWithAudioTrace(
-        dir, std::string("--start-game --frames 1600 --input ") + CORVALO_RIDES + "/grind_bail.txt --dump-audio " + wav.string());
+        dir, std::string("--start-game --profile 0 --frames 1600 --input ") + CORVALO_RIDES + "/grind_bail.txt --dump-audio " + wav.string(),
+        corvalo::test::kMutedMusicProfile);
     ASSERT_FALSE(lines.empty());
     double start = -1.0, end = -1.0;
     bool grinding = false, made = false;

@@ -568,8 +568,10 @@ void CACManager::GetCurrentPartId(PARTSLOT slot, _CACPartID& curPart) {
 }
 
 PARTSLOT CACManager::GetSlotAssociatedToCategory(eCACItemSelectorCategories category) {
-    static constexpr PARTSLOT kSlots[] = {HAT, OUTER_TORSO, BOTTOM, FEET, DOZOZ_TRUCK, DOZOZ_WHEEL, DOZOZ_DECK};
-    return category >= 0 && category < 7 ? kSlots[category] : MAX_PARTSLOT;
+    // The wardrobe's belts, glasses and wristbands follow the seven first lists.
+    static constexpr PARTSLOT kSlots[] = {HAT, OUTER_TORSO, BOTTOM, FEET, DOZOZ_TRUCK, DOZOZ_WHEEL, DOZOZ_DECK, BELT, GLASSES, WRISTBAND};
+    constexpr int32_t kCount = int32_t(sizeof(kSlots) / sizeof(kSlots[0]));
+    return category >= 0 && category < kCount ? kSlots[category] : MAX_PARTSLOT;
 }
 
 void CACManager::LoadDataForSponsorSelection() {

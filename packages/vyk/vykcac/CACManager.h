@@ -36,7 +36,7 @@ enum eCACManagerLoadingState : int32_t {
     CACMANAGERSTATE_UNLOADED = 5,
 };
 
-using eCACItemSelectorCategories = int32_t;  // 0 to 6, see GetSlotAssociatedToCategory
+using eCACItemSelectorCategories = int32_t;  // 0 to 9, see GetSlotAssociatedToCategory
 using tAffectedSlots = std::vector<PARTSLOT>;
 
 class ICACAsyncController {

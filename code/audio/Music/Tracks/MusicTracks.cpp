@@ -19,33 +19,33 @@ namespace Vyk::Audio {
 namespace {
 
 // The song table: 20 licensed songs and 4 composed ones (2, 15, 19, 24). The demo disc carries
-// songs 1 (licensed) and 2 (composed); the playlists name only those.
+// songs 1 to 8 (licensed but 2) and the four composed ones; the playlists name only those.
 const tSongInfo kSongs[kNumSongs] = {
     {"Invalid Song", "Invalid Song", "data\\audio\\music\\invalid\\", eSongType_Invalid, "invalid"},
     {"Front End Demo", "Corvalo", "data\\audio\\music\\demo_fe\\", eSongType_License, "demo_fe"},
     {"Free Skate Demo", "Corvalo", "data\\audio\\music\\demo_dozoz\\", eSongType_Composed, "demo_dozoz"},
-    {"Song 3", "Corvalo", "data\\audio\\music\\song03\\", eSongType_License, "song03"},
-    {"Song 4", "Corvalo", "data\\audio\\music\\song04\\", eSongType_License, "song04"},
-    {"Song 5", "Corvalo", "data\\audio\\music\\song05\\", eSongType_License, "song05"},
-    {"Song 6", "Corvalo", "data\\audio\\music\\song06\\", eSongType_License, "song06"},
-    {"Song 7", "Corvalo", "data\\audio\\music\\song07\\", eSongType_License, "song07"},
-    {"Song 8", "Corvalo", "data\\audio\\music\\song08\\", eSongType_License, "song08"},
+    {"Kerb Line", "The Flatbars", "data\\audio\\music\\song03\\", eSongType_License, "song03"},
+    {"Night Session", "Grip Tape", "data\\audio\\music\\song04\\", eSongType_License, "song04"},
+    {"Rollaway", "The Flatbars", "data\\audio\\music\\song05\\", eSongType_License, "song05"},
+    {"Concrete Wave", "Bail Out", "data\\audio\\music\\song06\\", eSongType_License, "song06"},
+    {"Late Push", "Grip Tape", "data\\audio\\music\\song07\\", eSongType_License, "song07"},
+    {"Coping", "Bail Out", "data\\audio\\music\\song08\\", eSongType_License, "song08"},
     {"Song 9", "Corvalo", "data\\audio\\music\\song09\\", eSongType_License, "song09"},
     {"Song 10", "Corvalo", "data\\audio\\music\\song10\\", eSongType_License, "song10"},
     {"Song 11", "Corvalo", "data\\audio\\music\\song11\\", eSongType_License, "song11"},
     {"Song 12", "Corvalo", "data\\audio\\music\\song12\\", eSongType_License, "song12"},
     {"Song 13", "Corvalo", "data\\audio\\music\\song13\\", eSongType_License, "song13"},
     {"Song 14", "Corvalo", "data\\audio\\music\\song14\\", eSongType_License, "song14"},
-    {"Song 15", "Corvalo", "data\\audio\\music\\song15\\", eSongType_Composed, "song15"},
+    {"Warehouse Loop", "Corvalo", "data\\audio\\music\\song15\\", eSongType_Composed, "song15"},
     {"Song 16", "Corvalo", "data\\audio\\music\\song16\\", eSongType_License, "song16"},
     {"Song 17", "Corvalo", "data\\audio\\music\\song17\\", eSongType_License, "song17"},
     {"Song 18", "Corvalo", "data\\audio\\music\\song18\\", eSongType_License, "song18"},
-    {"Song 19", "Corvalo", "data\\audio\\music\\song19\\", eSongType_Composed, "song19"},
+    {"Bowl Drift", "Corvalo", "data\\audio\\music\\song19\\", eSongType_Composed, "song19"},
     {"Song 20", "Corvalo", "data\\audio\\music\\song20\\", eSongType_License, "song20"},
     {"Song 21", "Corvalo", "data\\audio\\music\\song21\\", eSongType_License, "song21"},
     {"Song 22", "Corvalo", "data\\audio\\music\\song22\\", eSongType_License, "song22"},
     {"Song 23", "Corvalo", "data\\audio\\music\\song23\\", eSongType_License, "song23"},
-    {"Song 24", "Corvalo", "data\\audio\\music\\song24\\", eSongType_Composed, "song24"},
+    {"Last Run", "Corvalo", "data\\audio\\music\\song24\\", eSongType_Composed, "song24"},
 };
 
 MusicEngineCalls gEngineCalls;
@@ -297,10 +297,18 @@ void ComposedTrack::OnDozoz() { EngineCalls().Event(kMainTrack, SongEvents::kSta
 
 void SongBank::Load(MusicSystem* system) {
     mMusicSystem = system;
+    // A song whose map is not on the disc gets no track, so the music menu lists only what can
+    // play; with no loader to ask (a bank built on its own) every song of the table gets one.
+    dizov::FileLoader* loader = dizov::SingletonHolder<dizov::FileLoader>::Get();
     for (int32_t i = 0; i < kNumSongs; ++i) {
         if (mTracks[i]) continue;
         const tSongInfo& s = kSongs[i];
         const uint64_t key = GetSongKey(i);
+        if (loader && s.mType != eSongType_Invalid) {
+            char path[200] = {};
+            std::snprintf(path, sizeof path, "%sFreDozoz.mpf", s.mPath);
+            if (loader->SyncSize(path) == 0xFFFFFFFFu) continue;
+        }
         if (s.mType == eSongType_License)
             mTracks[i] = new (dizov::kMemCategory_Audio, "SongBank", 0) LicenseTrack(s.mPath, s.mTitle, s.mArtist, system, key);
         else if (s.mType == eSongType_Composed)

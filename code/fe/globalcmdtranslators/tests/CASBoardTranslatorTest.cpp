@@ -59,7 +59,8 @@ std::vector<CACPart> Catalogue() {
     using namespace Vyk::CAC;
     return {Part(HAT, 0x904, "hat_1", 0, true),  Part(HAT, 0x903, "hat_2", 0), Part(HAT, 0x902, "hat_3", 0, true),
             Part(HAT, 0x901, "hat_4", 0),        Part(HAT, kHighHat, "hat_high", 5), Part(DOZOZ_DECK, 0x801, "deck_a", 1),
-            Part(DOZOZ_DECK, 0x800, "deck_b", 1)};
+            Part(DOZOZ_DECK, 0x800, "deck_b", 1), Part(BELT, 0xa02, "belt_a", 2),    Part(BELT, 0xa01, "belt_b", 2),
+            Part(BELT, 0xa00, "belt_c", 3),       Part(GLASSES, 0xb00, "glasses_a", 3), Part(WRISTBAND, 0xc00, "band_a", 4)};
 }
 
 void* Copy(const std::vector<uint8_t>& bytes) {
@@ -119,7 +120,9 @@ protected:
         Vyk::BE::GameBackEnd::sGameInfo = Vyk::BE::GameInfo{};
     }
     virtual std::vector<CACPart> TestCatalogue() const { return Catalogue(); }
-    virtual std::vector<const char*> Names() const { return {"hat_1", "hat_2", "hat_3", "hat_4", "hat_high", "deck_a", "deck_b"}; }
+    virtual std::vector<const char*> Names() const {
+        return {"hat_1", "hat_2", "hat_3", "hat_4", "hat_high", "deck_a", "deck_b", "belt_a", "belt_b", "belt_c", "glasses_a", "band_a"};
+    }
     void Unlock(Vyk::BE::eUNLOCK_CATEGORY category, const char* name) {
         unlocks->Unlock(category, UnlockablesBackEndCore::GetStringHash(name));
     }
@@ -189,6 +192,8 @@ TEST_F(Translators, TheHatListStartsWithNoHatThenUnlockedThenLockedReversed) {
 TEST_F(Translators, ItemListsOfOtherCategoriesBrandsAndBadArguments) {
     Unlock(Vyk::BE::eUNLOCK_BOARDACCESSORIES, "deck_b");
     Unlock(Vyk::BE::eUNLOCK_CLOTHING, "deck_a");  // the deck's category is board accessories
+    Unlock(Vyk::BE::eUNLOCK_CLOTHING, "belt_b");
+    Unlock(Vyk::BE::eUNLOCK_BOARDACCESSORIES, "belt_a");  // belts are clothing
     struct Case {
         int32_t category, brand;
         Lines entries;
@@ -200,7 +205,12 @@ TEST_F(Translators, ItemListsOfOtherCategoriesBrandsAndBadArguments) {
         {0, 2, {"NoHat false false"}, "-1"},  // a brand without hats still offers no hat
         {0, 39, {"NoHat false false"}, "-1"},  // past the brand table
         {0, -1, {"NoHat false false"}, "-1"},
-        {7, 0, {}, "-1"},  // no such category
+        {7, 2, {"belt_b false false", "belt_a true false"}, "-1"},  // belts, glasses, wristbands: no no-hat entry
+        {7, 3, {"belt_c true false"}, "-1"},
+        {8, 3, {"glasses_a true false"}, "-1"},
+        {9, 4, {"band_a true false"}, "-1"},
+        {9, 3, {}, "-1"},
+        {10, 0, {}, "-1"},  // no such category
         {-1, 0, {}, "-1"},
     };
     for (const Case& c : cases) {
@@ -309,7 +319,9 @@ TEST_F(Translators, BrandListsMarkUnlockedAndSponsoredBrands) {
     EXPECT_EQ(brands(0, false), (Lines{"0 true false", "5 false false"})) << "hats: no sponsor type";
     EXPECT_EQ(brands(6, false), (Lines{"1 true true"})) << "decks: the board sponsor's row";
     EXPECT_EQ(brands(3, false), Lines{}) << "no shoes";
-    EXPECT_EQ(brands(7, false), Lines{});
+    EXPECT_EQ(brands(7, false), (Lines{"2 false false", "3 false false"})) << "belts: no sponsor type";
+    EXPECT_EQ(brands(9, false), (Lines{"4 false false"}));
+    EXPECT_EQ(brands(10, false), Lines{});
     EXPECT_EQ(brands(-3, false), Lines{});
     // The sponsor offer: sponsored parts of the brands whose sponsorship is open, never marked.
     EXPECT_EQ(brands(0, true), Lines{});

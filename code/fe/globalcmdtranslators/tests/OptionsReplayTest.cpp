@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "Localizer/LocalizerManager.h"
 #include "TestPack.h"
@@ -345,6 +348,75 @@ TEST_F(Translators, ThePlaylistCountsTheSongsItListsAndRefusesIdsOutsideTheBank)
     }
     EXPECT_TRUE(None(Call("Playlist", "ExitJukaraMenu")));
     dizov::SingletonHolder<Vyk::Audio::MusicSystem>::Destroy();
+}
+
+// The engine answers every song call with success, so songs start without a disc.
+struct QuietEngine : Vyk::Audio::MusicEngineCalls {
+    int32_t Event(uint32_t, uint32_t) override { return 0; }
+    int32_t Control(uint32_t, int32_t) override { return 0; }
+    int32_t Pause(uint32_t, int32_t) override { return 0; }
+    int32_t Jump(uint32_t, int32_t) override { return 0; }
+    int32_t Status(uint32_t, Melvane::MELVANESTATUS*) override { return 0; }
+    int32_t Destroy(uint32_t) override { return 0; }
+    int32_t AddMap(const void*, uint32_t) override { return 0; }
+    int32_t CreateStream(uint32_t, const char*, int32_t, float) override { return 0; }
+    bool Lock(const char*) override { return true; }
+    void Unlock() override {}
+};
+
+// The music menu's flags: composed song 15 plays; the menu turns songs on and off through
+// "SetSongEnabled" by zero-based id, and only "ExitJukaraMenu" brings the change to the playlists.
+// After it, the composed playlist draws only the songs left on.
+TEST_F(Translators, SongFlagsReachThePlaylistsOnlyAsTheMusicMenuIsLeft) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, bool>> changes;  // song numbers, on or off
+        bool checkedOff;
+        std::vector<int32_t> playsAfter;  // the composed songs drawn afterwards
+    };
+    const Case cases[] = {
+        {"the playing song turned off", {{15, false}}, true, {2, 19, 24}},
+        {"another song turned off", {{19, false}}, false, {2, 15, 24}},
+        {"the playing song off and on again", {{15, false}, {15, true}}, false, {2, 15, 19, 24}},
+        {"cut to one song", {{2, false}, {15, false}, {19, false}}, true, {24}},
+        {"every composed song off", {{2, false}, {15, false}, {19, false}, {24, false}}, true, {}},
+    };
+    QuietEngine engine;
+    Vyk::Audio::SetEngineCalls(&engine);
+    for (const Case& c : cases) {
+        Vyk::Audio::MusicSystem* music = dizov::SingletonHolder<Vyk::Audio::MusicSystem>::Create(dizov::kMemCategory_System);
+        ASSERT_NE(music, nullptr);
+        profile->ResetProfile();
+        music->GetSongBank()->Load(music);
+        music->RenewSongEnabledData();
+        Vyk::Audio::RandomList& composed = music->GetComposedPlaylist();
+        composed.Add(15);
+        composed.Randomize();
+        music->PlayNewComposedSong();
+        ASSERT_EQ(music->GetCurrentSongIndex(), 15) << c.what;
+        for (int32_t song : {2, 19, 24}) composed.Add(song);
+        composed.Randomize();
+
+        for (const auto& [song, on] : c.changes) Call("Playlist", "SetSongEnabled", {Int(song - 1), Bool(on)});
+        std::map<int32_t, bool> last;
+        for (const auto& [song, on] : c.changes) last[song] = on;
+        for (const auto& [song, on] : last) EXPECT_EQ(music->GetSongEnabled(song), on) << c.what << ": the profile's flag of song " << song;
+        EXPECT_FALSE(music->HasCurrentSongBeenCheckedOff()) << c.what << ": nothing before the menu is left";
+        Call("Playlist", "ExitJukaraMenu");
+        EXPECT_EQ(music->HasCurrentSongBeenCheckedOff(), c.checkedOff) << c.what;
+        EXPECT_FALSE(music->HasCurrentSongBeenCheckedOff()) << c.what << ": read once";
+
+        // Two cycles of the playlist: each song left on comes, no other.
+        std::set<int32_t> drawn;
+        for (int32_t i = 0; i < 8; ++i) {
+            music->PlayNewComposedSong();
+            drawn.insert(music->GetCurrentSongIndex());
+        }
+        if (c.playsAfter.empty()) EXPECT_EQ(music->GetCurrentSongIndex(), 15) << c.what << ": nothing new starts";
+        else EXPECT_EQ(drawn, std::set<int32_t>(c.playsAfter.begin(), c.playsAfter.end())) << c.what;
+        dizov::SingletonHolder<Vyk::Audio::MusicSystem>::Destroy();
+    }
+    Vyk::Audio::SetEngineCalls(nullptr);
 }
 
 TEST_F(Translators, TheAudioQuestionsAnswerFalseAndUnknownSoundsPlayNothing) {

@@ -246,7 +246,8 @@ TEST(ManagerWithoutRecord, AnswersItsDefaults) {
     EXPECT_EQ(mgr.GetTruckTightness(), 0.0f);
 
     const std::pair<int32_t, PARTSLOT> categories[] = {{0, HAT},         {1, OUTER_TORSO}, {2, BOTTOM}, {3, FEET}, {4, DOZOZ_TRUCK},
-                                                       {5, DOZOZ_WHEEL}, {6, DOZOZ_DECK},  {7, MAX_PARTSLOT}, {-1, MAX_PARTSLOT}};
+                                                       {5, DOZOZ_WHEEL}, {6, DOZOZ_DECK},  {7, BELT},   {8, GLASSES}, {9, WRISTBAND},
+                                                       {10, MAX_PARTSLOT}, {-1, MAX_PARTSLOT}};
     for (const auto& [category, slot] : categories) EXPECT_EQ(mgr.GetSlotAssociatedToCategory(category), slot) << category;
 }
 
