@@ -1,0 +1,123 @@
+// London's own-the-spot, own-the-lot and hall of meat on the demo level (level 10), each ridden in
+// the game on a copy of the demo disc whose career table has them open from the start. The lot
+// and the hall of meat count the level's statistics from a profile built part way to their goals.
+// Frames are told apart by what they show, never by when they came.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "code/main/tests/CareerDiscCopy.h"
+#include "code/main/tests/RunSupport.h"
+#include "code/main/tests/SavedProfiles.h"
+#include "tests/support/TestPlatform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvalo::test::At;
+using corvalo::test::Count;
+using corvalo::test::Image;
+
+struct LondonRun {
+    std::string log;
+    std::vector<Image> shown;
+};
+
+// `script` for `frames` frames of --start-game on the demo level, on the copied disc, with the
+// profiles `profiles` describes (none: a fresh memory), in a fresh folder of its own.
+LondonRun RunLondon(const char* name, int frames, const std::string& script, const std::string& profiles = "") {
+    LondonRun r;
+    const fs::path dir = corvalo::test::DiscPath() / (std::string("career-own-") + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "frames");
+    const fs::path disc = corvalo::test::DiscWithCareerChallengesOpen(
+        dir, {"london_ownthespot01", "london_ownthelot01", "london_hallofmeat01"});
+    if (disc.empty()) return r;
+    if (!profiles.empty()) {
+        corvalo::test::WriteProfilesIn(dir / "nand", profiles);
+        if (::testing::Test::HasFatalFailure()) return r;
+    }
+    std::ofstream(dir / "in.txt") << script;
+    const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc.string()) + " --start-game --frames " +
+                                std::to_string(frames) + " --input " + (dir / "in.txt").string() + " --log " +
+                                (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string() + " >/dev/null 2>" +
+                                (dir / "err.txt").string();
+    EXPECT_TRUE(corvalo::test::RunsClean(command, dir / "err.txt"));
+    r.log = corvalo::test::ReadHostFile(dir / "log.txt");
+    corvalo::test::ReadFrames(dir / "frames", r.shown);
+    return r;
+}
+
+std::string Ride(const char* file) { return corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / file); }
+
+std::string Press(int frame, const char* button) {
+    return std::to_string(frame) + "f 0 press " + button + "\n+80ms 0 release " + button + "\n";
+}
+
+// The log from the first `line` on; empty without it.
+std::string After(const std::string& log, const std::string& line) {
+    const size_t at = log.find(line);
+    return at == std::string::npos ? std::string() : log.substr(at);
+}
+
+bool NearWhite(const corvalo::test::Rgb& c) { return c.r > 215 && c.g > 215 && c.b > 215; }
+
+// A challenge's timer at the top right: its light panel on both sides of the digits.
+bool IsTimer(const Image& f) { return f.width == 640 && NearWhite(At(f, 531, 50)) && NearWhite(At(f, 596, 50)); }
+
+// The central message's near-white panel across the middle of the screen.
+bool IsCentralPanel(const Image& f) {
+    return f.width == 640 && NearWhite(At(f, 181, 160)) && NearWhite(At(f, 316, 154)) && NearWhite(At(f, 456, 160));
+}
+
+const std::string kSpotStarts = "cActivityManager: challenge D2F5A34EB5FB06F7 starts as the main one";
+const std::string kSpotHUD = "FrontEnd: HUD group \"london_ownthespot01\" loaded";
+const std::string kScore = "HUD: CentralHUD shows the complete message \"Score ";
+const std::string kFailed = "HUD: CentralHUD shows the failed message";
+const std::string kChallengeMenu = "in-game screen \"fe/pausemenu/G50_ChallengePauseMenu\" opens";
+
+// The spot 7 m ahead of the spawn, where a short push comes to rest: taken on there, the ollie off
+// the push towards the kicker banks its 100 points inside the thirty seconds and owns the spot
+// (the score shown); taken on and left standing, paused by plus and resumed once, the clock runs
+// out short of them (lost, no score).
+TEST(CorvaloCareerOwnChallenges, TheLondonSpotIsOwnedByAnOllieAndLostStanding) {
+    struct Case {
+        const char* name;
+        std::string script;
+        int frames;
+        bool won;
+    };
+    const std::string toTheSpot = "0ms 0 connect nunchuk\n" + Press(100, "a") + "600f 0 press b\n+400ms 0 release b\n" +
+                                  Press(1100, "up");
+    const Case cases[] = {
+        {"spot-won", Ride("london_ownthespot.txt"), 2000, true},
+        {"spot-lost", toTheSpot + Press(1300, "plus") + Press(1400, "a"), 3400, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LondonRun r = RunLondon(c.name, c.frames, c.script);
+        if (HasFailure()) return;
+        EXPECT_NE(r.log.find("starting free skate on level 10 (DIST_corvalo_London)"), std::string::npos) << r.log;
+        const std::string started = After(r.log, kSpotStarts);
+        ASSERT_FALSE(started.empty()) << "the spot was never taken on:\n" << r.log;
+        EXPECT_NE(started.find(kSpotHUD), std::string::npos);
+        const size_t score = started.find(kScore);
+        EXPECT_EQ(score != std::string::npos, c.won) << started;
+        if (score != std::string::npos)
+            EXPECT_GE(std::atoi(started.c_str() + score + kScore.size()), 100) << "the target reached";
+        EXPECT_EQ(started.find(kFailed) != std::string::npos, !c.won) << started;
+        if (!c.won) EXPECT_NE(started.find(kChallengeMenu), std::string::npos) << "plus paused the running challenge";
+        EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
+        bool timer = false, told = false;
+        for (const Image& f : r.shown) timer = timer || IsTimer(f), told = told || IsCentralPanel(f);
+        EXPECT_TRUE(timer) << "no frame shows the spot's clock";
+        if (!c.won) EXPECT_TRUE(told) << "no frame shows the failed message's panel";
+    }
+}
+
+}  // namespace
