@@ -14,12 +14,15 @@
 #include "code/main/tests/CareerDiscCopy.h"
 #include "code/main/tests/RunSupport.h"
 #include "code/main/tests/SavedProfiles.h"
+#include "code/wii/be/ProfileBackEnd.h"
+#include "code/wii/memcard/FileProfiles.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using corvalo::test::At;
+using corvalo::test::DarkBlue;
 using corvalo::test::Count;
 using corvalo::test::Image;
 
@@ -118,6 +121,92 @@ TEST(CorvaloCareerOwnChallenges, TheLondonSpotIsOwnedByAnOllieAndLostStanding) {
         EXPECT_TRUE(timer) << "no frame shows the spot's clock";
         if (!c.won) EXPECT_TRUE(told) << "no frame shows the failed message's panel";
     }
+}
+
+// The saved completion of the career row named `name` in profile 0 (its row counted in the career
+// table's source), or -1000 when the file or the row is missing.
+int32_t SavedCompletion(const fs::path& nand, const std::string& name) {
+    const std::string table = corvalo::test::ReadHostFile(fs::path(CORVALO_DISC_SOURCES) / "progression" / "wii_progress.txt");
+    const size_t at = table.find("  name = \"" + name + "\"\n");
+    if (at == std::string::npos) return -1000;
+    // Rows of the career table (its first table) before this one.
+    size_t row = 0;
+    for (size_t p = table.find("\nrecord\n"); p != std::string::npos && p < at; p = table.find("\nrecord\n", p + 1)) ++row;
+    if (row == 0) return -1000;
+    --row;
+    using FP = Vyk::MemCard::FileProfiles;
+    const std::string file = corvalo::test::ReadHostFile(corvalo::test::ProfilesFileIn(nand));
+    const size_t word = FP::BlockOffset(0) + FP::kProgressionOffset + offsetof(Vyk::BE::tProgressionData, mCompletedChallenges) + 4 * row;
+    if (file.size() < word + 4) return -1000;
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = v << 8 | uint8_t(file[word + i]);
+    return int32_t(v);
+}
+
+// The career map over the game: its dark blue inside and the orange heading band.
+bool IsMap(const Image& f) {
+    return f.width == 640 && DarkBlue(At(f, 146, 300)) && DarkBlue(At(f, 486, 300)) && corvalo::test::Orange(At(f, 136, 100));
+}
+
+// The map's own-the-lot goals, bright yellow text at the panel's foot, and its orange mark on the
+// first challenge listed.
+bool MapShowsGoalsAndMark(const Image& f) {
+    size_t goal = 0;
+    for (uint32_t x = 150; x < 420; ++x)
+        for (uint32_t y : {354u, 381u}) {
+            const corvalo::test::Rgb c = At(f, x, y);
+            goal += c.r > 200 && c.g > 160 && c.b < 140;
+        }
+    return IsMap(f) && goal > 20 && corvalo::test::Orange(At(f, 140, 190));
+}
+
+const std::string kMap = "FrontEnd: in-game screen \"fe/career/G51_OwnTheLot\" opens";
+const std::string kUnlocks = "FrontEnd: in-game screen \"fe/career/G23_Unlock\" opens";
+
+// London's lot from a profile 10 m and 100 points short of its two goals: the map lists them, a
+// push and an ollie meet both, the lot is owned (the career closes it as owned and shows its
+// unlocks) and the map shows the goals again; the profile is saved with it owned.
+TEST(CorvaloCareerOwnChallenges, TheLondonLotShownOnTheMapIsOwnedByRidingItsGoals) {
+    const LondonRun r = RunLondon("lot", 1800, Ride("london_ownthelot.txt"),
+                                  "profiles\nslot 0 name LOT fresh lot 10 0 990 lot 10 1 9900\n");
+    if (HasFailure()) return;
+    const size_t map = r.log.find(kMap);
+    ASSERT_NE(map, std::string::npos) << r.log;
+    const size_t owned = r.log.find("challenge: level 10's \"london_ownthelot01\" is complete; the career closes it", map);
+    ASSERT_NE(owned, std::string::npos) << "the lot was not owned after the map:\n" << r.log;
+    EXPECT_GT(owned, r.log.find("TrickDisplay: new trick \"Ollie\"", map)) << "owned by the ollie's points";
+    const size_t unlocks = r.log.find(kUnlocks, owned);
+    ASSERT_NE(unlocks, std::string::npos) << r.log;
+    EXPECT_NE(r.log.find(kMap, unlocks), std::string::npos) << "the map again";
+    EXPECT_EQ(r.log.find("cActivityManager: challenge"), std::string::npos) << "no main challenge ran";
+    EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
+    size_t maps = 0;
+    for (const Image& f : r.shown) maps += MapShowsGoalsAndMark(f);
+    EXPECT_GT(maps, 0u) << "no frame shows the map with its goals";
+    ASSERT_FALSE(r.shown.empty());
+    EXPECT_TRUE(MapShowsGoalsAndMark(r.shown.back()));
+    EXPECT_EQ(SavedCompletion(fs::path(corvalo::test::DiscPath()) / "career-own-lot" / "nand", "london_ownthelot01"), 4)
+        << "saved as owned";
+}
+
+// London's hall of meat from a profile one bail short of its ten: the bail off the kicker is the
+// tenth, the career closes it as owned and shows its unlocks, and once they close the hall of
+// meat's message names the goal met; the profile is saved with it owned.
+TEST(CorvaloCareerOwnChallenges, TheLondonHallOfMeatIsMetByItsTenthBail) {
+    const LondonRun r = RunLondon("meat", 2600, Ride("london_hallofmeat.txt"), "profiles\nslot 0 name MEAT fresh meat 10 0 9\n");
+    if (HasFailure()) return;
+    const size_t bail = r.log.find("Camera: shot wipeout at step");
+    ASSERT_NE(bail, std::string::npos) << r.log;
+    const size_t met = r.log.find("challenge: level 10's \"london_hallofmeat01\" is complete; the career closes it", bail);
+    ASSERT_NE(met, std::string::npos) << "not met by the bail:\n" << r.log;
+    const size_t unlocks = r.log.find(kUnlocks, met);
+    ASSERT_NE(unlocks, std::string::npos) << r.log;
+    const size_t told = r.log.find("HUD: CentralHUD shows the hall-of-meat message \"Bail 10 times\" (1)", unlocks);
+    EXPECT_NE(told, std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("london_ownthelot01\" is complete"), std::string::npos) << "the lot is not owned by a bail";
+    EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
+    EXPECT_EQ(SavedCompletion(fs::path(corvalo::test::DiscPath()) / "career-own-meat" / "nand", "london_hallofmeat01"), 4)
+        << "saved as owned";
 }
 
 }  // namespace
