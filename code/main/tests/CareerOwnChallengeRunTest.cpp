@@ -209,4 +209,30 @@ TEST(CorvaloCareerOwnChallenges, TheLondonHallOfMeatIsMetByItsTenthBail) {
         << "saved as owned";
 }
 
+// The map's mark picks one of the level's challenges to start from where the player stands: down
+// moves it to the second row (the sign-up film) and A starts that one as the main challenge; on
+// back the map only closes and nothing starts.
+TEST(CorvaloCareerOwnChallenges, TheMapStartsTheMarkedChallengeOnAAndBackOnlyCloses) {
+    const std::string film = "cActivityManager: challenge 99EF0EC17C3D95C4 starts as the main one";
+    struct Case {
+        const char* name;
+        const char* button;
+        bool starts;
+    };
+    for (const Case& c : {Case{"map-start", "a", true}, Case{"map-back", "b", false}}) {
+        SCOPED_TRACE(c.name);
+        const LondonRun r = RunLondon(c.name, 1100,
+                                      "0ms 0 connect nunchuk\n" + Press(100, "a") + Press(600, "2") + Press(700, "down") +
+                                          Press(800, c.button));
+        if (HasFailure()) return;
+        const size_t map = r.log.find(kMap);
+        ASSERT_NE(map, std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find(film, map) != std::string::npos, c.starts) << r.log;
+        EXPECT_EQ(r.log.find("cActivityManager: challenge") != std::string::npos, c.starts) << "no other challenge starts";
+        ASSERT_FALSE(r.shown.empty());
+        EXPECT_FALSE(IsMap(r.shown.back())) << "the map closed";
+    }
+}
+
 }  // namespace
+
