@@ -687,6 +687,8 @@ bool MakeOneLevel(const fs::path& source, const fs::path& out, const std::string
         {"DIST_Corvalo_Ferro", "ferro_pro_start", lv::kSkateSpawnAt},
         // Where a short push from the spawn comes to rest, out of the pro's spot.
         {"DIST_Corvalo_Ferro", "ferro_film_start", {0.0f, 0.0f, -3.0f}},
+        // London's own-the-spot, where the same short push comes to rest, in line with the kicker.
+        {"DIST_corvalo_London", "london_ownthespot_start", {0.0f, 0.0f, -3.0f}},
     };
     for (const SignUpSpot& spot : kCareerSignUps)
         if (level == spot.level) simWorld.locations.push_back({spot.name, spot.at});

@@ -13,6 +13,7 @@
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/FileReplay.h"
 #include "code/wii/memcard/FileScreenshots.h"
+#include "vykbecore/StatsData.h"
 #include "vykbecore/UnlockablesBackEndCore.h"
 #include "scaffold/Crc.h"
 #include "tools/cli/HostFiles.h"
@@ -149,6 +150,19 @@ Bytes BuildProfiles(const ProfilesDesc& desc) {
         for (const auto& [type, brand] : s.sponsors)
             if (InRange(type, Vyk::BE::kNumSponsorTypes))
                 Put32(b, progression + offsetof(Vyk::BE::tProgressionData, mSponsor) + size_t(type) * 4, uint32_t(brand));
+        const size_t stats = at + FP::kStatsOffset;
+        for (const ProfilesDesc::Slot::LevelRecord& r : s.lotRecords)
+            if (InRange(r.level, Vyk::BE::kNumStatsLevels) && InRange(r.row, Vyk::BE::kNumLevelRequirements))
+                Put32(b, stats + offsetof(Vyk::BE::tStatsData, OwnTheLotStatsInfoTable) +
+                             size_t(r.level * Vyk::BE::kNumLevelRequirements + r.row) * sizeof(Vyk::BE::tOwnTheLotStatsInfo) +
+                             offsetof(Vyk::BE::tOwnTheLotStatsInfo, mStatisticValue),
+                      r.value);
+        for (const ProfilesDesc::Slot::LevelRecord& r : s.meatRecords)
+            if (InRange(r.level, Vyk::BE::kNumStatsLevels) && InRange(r.row, Vyk::BE::kNumLevelRequirements))
+                Put32(b, stats + offsetof(Vyk::BE::tStatsData, PerLevelHallOfMeatInfoTable) +
+                             size_t(r.level * Vyk::BE::kNumLevelRequirements + r.row) * sizeof(Vyk::BE::tHallOfMeatStatsInfo) +
+                             offsetof(Vyk::BE::tHallOfMeatStatsInfo, mStatisticValue),
+                      r.value);
         blockCRC[s.slot] = s.blockCRC;
     }
     Sign(b, 8, FP::kHeaderTablesSize, desc.resign, desc.headerCRC);
@@ -279,7 +293,7 @@ bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
             shot.slot = profile.slot = run.slot = int32_t(v);
             for (size_t i = 2; i < w.size(); ++i) {
                 const bool more = i + 1 < w.size();
-                int64_t a = 0, b = 0;
+                int64_t a = 0, b = 0, c = 0;
                 uint64_t model = 0, material = 0;
                 float f = 0.0f;
                 if (w[i] == "name" && more) {
@@ -304,6 +318,10 @@ bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
                 } else if ((w[i] == "status" || w[i] == "call") && i + 2 < w.size() && Number(w[i + 1], a) && Number(w[i + 2], b)) {
                     (w[i] == "status" ? profile.statuses : profile.calls).push_back({int32_t(a), int32_t(b)});
                     i += 2;
+                } else if ((w[i] == "lot" || w[i] == "meat") && i + 3 < w.size() && Number(w[i + 1], a) &&
+                           Number(w[i + 2], b) && Number(w[i + 3], c) && c >= 0 && c <= int64_t(UINT32_MAX)) {
+                    (w[i] == "lot" ? profile.lotRecords : profile.meatRecords).push_back({int32_t(a), int32_t(b), uint32_t(c)});
+                    i += 3;
                 } else if (w[i] == "hero" && more && Number(w[i + 1], a)) {
                     profile.heroPoints = int32_t(a), ++i;
                 } else if (w[i] == "sponsor" && i + 2 < w.size()) {

@@ -85,6 +85,13 @@ struct ProfilesDesc : FileDesc {
         std::optional<int32_t> heroPoints;
         std::vector<std::pair<int32_t, int32_t>> calls;
         std::vector<std::pair<int32_t, int32_t>> sponsors;
+        // A level's own-the-lot and hall-of-meat records: level (0-20), requirement row (0-9), the
+        // statistic's value counted so far (not completed).
+        struct LevelRecord {
+            int32_t level, row;
+            uint32_t value;
+        };
+        std::vector<LevelRecord> lotRecords, meatRecords;
         std::optional<uint32_t> blockCRC;
         std::optional<CACBlockDesc> cac;  // a fresh record's block when neither this nor `block` is given
     };
@@ -128,6 +135,7 @@ Bytes BuildBanner(const BannerDesc& desc);
 //   slot N name "TEXT" [fill B]                     (screenshots: thumbnail and picture of byte B)
 //   slot N name "TEXT" [unlocks N] [movables LEVEL N] [number N] [fresh] [music F] [subtitles N]
 //     [best ROW F] [status ROW FLOW] [hero N] [call ID STATUS] [sponsor board|shoe|truck|wheel WORD]
+//     [lot LEVEL ROW N] [meat LEVEL ROW N] (a level's own-the-lot or hall-of-meat record counted to N)
 //     (profiles; the sponsor's brand word as the game's table names it, e.g. "alder")
 //     with the created skater: [cac FILE] (its packed recipe) [cacsize N] [stance N] [gestures N]
 //     [shape N] [gender N] [hat N] [part SLOT MODEL MATERIAL] [owned SLOT MODEL MATERIAL] [ownedcount N]

@@ -165,6 +165,11 @@ bool Reader::Typed(const std::string& type, uint32_t size, Place at, std::string
         out = std::string("highlight ") + number + " " + a + " " + c;
         return true;
     }
+    if ((type == "BE::tOwnTheLotRequirements" || type == "BE::tHallOfMeatRequirements") && size == 16) {
+        if (!text(8, a) || !text(12, c)) return false;
+        out = "requirement " + std::to_string(int32_t(be32(0))) + " " + std::to_string(int32_t(be32(4))) + " " + a + " " + c;
+        return true;
+    }
     if (type == "Vyk::BE::tGenericUnlockItem" && size == 48) {
         if (!onlyAt({{0, 8}, {16, 32}}) || !text(4, a, false)) return false;
         out = "unlock " + std::to_string(be32(0)) + " " + a;

@@ -358,6 +358,34 @@ bool Writer::Value(const SchemaType& type, const std::string& item, Blob& block,
         }
         return true;
     }
+    // A level requirement (own-the-lot or hall of meat): `requirement STAT THRESHOLD "LABEL" "ARGS"`,
+    // the statistic's index, the count that meets it, and the title's label and its arguments.
+    if ((type.mName == "BE::tOwnTheLotRequirements" || type.mName == "BE::tHallOfMeatRequirements") && type.mSize == 16 &&
+        item.rfind("requirement ", 0) == 0) {
+        const std::string rest = item.substr(12);
+        const size_t first = rest.find(" \"");
+        const size_t second = first == std::string::npos ? first : rest.find(" \"", first + 2);
+        std::istringstream numbers(rest.substr(0, first));
+        int64_t stat = 0, threshold = 0;
+        std::string extra;
+        if (second == std::string::npos || !(numbers >> stat >> threshold) || (numbers >> extra) || stat < -1 ||
+            stat > 0x7FFFFFFF || threshold < -0x80000000LL || threshold > 0x7FFFFFFF) {
+            error = "a requirement is requirement STAT THRESHOLD \"LABEL\" \"ARGS\": " + item;
+            return false;
+        }
+        std::vector<uint8_t> bytes(16, 0);
+        const std::vector<uint8_t> s = BE32(uint32_t(int32_t(stat))), t = BE32(uint32_t(int32_t(threshold)));
+        std::copy(s.begin(), s.end(), bytes.begin());
+        std::copy(t.begin(), t.end(), bytes.begin() + 4);
+        block.Set(at, bytes);
+        const std::string texts[2] = {rest.substr(first + 2, second - first - 2), rest.substr(second + 2)};
+        for (int i = 0; i < 2; ++i) {
+            std::vector<uint8_t> text(texts[i].begin(), texts[i].end());
+            text.push_back(0);
+            Pointer(blockIndex, at + 8 + uint32_t(4 * i), kValueBlock, mBlocks[kValueBlock].Put(text, 1));
+        }
+        return true;
+    }
     // A package's item: `unlock CATEGORY "NAME"`, or with `ref CLASS COLLECTION` for a movable
     // object's collection (its HAL texts stay empty, the item is no sponsor).
     if (type.mName == "Vyk::BE::tGenericUnlockItem" && item.rfind("unlock ", 0) == 0) {

@@ -101,6 +101,7 @@ void CentralHUD::ShowMilestoneCompleteMessage(int32_t count, const char* countTe
     uint32_t n = 1;
     for (int32_t i = 0; titles && i < count - 1 && n < uint32_t(kMaxMilestoneTexts); ++i)
         texts[n++] = titles[i] ? titles[i] : "";
+    OSReport("HUD: CentralHUD shows the milestone message \"%s\" (%d)\n", n > 1 ? texts[1] : "", int(count));
     CallFunction(FE::eASCall_CentralHUD_ShowMilestone, n, texts);
 }
 
@@ -155,6 +156,8 @@ void CentralHUD::Update(unsigned long delta) {
             mWipeoutAnimCompleteTicks = 0;
             mShowNewHOMMilestone = false;
             Hold();
+            if (mNBHOMMilestones == 1 || mNBHOMMilestones == 2)
+                OSReport("HUD: CentralHUD shows the hall-of-meat message \"%s\" (%d)\n", mHOMMilestoneBuffer1, int(mNBHOMMilestones));
             if (mNBHOMMilestones == 1) {
                 const char* const texts[2] = {"1", mHOMMilestoneBuffer1};
                 CallFunction(FE::eASCall_CentralHUD_ShowHOMMilestone, 2, texts);

@@ -56,7 +56,9 @@ void LevelChallengeState::Load(IActivityController& controller, cProgressionMana
 
 void LevelChallengeState::MarkComplete(cProgressionManager& progression) {
     Completed[CurrentLevel] = 1;
-    if (HasChallenge()) progression.CloseChallenge(CurrentLevelName, kFlowKill);
+    if (!HasChallenge()) return;
+    OSReport("challenge: level %d's \"%s\" is complete; the career closes it\n", int(CurrentLevel), CurrentLevelName);
+    progression.CloseChallenge(CurrentLevelName, kFlowKill);
 }
 
 bool cLevelChallengeManager::IsCompleted(int32_t level) const {

@@ -187,6 +187,36 @@ TEST(VaultFile, ObjectiveScriptsAndHighlights) {
     EXPECT_TRUE(vault::WriteVault(ParsedSchema(), parsed, {}, files, error)) << error;
 }
 
+// Level requirements (own-the-lot, hall of meat): statistic, threshold and the title's label and
+// arguments, dumped in the same form and built back the same; a form short of a part is refused.
+TEST(VaultFile, LevelRequirementsDumpInTheirFormAndBadOnesAreRefused) {
+    const std::string schemaText = "type Qe::Reflection::Text 4\ntype BE::tOwnTheLotRequirements 16\n"
+                                   "type BE::tHallOfMeatRequirements 16\nclass lots\n"
+                                   "  field goals BE::tOwnTheLotRequirements array 2\n  field bails BE::tHallOfMeatRequirements array 1\nend\n";
+    vault::Schema schema;
+    std::string error;
+    ASSERT_TRUE(vault::ParseSchema(schemaText, schema, error)) << error;
+    const std::string source = "collection lots london\n  goals = [requirement 261 3 \"Push off\" \"d:3\", "
+                               "requirement 327 -1 \"P\" \"\"]\n  bails = [requirement 0 1 \"B\" \"d:1\"]\nend\n";
+    std::vector<vault::SourceCollection> parsed;
+    ASSERT_TRUE(vault::ParseSources(source, parsed, error)) << error;
+    vault::VaultFiles files;
+    ASSERT_TRUE(vault::WriteVault(schema, parsed, {}, files, error)) << error;
+    std::string text;
+    ASSERT_TRUE(vault::DumpVault(files, text, error)) << error;
+    for (const char* line : {"  goals = [requirement 261 3 \"Push off\" \"d:3\", requirement 327 -1 \"P\" \"\"]\n",
+                             "  bails = [requirement 0 1 \"B\" \"d:1\"]\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
+    for (const char* bad : {"requirement 261 3 \"Push off\"", "requirement 261 \"A\" \"B\"", "requirement x 3 \"A\" \"B\"",
+                            "requirement 261 3 4 \"A\" \"B\"", "requirement 261 9999999999 \"A\" \"B\""}) {
+        std::vector<vault::SourceCollection> one;
+        ASSERT_TRUE(vault::ParseSources(std::string("collection lots a\n  goals = [") + bad + "]\nend\n", one, error)) << error;
+        vault::VaultFiles out;
+        const bool ok = vault::WriteVault(schema, one, {}, out, error);
+        ExpectRefused(ok, error, bad, "a requirement is");
+    }
+}
+
 // Markers (their bytes are read back by the challenge modules' tests on the demo vault).
 TEST(VaultFile, MarkersNameALocationOrATrigger) {
     std::vector<vault::SourceCollection> parsed;

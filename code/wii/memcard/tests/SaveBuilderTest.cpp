@@ -10,6 +10,7 @@
 #include "code/wii/be/CACBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/be/ScreenshotBackEnd.h"
+#include "code/wii/be/StatsBackEnd.h"
 #include "code/wii/be/UnlockablesBackEnd.h"
 #include "code/wii/memcard/FileProfiles.h"
 #include "code/wii/memcard/FileReplay.h"
@@ -222,6 +223,41 @@ TEST_F(Builder, CareerWordsLoadIntoTheProfilesProgression) {
     EXPECT_TRUE(unlocks.IsUnlocked(BE::eUNLOCK_PACKAGES, "reward_wheels_tide"));
     EXPECT_FALSE(unlocks.IsUnlocked(BE::eUNLOCK_PACKAGES, "reward_board_alder"));
     for (const char* bad : {"sponsor deck birch", "sponsor board oak", "sponsor board", "hero"}) {
+        Bytes built;
+        EXPECT_FALSE(BuildFromText(std::string("profiles\nslot 0 name BAD ") + bad + "\n", built, error)) << bad;
+    }
+}
+
+// A level's own-the-lot and hall-of-meat records counted part way load into the statistics, each
+// at its level and row; rows and levels outside the tables are left out, not written elsewhere.
+TEST_F(Builder, LotAndMeatWordsLoadIntoTheLevelRecords) {
+    Bytes profiles;
+    std::string error;
+    ASSERT_TRUE(BuildFromText("profiles\nslot 0 name LOT fresh lot 10 0 98 lot 10 1 9900 lot 20 9 7 meat 10 0 9 "
+                              "meat 0 3 4 lot 10 10 5 lot 21 0 5 meat -1 0 5\n",
+                              profiles, error))
+        << error;
+    ASSERT_EQ(Boot(), 0);
+    Remount();
+    WriteFile("profiles", profiles);
+    ASSERT_EQ(Boot(), 0);
+    M<BE::ProfileBackEnd>().mSettingsData.mProfileNumber = 0;
+    ASSERT_TRUE(Cards().LoadProfiles());
+    EXPECT_EQ(WaitDone(), MCOP_COMPLETED);
+    const auto& stats = M<BE::StatsBackEnd>();
+    const auto lot = [&](int level, int row) { return uint32_t(stats.mOwnTheLotStatsInfo[level][row].mStatisticValue); };
+    const auto meat = [&](int level, int row) { return uint32_t(stats.mHOMChallengeStatsInfo[level][row].mStatisticValue); };
+    const struct {
+        const char* what;
+        uint32_t got, expected;
+    } cases[] = {
+        {"lot 10 0", lot(10, 0), 98},  {"lot 10 1", lot(10, 1), 9900}, {"lot 20 9", lot(20, 9), 7},
+        {"lot 10 2", lot(10, 2), 0},   {"lot 11 0", lot(11, 0), 0},    {"meat 10 0", meat(10, 0), 9},
+        {"meat 0 3", meat(0, 3), 4},   {"meat 10 1", meat(10, 1), 0},  {"lot 0 0", lot(0, 0), 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+    EXPECT_EQ(stats.mOwnTheLotStatsInfo[10][0].mCompleted, 0) << "counted, not completed";
+    for (const char* bad : {"lot 10 0", "meat 10 0 -1", "lot 10 x 1"}) {
         Bytes built;
         EXPECT_FALSE(BuildFromText(std::string("profiles\nslot 0 name BAD ") + bad + "\n", built, error)) << bad;
     }
