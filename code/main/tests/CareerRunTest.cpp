@@ -150,4 +150,67 @@ TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelE
     }
 }
 
+// The Remote's flick that ollies (as push_ollie.txt), for a line at frame `frame`.
+std::string Flick(int frame) {
+    return std::to_string(frame) +
+           "f 0 acc 0 0 1.67  0 0 2.30  0 0 2.88  0 0 3.38  0 0 3.40  0 0 3.40  0 0 3.40  0 0 3.40  0 0 3.40  0 0 3.40  "
+           "0 0 3.38  0 0 2.88  0 0 2.30  0 0 1.67  0 0 1.00  0 0 0.33  0 0 -0.30  0 0 -0.88  0 0 -1.38  0 0 -1.77  "
+           "0 0 -2.04  0 0 -2.18  0 0 -2.18  0 0 -2.04  0 0 -1.77  0 0 -1.38  0 0 -0.88  0 0 -0.30  0 0 0.33  0 0 1\n";
+}
+
+// The credits' roll: its dark blue backdrop on both sides, not the world's sky nor a fade's black.
+bool CreditsShown(const Image& f) {
+    const auto backdrop = [](const corvalo::test::Rgb& c) { return c.r < 20 && c.g < 30 && c.b > 15 && c.b < 50; };
+    return backdrop(At(f, 60, 100)) && backdrop(At(f, 580, 100));
+}
+
+// The front end's main menu: its orange bar on the first item, its own blue around the panel.
+bool FrontEndMenuShown(const Image& f) { return Orange(At(f, 200, 190)) && DarkBlue(At(f, 60, 420)) && DarkBlue(At(f, 60, 60)); }
+
+// The same player past the photo challenge before the final one (won, career row 15): the end
+// game's own place is not saved, so the last call starts it again; the won photo is not asked for,
+// the second movie plays and the final film loads on level 14 and starts at once. Ollies from
+// before it starts win it wherever the level's load ends; the credits roll, and A leaves them for
+// the front end's main menu.
+TEST(CorvaloCareer, PastThePhotoChallengeTheEndGameLoadsTheFinalFilmWhoseWinRollsTheCreditsThenTheMainMenu) {
+    const fs::path dir = corvalo::test::DiscPath() / "career-end-game";
+    fs::remove_all(dir);
+    corvalo::test::WriteProfilesIn(dir / "nand",
+                                   "profiles\nslot 0 name \"EIGHT\" fresh hero 904 sponsor board alder call 86 2 status 7 2 "
+                                   "status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 status 13 2 status 14 2 "
+                                   "status 15 2\n");
+    if (HasFatalFailure()) return;
+    std::string script = "0ms 0 connect nunchuk\n1800f 0 press a\n+100ms 0 release a\n2200f 0 press 1\n+100ms 0 release 1\n"
+                         "2300f 0 press down\n+100ms 0 release down\n2400f 0 press a\n+100ms 0 release a\n"
+                         "2550f 0 press a\n+100ms 0 release a\n";
+    for (int frame = 3900; frame <= 6100; frame += 240) script += Flick(frame);
+    script += "6400f 0 press a\n+100ms 0 release a\n";
+    std::string log;
+    std::vector<Image> shown;
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --frames 7400", script, log, &shown);
+    if (HasFatalFailure()) return;
+    size_t from = 0;
+    for (const char* step : {"IncomingCallManager: call 86 (\"kelvo_7_3_alder\") heard", "Endgame: state 0 to 1",
+                             "Endgame: movie Vyk_Credits", "Endgame: \"matrix_spotphoto02\" is won already",
+                             "Endgame: movie Vyk_Ending", "Endgame: loading level 14 for \"ferro_spotfilm01\"",
+                             "Sprites: level 14 places ", "cActivityManager: challenge F6AD855E4C6BFD57 starts as the main one",
+                             "TrickDisplay: new trick \"Ollie\"", "HUD: CentralHUD shows the killed message", "Endgame: state 8 to 9",
+                             "Endgame: state 9 to 10", "FrontEnd: in-game screen \"fe/main/G10_Credits\" opens",
+                             "Endgame: state 10 to 0", "OvoIntegration: loading the root movie \"main\"",
+                             "reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo"}) {
+        const size_t at = Find(log, step, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << step << "\n" << log;
+        from = at;
+    }
+    EXPECT_EQ(Find(log, "Endgame: loading level 11"), std::string::npos) << "the won photo was asked for again";
+    EXPECT_EQ(Find(log, "has no in-game screen"), std::string::npos) << log;
+    ASSERT_FALSE(shown.empty());
+    size_t credits = shown.size();
+    for (size_t i = 0; i < shown.size() && credits == shown.size(); ++i)
+        if (CreditsShown(shown[i])) credits = i;
+    ASSERT_LT(credits, shown.size()) << "no frame shows the credits";
+    EXPECT_TRUE(FrontEndMenuShown(shown.back())) << "the run does not end on the front end's main menu";
+    EXPECT_FALSE(FrontEndMenuShown(shown[credits])) << "the credits came before the main menu";
+}
+
 }  // namespace
