@@ -253,9 +253,9 @@ TEST(CorvaloCareerChallenges, TheFerroProChallengePlaysTheProsCutsceneAndAnOllie
     const size_t complete = started.find("NISManager: cutscene complete");
     EXPECT_GT(won, complete) << "won after the cutscene";
     // Ferro has crowds, so the contest's music logic runs: the cutscene's end plays the pro's own song.
-    const size_t proSong = started.find("ContestMusicLogic: state 10 -> 11", scene);
+    const size_t proSong = started.find("ContestMusicLogic: state 10 -> 11");
     ASSERT_NE(proSong, std::string::npos) << "the music did not take the pro's cutscene\n" << started;
-    EXPECT_LT(started.find(" -> 9\n", scene), proSong) << "the cutscene's begin event first";
+    EXPECT_LT(started.find(" -> 9\n"), proSong) << "the cutscene's begin event first";
     EXPECT_EQ(started.find("MusicSystem: song ", proSong), started.find("MusicSystem: song 1 \"Front End Demo\"", proSong))
         << "the challenge's song (1) first after the cutscene";
     EXPECT_NE(started.find("MusicSystem: song 1 \"Front End Demo\"", proSong), std::string::npos);

@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "code/main/tests/RunSupport.h"
 #include "code/main/tests/SavedProfiles.h"
+#include "tests/support/AudioBands.h"
 #include "tests/support/TestPlatform.h"
+#include "tools/audio/SampleWriter.h"
 #include "tools/tpl/TplWriter.h"
 
 namespace {
@@ -124,7 +128,7 @@ TEST(CorvaloCareer, CareerFromTheMainMenuPlaysTheTutorialThenStartsTheCareerTheS
 // points, the board sponsor picked and the sponsor's last call received, not yet heard. The level
 // intro's call brings the phone icon; on the phone the sponsor's call is the second row. Heard and
 // closed, its comment is the final one: the end game fades, plays its movie and loads the photo
-// challenge before the final on level 11.
+// challenge before the final on level 11. The call is heard in its own line.
 TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelEleven) {
     const fs::path dir = corvalo::test::DiscPath() / "career-chapter-seven";
     fs::remove_all(dir);
@@ -133,7 +137,9 @@ TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelE
                                    "status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 status 13 2 status 14 2\n");
     if (HasFatalFailure()) return;
     std::string log;
-    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --frames 4000",
+    const fs::path wav = dir / "run.wav", trace = dir / "run.trace";
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand",
+                                 "--start-game --frames 4000 --dump-audio " + wav.string() + " --trace-audio " + trace.string(),
                                  "0ms 0 connect nunchuk\n1800f 0 press a\n+100ms 0 release a\n2200f 0 press 1\n+100ms 0 release 1\n"
                                  "2300f 0 press down\n+100ms 0 release down\n2400f 0 press a\n+100ms 0 release a\n"
                                  "2550f 0 press a\n+100ms 0 release a\n",
@@ -148,6 +154,23 @@ TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelE
         ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << step << "\n" << log;
         from = at;
     }
+    // The sponsor's call speaks its own line: call 86's tone (1960 Hz), not the intro call's 494 Hz
+    // nor the line of call 74, whose selectors it once shared (1840 Hz).
+    corvalo::tools::audio::SampleSource played;
+    std::string reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(corvalo::test::ReadBytes(wav), &played, &reason)) << reason;
+    const std::vector<float> mono = corvalo::test::MonoOfStereo(played.interleaved);
+    size_t spoken = 0;
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line) && !spoken;)
+        if (line.find(" speech=9") != std::string::npos) std::sscanf(line.c_str(), "frame %*u sample %zu", &spoken);
+    ASSERT_GT(spoken, 0u) << "the call's line never played";
+    const uint32_t rate = played.sampleRate;
+    const size_t at = spoken + rate * 3 / 100, n = rate / 5;
+    const double line = corvalo::test::ToneLevel(mono, at, n, rate, 1960.0);
+    EXPECT_GT(line, -20.0) << "call 86's line";
+    for (double other : {494.0, 1840.0, 2030.0})
+        EXPECT_LE(corvalo::test::ToneLevel(mono, at, n, rate, other), line - 20.0) << other << " Hz in call 86's line";
 }
 
 // The Remote's flick that ollies (as push_ollie.txt), for a line at frame `frame`.
