@@ -61,7 +61,8 @@ const std::array<const char*, eIncomingCalls_Count> gIncomingCallCodes = {
 // (60-80 and 86-92, seven each by board brand) name the brand's pro and sponsor bit. Comments are
 // the mentor's; their title, and the text of those that only speak, is the placeholder label.
 // Selectors: the chapter's bit as the challenge state (and a comment's location), a step bit as
-// the challenge type.
+// the challenge type. No two pro calls share all three selectors and no two comments their state
+// and type, so that the speech banks hold a line for each call.
 const std::array<sIncomingCallTemplates, eIncomingCalls_Count> gIncomingCallTemplates = {{
     {eIncomingCalls(0), eIncomingCallType_Pro, eVykCharacter_Pro1, 0x1, 0x1, 0, 0, "$CALL_KELVO_1_1_TITLE", "$CALL_KELVO_1_1_TEXT", 0, 3, eIncomingCalls(1), "NONE"},
     {eIncomingCalls(1), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x1, 0x2, 0, 0x1, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_1_1_TEXT", 0, 3, eIncomingCalls_Unknown, "NONE"},
@@ -88,8 +89,8 @@ const std::array<sIncomingCallTemplates, eIncomingCalls_Count> gIncomingCallTemp
     {eIncomingCalls(22), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x2, 0x400, 0, 0x2, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_2_5_TEXT", 0, 5, eIncomingCalls_Unknown, "NONE"},
     {eIncomingCalls(23), eIncomingCallType_Pro, eVykCharacter_Pro8, 0x2, 0x800, 0, 0, "$CALL_KELVO_2_6_TITLE", "$CALL_KELVO_2_6_TEXT", 0, 10, eIncomingCalls(24), "NONE"},
     {eIncomingCalls(24), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x2, 0x1, 0, 0x2, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_2_6_TEXT", 0, 5, eIncomingCalls_Unknown, "NONE"},
-    {eIncomingCalls(25), eIncomingCallType_Pro, eVykCharacter_Pro2, 0x2, 0x2, 0, 0, "$CALL_KELVO_2_7_TITLE", "$CALL_KELVO_2_7_TEXT", 0, 5, eIncomingCalls(26), "NONE"},
-    {eIncomingCalls(26), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x2, 0x4, 0, 0x2, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_2_7_TEXT", 0, 5, eIncomingCalls_Unknown, "NONE"},
+    {eIncomingCalls(25), eIncomingCallType_Pro, eVykCharacter_Pro2, 0x2, 0x4, 0, 0, "$CALL_KELVO_2_7_TITLE", "$CALL_KELVO_2_7_TEXT", 0, 5, eIncomingCalls(26), "NONE"},
+    {eIncomingCalls(26), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x2, 0x8, 0, 0x2, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_2_7_TEXT", 0, 5, eIncomingCalls_Unknown, "NONE"},
     {eIncomingCalls(27), eIncomingCallType_Pro, eVykCharacter_Pro4, 0x4, 0x8, 0, 0, "$CALL_KELVO_3_1_TITLE", "$CALL_KELVO_3_1_TEXT", 0, 10, eIncomingCalls(28), "NONE"},
     {eIncomingCalls(28), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x4, 0x10, 0, 0x4, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_3_1_TEXT", 0, 5, eIncomingCalls_Unknown, "NONE"},
     {eIncomingCalls(29), eIncomingCallType_Pro, eVykCharacter_Pro6, 0x4, 0x20, 0, 0, "$CALL_KELVO_3_2_TITLE", "$CALL_KELVO_3_2_TEXT", 0, 5, eIncomingCalls(30), "NONE"},
@@ -114,8 +115,8 @@ const std::array<sIncomingCallTemplates, eIncomingCalls_Count> gIncomingCallTemp
     {eIncomingCalls(48), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x8, 0x1, 0, 0x8, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_4_5_TEXT", 0, 5, eIncomingCalls_Unknown, "NONE"},
     {eIncomingCalls(49), eIncomingCallType_Pro, eVykCharacter_Pro2, 0x8, 0x2, 0, 0, "$CALL_KELVO_4_6_TITLE", "$CALL_KELVO_4_6_TEXT", 0, 5, eIncomingCalls(50), "NONE"},
     {eIncomingCalls(50), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x8, 0x4, 0, 0x8, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_4_6_TEXT", 0, 5, eIncomingCalls_Unknown, "NONE"},
-    {eIncomingCalls(51), eIncomingCallType_Pro, eVykCharacter_Pro4, 0x8, 0x8, 0, 0, "$CALL_KELVO_4_7_TITLE", "$CALL_KELVO_4_7_TEXT", 0, 10, eIncomingCalls(52), "NONE"},
-    {eIncomingCalls(52), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x8, 0x10, 0, 0x8, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_4_7_TEXT", 0, 5, eIncomingCalls_Unknown, "NONE"},
+    {eIncomingCalls(51), eIncomingCallType_Pro, eVykCharacter_Pro4, 0x8, 0x4, 0, 0, "$CALL_KELVO_4_7_TITLE", "$CALL_KELVO_4_7_TEXT", 0, 10, eIncomingCalls(52), "NONE"},
+    {eIncomingCalls(52), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x8, 0x8, 0, 0x8, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_4_7_TEXT", 0, 5, eIncomingCalls_Unknown, "NONE"},
     {eIncomingCalls(53), eIncomingCallType_Pro, eVykCharacter_Pro6, 0x10, 0x20, 0, 0, "$CALL_KELVO_5_1_TITLE", "$CALL_KELVO_5_1_TEXT", 0, 5, eIncomingCalls(54), "NONE"},
     {eIncomingCalls(54), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x10, 0x40, 0, 0x10, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_5_1_TEXT", 0, 5, eIncomingCalls_Unknown, "NONE"},
     {eIncomingCalls(55), eIncomingCallType_Pro, eVykCharacter_Pro8, 0x10, 0x80, 0, 0, "$CALL_KELVO_5_2_TITLE", "$CALL_KELVO_5_2_TEXT", 0, 10, eIncomingCalls(56), "NONE"},
@@ -149,15 +150,15 @@ const std::array<sIncomingCallTemplates, eIncomingCalls_Count> gIncomingCallTemp
     {eIncomingCalls(83), eIncomingCallType_Pro, eVykCharacter_Pro4, 0x40, 0x800, 0, 0, "$CALL_KELVO_7_5_TITLE", "$CALL_KELVO_7_5_TEXT", 0, 10, eIncomingCalls(84), "NONE"},
     {eIncomingCalls(84), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x40, 0x1, 0, 0x40, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_7_5_TEXT", 0, 5, eIncomingCalls_Unknown, "NONE"},
     {eIncomingCalls(85), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x40, 0x2, 0, 0x40, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_PLACEHOLDER", 0, 0, eIncomingCalls_Unknown, "NONE"},
-    {eIncomingCalls(86), eIncomingCallType_Pro, eVykCharacter_Pro1, 0x40, 0x4, 0x1, 0, "$CALL_KELVO_7_3_ALDER_TITLE", "$CALL_KELVO_7_3_ALDER_TEXT", 0, 5, eIncomingCalls_FinalComment, "NONE"},
-    {eIncomingCalls(87), eIncomingCallType_Pro, eVykCharacter_Pro2, 0x40, 0x8, 0x2, 0, "$CALL_KELVO_7_3_BIRCH_TITLE", "$CALL_KELVO_7_3_BIRCH_TEXT", 0, 5, eIncomingCalls_FinalComment, "NONE"},
-    {eIncomingCalls(88), eIncomingCallType_Pro, eVykCharacter_Pro3, 0x40, 0x10, 0x4, 0, "$CALL_KELVO_7_3_CEDAR_TITLE", "$CALL_KELVO_7_3_CEDAR_TEXT", 0, 5, eIncomingCalls_FinalComment, "NONE"},
-    {eIncomingCalls(89), eIncomingCallType_Pro, eVykCharacter_Pro4, 0x40, 0x20, 0x8, 0, "$CALL_KELVO_7_3_DUNE_TITLE", "$CALL_KELVO_7_3_DUNE_TEXT", 0, 5, eIncomingCalls_FinalComment, "NONE"},
-    {eIncomingCalls(90), eIncomingCallType_Pro, eVykCharacter_Pro5, 0x40, 0x40, 0x10, 0, "$CALL_KELVO_7_3_EMBER_TITLE", "$CALL_KELVO_7_3_EMBER_TEXT", 0, 5, eIncomingCalls_FinalComment, "NONE"},
-    {eIncomingCalls(91), eIncomingCallType_Pro, eVykCharacter_Pro6, 0x40, 0x80, 0x20, 0, "$CALL_KELVO_7_3_FLINT_TITLE", "$CALL_KELVO_7_3_FLINT_TEXT", 0, 5, eIncomingCalls_FinalComment, "NONE"},
-    {eIncomingCalls(92), eIncomingCallType_Pro, eVykCharacter_Pro7, 0x40, 0x100, 0x40, 0, "$CALL_KELVO_7_3_GROVE_TITLE", "$CALL_KELVO_7_3_GROVE_TEXT", 0, 5, eIncomingCalls_FinalComment, "NONE"},
+    {eIncomingCalls(86), eIncomingCallType_Pro, eVykCharacter_Pro1, 0x40, 0x200, 0x1, 0, "$CALL_KELVO_7_3_ALDER_TITLE", "$CALL_KELVO_7_3_ALDER_TEXT", 0, 5, eIncomingCalls_FinalComment, "NONE"},
+    {eIncomingCalls(87), eIncomingCallType_Pro, eVykCharacter_Pro2, 0x40, 0x400, 0x2, 0, "$CALL_KELVO_7_3_BIRCH_TITLE", "$CALL_KELVO_7_3_BIRCH_TEXT", 0, 5, eIncomingCalls_FinalComment, "NONE"},
+    {eIncomingCalls(88), eIncomingCallType_Pro, eVykCharacter_Pro3, 0x40, 0x800, 0x4, 0, "$CALL_KELVO_7_3_CEDAR_TITLE", "$CALL_KELVO_7_3_CEDAR_TEXT", 0, 5, eIncomingCalls_FinalComment, "NONE"},
+    {eIncomingCalls(89), eIncomingCallType_Pro, eVykCharacter_Pro4, 0x40, 0x1, 0x8, 0, "$CALL_KELVO_7_3_DUNE_TITLE", "$CALL_KELVO_7_3_DUNE_TEXT", 0, 5, eIncomingCalls_FinalComment, "NONE"},
+    {eIncomingCalls(90), eIncomingCallType_Pro, eVykCharacter_Pro5, 0x40, 0x2, 0x10, 0, "$CALL_KELVO_7_3_EMBER_TITLE", "$CALL_KELVO_7_3_EMBER_TEXT", 0, 5, eIncomingCalls_FinalComment, "NONE"},
+    {eIncomingCalls(91), eIncomingCallType_Pro, eVykCharacter_Pro6, 0x40, 0x4, 0x20, 0, "$CALL_KELVO_7_3_FLINT_TITLE", "$CALL_KELVO_7_3_FLINT_TEXT", 0, 5, eIncomingCalls_FinalComment, "NONE"},
+    {eIncomingCalls(92), eIncomingCallType_Pro, eVykCharacter_Pro7, 0x40, 0x8, 0x40, 0, "$CALL_KELVO_7_3_GROVE_TITLE", "$CALL_KELVO_7_3_GROVE_TEXT", 0, 5, eIncomingCalls_FinalComment, "NONE"},
     {eIncomingCalls(93), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x40, 0x200, 0, 0x40, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_7_7_TEXT", 0, 3, eIncomingCalls_Unknown, "NONE"},
-    {eIncomingCalls(94), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x40, 0x400, 0, 0x40, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_PLACEHOLDER", 0, 0, eIncomingCalls_Unknown, "NONE"},
+    {eIncomingCalls(94), eIncomingCallType_Yoln, eVykCharacter_CameraMan, 0x40, 0x800, 0, 0x40, "$CALL_YOLN_PLACEHOLDER", "$CALL_YOLN_PLACEHOLDER", 0, 0, eIncomingCalls_Unknown, "NONE"},
 }};
 
 namespace {

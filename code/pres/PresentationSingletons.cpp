@@ -222,6 +222,12 @@ void PlayMovie(const char* name) {
     OSReport("Endgame: movie %s\n", name);
 }
 
+bool ChallengeBeforeFinalWon() {
+    const cProgressionManager* progression = dizov::SingletonHolder<cProgressionManager>::Get();
+    return progression && progression->IsChallengeCompleted(EndgameManager::kChallengeBeforeFinal) &&
+           !progression->IsChallengeCompleted(EndgameManager::kFinalChallenge);
+}
+
 void HideFrontEndAndSpeech() {
     Presentation* pres = dizov::SingletonHolder<Presentation>::Get();
     if (Presentation::Implementation* impl = pres ? pres->GetImplementation() : nullptr) impl->mEndgameSkipFe = true;
@@ -291,6 +297,13 @@ void EndgameManager::Update() {
         fadeThenMovie(kSkaterOfTheYearMovie, ENDGAME_STATE_WAIT_FOR_SKATER_OF_THE_YEAR_FMV_END);
         break;
     case ENDGAME_STATE_WAIT_FOR_SKATER_OF_THE_YEAR_FMV_END:
+        // The sequence's own state is not saved: a career saved after the photo's win comes back
+        // with it at the start, and the won photo is not asked for again.
+        if (!MoviePlaying() && ChallengeBeforeFinalWon()) {
+            OSReport("Endgame: \"%s\" is won already; on to the final challenge\n", kChallengeBeforeFinal);
+            SetEndgameState(ENDGAME_STATE_CHALLENGE_BEFORE_FINAL_CHALLENGE_COMPLETE);
+            break;
+        }
         movieThenLoad(kChallengeBeforeFinalLevel, kChallengeBeforeFinal, ENDGAME_STATE_CHALLENGE_BEFORE_FINAL_CHALLENGE);
         break;
     case ENDGAME_STATE_CHALLENGE_BEFORE_FINAL_CHALLENGE:

@@ -87,43 +87,62 @@ void ContestMusicLogic::ProcessUpdate() {
     AudioSystem* audio = dizov::SingletonHolder<AudioSystem>::Get();
     const bool inPause = SecondsSinceTick(mPauseTick) < uint32_t(mSwitchDelay < 0 ? 0 : mSwitchDelay);
     const bool wipeOrPopup = c->mbIsWipingOut || c->mbIsInPopup;
+    const eStateIndicator before = mCurrentState;
+    // A pro challenge's cutscene takes over from the waits and the song alike.
+    const bool proCutscene = c->mbHasEnteredBasicNIS && c->mbIsInProChallenge;
     switch (mCurrentState) {
     case eInit:
         mbCanSwitchState1 = audio && audio->mContestState != eContestState_Undefined && audio->mContestState != eContestState_StartContest;
+        mbCanSwitchState2 = proCutscene;
         break;
     case eSongIsPlaying:
         mbCanSwitchState1 = !c->mbMusicIsPlaying;
         mbCanSwitchState2 = wipeOrPopup;
         break;
-    case ePauseBetweenSongs: mbCanSwitchState1 = !inPause; break;
+    case ePauseBetweenSongs:
+        mbCanSwitchState1 = !inPause;
+        mbCanSwitchState2 = proCutscene;
+        break;
     case eDuringWipeout: mbCanSwitchState1 = !wipeOrPopup; break;
+    case eDuringProNIS: mbCanSwitchState1 = c->mbHasExitedNIS; break;
     default: mbCanSwitchState1 = 1; break;
     }
     switch (mCurrentState) {
     case eInit:
-        if (mbCanSwitchState1) mCurrentState = eSelectNewSong;
+        if (mbCanSwitchState2) mCurrentState = eStartProNIS;
+        else if (mbCanSwitchState1) mCurrentState = eSelectNewSong;
         break;
     case eSelectNewSong: mCurrentState = eSongIsPlaying; break;
     case eSongIsPlaying:
-        if (mbCanSwitchState1) mCurrentState = eNaturalEnd;
+        if (proCutscene) mCurrentState = eStartProNIS;
+        else if (mbCanSwitchState1) mCurrentState = eNaturalEnd;
         else if (mbCanSwitchState2) mReturnState = eSongIsPlaying, mCurrentState = eSendWipeoutEvent;
         break;
     case eStopCurrentSong:
     case eNaturalEnd: mCurrentState = ePauseBetweenSongs; break;
     case ePauseBetweenSongs:
-        if (mbCanSwitchState1) mCurrentState = eSelectNewSong;
+        if (mbCanSwitchState2) mCurrentState = eStartProNIS;
+        else if (mbCanSwitchState1) mCurrentState = eSelectNewSong;
         break;
     case eSendWipeoutEvent: mCurrentState = eDuringWipeout; break;
     case eDuringWipeout:
         if (mbCanSwitchState1) mCurrentState = eSendWipeoutOverEvent;
         break;
     case eSendWipeoutOverEvent: mCurrentState = mReturnState; break;
+    case eStartProNIS: mCurrentState = eDuringProNIS; break;
+    case eDuringProNIS:
+        if (mbCanSwitchState1) mCurrentState = eEndProNIS;
+        break;
+    case eEndProNIS: mCurrentState = eSongIsPlaying; break;
     }
+    if (mCurrentState != before) OSReport("ContestMusicLogic: state %d -> %d\n", int(before), int(mCurrentState));
     if (music) switch (mCurrentState) {
         case eSelectNewSong: music->PlayNewLicenseSong(); break;
         case eNaturalEnd: mPauseTick = uint32_t(OSGetTick()), mSwitchDelay = music->GetSwitchSongDelay_World_NaturalEnd(); break;
         case eSendWipeoutEvent: music->SendWipeoutEvent(); break;
         case eSendWipeoutOverEvent: music->SendWipeoutOverEvent(); break;
+        case eStartProNIS: music->SendProNISBeginEvent(); break;
+        case eEndProNIS: music->PlayProNISSong(); break;
         default: break;
         }
     c->ResetSignals();

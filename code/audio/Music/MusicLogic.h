@@ -57,6 +57,9 @@ public:
     enum eStateIndicator : int32_t {
         eInit, eSelectNewSong, eSongIsPlaying, eStopCurrentSong, eNaturalEnd, ePauseBetweenSongs,
         eSendWipeoutEvent, eDuringWipeout, eSendWipeoutOverEvent,
+        // A pro challenge's cutscene on a level with crowds: its begin event, the wait for its
+        // end, then the challenge's own song, which the contest plays as its song.
+        eStartProNIS, eDuringProNIS, eEndProNIS,
     };
     using MusicLogic::MusicLogic;
     void ProcessUpdate() override;

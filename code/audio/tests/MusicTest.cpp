@@ -14,6 +14,7 @@
 #include "audiocore/AudioCore.h"
 #include "audiocore/VoiceBuilder/VoicePatches.h"
 #include "audiocore/ztaudiocontroller/System.h"
+#include "code/audio/Music/MusicLogic.h"
 #include "code/audio/Music/MusicSystem.h"
 #include "code/audio/Music/MusicVoices.h"
 #include "dizov/SingletonHolder.h"
@@ -21,6 +22,7 @@
 #include "melvaneztaudiocore/MelvaneZtAudioCore.h"
 #include "platform/dvd/DiscHost.h"
 #include "platform/os/Host.h"
+#include "platform/os/OSTime.h"
 #include "platform/ax/AXHost.h"
 #include "tests/support/TestDisc.h"
 #include "tools/music/MusicWriter.h"
@@ -381,6 +383,55 @@ TEST(MusicBankTest, TheStreamRecordSearchStaysInTheCache) {
     EXPECT_EQ(Stream::FindStreamRecord(bank.data(), layout.cacheBytes, layout.blocks[1]), bank.data() + 40 + 28);
     EXPECT_EQ(Stream::FindStreamRecord(bank.data(), layout.cacheBytes, layout.blocks[1] + 1), nullptr) << "past the last record";
     EXPECT_EQ(Stream::FindStreamRecord(bank.data(), 40 + 27, 0), nullptr) << "a record cut by the cache's end";
+}
+
+// The contest's logic (levels with crowds) and a pro challenge's cutscene: from the wait before
+// its first song, a song playing or the pause between songs, the cutscene's start sends the pro
+// begin event, its end plays the pro song, which the contest then plays as its song. A cutscene
+// outside a pro challenge, or a pro challenge without one, leaves the logic where it was.
+TEST(ContestMusicLogicTest, AProChallengesCutsceneLeadsToItsSongFromEveryWaitingState) {
+    using Logic = ContestMusicLogic;
+    struct Case {
+        const char* name;
+        Logic::eStateIndicator from;
+        bool nis, pro, entered;  // entered: the pro states are taken
+    };
+    const Case cases[] = {
+        {"before the first song", Logic::eInit, true, true, true},
+        {"a song playing", Logic::eSongIsPlaying, true, true, true},
+        {"between songs", Logic::ePauseBetweenSongs, true, true, true},
+        {"a regular challenge's cutscene", Logic::eInit, true, false, false},
+        {"a pro challenge, no cutscene", Logic::eSongIsPlaying, false, true, false},
+        {"a wipe-out's wait", Logic::eDuringWipeout, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SFXCTL_DynMusic control;
+        Logic logic(&control);
+        logic.mCurrentState = c.from;
+        logic.mPauseTick = uint32_t(OSGetTick());
+        logic.mSwitchDelay = 1000;  // the pause between songs does not end under the test
+        control.mbIsWipingOut = c.from == Logic::eDuringWipeout;
+        const auto step = [&](bool entered, bool exited) {
+            control.mbMusicIsPlaying = 1;
+            control.mbIsInProChallenge = c.pro;
+            control.mbHasEnteredBasicNIS = entered;
+            control.mbHasExitedNIS = exited;
+            logic.ProcessUpdate();
+            EXPECT_EQ(control.mbHasEnteredBasicNIS + control.mbHasExitedNIS, 0) << "the signals are the frame's";
+            return logic.GetState();
+        };
+        const int32_t first = step(c.nis, false);
+        if (!c.entered) {
+            EXPECT_EQ(first, c.from);
+            continue;
+        }
+        EXPECT_EQ(first, Logic::eStartProNIS);
+        EXPECT_EQ(step(false, false), Logic::eDuringProNIS);
+        EXPECT_EQ(step(false, false), Logic::eDuringProNIS) << "the cutscene still runs";
+        EXPECT_EQ(step(false, true), Logic::eEndProNIS);
+        EXPECT_EQ(step(false, false), Logic::eSongIsPlaying);
+    }
 }
 
 }  // namespace

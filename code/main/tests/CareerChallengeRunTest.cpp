@@ -237,8 +237,8 @@ const std::string kProStarts = "cActivityManager: challenge 805558EFF55AB86D sta
 const std::string kProHUD = "FrontEnd: HUD group \"ferro_pro01\" loaded";
 const std::string kKilled = "HUD: CentralHUD shows the killed message";
 
-// The pro's challenge opens with the pro's cutscene; after it, a push and an ollie get the air the
-// pro asks for inside the twenty seconds: won.
+// The pro's challenge opens with the pro's cutscene, after which the pro's song plays; a push and
+// an ollie get the air the pro asks for inside the twenty seconds: won.
 TEST(CorvaloCareerChallenges, TheFerroProChallengePlaysTheProsCutsceneAndAnOllieWinsIt) {
     const ChallengeRun r = RunChallenge("pro-won", "--start-game --level 14 --frames 1800",
                                         corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "ferro_pro.txt"));
@@ -250,7 +250,15 @@ TEST(CorvaloCareerChallenges, TheFerroProChallengePlaysTheProsCutsceneAndAnOllie
     ASSERT_NE(scene, std::string::npos) << "the pro's cutscene";
     const size_t won = started.find(kKilled);
     ASSERT_NE(won, std::string::npos) << started;
-    EXPECT_GT(won, started.find("NISManager: cutscene complete")) << "won after the cutscene";
+    const size_t complete = started.find("NISManager: cutscene complete");
+    EXPECT_GT(won, complete) << "won after the cutscene";
+    // Ferro has crowds, so the contest's music logic runs: the cutscene's end plays the pro's own song.
+    const size_t proSong = started.find("ContestMusicLogic: state 10 -> 11");
+    ASSERT_NE(proSong, std::string::npos) << "the music did not take the pro's cutscene\n" << started;
+    EXPECT_LT(started.find(" -> 9\n"), proSong) << "the cutscene's begin event first";
+    EXPECT_EQ(started.find("MusicSystem: song ", proSong), started.find("MusicSystem: song 1 \"Front End Demo\"", proSong))
+        << "the challenge's song (1) first after the cutscene";
+    EXPECT_NE(started.find("MusicSystem: song 1 \"Front End Demo\"", proSong), std::string::npos);
     EXPECT_EQ(started.find(kFailed), std::string::npos) << "won, not lost";
     EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
     bool told = false;

@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "code/main/tests/RunSupport.h"
 #include "code/main/tests/SavedProfiles.h"
+#include "tests/support/AudioBands.h"
 #include "tests/support/TestPlatform.h"
+#include "tools/audio/SampleWriter.h"
 #include "tools/tpl/TplWriter.h"
 
 namespace {
@@ -124,7 +128,7 @@ TEST(CorvaloCareer, CareerFromTheMainMenuPlaysTheTutorialThenStartsTheCareerTheS
 // points, the board sponsor picked and the sponsor's last call received, not yet heard. The level
 // intro's call brings the phone icon; on the phone the sponsor's call is the second row. Heard and
 // closed, its comment is the final one: the end game fades, plays its movie and loads the photo
-// challenge before the final on level 11.
+// challenge before the final on level 11. The call is heard in its own line.
 TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelEleven) {
     const fs::path dir = corvalo::test::DiscPath() / "career-chapter-seven";
     fs::remove_all(dir);
@@ -133,7 +137,9 @@ TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelE
                                    "status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 status 13 2 status 14 2\n");
     if (HasFatalFailure()) return;
     std::string log;
-    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --frames 4000",
+    const fs::path wav = dir / "run.wav", trace = dir / "run.trace";
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand",
+                                 "--start-game --frames 4000 --dump-audio " + wav.string() + " --trace-audio " + trace.string(),
                                  "0ms 0 connect nunchuk\n1800f 0 press a\n+100ms 0 release a\n2200f 0 press 1\n+100ms 0 release 1\n"
                                  "2300f 0 press down\n+100ms 0 release down\n2400f 0 press a\n+100ms 0 release a\n"
                                  "2550f 0 press a\n+100ms 0 release a\n",
@@ -148,6 +154,86 @@ TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelE
         ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << step << "\n" << log;
         from = at;
     }
+    // The sponsor's call speaks its own line: call 86's tone (1960 Hz), not the intro call's 494 Hz
+    // nor the line of call 74, whose selectors it once shared (1840 Hz).
+    corvalo::tools::audio::SampleSource played;
+    std::string reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(corvalo::test::ReadBytes(wav), &played, &reason)) << reason;
+    const std::vector<float> mono = corvalo::test::MonoOfStereo(played.interleaved);
+    size_t spoken = 0;
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line) && !spoken;)
+        if (line.find(" speech=9") != std::string::npos) std::sscanf(line.c_str(), "frame %*u sample %zu", &spoken);
+    ASSERT_GT(spoken, 0u) << "the call's line never played";
+    const uint32_t rate = played.sampleRate;
+    const size_t at = spoken + rate * 3 / 100, n = rate / 5;
+    const double line = corvalo::test::ToneLevel(mono, at, n, rate, 1960.0);
+    EXPECT_GT(line, -20.0) << "call 86's line";
+    for (double other : {494.0, 1840.0, 2030.0})
+        EXPECT_LE(corvalo::test::ToneLevel(mono, at, n, rate, other), line - 20.0) << other << " Hz in call 86's line";
+}
+
+// The Remote's flick that ollies (as push_ollie.txt), for a line at frame `frame`.
+std::string Flick(int frame) {
+    return std::to_string(frame) +
+           "f 0 acc 0 0 1.67  0 0 2.30  0 0 2.88  0 0 3.38  0 0 3.40  0 0 3.40  0 0 3.40  0 0 3.40  0 0 3.40  0 0 3.40  "
+           "0 0 3.38  0 0 2.88  0 0 2.30  0 0 1.67  0 0 1.00  0 0 0.33  0 0 -0.30  0 0 -0.88  0 0 -1.38  0 0 -1.77  "
+           "0 0 -2.04  0 0 -2.18  0 0 -2.18  0 0 -2.04  0 0 -1.77  0 0 -1.38  0 0 -0.88  0 0 -0.30  0 0 0.33  0 0 1\n";
+}
+
+// The credits' roll: its dark blue backdrop on both sides, not the world's sky nor a fade's black.
+bool CreditsShown(const Image& f) {
+    const auto backdrop = [](const corvalo::test::Rgb& c) { return c.r < 20 && c.g < 30 && c.b > 15 && c.b < 50; };
+    return backdrop(At(f, 60, 100)) && backdrop(At(f, 580, 100));
+}
+
+// The front end's main menu: its orange bar on the first item, its own blue around the panel.
+bool FrontEndMenuShown(const Image& f) { return Orange(At(f, 200, 190)) && DarkBlue(At(f, 60, 420)) && DarkBlue(At(f, 60, 60)); }
+
+// The same player past the photo challenge before the final one (won, career row 15): the end
+// game's own place is not saved, so the last call starts it again; the won photo is not asked for,
+// the second movie plays and the final film loads on level 14 and starts at once. Ollies from
+// before it starts win it wherever the level's load ends; the credits roll, and A leaves them for
+// the front end's main menu.
+TEST(CorvaloCareer, PastThePhotoChallengeTheEndGameLoadsTheFinalFilmWhoseWinRollsTheCreditsThenTheMainMenu) {
+    const fs::path dir = corvalo::test::DiscPath() / "career-end-game";
+    fs::remove_all(dir);
+    corvalo::test::WriteProfilesIn(dir / "nand",
+                                   "profiles\nslot 0 name \"EIGHT\" fresh hero 904 sponsor board alder call 86 2 status 7 2 "
+                                   "status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 status 13 2 status 14 2 "
+                                   "status 15 2\n");
+    if (HasFatalFailure()) return;
+    std::string script = "0ms 0 connect nunchuk\n1800f 0 press a\n+100ms 0 release a\n2200f 0 press 1\n+100ms 0 release 1\n"
+                         "2300f 0 press down\n+100ms 0 release down\n2400f 0 press a\n+100ms 0 release a\n"
+                         "2550f 0 press a\n+100ms 0 release a\n";
+    for (int frame = 3900; frame <= 6100; frame += 240) script += Flick(frame);
+    script += "6400f 0 press a\n+100ms 0 release a\n";
+    std::string log;
+    std::vector<Image> shown;
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --frames 7400", script, log, &shown);
+    if (HasFatalFailure()) return;
+    size_t from = 0;
+    for (const char* step : {"IncomingCallManager: call 86 (\"kelvo_7_3_alder\") heard", "Endgame: state 0 to 1",
+                             "Endgame: movie Vyk_Credits", "Endgame: \"matrix_spotphoto02\" is won already",
+                             "Endgame: movie Vyk_Ending", "Endgame: loading level 14 for \"ferro_spotfilm01\"",
+                             "Sprites: level 14 places ", "cActivityManager: challenge F6AD855E4C6BFD57 starts as the main one",
+                             "TrickDisplay: new trick \"Ollie\"", "HUD: CentralHUD shows the killed message", "Endgame: state 8 to 9",
+                             "Endgame: state 9 to 10", "FrontEnd: in-game screen \"fe/main/G10_Credits\" opens",
+                             "Endgame: state 10 to 0", "OvoIntegration: loading the root movie \"main\"",
+                             "reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo"}) {
+        const size_t at = Find(log, step, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << step << "\n" << log;
+        from = at;
+    }
+    EXPECT_EQ(Find(log, "Endgame: loading level 11"), std::string::npos) << "the won photo was asked for again";
+    EXPECT_EQ(Find(log, "has no in-game screen"), std::string::npos) << log;
+    ASSERT_FALSE(shown.empty());
+    size_t credits = shown.size();
+    for (size_t i = 0; i < shown.size() && credits == shown.size(); ++i)
+        if (CreditsShown(shown[i])) credits = i;
+    ASSERT_LT(credits, shown.size()) << "no frame shows the credits";
+    EXPECT_TRUE(FrontEndMenuShown(shown.back())) << "the run does not end on the front end's main menu";
+    EXPECT_FALSE(FrontEndMenuShown(shown[credits])) << "the credits came before the main menu";
 }
 
 }  // namespace

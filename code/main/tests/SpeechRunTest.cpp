@@ -100,7 +100,7 @@ double ToneLevelDb(const RunAudio& a, size_t start, double hz) {
 TEST(CorvaloSpeech, TheBootLoadsTheVoiceProjectOfTheSpeechArchive) {
     // A press ends the warning screen; the application's start-up then loads the audio singletons.
     const std::string log = RunCorvalo(corvalo::test::DiscPath() / "speech-boot", std::string("--frames 400 --input ") + CORVALO_RIDES + "/start.txt");
-    EXPECT_NE(log.find("Speech: ENGLISH/Main/ loaded on channel 0: 30 event(s), 13 of 13 bank(s)"), std::string::npos) << log;
+    EXPECT_NE(log.find("Speech: ENGLISH/Main/ loaded on channel 0: 30 event(s), 14 of 14 bank(s)"), std::string::npos) << log;
     EXPECT_EQ(log.find("speech.big is not mounted"), std::string::npos) << log;
 }
 

@@ -4,3 +4,5 @@ vars.timer = nil
 HUD2.DeleteGroup("ferro_spotfilm01")
 HUD2.ShowChallengeKilledMessage()
 Challenge.CompleteChallenge(act, Challenge.eChallengeFlow.Win)
+-- The career's last challenge: its win rolls the credits.
+Challenge.OnFinalChallengeComplete()

@@ -37,7 +37,7 @@ TEST(SpeechTool, TheDemoProjectBuildsAndItsStreamHeadersLieWhereRequestsPoint) {
     std::string error;
     ASSERT_TRUE(sw::BuildProject(DemoProject(), CORVALO_DISC_SOURCES, &files, &error)) << error;
     for (const char* name : {"MainEvents.evt", "Mainhdr.big", "Mainsth.big", "Main_13.dat", "Main_10.dat", "Main_20.dat", "Main_42.dat",
-                             "Main_37.dat", "Main_5.dat", "Main_15.dat", "Main_35.dat"})
+                             "Main_37.dat", "Main_5.dat", "Main_15.dat", "Main_35.dat", "Main_9.dat", "Main_14.dat"})
         EXPECT_NE(Find(files, name), nullptr) << name;
     const sw::ProjectFile* events = Find(files, "MainEvents.evt");
     ASSERT_NE(events, nullptr);
