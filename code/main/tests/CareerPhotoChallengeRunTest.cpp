@@ -260,6 +260,44 @@ TEST(CorvaloCareerPhotoChallenges, TheMatrixLinePhotoIsWonByAPhotoInEachFrameAnd
     }
 }
 
+// The line film on the demo level: signed up at the line's start, a push and an ollie put air on
+// film inside the line's start frame and carry the skater on into its end frame: won. Signed up
+// and left standing (paused once by plus and resumed), the clock runs out: lost.
+TEST(CorvaloCareerPhotoChallenges, TheLondonLineFilmIsWonByAirOnTheLineAndLostStanding) {
+    const std::string won = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "london_linefilm.txt");
+    ASSERT_FALSE(won.empty());
+    struct Case {
+        const char* name;
+        std::string script;
+        int frames;
+        std::vector<std::string> steps;
+        bool won;
+    };
+    const Case cases[] = {
+        {"linefilm-won", won, 2000,
+         {"london_linefilm01: frame 0 entered", "london_linefilm01: the air is on film", "london_linefilm01: frame 1 entered",
+          "HUD: CentralHUD shows the killed message"},
+         true},
+        {"linefilm-lost", RideUntil(won, 1300) + Press(1300, "plus") + Press(1400, "a"), 3000, {kChallengeMenu, kFailed}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PhotoRun r = RunOnTheCopy("london_linefilm01", c.name, "--start-game --level 10 --frames " + std::to_string(c.frames),
+                                        c.script);
+        if (HasFailure()) return;
+        const std::string started = After(r.log, "FrontEnd: HUD group \"london_linefilm01\" loaded");
+        ASSERT_FALSE(started.empty()) << "the line film never started:\n" << r.log;
+        const std::vector<size_t> at = InOrder(started, c.steps);
+        for (size_t i = 0; i < at.size(); ++i) EXPECT_NE(at[i], std::string::npos) << "missing, or out of order: " << c.steps[i] << "\n" << started;
+        EXPECT_EQ(started.find("HUD: CentralHUD shows the killed message") != std::string::npos, c.won) << started;
+        EXPECT_EQ(started.find(kFailed) != std::string::npos, !c.won) << started;
+        EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
+        bool told = false;
+        for (const Image& f : r.shown) told = told || IsCentralPanel(f);
+        EXPECT_TRUE(told) << "no frame shows the result's panel";
+    }
+}
+
 // A chapter-7 player (as the career's own run: chapters 1 to 6 won, the sponsor's last call
 // waiting) hears the last call; the end game loads level 11 and starts the photo challenge where
 // the skater stands. Ollies there fill the roll, the pick opens and A picks and keeps the first
