@@ -135,9 +135,9 @@ std::vector<size_t> InOrder(const std::string& text, const std::vector<std::stri
 }
 
 const std::string kPhotoStarts = "cActivityManager: challenge 63B5A7D080D0A78B starts as the main one";
-const std::string kPhotoHUD = "FrontEnd: HUD group \"matrix_spotphoto02\" loaded";
 const std::string kPick = "in-game screen \"fe/challenges/PhotoPick\" opens";
 const std::string kScore = "HUD: CentralHUD shows the complete message \"Score ";
+const std::string kKilled = "HUD: CentralHUD shows the killed message";
 const std::string kFailed = "HUD: CentralHUD shows the failed message";
 const std::string kChallengeMenu = "in-game screen \"fe/pausemenu/G50_ChallengePauseMenu\" opens";
 
@@ -155,154 +155,103 @@ bool IsCentralPanel(const Image& f) {
     return f.width == 640 && NearWhite(At(f, 181, 160)) && NearWhite(At(f, 316, 154)) && NearWhite(At(f, 456, 160));
 }
 
-// Signed up at the spot, two ollies land two photos; on the pick the second is picked and tossed
-// and the first picked and kept: worth over the 100 asked, it wins, its worth shown. With one
-// photo picked and tossed nothing is left to keep: lost. With no trick landed (paused once and
-// resumed) the clock runs out without a photo and no pick opens: lost.
-TEST(CorvaloCareerPhotoChallenges, TheMatrixSpotPhotoIsWonByAKeptPhotoAndLostTossedOrEmpty) {
-    const std::string won = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "matrix_spotphoto.txt");
-    ASSERT_FALSE(won.empty());
-    // Up to the second flick: into the spot, the shoot and one ollie.
-    const std::string onePhoto = RideUntil(won, 1750);
-    const std::string toTheSpot = RideUntil(won, 1300);
-    struct Case {
-        const char* name;
-        std::string script;
-        int frames;
-        std::vector<std::string> steps;  // in this order in the log after the start
-        bool won;
-        bool picked;  // the pick opened
-    };
-    const Case cases[] = {
-        {"won", won, 3000,
-         {"matrix_spotphoto02: photo 1 taken", "matrix_spotphoto02: photo 2 taken", kPick, "matrix_spotphoto02: photo 2 picked",
-          "matrix_spotphoto02: photo 2 tossed", "matrix_spotphoto02: photo 1 picked", "matrix_spotphoto02: photo 1 kept", kScore},
-         true, true},
-        {"tossed", onePhoto + Press(2500, "a") + Press(2600, "b"), 2900,
-         {"matrix_spotphoto02: photo 1 taken", kPick, "matrix_spotphoto02: photo 1 picked",
-          "matrix_spotphoto02: photo 1 tossed", kFailed},
-         false, true},
-        {"empty", toTheSpot + Press(1300, "plus") + Press(1400, "a"), 2800, {kChallengeMenu, kFailed}, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PhotoRun r = RunOnTheCopy("matrix_spotphoto02", c.name, "--start-game --level 11 --frames " + std::to_string(c.frames), c.script);
-        if (HasFailure()) return;
-        const std::string started = After(r.log, kPhotoStarts);
-        ASSERT_FALSE(started.empty()) << "the photo challenge never started:\n" << r.log;
-        EXPECT_NE(started.find(kPhotoHUD), std::string::npos);
-        const std::vector<size_t> at = InOrder(started, c.steps);
-        for (size_t i = 0; i < at.size(); ++i) EXPECT_NE(at[i], std::string::npos) << "missing, or out of order: " << c.steps[i] << "\n" << started;
-        EXPECT_EQ(started.find(kScore) != std::string::npos, c.won) << started;
-        EXPECT_EQ(started.find(kFailed) != std::string::npos, !c.won) << started;
-        EXPECT_EQ(started.find(kPick) != std::string::npos, c.picked) << started;
-        if (c.won) {
-            const size_t score = started.find(kScore);
-            ASSERT_NE(score, std::string::npos);
-            EXPECT_GE(std::atoi(started.c_str() + score + kScore.size()), 100) << "the kept photo is worth the target";
-        }
-        EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
-        // The pick shows while it is open and goes with the result; the result's panel shows.
-        size_t pick = r.shown.size();
-        bool told = false;
-        for (size_t i = 0; i < r.shown.size(); ++i) {
-            if (pick == r.shown.size() && IsPhotoPick(r.shown[i])) pick = i;
-            told = told || IsCentralPanel(r.shown[i]);
-        }
-        EXPECT_EQ(pick < r.shown.size(), c.picked) << "a frame shows the pick";
-        ASSERT_FALSE(r.shown.empty());
-        EXPECT_FALSE(IsPhotoPick(r.shown.back())) << "the pick closed";
-        EXPECT_TRUE(told) << "no frame shows the result's panel";
+// One run of a photo or line challenge: the challenge opened on the disc copy and its level; the
+// script is the won ride under tools/disc/rides/ cut before its first line at frame `cut` (0: the
+// whole ride), then `presses`. `steps` come in this order in the log after the challenge's HUD
+// group has loaded; `result` is the win's central message, shown exactly when `won`; `picked`
+// says whether the photo pick opens.
+struct Case {
+    const char* name;
+    const char* challenge;
+    int level;
+    const char* ride;
+    int cut;
+    std::string presses;
+    int frames;
+    std::vector<std::string> steps;
+    std::string result;
+    bool won;
+    bool picked;
+};
+
+const Case kCases[] = {
+    // Two ollies land two photos; on the pick the second is picked and tossed and the first picked
+    // and kept: worth over the 100 asked, it wins, its worth shown.
+    {"SpotPhotoWonByTheFirstPhotoKeptAfterTheSecondIsTossed", "matrix_spotphoto02", 11, "matrix_spotphoto.txt", 0, "", 3000,
+     {"matrix_spotphoto02: photo 1 taken", "matrix_spotphoto02: photo 2 taken", kPick, "matrix_spotphoto02: photo 2 picked",
+      "matrix_spotphoto02: photo 2 tossed", "matrix_spotphoto02: photo 1 picked", "matrix_spotphoto02: photo 1 kept", kScore},
+     kScore, true, true},
+    // One photo, picked and tossed: nothing is left to keep.
+    {"SpotPhotoLostWithItsOnlyPhotoTossed", "matrix_spotphoto02", 11, "matrix_spotphoto.txt", 1750,
+     Press(2500, "a") + Press(2600, "b"), 2900,
+     {"matrix_spotphoto02: photo 1 taken", kPick, "matrix_spotphoto02: photo 1 picked", "matrix_spotphoto02: photo 1 tossed",
+      kFailed},
+     kScore, false, true},
+    // No trick landed (paused once by plus and resumed): the clock runs out without a photo.
+    {"SpotPhotoLostWithoutAPhoto", "matrix_spotphoto02", 11, "matrix_spotphoto.txt", 1300, Press(1300, "plus") + Press(1400, "a"),
+     2800, {kChallengeMenu, kFailed}, kScore, false, false},
+    // A photo in the first frame, then one in the second: the pick opens over the two and the
+    // first, picked and kept, wins.
+    {"LinePhotoWonByAPhotoInEachFrame", "matrix_linephoto01", 11, "matrix_linephoto.txt", 0, "", 2500,
+     {"matrix_linephoto01: photo 1 taken in frame 0", "matrix_linephoto01: photo 2 taken in frame 1", kPick,
+      "matrix_linephoto01: photo 1 picked", "matrix_linephoto01: photo 1 kept", kScore},
+     kScore, true, true},
+    // Only the first frame's photo: the clock runs out, and no pick opens over half a line.
+    {"LinePhotoLostWithOnlyTheFirstFrame", "matrix_linephoto01", 11, "matrix_linephoto.txt", 1750, "", 3300,
+     {"matrix_linephoto01: photo 1 taken in frame 0", kFailed}, kScore, false, false},
+    // Air on film inside the line's start frame, then on into its end frame.
+    {"LineFilmWonByAirOnTheLine", "london_linefilm01", 10, "london_linefilm.txt", 0, "", 2000,
+     {"london_linefilm01: frame 0 entered", "london_linefilm01: the air is on film", "london_linefilm01: frame 1 entered", kKilled},
+     kKilled, true, false},
+    // Signed up and left standing (paused once and resumed): the clock runs out.
+    {"LineFilmLostStanding", "london_linefilm01", 10, "london_linefilm.txt", 1300, Press(1300, "plus") + Press(1400, "a"), 3000,
+     {kChallengeMenu, kFailed}, kKilled, false, false},
+};
+
+// A case is shown by its name.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class CorvaloCareerPhotoChallenges : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CorvaloCareerPhotoChallenges, RunsToItsResult) {
+    const Case& c = GetParam();
+    const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / c.ride);
+    ASSERT_FALSE(ride.empty());
+    const std::string script = (c.cut > 0 ? RideUntil(ride, c.cut) : ride) + c.presses;
+    const PhotoRun r = RunOnTheCopy(c.challenge, c.name, "--start-game --level " + std::to_string(c.level) + " --frames " +
+                                                             std::to_string(c.frames),
+                                    script);
+    if (HasFailure()) return;
+    const std::string started = After(r.log, "FrontEnd: HUD group \"" + std::string(c.challenge) + "\" loaded");
+    ASSERT_FALSE(started.empty()) << "the challenge never started:\n" << r.log;
+    const std::vector<size_t> at = InOrder(started, c.steps);
+    for (size_t i = 0; i < at.size(); ++i)
+        EXPECT_NE(at[i], std::string::npos) << "missing, or out of order: " << c.steps[i] << "\n" << started;
+    const size_t result = started.find(c.result);
+    EXPECT_EQ(result != std::string::npos, c.won) << started;
+    EXPECT_EQ(started.find(kFailed) != std::string::npos, !c.won) << started;
+    EXPECT_EQ(started.find(kPick) != std::string::npos, c.picked) << started;
+    if (c.won && c.result == kScore && result != std::string::npos) {
+        EXPECT_GE(std::atoi(started.c_str() + result + kScore.size()), 100) << "the kept photo is worth the target";
     }
+    EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
+    // The pick shows while it is open and goes with the result; the result's panel shows.
+    bool pick = false, told = false;
+    for (const Image& f : r.shown) pick = pick || IsPhotoPick(f), told = told || IsCentralPanel(f);
+    EXPECT_EQ(pick, c.picked) << "a frame shows the pick";
+    ASSERT_FALSE(r.shown.empty());
+    EXPECT_FALSE(IsPhotoPick(r.shown.back())) << "the pick closed";
+    EXPECT_TRUE(told) << "no frame shows the result's panel";
 }
 
-const std::string kLineStarts = "cActivityManager: challenge A7B12DC122193D05 starts as the main one";
-
-// Signed up at the line's start, a push and an ollie land a photo in the first frame and carry the
-// skater into the second, where a second ollie lands its photo: the pick opens over the two and A
-// picks and keeps the first, worth over the 100 asked: won. With only the first frame's photo the
-// clock runs out and no pick opens: lost.
-TEST(CorvaloCareerPhotoChallenges, TheMatrixLinePhotoIsWonByAPhotoInEachFrameAndLostWithOne) {
-    const std::string won = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "matrix_linephoto.txt");
-    ASSERT_FALSE(won.empty());
-    struct Case {
-        const char* name;
-        std::string script;
-        int frames;
-        std::vector<std::string> steps;
-        bool won;
-    };
-    const Case cases[] = {
-        {"line-won", won, 2500,
-         {"matrix_linephoto01: photo 1 taken in frame 0", "matrix_linephoto01: photo 2 taken in frame 1", kPick,
-          "matrix_linephoto01: photo 1 picked", "matrix_linephoto01: photo 1 kept", kScore},
-         true},
-        {"line-lost", RideUntil(won, 1750), 3300, {"matrix_linephoto01: photo 1 taken in frame 0", kFailed}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PhotoRun r = RunOnTheCopy("matrix_linephoto01", c.name, "--start-game --level 11 --frames " + std::to_string(c.frames),
-                                        c.script);
-        if (HasFailure()) return;
-        const std::string started = After(r.log, kLineStarts);
-        ASSERT_FALSE(started.empty()) << "the line photo never started:\n" << r.log;
-        EXPECT_NE(started.find("FrontEnd: HUD group \"matrix_linephoto01\" loaded"), std::string::npos);
-        const std::vector<size_t> at = InOrder(started, c.steps);
-        for (size_t i = 0; i < at.size(); ++i) EXPECT_NE(at[i], std::string::npos) << "missing, or out of order: " << c.steps[i] << "\n" << started;
-        EXPECT_EQ(started.find(kScore) != std::string::npos, c.won) << started;
-        EXPECT_EQ(started.find(kFailed) != std::string::npos, !c.won) << started;
-        EXPECT_EQ(started.find(kPick) != std::string::npos, c.won) << "the pick opens only over a whole line";
-        EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
-        bool pick = false, told = false;
-        for (const Image& f : r.shown) pick = pick || IsPhotoPick(f), told = told || IsCentralPanel(f);
-        EXPECT_EQ(pick, c.won) << "a frame shows the pick";
-        EXPECT_TRUE(told) << "no frame shows the result's panel";
-    }
-}
-
-// The line film on the demo level: signed up at the line's start, a push and an ollie put air on
-// film inside the line's start frame and carry the skater on into its end frame: won. Signed up
-// and left standing (paused once by plus and resumed), the clock runs out: lost.
-TEST(CorvaloCareerPhotoChallenges, TheLondonLineFilmIsWonByAirOnTheLineAndLostStanding) {
-    const std::string won = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "london_linefilm.txt");
-    ASSERT_FALSE(won.empty());
-    struct Case {
-        const char* name;
-        std::string script;
-        int frames;
-        std::vector<std::string> steps;
-        bool won;
-    };
-    const Case cases[] = {
-        {"linefilm-won", won, 2000,
-         {"london_linefilm01: frame 0 entered", "london_linefilm01: the air is on film", "london_linefilm01: frame 1 entered",
-          "HUD: CentralHUD shows the killed message"},
-         true},
-        {"linefilm-lost", RideUntil(won, 1300) + Press(1300, "plus") + Press(1400, "a"), 3000, {kChallengeMenu, kFailed}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PhotoRun r = RunOnTheCopy("london_linefilm01", c.name, "--start-game --level 10 --frames " + std::to_string(c.frames),
-                                        c.script);
-        if (HasFailure()) return;
-        const std::string started = After(r.log, "FrontEnd: HUD group \"london_linefilm01\" loaded");
-        ASSERT_FALSE(started.empty()) << "the line film never started:\n" << r.log;
-        const std::vector<size_t> at = InOrder(started, c.steps);
-        for (size_t i = 0; i < at.size(); ++i) EXPECT_NE(at[i], std::string::npos) << "missing, or out of order: " << c.steps[i] << "\n" << started;
-        EXPECT_EQ(started.find("HUD: CentralHUD shows the killed message") != std::string::npos, c.won) << started;
-        EXPECT_EQ(started.find(kFailed) != std::string::npos, !c.won) << started;
-        EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
-        bool told = false;
-        for (const Image& f : r.shown) told = told || IsCentralPanel(f);
-        EXPECT_TRUE(told) << "no frame shows the result's panel";
-    }
-}
+INSTANTIATE_TEST_SUITE_P(, CorvaloCareerPhotoChallenges, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A chapter-7 player (as the career's own run: chapters 1 to 6 won, the sponsor's last call
 // waiting) hears the last call; the end game loads level 11 and starts the photo challenge where
 // the skater stands. Ollies there fill the roll, the pick opens and A picks and keeps the first
 // photo: the win moves the end game on to the film on level 14.
-TEST(CorvaloCareerPhotoChallenges, TheEndGamesPhotoWonMovesTheEndGameOnToLevelFourteen) {
+TEST(CorvaloCareerPhotoEndGame, TheEndGamesPhotoWonMovesTheEndGameOnToLevelFourteen) {
     const fs::path dir = corvalo::test::DiscPath() / "career-photo-endgame";
     fs::remove_all(dir);
     corvalo::test::WriteProfilesIn(dir / "nand",
