@@ -689,6 +689,12 @@ bool MakeOneLevel(const fs::path& source, const fs::path& out, const std::string
         {"DIST_Corvalo_Ferro", "ferro_film_start", {0.0f, 0.0f, -3.0f}},
         // London's own-the-spot, where the same short push comes to rest, in line with the kicker.
         {"DIST_corvalo_London", "london_ownthespot_start", {0.0f, 0.0f, -3.0f}},
+        // The same short push on the Matrix, out of the race's start: the spot photo's place and
+        // the start of the line photo's line.
+        {"DIST_Corvalo_Matrix", "matrix_photo_start", {0.0f, 0.0f, -3.0f}},
+        {"DIST_Corvalo_Matrix", "matrix_line_start", {0.0f, 0.0f, -3.0f}},
+        // And on the demo level, the start of the line film's line.
+        {kLevel, "london_linefilm_start", {0.0f, 0.0f, -3.0f}},
     };
     for (const SignUpSpot& spot : kCareerSignUps)
         if (level == spot.level) simWorld.locations.push_back({spot.name, spot.at});
@@ -703,6 +709,29 @@ bool MakeOneLevel(const fs::path& source, const fs::path& out, const std::string
             gate.max = {lv::kSkateSpawnAt[0] + 2.0f, 2.0f, z + 0.5f};
             gate.guidLocal = 0x9301 + i;
             simWorld.triggers.push_back(gate);
+        }
+        // The line photo's two frames along the way a push and an ollie from its start carry the
+        // skater, off to the right of the kicker: the flat by the start (local id 0x9311), then
+        // the run-out beyond it (0x9312).
+        const float frames[2][4] = {{-3.0f, 6.0f, -2.0f, 3.0f}, {10.0f, 30.0f, -3.0f, 8.0f}};
+        for (uint32_t i = 0; i < 2; ++i) {
+            wd::LevelArenaDesc::Trigger frame("matrix_line_frame_" + std::to_string(i));
+            frame.min = {frames[i][0], 0.0f, frames[i][2]};
+            frame.max = {frames[i][1], 4.0f, frames[i][3]};
+            frame.guidLocal = 0x9311 + i;
+            simWorld.triggers.push_back(frame);
+        }
+    }
+    // The line film's two frames on the demo level, where the line photo's are on the Matrix:
+    // its start by the line's start (local id 0x9321), its end on the run-out (0x9322).
+    if (level == kLevel) {
+        const float frames[2][4] = {{-3.0f, 6.0f, -2.0f, 3.0f}, {10.0f, 30.0f, -3.0f, 8.0f}};
+        for (uint32_t i = 0; i < 2; ++i) {
+            wd::LevelArenaDesc::Trigger frame("london_linefilm_frame_" + std::to_string(i));
+            frame.min = {frames[i][0], 0.0f, frames[i][2]};
+            frame.max = {frames[i][1], 4.0f, frames[i][3]};
+            frame.guidLocal = 0x9321 + i;
+            simWorld.triggers.push_back(frame);
         }
     }
     if (demoPlaces) {
