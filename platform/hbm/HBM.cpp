@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gx/GX.h"
 #include "platform/hbm/HBMHost.h"
@@ -143,26 +144,30 @@ bool ReadLabels(const void* archive, uint32_t size, std::array<Label, kItemCount
     out = {};
     const auto* bytes = static_cast<const uint8_t*>(archive);
     if (bytes == nullptr || size < sizeof(HBMLayoutHeader)) return false;
-    const auto* header = reinterpret_cast<const HBMLayoutHeader*>(bytes);
-    if (header->magic != kHBMLayoutMagic || header->version != kHBMLayoutVersion || header->count > kItemCount)
+    // Pictures are whole bytes a row, so a label's header may start at any offset: the headers
+    // are copied out rather than read where they lie.
+    HBMLayoutHeader header;
+    std::memcpy(&header, bytes, sizeof header);
+    if (header.magic != kHBMLayoutMagic || header.version != kHBMLayoutVersion || header.count > kItemCount)
         return false;
     std::array<Label, kItemCount> labels{};
     uint32_t at = sizeof(HBMLayoutHeader);
-    for (uint32_t i = 0; i < header->count; ++i) {
+    for (uint32_t i = 0; i < header.count; ++i) {
         if (size - at < sizeof(HBMLabelHeader)) return false;
-        const auto* label = reinterpret_cast<const HBMLabelHeader*>(bytes + at);
-        const uint32_t width = label->width, height = label->height;
-        if (label->item >= kItemCount || labels[label->item].bits != nullptr || width == 0 || height == 0 ||
+        HBMLabelHeader label;
+        std::memcpy(&label, bytes + at, sizeof label);
+        const uint32_t width = label.width, height = label.height;
+        if (label.item >= kItemCount || labels[label.item].bits != nullptr || width == 0 || height == 0 ||
             width > kHBMMaxLabelWidth || height > kHBMMaxLabelHeight)
             return false;
         at += sizeof(HBMLabelHeader);
         const uint32_t picture = HBMLabelRowBytes(width) * height;
         if (size - at < picture) return false;
-        labels[label->item] = {bytes + at, width, height};
+        labels[label.item] = {bytes + at, width, height};
         at += picture;
     }
     out = labels;
-    return header->count > 0;
+    return header.count > 0;
 }
 
 void RaiseSound(int32_t event, Item item) {
