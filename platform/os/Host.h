@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 #include "platform/os/OSTypes.h"
@@ -82,6 +83,14 @@ void RaiseInterrupt(void (*fn)(void* ctx), void* ctx);
 // and must not call OSReport itself.
 using ReportSink = void (*)(std::string_view text, void* ctx);
 void SetReportSink(ReportSink sink, void* ctx);
+
+// Host hand-offs. A lock made spinning lets a thread that finds it held spin a little before it
+// sleeps, as most holders let go within microseconds; call it before the lock's first use. Only
+// the timing changes. `HostSpinMicroseconds` is how long a host wait spins before it sleeps: 0
+// when the process may run on fewer than four cores (a spinner would hold back the thread it
+// waits for), else CORVALO_SPIN_US when set (0 to 1000), else 30.
+void MakeSpinningMutex(std::mutex& lock);
+uint32_t HostSpinMicroseconds();
 
 // Host stand-ins for the console's buttons: each runs the registered callback as an interrupt.
 void PressResetButton();
