@@ -21,7 +21,6 @@
 #include "platform/gx/GpWorkers.h"
 #include "platform/gx/Texels.h"
 #include "platform/os/Host.h"
-#include "platform/os/Host.h"
 
 namespace platform::gx {
 
@@ -106,7 +105,6 @@ struct GpRasteriser::Batch {
 // and may reuse a slot once every band is past the batch it held.
 struct GpRasteriser::BandQueue {
     static constexpr uint64_t kSlots = 8;
-    BandQueue() { platform::os::MakeSpinningMutex(lock); }
     GpRasteriser* owner = nullptr;
     Batch slots[kSlots];
     std::atomic<uint64_t> published{0};  // batches handed to the workers

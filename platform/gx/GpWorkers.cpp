@@ -1,7 +1,5 @@
 #include "platform/gx/GpWorkers.h"
 
-#include "platform/os/Host.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
@@ -123,7 +121,6 @@ Workers& Workers::Instance() {
     static Workers* const workers = [] {
         auto* w = new Workers;
         w->mImpl = new Impl;
-        platform::os::MakeSpinningMutex(w->mImpl->lock);
         return w;
     }();
     return *workers;
@@ -154,8 +151,6 @@ void Workers::Start(int count, Task fn, void* ctx, Task stop) {
     w.active = true;
     ++w.generation;
     w.posted.store(w.generation, std::memory_order_release);
-    // Woken after the lock is let go, so that none of them sleeps again at once on the lock.
-    lk.unlock();
     w.wake.notify_all();
 }
 

@@ -185,20 +185,12 @@ bool AnsweredEventTime(OSTime* time) {
     return true;
 }
 
-void MakeSpinningMutex(std::mutex& lock) {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-    pthread_mutex_destroy(lock.native_handle());
-    pthread_mutex_init(lock.native_handle(), &attr);
-    pthread_mutexattr_destroy(&attr);
-}
-
 uint32_t HostSpinMicroseconds() {
     static const uint32_t spin = [] {
         cpu_set_t set;
         const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-        if (cores < 4) return 0u;
+        double load = 0;
+        if (cores < 4 || (getloadavg(&load, 1) == 1 && load >= cores)) return 0u;
         if (const char* text = std::getenv("CORVALO_SPIN_US"); text && *text) {
             uint32_t value = 0;
             auto [end, ec] = std::from_chars(text, text + std::strlen(text), value);

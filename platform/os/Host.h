@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string_view>
 
 #include "platform/os/OSTypes.h"
@@ -84,12 +83,10 @@ void RaiseInterrupt(void (*fn)(void* ctx), void* ctx);
 using ReportSink = void (*)(std::string_view text, void* ctx);
 void SetReportSink(ReportSink sink, void* ctx);
 
-// Host hand-offs. A lock made spinning lets a thread that finds it held spin a little before it
-// sleeps, as most holders let go within microseconds; call it before the lock's first use. Only
-// the timing changes. `HostSpinMicroseconds` is how long a host wait spins before it sleeps: 0
-// when the process may run on fewer than four cores (a spinner would hold back the thread it
-// waits for), else CORVALO_SPIN_US when set (0 to 1000), else 30.
-void MakeSpinningMutex(std::mutex& lock);
+// How long a host wait of the platform spins before it sleeps: 0 when the process may run on
+// fewer than four cores or the host's load at start already fills them (a spinner would hold back
+// the thread it waits for), else CORVALO_SPIN_US when set (0 to 1000), else 30. Only the timing
+// changes, never what a thread sees.
 uint32_t HostSpinMicroseconds();
 
 // Host stand-ins for the console's buttons: each runs the registered callback as an interrupt.

@@ -13,11 +13,7 @@ namespace platform::os::detail {
 
 Kernel& K() {
     // Never destroyed: threads may still be blocked in it while the process exits.
-    static Kernel* kernel = [] {
-        auto* k = new Kernel;
-        platform::os::MakeSpinningMutex(k->lock);
-        return k;
-    }();
+    static Kernel* kernel = new Kernel;
     return *kernel;
 }
 
