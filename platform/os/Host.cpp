@@ -1,6 +1,7 @@
 #include "platform/os/Host.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <charconv>
 #include <chrono>
@@ -110,7 +111,10 @@ void SetClockMode(ClockMode mode) {
     }
     k.mode.store(mode);
     // Every timed wait recomputes against the new clock.
-    for (HostThread* t = k.threads; t; t = t->allNext) t->cv.notify_all();
+    for (HostThread* t = k.threads; t; t = t->allNext) {
+        t->signals.fetch_add(1);
+        t->cv.notify_all();
+    }
     UpdateNextEventLocked();
 }
 
@@ -181,13 +185,29 @@ bool AnsweredEventTime(OSTime* time) {
     return true;
 }
 
+uint32_t HostSpinMicroseconds() {
+    static const uint32_t spin = [] {
+        cpu_set_t set;
+        const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+        double load = 0;
+        if (cores < 4 || (getloadavg(&load, 1) == 1 && load >= cores)) return 0u;
+        if (const char* text = std::getenv("CORVALO_SPIN_US"); text && *text) {
+            uint32_t value = 0;
+            auto [end, ec] = std::from_chars(text, text + std::strlen(text), value);
+            if (ec == std::errc() && *end == '\0' && value <= 1000) return value;
+        }
+        return 30u;
+    }();
+    return spin;
+}
+
 void RaiseInterrupt(void (*fn)(void* ctx), void* ctx) {
     HostThread* self = Current();
     std::lock_guard<std::mutex> lk(K().lock);
     K().pending.push_back({fn, ctx, self->serial, ++self->raised});
     KickInterruptsLocked();
     // Under the virtual clock it waits for the main thread's step, which must look again.
-    if (K().main && K().main->blocked) K().main->cv.notify_one();
+    if (K().main && K().main->blocked) SignalLocked(K().main);
 }
 
 }  // namespace platform::os

@@ -83,6 +83,12 @@ void RaiseInterrupt(void (*fn)(void* ctx), void* ctx);
 using ReportSink = void (*)(std::string_view text, void* ctx);
 void SetReportSink(ReportSink sink, void* ctx);
 
+// How long a host wait of the platform spins before it sleeps: 0 when the process may run on
+// fewer than four cores or the host's load at start already fills them (a spinner would hold back
+// the thread it waits for), else CORVALO_SPIN_US when set (0 to 1000), else 30. Only the timing
+// changes, never what a thread sees.
+uint32_t HostSpinMicroseconds();
+
 // Host stand-ins for the console's buttons: each runs the registered callback as an interrupt.
 void PressResetButton();
 void PressPowerButton();

@@ -1,5 +1,6 @@
 #include "platform/os/Kernel.h"
 
+#include <immintrin.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -108,9 +109,14 @@ void UpdateNextEventLocked() {
     k.nextEvent.store(next);
 }
 
+// The main thread's step waits while another thread is running, was just made runnable or works
+// for an interrupt, or while an interrupt is being delivered. Waking it before all of that is over
+// would only send it back to sleep: one hand-off through the kernel for nothing.
 void NotifyMainIfIdleLocked() {
     Kernel& k = K();
-    if (k.running - k.overdue <= 0 && k.main && k.main->blocked) k.main->cv.notify_one();
+    if (!k.main || !k.main->blocked) return;
+    if (k.running - k.overdue > 0 || k.waking > 0 || k.irqWoken > 0 || k.irqBusy) return;
+    SignalLocked(k.main);
 }
 
 void ClearOverdueLocked(HostThread* t) {
@@ -152,7 +158,7 @@ void MakeRunnableLocked(HostThread* t) {
             ++K().waking;
         }
     }
-    t->cv.notify_one();
+    SignalLocked(t);
 }
 
 OSTime CurrentEventLocked() {
@@ -203,7 +209,7 @@ void MarkRunLocked(HostThread* t) {
     Kernel& k = K();
     --k.waking;
     k.lastActivity = Clock::now();
-    if (k.waking == 0 && k.main && k.main->blocked) k.main->cv.notify_one();
+    NotifyMainIfIdleLocked();
 }
 
 void SettleLocked(HostThread* t) {
@@ -212,7 +218,7 @@ void SettleLocked(HostThread* t) {
     Kernel& k = K();
     --k.irqWoken;
     k.lastActivity = Clock::now();
-    if (k.irqWoken == 0 && k.main && k.main->blocked) k.main->cv.notify_one();
+    NotifyMainIfIdleLocked();
 }
 
 void PauseInterruptWorkLocked(HostThread* t) {
@@ -284,19 +290,19 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
         if ((k.waking > 0 || k.irqWoken > 0) && now < stepStart + kWakeLimit) {
             // A thread woken by a platform event runs before anything else happens, as the woken
             // thread would on the console before the main thread's deadline came round.
-            self->cv.wait_until(lk, stepStart + kWakeLimit);
+            HostWaitLocked(lk, self, stepStart + kWakeLimit);
             continue;
         }
         if (k.irqBusy || (k.deliveryOpen && InterruptWorkDueLocked())) {
             // The interrupt in hand runs to its end first.
-            self->cv.wait_for(lk, kIdleRecheck);
+            HostWaitLocked(lk, self, Clock::now() + kIdleRecheck);
             continue;
         }
         k.deliveryOpen = false;
         if (k.running - k.overdue > 0) {
             // Running threads finish what they are at first; the last one to wait wakes us.
             if (now < stepStart + k.busyLimit) {
-                self->cv.wait_until(lk, stepStart + k.busyLimit);
+                HostWaitLocked(lk, self, stepStart + k.busyLimit);
                 continue;
             }
             ReportBusyLimitLocked();
@@ -305,7 +311,7 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
         if (InterruptWorkDueLocked()) {
             k.deliveryOpen = true;
             KickInterruptsLocked();
-            self->cv.wait_for(lk, kIdleRecheck);
+            HostWaitLocked(lk, self, Clock::now() + kIdleRecheck);
             stepStart = Clock::now();
             continue;
         }
@@ -321,7 +327,7 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
             // Nothing will come by the clock: only another thread can end this wait, and a poll
             // waiting for time to pass looks again rather than hanging.
             if (WakeYieldersLocked(true)) continue;
-            self->cv.wait_for(lk, kIdleRecheck);
+            HostWaitLocked(lk, self, Clock::now() + kIdleRecheck);
             stepStart = Clock::now();
             continue;
         }
@@ -386,6 +392,39 @@ bool WakeYieldersLocked(bool all) {
     return woke;
 }
 
+void SignalLocked(HostThread* t) {
+    t->signals.fetch_add(1, std::memory_order_release);
+    t->cv.notify_one();
+}
+
+void HostWaitLocked(std::unique_lock<std::mutex>& lk, HostThread* self, Clock::time_point until) {
+    const uint32_t spin = platform::os::HostSpinMicroseconds();
+    if (spin) {
+        const uint32_t seen = self->signals.load(std::memory_order_acquire);
+        const Clock::time_point spinEnd = std::min(until, Clock::now() + std::chrono::microseconds(spin));
+        lk.unlock();
+        bool signalled = false;
+        for (uint32_t n = 1;; ++n) {
+            _mm_pause();
+            if (self->signals.load(std::memory_order_acquire) != seen) {
+                signalled = true;
+                break;
+            }
+            if ((n & 31) == 0 && Clock::now() >= spinEnd) break;
+        }
+        lk.lock();
+        // Whatever signalled came under the lock, so a signal after this look finds the thread
+        // in its sleep below.
+        if (signalled || self->signals.load(std::memory_order_acquire) != seen || Clock::now() >= until) return;
+    }
+    if (until == Clock::time_point::max()) self->cv.wait(lk);
+    else self->cv.wait_until(lk, until);
+}
+
+void HostWaitLocked(std::unique_lock<std::mutex>& lk, HostThread* self) {
+    HostWaitLocked(lk, self, Clock::time_point::max());
+}
+
 void WakeLocked(HostThread* t) {
     t->woken = true;
     Dequeue(t->os);
@@ -429,12 +468,12 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
             (self == k.main || !self->counted || !self->blocked || k.mode.load() != ClockMode::Virtual))
             break;
         if (k.mode.load() == ClockMode::Real) {
-            if (deadline == kNoDeadline) self->cv.wait(lk);
-            else self->cv.wait_until(lk, RealTimeOf(deadline));
+            if (deadline == kNoDeadline) HostWaitLocked(lk, self);
+            else HostWaitLocked(lk, self, RealTimeOf(deadline));
         } else if (self == k.main) {
             DriveVirtualClockLocked(lk, self);
         } else {
-            self->cv.wait(lk);
+            HostWaitLocked(lk, self);
         }
     }
     bool woken = self->woken;
@@ -557,7 +596,11 @@ void StepForOverdueMainLocked() {
 
 void KickInterruptsLocked() {
     Kernel& k = K();
-    if (k.irqThread) k.irqThread->cv.notify_one();
+    if (!k.irqThread) return;
+    // Under the virtual clock the interrupt thread delivers only once a step opens the way (it
+    // looks for an overdue main thread by itself); a kick before that would only wake it for nothing.
+    if (k.mode.load() == ClockMode::Virtual && k.main && !k.deliveryOpen && !k.mainOverdue) return;
+    SignalLocked(k.irqThread);
 }
 
 // The interrupt thread: delivers raised interrupts and due alarms, one at a time, holding the
@@ -584,10 +627,10 @@ void* InterruptThreadMain(void*) {
                 --k.running;
                 ClearOverdueLocked(self);
                 NotifyMainIfIdleLocked();
-                if (k.mode.load() == ClockMode::Real && k.alarms) self->cv.wait_until(lk, RealTimeOf(k.alarms->fire));
+                if (k.mode.load() == ClockMode::Real && k.alarms) HostWaitLocked(lk, self, RealTimeOf(k.alarms->fire));
                 else if (k.mode.load() == ClockMode::Virtual && k.main)
-                    self->cv.wait_for(lk, k.mainOverdue ? std::chrono::milliseconds(1) : std::chrono::milliseconds(1000));
-                else self->cv.wait(lk);
+                    HostWaitLocked(lk, self, Clock::now() + (k.mainOverdue ? std::chrono::milliseconds(1) : std::chrono::milliseconds(1000)));
+                else HostWaitLocked(lk, self);
                 MakeRunnableLocked(self);
                 MarkRunLocked(self);
                 StepForOverdueMainLocked();
@@ -639,7 +682,7 @@ void* InterruptThreadMain(void*) {
         {
             std::lock_guard<std::mutex> lk(k.lock);
             k.irqBusy = false;
-            if (k.main && k.main->blocked) k.main->cv.notify_one();
+            NotifyMainIfIdleLocked();
         }
         if (self->irqHeld) {
             self->irqHeld = false;

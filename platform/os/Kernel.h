@@ -41,6 +41,7 @@ inline constexpr std::chrono::seconds kWakeLimit{10};
 struct HostThread {
     OSThread* os = nullptr;
     std::condition_variable cv;
+    std::atomic<uint32_t> signals{0};  // changed by every wake-up call, for a waiter that spins first
     bool woken = false;        // kernel lock
     bool blocked = false;      // kernel lock: in a platform wait (or not yet resumed)
     bool counted = false;      // started by the platform: counts toward the running tally
@@ -154,6 +155,13 @@ void ReleaseHeldLocked();  // the main thread waits again: wakes the sleepers he
 // Blocks the calling thread, kernel lock held, until woken or until `deadline`; true when woken.
 // The thread may sleep on `queue` (null for a plain sleep).
 bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQueue* queue, OSTime deadline);
+// Wakes the thread from its host wait (it looks at its state again).
+void SignalLocked(HostThread* t);
+// The calling thread's host wait, kernel lock held, until signalled or `until` (a spurious return
+// is allowed: callers look again). It first spins a few microseconds with the lock let go, since
+// most hand-offs come that soon and a sleep and a wake-up through the kernel cost far more.
+void HostWaitLocked(std::unique_lock<std::mutex>& lk, HostThread* self, Clock::time_point until);
+void HostWaitLocked(std::unique_lock<std::mutex>& lk, HostThread* self);
 void WakeLocked(HostThread* t);                 // ends a thread's wait
 void WakeQueueLocked(OSThreadQueue* queue);     // ends the wait of every thread on the queue
 void MakeRunnableLocked(HostThread* t);
