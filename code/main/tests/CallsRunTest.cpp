@@ -254,8 +254,8 @@ TEST(CorvaloCalls, LeavingTheCreditsBringsBackTheMainMenu) {
 
 // A free skate left alone: once the intro's call rings, the phone icon shows at the right (its
 // cyan frame around a dark blue screen) with its label in light letters to its left, and stays
-// until answered. The golden holds the icon only: the ground under the label shades a little
-// differently from run to run.
+// until answered. The golden holds the icon only, from below its top edge: the ground under the
+// label and the world behind the edge's blended rows shade with where the skater stands.
 TEST(CorvaloCalls, TheRingingCallShowsThePhoneIcon) {
     const fs::path dir = corvalo::test::DiscPath() / "calls-icon";
     std::string log;
@@ -272,5 +272,5 @@ TEST(CorvaloCalls, TheRingingCallShowsThePhoneIcon) {
     for (uint32_t y = 286; y < 318; ++y)
         for (uint32_t x = 456; x < 600; ++x) letters += White(At(last, x, y)) ? 1 : 0;
     EXPECT_GT(letters, 40) << "no label beside the icon";  // light letters on the label's dark plate
-    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_phone", Crop(last, 603, 263, 28, 55), 2);
+    corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_phone", Crop(last, 603, 268, 28, 50), 2);
 }
