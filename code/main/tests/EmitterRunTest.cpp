@@ -124,6 +124,7 @@ double FromSphereCentre(const double p[3]) { return std::sqrt(p[0] * p[0] + (p[1
 // origin (inside the spawn's 12 m sphere), Z with the stick flies it some 20 m along +x while the
 // skater stands at the spawn, and one twice more (orbit, then off) hands the listener back to the
 // game camera. The profile has heard the level's first call, so no phone rings over the presses.
+// The run also reads the world box the emitters, trigger volumes and activities were given.
 TEST(CorvaloEmitters, TheDebugCameraListensForTheEmittersAndLeavesTheSphereWhileTheSkaterStaysInIt) {
     const fs::path dir = corvalo::test::DiscPath() / "emitter-debug-listener";
     fs::remove_all(dir);
@@ -142,19 +143,23 @@ TEST(CorvaloEmitters, TheDebugCameraListensForTheEmittersAndLeavesTheSphereWhile
     }
     EXPECT_EQ(text.find("G11_Cellmo\" opens"), std::string::npos) << "the phone stays shut";
 
-    // The box the emitters were given is the loaded world's: the demo level's 60 m ground, 2 m up.
-    double lo[3], hi[3];
-    const size_t box = text.find("AudioSystem: emitters in game play: ");
-    ASSERT_NE(box, std::string::npos) << text;
-    ASSERT_EQ(std::sscanf(text.c_str() + text.find("world box ", box), "world box (%lf %lf %lf)-(%lf %lf %lf)", &lo[0], &lo[1], &lo[2], &hi[0],
-                          &hi[1], &hi[2]),
-              6);
-    for (int axis : {0, 2}) {
-        EXPECT_NEAR(lo[axis], -30.0, 0.5) << "axis " << axis;
-        EXPECT_NEAR(hi[axis], 30.0, 0.5) << "axis " << axis;
+    // The box the emitters, the trigger volumes and the activities were given is the loaded
+    // world's: the demo level's 60 m ground, 2 m up.
+    for (const char* line : {"AudioSystem: emitters in game play: ", "cTriggerVolumeManager: world box", "cActivityManager: world box"}) {
+        const size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << text;
+        double lo[3], hi[3];
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("world box ", at), "world box (%lf %lf %lf)-(%lf %lf %lf)", &lo[0], &lo[1], &lo[2],
+                              &hi[0], &hi[1], &hi[2]),
+                  6)
+            << line;
+        for (int axis : {0, 2}) {
+            EXPECT_NEAR(lo[axis], -30.0, 0.5) << line << " axis " << axis;
+            EXPECT_NEAR(hi[axis], 30.0, 0.5) << line << " axis " << axis;
+        }
+        EXPECT_NEAR(lo[1], 0.0, 0.1) << line;
+        EXPECT_NEAR(hi[1], 2.0, 0.1) << line;
     }
-    EXPECT_NEAR(lo[1], 0.0, 0.1);
-    EXPECT_NEAR(hi[1], 2.0, 0.1);
 
     std::vector<Traced> frames;
     std::ifstream lines(trace);
