@@ -221,4 +221,34 @@ TEST(CorvaloEmitters, TheDebugCameraListensForTheEmittersAndLeavesTheSphereWhile
     }
 }
 
+// The kicker's ride crosses its ambience zone: in game play each `reverb=` word gives the gains into
+// the two reverbs from the level's global in-volume (0.3) and the zone's (0.5), cross-faded by the
+// zone's influence i: 0.3 (1 - i) and 0.5 i, the influence rising well into the zone.
+TEST(CorvaloEmitters, TheKickersZoneCrossFadesTheInputFromTheGlobalReverbToTheLocalOne) {
+    const fs::path dir = corvalo::test::DiscPath() / "emitter-kicker-reverb";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path trace = dir / "ride.trace";
+    ASSERT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand") + " --start-game --input " + CORVALO_RIDES +
+                                             "/kicker.txt --frames 1500 --trace-audio " + trace.string() + " >/dev/null 2>" +
+                                             (dir / "err.txt").string(),
+                                         dir / "err.txt"));
+    std::ifstream lines(trace);
+    bool inGame = false;
+    int words = 0;
+    double most = 0.0;
+    for (std::string line; std::getline(lines, line);) {
+        inGame = inGame || line.find(" skater:") != std::string::npos;
+        const size_t at = line.find(" reverb=");
+        double global = 0, local = 0, influence = 0;
+        if (!inGame || at == std::string::npos || std::sscanf(line.c_str() + at, " reverb=%lf,%lf,%lf", &global, &local, &influence) != 3) continue;
+        ++words;
+        EXPECT_NEAR(global, 0.3 * (1.0 - influence), 0.0015) << line;
+        EXPECT_NEAR(local, 0.5 * influence, 0.0015) << line;
+        most = std::max(most, influence);
+    }
+    EXPECT_GT(words, 20) << "the influence changes as the ride crosses the zone";
+    EXPECT_GT(most, 0.3) << "well into the zone";
+}
+
 }  // namespace
