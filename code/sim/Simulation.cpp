@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "activitymanager/ActivityManager.h"
 #include "assets/AssetList.h"
 #include "assets/VykAssetManager.h"
 #include "vykchallengeassets/ChallengeAssetManager.h"
@@ -491,6 +492,12 @@ void Simulation::Implementation::RegArena(assman::cAssetID, cArena* arena) {
     if (!arena) return;
     for (auto it = arena->Begin(kAssetType_EnviroInstance); it.Asset(); it.Next(kAssetType_EnviroInstance))
         if (mWorld) mWorld->AddAssembly(arena->mRwArena, static_cast<const didarez::tInstance*>(it.Asset()->mAssetData));
+    // The world's box grows with its collision, which arrives after the trigger and activity trees
+    // were built over the default one: they follow it, before this arena's triggers are filed.
+    if (mAssets) {
+        if (mTriggerVolumeManager) mTriggerVolumeManager->SetWorldBBox(mAssets->mWorldBBox);
+        if (mChallengeSystem && mChallengeSystem->ActivityManager) mChallengeSystem->ActivityManager->SetWorldBBox(mAssets->mWorldBBox);
+    }
     for (auto it = arena->Begin(kAssetType_SplineList); it.Asset(); it.Next(kAssetType_SplineList))
         Physics::GrindData::AddSplineData(it.Asset()->mAssetID, arena->mRwArena);
     for (auto it = arena->Begin(kAssetType_LocationList); it.Asset(); it.Next(kAssetType_LocationList)) {

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "code/main/tests/RunSupport.h"
+#include "code/main/tests/SavedProfiles.h"
 #include "tests/support/AudioBands.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/audio/SampleWriter.h"
@@ -98,6 +102,153 @@ TEST(CorvaloEmitters, TheSpawnSpheresToneFollowsTheListenerAndTheKickersZonePlay
     for (const Heard& h : heard) zone = std::max(zone, h.zone), bed = std::min(bed, h.bed);
     EXPECT_GT(zone, 0.015) << "the kicker's zone is heard";
     EXPECT_GT(bed, 0.02) << "the bed hums throughout game play";
+}
+
+// One sound frame of the trace: its output sample, the game camera's listener, the listener the
+// emitters used when it differs, the skater, and the emitter states attached or detached.
+struct Traced {
+    size_t sample = 0;
+    double listener[3] = {}, emitters[3] = {}, skater[3] = {};
+    bool ownListener = false, hasSkater = false;
+    std::string line;
+};
+
+bool ReadVector(const std::string& line, const char* word, double out[3]) {
+    const size_t at = line.find(word);
+    return at != std::string::npos && std::sscanf(line.c_str() + at + std::strlen(word), "(%lf %lf %lf)", &out[0], &out[1], &out[2]) == 3;
+}
+
+double FromSphereCentre(const double p[3]) { return std::sqrt(p[0] * p[0] + (p[1] - 1) * (p[1] - 1) + (p[2] + 10) * (p[2] + 10)); }
+
+// The debug camera takes over as the emitters' listener: home + one at frame 600 turns it on at the
+// origin (inside the spawn's 12 m sphere), Z with the stick flies it some 20 m along +x while the
+// skater stands at the spawn, and one twice more (orbit, then off) hands the listener back to the
+// game camera. The profile has heard the level's first call, so no phone rings over the presses.
+// The run also reads the world box the emitters, trigger volumes and activities were given.
+TEST(CorvaloEmitters, TheDebugCameraListensForTheEmittersAndLeavesTheSphereWhileTheSkaterStaysInIt) {
+    const fs::path dir = corvalo::test::DiscPath() / "emitter-debug-listener";
+    fs::remove_all(dir);
+    corvalo::test::WriteProfilesIn(dir / "nand", "profiles\nslot 0 name \"CAM\" fresh call 0 1\n");
+    if (HasFatalFailure()) return;
+    const fs::path wav = dir / "ride.wav", trace = dir / "ride.trace", log = dir / "ride.log";
+    ASSERT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand") + " --start-game --profile 0 --input " + CORVALO_RIDES +
+                                             "/debug_listener.txt --frames 1600 --dump-audio " + wav.string() + " --trace-audio " +
+                                             trace.string() + " --log " + log.string() + " >/dev/null 2>" + (dir / "err.txt").string(),
+                                         dir / "err.txt"));
+    const std::string text = corvalo::test::ReadHostFile(log);
+    size_t from = 0;
+    for (const char* step : {"Camera: debug camera mode 1", "Camera: debug camera mode 2", "Camera: debug camera mode 0"}) {
+        from = text.find(step, from);
+        ASSERT_NE(from, std::string::npos) << "missing, or out of order: " << step << "\n" << text;
+    }
+    EXPECT_EQ(text.find("G11_Cellmo\" opens"), std::string::npos) << "the phone stays shut";
+
+    // The box the emitters, the trigger volumes and the activities were given is the loaded
+    // world's: the demo level's 60 m ground, 2 m up.
+    for (const char* line : {"AudioSystem: emitters in game play: ", "cTriggerVolumeManager: world box", "cActivityManager: world box"}) {
+        const size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << text;
+        double lo[3], hi[3];
+        ASSERT_EQ(std::sscanf(text.c_str() + text.find("world box ", at), "world box (%lf %lf %lf)-(%lf %lf %lf)", &lo[0], &lo[1], &lo[2],
+                              &hi[0], &hi[1], &hi[2]),
+                  6)
+            << line;
+        for (int axis : {0, 2}) {
+            EXPECT_NEAR(lo[axis], -30.0, 0.5) << line << " axis " << axis;
+            EXPECT_NEAR(hi[axis], 30.0, 0.5) << line << " axis " << axis;
+        }
+        EXPECT_NEAR(lo[1], 0.0, 0.1) << line;
+        EXPECT_NEAR(hi[1], 2.0, 0.1) << line;
+    }
+
+    std::vector<Traced> frames;
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        Traced t;
+        if (std::sscanf(line.c_str(), "frame %*u sample %zu", &t.sample) != 1 || !ReadVector(line, "listener=", t.listener)) continue;
+        t.ownListener = ReadVector(line, "emitters=", t.emitters);
+        t.hasSkater = ReadVector(line, "skaterPos=", t.skater);
+        t.line = line;
+        frames.push_back(t);
+    }
+    // The three stretches: before the debug camera, while it flies (mode 1 and 2), after it.
+    size_t on = frames.size(), off = frames.size();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].ownListener && on == frames.size()) on = i;
+        if (on < i && !frames[i].ownListener && off == frames.size()) off = i;
+    }
+    ASSERT_LT(on, frames.size()) << "an emitters= word: the debug camera as listener";
+    ASSERT_LT(off, frames.size()) << "the listener handed back";
+    for (size_t i = off; i < frames.size(); ++i) EXPECT_FALSE(frames[i].ownListener) << frames[i].line;
+    double farthest = 0.0, lastSkater = 0.0;
+    size_t detached = 0, outside = 0;
+    for (size_t i = on; i < off; ++i) {
+        const Traced& t = frames[i];
+        if (t.hasSkater) lastSkater = FromSphereCentre(t.skater);
+        EXPECT_LT(lastSkater, 12.0) << "the skater stays in the sphere: " << t.line;
+        farthest = std::max(farthest, t.emitters[0]);
+        if (FromSphereCentre(t.emitters) > 12.0 && !outside) outside = i;
+        if (t.line.find(" detach=6/0") != std::string::npos && !detached) detached = i;
+    }
+    EXPECT_NEAR(frames[on].emitters[0], 0.0, 1e-3) << "the debug camera starts at the origin";
+    EXPECT_GT(farthest, 20.0) << "flown 20 m along x";
+    ASSERT_GT(outside, 0u) << "the debug camera leaves the sphere";
+    ASSERT_GE(detached, outside) << "the sphere's emitter state is let go once its listener is out";
+    EXPECT_NE(frames[detached].line.find("-c_emitter"), std::string::npos) << frames[detached].line;
+    bool back = false;
+    for (size_t i = detached + 1; i < frames.size(); ++i) back = back || frames[i].line.find(" attach=6/0") != std::string::npos;
+    EXPECT_TRUE(back) << "attached again once the listener is back in the sphere";
+
+    // What was heard: the 11 kHz tone in quarter seconds. In the sphere before, none from 0.3 s
+    // after the state went until the camera was back near the skater, as loud as before once the
+    // game camera listens again.
+    corvalo::tools::audio::SampleSource played;
+    std::string reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(corvalo::test::ReadBytes(wav), &played, &reason)) << reason;
+    const std::vector<float> mono = corvalo::test::MonoOfStereo(played.interleaved);
+    const size_t quarter = played.sampleRate / 4, settle = size_t(0.3 * played.sampleRate);
+    const auto tone = [&](size_t at) { return corvalo::test::ToneLevel(mono, at, quarter, played.sampleRate, 11000.0); };
+    size_t returned = off;
+    while (returned > detached && frames[returned - 1].emitters[0] < 1.0) --returned;  // the orbit's frames, near the skater
+    ASSERT_LT(frames[off].sample + settle + 4 * quarter, mono.size()) << "the run goes on after the hand-back";
+    const double before = tone(frames[on].sample - quarter - settle);
+    EXPECT_GT(before, -35.0) << "the tone in the sphere before the debug camera";
+    for (size_t at = frames[detached].sample + settle; at + quarter <= frames[returned].sample; at += quarter)
+        EXPECT_LT(tone(at), before - 50.0) << "the tone with the listener out of the sphere, at " << double(at) / played.sampleRate << " s";
+    for (size_t k = 0; k < 4; ++k) {
+        const size_t at = frames[off].sample + settle + k * quarter;
+        EXPECT_NEAR(tone(at), before, 3.0) << "the tone back at " << double(at) / played.sampleRate << " s";
+    }
+}
+
+// The kicker's ride crosses its ambience zone: in game play each `reverb=` word gives the gains into
+// the two reverbs from the level's global in-volume (0.3) and the zone's (0.5), cross-faded by the
+// zone's influence i: 0.3 (1 - i) and 0.5 i, the influence rising well into the zone.
+TEST(CorvaloEmitters, TheKickersZoneCrossFadesTheInputFromTheGlobalReverbToTheLocalOne) {
+    const fs::path dir = corvalo::test::DiscPath() / "emitter-kicker-reverb";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path trace = dir / "ride.trace";
+    ASSERT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand") + " --start-game --input " + CORVALO_RIDES +
+                                             "/kicker.txt --frames 1500 --trace-audio " + trace.string() + " >/dev/null 2>" +
+                                             (dir / "err.txt").string(),
+                                         dir / "err.txt"));
+    std::ifstream lines(trace);
+    bool inGame = false;
+    int words = 0;
+    double most = 0.0;
+    for (std::string line; std::getline(lines, line);) {
+        inGame = inGame || line.find(" skater:") != std::string::npos;
+        const size_t at = line.find(" reverb=");
+        double global = 0, local = 0, influence = 0;
+        if (!inGame || at == std::string::npos || std::sscanf(line.c_str() + at, " reverb=%lf,%lf,%lf", &global, &local, &influence) != 3) continue;
+        ++words;
+        EXPECT_NEAR(global, 0.3 * (1.0 - influence), 0.0015) << line;
+        EXPECT_NEAR(local, 0.5 * influence, 0.0015) << line;
+        most = std::max(most, influence);
+    }
+    EXPECT_GT(words, 20) << "the influence changes as the ride crosses the zone";
+    EXPECT_GT(most, 0.3) << "well into the zone";
 }
 
 }  // namespace

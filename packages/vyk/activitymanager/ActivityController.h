@@ -46,6 +46,7 @@ public:
     IActivitySubController& operator=(const IActivitySubController&) = delete;
 
     virtual void Init(cLocationManager*, const zt::collision::AABBox&) {}
+    virtual void SetWorldBBox(const zt::collision::AABBox&) {}  // the loaded world's, once known
     virtual void DeInit() {}
     virtual void GameLoad(uint32_t) {}                          // load flags
     virtual void GameUnload(cActivity*) {}                      // the main activity or null

@@ -1,4 +1,5 @@
 #include "activitymanager/ActivityManager.h"
+#include "activitymanager/ActivityUtils.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -80,6 +81,24 @@ bool cActivityManager::RegisterSubController(IActivitySubController* subControll
 cActivityManager::tSubControllers cActivityManager::SubControllersCopy(uint32_t& count) const {
     count = mNumSubControllers;
     return SubControllers;
+}
+
+void cActivityManager::SetWorldBBox(const Box& worldBox) {
+    const auto zero = [](const zt::collision::Vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; };
+    const auto same = [](const zt::collision::Vector3& a, const zt::collision::Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    if ((zero(worldBox.m_min) && zero(worldBox.m_max)) || !cActivityOctTree::IsUsableBox(worldBox)) return;
+    if (same(worldBox.m_min, WorldBBox.m_min) && same(worldBox.m_max, WorldBBox.m_max)) return;
+    WorldBBox = worldBox;
+    GlobalActivityTree.Rebound(WorldBBox, ChallengeResources(), [this](cActivity* activity) {
+        Box box(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        if (activity && LocationManager) ActivityUtils::GenerateLocationActivityBBox(*activity, activity->GetLocationName(), box, *LocationManager);
+        return box;
+    });
+    uint32_t count = 0;
+    const tSubControllers subs = SubControllersCopy(count);
+    for (uint32_t i = 0; i < count; ++i) subs[i]->SetWorldBBox(WorldBBox);
+    OSReport("cActivityManager: world box (%.1f %.1f %.1f)-(%.1f %.1f %.1f)\n", double(WorldBBox.m_min.x), double(WorldBBox.m_min.y),
+             double(WorldBBox.m_min.z), double(WorldBBox.m_max.x), double(WorldBBox.m_max.y), double(WorldBBox.m_max.z));
 }
 
 void cActivityManager::Init(cLocationManager* locations, const Box& worldBox) {

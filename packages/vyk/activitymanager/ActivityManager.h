@@ -51,6 +51,10 @@ public:
     bool RegisterSubController(IActivitySubController* subController);  // false (reported) past 32
 
     void Init(cLocationManager* locations, const Box& worldBox);
+    // The loaded world's box, known only once its collision is in: the activity trees are filed
+    // again over it and the sub-controllers told. The zero box and the box held change nothing.
+    void SetWorldBBox(const Box& worldBox);
+    const Box& GetWorldBBox() const { return WorldBBox; }
     void DeInit();
     void GameLoad(uint32_t flags, ::Events::Queues::ThreadSafeSinglePortBroadcaster* broadcaster);
     void GameUnload();

@@ -79,13 +79,27 @@ public:
     virtual void Init(const Box& boundingBox, zt::IResourceAllocator* allocator) {
         BoundingBox = boundingBox;
         if (OctTreeBase || !allocator) return;
-        const zt::ResourceDescriptor descriptor = zt::collision::Octree::GetResourceDescriptor(N, BoundingBox);
-        mOctTreeMemory = allocator->DoAllocate(descriptor, "cManagedOctTree");
-        if (!mOctTreeMemory.m_baseResources[0]) return;
-        OctTreeBase = zt::collision::Octree::Initialize(mOctTreeMemory, N, BoundingBox);
-        if (!OctTreeBase) {
-            allocator->DoFree(mOctTreeMemory);
-            mOctTreeMemory = zt::Resource();
+        Build(allocator);
+    }
+    // The octree over a new box, for a world whose extent became known after entries were added:
+    // every held entry is filed again in its own slot (lists of slots stay valid), with the box
+    // `boxOf`(entry) gives. A tree without an octree only takes the box for a later Init.
+    template <class BoxOf> void Rebound(const Box& boundingBox, zt::IResourceAllocator* allocator, BoxOf boxOf) {
+        if (!OctTreeBase || !allocator) {
+            BoundingBox = boundingBox;
+            return;
+        }
+        OctTreeBase->Release();
+        OctTreeBase = nullptr;
+        allocator->DoFree(mOctTreeMemory);
+        mOctTreeMemory = zt::Resource();
+        BoundingBox = boundingBox;
+        Build(allocator);
+        if (!OctTreeBase) return;
+        for (uint32_t slot = 0; slot < EntryFillIndex; ++slot) {
+            if (OctTreeDataEntries[slot] == InvalidEntry) continue;
+            const Box box = boxOf(OctTreeDataEntries[slot]);
+            if (IsUsableBox(box)) OctTreeBase->Insert(slot, box);
         }
     }
     virtual void DeInit(zt::IResourceAllocator* allocator) {
@@ -226,6 +240,16 @@ public:
     }
 
 private:
+    void Build(zt::IResourceAllocator* allocator) {
+        const zt::ResourceDescriptor descriptor = zt::collision::Octree::GetResourceDescriptor(N, BoundingBox);
+        mOctTreeMemory = allocator->DoAllocate(descriptor, "cManagedOctTree");
+        if (!mOctTreeMemory.m_baseResources[0]) return;
+        OctTreeBase = zt::collision::Octree::Initialize(mOctTreeMemory, N, BoundingBox);
+        if (!OctTreeBase) {
+            allocator->DoFree(mOctTreeMemory);
+            mOctTreeMemory = zt::Resource();
+        }
+    }
     void Finish(tManagedOctTreeCollisionInfo& info) const {
         std::sort(info.Indices.begin(), info.Indices.end());
         FillDataVector(info.Indices, info.Data);

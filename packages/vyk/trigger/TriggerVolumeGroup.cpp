@@ -42,6 +42,9 @@ bool cTriggerVolumeTree::CollisionValid(const zt::collision::Volume& volume, con
 
 void cTriggerVolumeGroup::Init(const Box& box, zt::IResourceAllocator* allocator) { TriggerVolumeTree.Init(box, allocator); }
 void cTriggerVolumeGroup::DeInit(zt::IResourceAllocator* allocator) { TriggerVolumeTree.DeInit(allocator); }
+void cTriggerVolumeGroup::Rebound(const Box& box, zt::IResourceAllocator* allocator) {
+    TriggerVolumeTree.Rebound(box, allocator, [](const didarez::tTriggerInstance* instance) { return Utils::GetTriggerAABB(*instance); });
+}
 
 uint32_t cTriggerVolumeGroup::Insert(const didarez::tTriggerInstance* instance) {
     if (!instance) return cTriggerOctTree::kCapacity;

@@ -55,6 +55,8 @@ public:
 
     virtual void Init(const Box& box, zt::IResourceAllocator* allocator);
     virtual void DeInit(zt::IResourceAllocator* allocator);
+    // The group's octree over another box, its triggers kept in their slots.
+    void Rebound(const Box& box, zt::IResourceAllocator* allocator);
     // The slot, or 256 when the group is full.
     virtual uint32_t Insert(const didarez::tTriggerInstance* instance);
     virtual uint32_t Remove(const didarez::tTriggerInstance* instance);

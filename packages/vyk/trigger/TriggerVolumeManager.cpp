@@ -33,6 +33,7 @@ void cTriggerVolumeManager::Init(const Box& worldBBox, zt::IResourceAllocator* a
                                  Challenge::cChallengeEventBroadcaster* broadcaster) {
     AssetManager = assetManager;
     TesterManager = testerManager;
+    Allocator = allocator;
     WorldBBox = worldBBox;
     const auto zero = [](const zt::collision::Vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; };
     if (zero(WorldBBox.m_min) && zero(WorldBBox.m_max))
@@ -57,6 +58,20 @@ void cTriggerVolumeManager::Init(const Box& worldBBox, zt::IResourceAllocator* a
     LocalToInstanceMap.clear();
 }
 
+void cTriggerVolumeManager::SetWorldBBox(const Box& worldBBox) {
+    const auto same = [](const zt::collision::Vector3& a, const zt::collision::Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    const auto zero = [](const zt::collision::Vector3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; };
+    if ((zero(worldBBox.m_min) && zero(worldBBox.m_max)) || !cTriggerOctTree::IsUsableBox(worldBBox)) return;
+    if (same(worldBBox.m_min, WorldBBox.m_min) && same(worldBBox.m_max, WorldBBox.m_max)) return;
+    WorldBBox = worldBBox;
+    for (cTriggerVolumeGroup* group : StandardTriggerGroups)
+        if (group) group->Rebound(WorldBBox, Allocator);
+    for (cTriggerVolumeTemporaryGroup* group : TemporaryTriggerGroupList) group->Rebound(WorldBBox, Allocator);
+    OSReport("cTriggerVolumeManager: world box (%.1f %.1f %.1f)-(%.1f %.1f %.1f), %u trigger(s) filed again\n", double(WorldBBox.m_min.x),
+             double(WorldBBox.m_min.y), double(WorldBBox.m_min.z), double(WorldBBox.m_max.x), double(WorldBBox.m_max.y),
+             double(WorldBBox.m_max.z), unsigned(GetTriggerCount()));
+}
+
 void cTriggerVolumeManager::DeInit(zt::IResourceAllocator* allocator) {
     for (cTriggerVolumeGroup*& group : StandardTriggerGroups) {
         if (!group) continue;
@@ -65,6 +80,7 @@ void cTriggerVolumeManager::DeInit(zt::IResourceAllocator* allocator) {
         group = nullptr;
     }
     LocalToInstanceMap.clear();
+    Allocator = nullptr;
     AssetManager = nullptr;
     TesterManager = nullptr;
 }

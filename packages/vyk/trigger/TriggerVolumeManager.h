@@ -63,6 +63,9 @@ public:
     void Init(const Box& worldBBox, zt::IResourceAllocator* allocator, cTriggerTesterManager* testerManager,
               cVykAssetManager* assetManager, Challenge::cChallengeEventBroadcaster* broadcaster);
     void DeInit(zt::IResourceAllocator* allocator);
+    // The loaded world's box, known only once its collision is in: every group is filed again
+    // over it. The zero box and the box already held change nothing.
+    void SetWorldBBox(const Box& worldBBox);
     void Update(float timeStep);
     cTriggerTesterManager* GetTesterManager() const { return TesterManager; }  // Init's, null before
 
@@ -114,6 +117,7 @@ private:
     cFixedList<tLocalEntry, kMaxLocalIds> LocalToInstanceMap;  // ascending keys
     cTriggerVolumeGroup* StandardTriggerGroups[eTriggerVolumeStandardGroup_Count] = {};
     Box WorldBBox{0, 0, 0, 0, 0, 0};
+    zt::IResourceAllocator* Allocator = nullptr;  // Init's, for the groups' octrees
     cVykAssetManager* AssetManager = nullptr;
     cTriggerTesterManager* TesterManager = nullptr;
     bool mReportedFullMap = false;

@@ -135,6 +135,14 @@ void cChallengeSignUpManager::Init(cLocationManager* locations, const zt::collis
     Reset();
 }
 
+void cChallengeSignUpManager::SetWorldBBox(const zt::collision::AABBox& worldBox) {
+    SignUpOctTree.Rebound(worldBox, SignUpResources(), [this](cActivity* activity) {
+        zt::collision::AABBox box(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+        if (activity && LocationManager) ActivityUtils::GenerateLocationActivityBBox(*activity, activity->GetLocationName(), box, *LocationManager);
+        return box;
+    });
+}
+
 void cChallengeSignUpManager::DeInit() {
     Initialized = false;
     SignUpOctTree.DeInit(SignUpResources());

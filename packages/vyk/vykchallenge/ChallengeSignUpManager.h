@@ -71,6 +71,7 @@ public:
     void SignUpHudLoaded(bool loaded) { mSignUpHudLoaded = loaded; }
 
     void Init(cLocationManager* locations, const zt::collision::AABBox& worldBox) override;
+    void SetWorldBBox(const zt::collision::AABBox& worldBox) override;
     void DeInit() override;
     void GameLoad(uint32_t flags) override;
     void GameUnload(cActivity* mainActivity) override;

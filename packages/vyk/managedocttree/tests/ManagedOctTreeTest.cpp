@@ -273,4 +273,42 @@ TEST_F(ManagedOctTree, QueriesMatchALinearScan) {
     for (uint32_t seed : {4u, 5u}) AgainstBruteForce<512>(allocator, seed);
 }
 
+// A tree filed again over a new box keeps each held entry in its slot, with the boxes the caller
+// gives; freed slots stay free and take the next insert; one block stays in use. A tree never
+// given memory only takes the box.
+TEST_F(ManagedOctTree, ReboundFilesTheHeldEntriesAgainInTheirSlotsOverTheNewBox) {
+    Tree<16> tree(nullptr);
+    tree.Init(kWorld, &allocator);
+    const Box boxes[4] = {Cube(0, 0, 0, 1), Cube(50, 0, 0, 1), Cube(-50, 0, 0, 1), Cube(1500, 0, 0, 1)};
+    for (int k = 0; k < 4; ++k) ASSERT_EQ(tree.Insert(Item(k), boxes[k]), uint32_t(k));
+    tree.Remove(Item(1));
+    int asked = 0;
+    const Box wide(-2000, -10, -2000, 2000, 10, 2000);
+    tree.Rebound(wide, &allocator, [&](const int* item) {
+        ++asked;
+        return boxes[item - Item(0)];
+    });
+    EXPECT_EQ(asked, 3) << "the freed slot is not asked for";
+    EXPECT_EQ(allocator.live, 1);
+    EXPECT_EQ(tree.GetBoundingBox().m_max.x, 2000.0f);
+    const struct {
+        Box query;
+        std::vector<uint32_t> slots;
+    } cases[] = {
+        {Cube(0, 0, 0, 2), {0}}, {Cube(50, 0, 0, 2), {}}, {Cube(-50, 0, 0, 2), {2}}, {Cube(1500, 0, 0, 2), {3}}, {Cube(0, 0, 0, 3000), {0, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        Tree<16>::tManagedOctTreeCollisionInfo info;
+        tree.GetCollisions(c.query, info);
+        EXPECT_EQ(Slots<16>(info), c.slots) << c.query.m_min.x;
+    }
+    EXPECT_EQ(tree.Insert(Item(5), Cube(5, 0, 0, 1)), 1u) << "the freed slot is reused";
+    tree.DeInit(&allocator);
+
+    Tree<16> bare(nullptr);
+    bare.Rebound(wide, nullptr, [](const int*) { return Box(0, 0, 0, 0, 0, 0); });
+    EXPECT_EQ(bare.GetBoundingBox().m_min.z, -2000.0f);
+    EXPECT_EQ(bare.GetOctTree(), nullptr);
+}
+
 }  // namespace

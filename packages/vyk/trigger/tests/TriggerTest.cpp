@@ -392,6 +392,39 @@ TEST_F(TriggerTest, AZeroWorldBoxGivesTheDefaultAndAGivenOneIsKept) {
     EXPECT_EQ(triggers.GetStandardTriggerGroup(Vyk::eTriggerVolumeStandardGroup_Camera).GetTree().GetBoundingBox().m_max.x, 5.0f);
 }
 
+// The world's box comes once its collision is in, after the triggers: every group takes it and
+// keeps its triggers in their slots, so a tester inside stays inside (no second enter) and one
+// 1500 m out is met there. The zero box, as before a world has loaded, changes nothing.
+TEST_F(TriggerTest, AWorldBoxGivenLaterKeepsEveryTriggerAndWhoIsInside) {
+    const auto t = Load({Make("near", 0, {0, 0, 0}, {2, 2, 2}), Make("far", 0, {1500, 0, 0}, {1502, 2, 2}),
+                         Make("stairs", 1, {1500, 0, 0}, {1502, 2, 2})});
+    Start(1, t);
+    Vyk::cTriggerVolumeTemporaryGroup* temporary = triggers.CreateTemporaryGroup("script", allocator);
+    ASSERT_NE(temporary, nullptr);
+    triggers.AddTriggerVolumeToGroup(temporary, t[1]);
+    testers.testers[0].at = Vector3(1, 0, 1);
+    EXPECT_EQ(Step(), Pair(true, t[0], 0));
+    triggers.SetWorldBBox({0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(triggers.GetWorldBBox().m_max.x, 1000.0f);
+    triggers.SetWorldBBox({-2000, -10, -2000, 2000, 10, 2000});
+    for (uint32_t g = 0; g < 3; ++g)
+        EXPECT_EQ(triggers.GetStandardTriggerGroup(Vyk::eTriggerVolumeStandardGroup(g)).GetTree().GetBoundingBox().m_max.x, 2000.0f) << g;
+    EXPECT_EQ(temporary->GetTree().GetBoundingBox().m_min.z, -2000.0f);
+    EXPECT_EQ(triggers.GetTriggerCount(), 3u);
+    EXPECT_TRUE(Step().empty()) << "still inside the near one";
+    testers.testers[0].at = Vector3(1501, 0, 1);
+    EXPECT_EQ(Step(), Cat(Pair(true, t[1], 0), Pair(false, t[0], 0)));
+    Utils::Box box;
+    Utils::GenerateTesterBBox(Vector3(1501, 0, 1), box);
+    for (Vyk::cTriggerVolumeGroup* group : {&triggers.GetStandardTriggerGroup(Vyk::eTriggerVolumeStandardGroup_Stairs),
+                                            static_cast<Vyk::cTriggerVolumeGroup*>(temporary)}) {
+        Vyk::cTriggerVolumeGroup::tCollisionInfo info;
+        group->GetCollisions(box, info);
+        EXPECT_EQ(info.Data.size(), 1u);
+    }
+    triggers.DestroyTemporaryGroup(temporary, allocator);
+}
+
 TEST_F(TriggerTest, LookupsByFloatIdAndLocalId) {
     Trigger first = Make("first", 1, {0, 0, 0}, {1, 1, 1}), second = Make("second", 0, {0, 0, 0}, {1, 1, 1});
     Trigger third = Make("third", 0, {0, 0, 0}, {1, 1, 1});
