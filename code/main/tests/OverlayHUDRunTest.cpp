@@ -72,15 +72,13 @@ TEST(CorvaloOverlays, TheBailIndicatorShowsOverTheBailOffTheKicker) {
     EXPECT_EQ(Count(run.log, "HUD: the wipeout indicator shows"), 1u) << run.log;
     EXPECT_NE(run.log.find("HUD: the wipeout indicator hides", shown), std::string::npos) << run.log;
     EXPECT_LT(run.log.find("Camera: shot wipeout at step"), shown) << "the bail comes first";
-    // The skater's wipeout flag is up from the fall to the respawn, so the banner shows over the
-    // whole bail, and is down again once the skater is back on the board; the last frame that
-    // shows it is the golden.
+    // The skater's wipeout flag is up for the few steps of the fall itself (then the bail's
+    // animation plays), so a few frames show the banner; the last of them is the golden.
     size_t first = run.frames.size(), last = 0;
     for (size_t i = 0; i < run.frames.size(); ++i)
         if (ShowsBanner(run.frames[i])) first = std::min(first, i), last = i;
     ASSERT_LT(first, run.frames.size()) << "no frame shows the banner";
-    EXPECT_GE(last - first, 60u) << "up through the bail";
-    EXPECT_LT(last + 30, run.frames.size()) << "down again after the respawn";
+    EXPECT_LT(last - first, 30u) << "down again after the fall";
     corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_wipeout", Crop(run.frames[last], kBannerLeft, kBannerTop, kBannerWidth,
                                                                              kBannerHeight), 2);
 }

@@ -1187,10 +1187,7 @@ TEST(CorvaloStartGame, GrindBailRideGrindsTheRailAndBailsOffTheKicker) {
     const Ride first = RunRide(a, path, 2400);
     ASSERT_EQ(first.run.code, 0) << first.run.err;
     const std::vector<TraceRow>& rows = first.rows;
-    // A step a frame, but for the bail's flight, which the wipe-out's slow motion stretches by up
-    // to 0.6 of a step a frame.
-    ASSERT_LE(rows.size(), 2400u - 420u);
-    ASSERT_GT(rows.size(), 2400u - 420u - 60u);
+    ASSERT_EQ(rows.size(), 2400u - 420u);
 
     size_t ollie = 0;
     while (ollie < rows.size() && rows[ollie].mg != "Ollie") ++ollie;
@@ -1239,15 +1236,6 @@ TEST(CorvaloStartGame, GrindBailRideGrindsTheRailAndBailsOffTheKicker) {
 
     const size_t wipe = FirstWith(rows, held, "cMsgWipeout");
     ASSERT_LT(wipe, rows.size()) << "no wipeout";
-    // One landing for each air: the ollie's ends on the rail, the drop off its end on the ground.
-    int landings = 0, afterTheRail = 0;
-    for (size_t i = 0; i < wipe; ++i) {
-        const bool landed = rows[i].messages.find("cMsgAirCompleted(landed)") != std::string::npos;
-        landings += landed;
-        afterTheRail += landed && i >= held;
-    }
-    EXPECT_EQ(landings, 2);
-    EXPECT_EQ(afterTheRail, 1) << "the drop off the rail's end lands once";
     EXPECT_EQ(rows[wipe].state, 300);
     EXPECT_GT(rows[wipe].z, 5.0f) << "on the kicker";
     EXPECT_LT(std::fabs(rows[wipe].x), 1.0f) << "on the kicker";

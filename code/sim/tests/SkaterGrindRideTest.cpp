@@ -343,10 +343,6 @@ protected:
         for (size_t i = from; i < to && i < table.size(); ++i) n += table[i].messages[kind];
         return n;
     }
-    // The second rail approach pushes only below this: the board coasts on with nearly all of its
-    // speed, and pushed on to 5 m/s the grind jumped out of stands 18.6 dB over the air after it
-    // (20.5 dB at 4.5 m/s).
-    static constexpr float kSecondRailApproachSpeed = 4.5f;
     static constexpr int kSequenceEndSteps = 120;  // at most, rolling on for a sequence to complete
 
     // The whole script; the row indices of its beats.
@@ -375,8 +371,8 @@ protected:
         const Vec3 besideFrom(level::kSkateRailHalfX + 20.0f, 0.0f, Place().z), minusX(-1, 0, 0);
         RideAlong(besideFrom, minusX, 6.0f, [](const Vec3& p) { return p.x <= beat::kRailStartX - 9.0f; });
         TurnAbout(1.0f, kPi / 2.0f);
-        RideAlong(railFrom - plusX * 6.0f, plusX, kSecondRailApproachSpeed, [](const Vec3& p) { return p.x >= kRailOllieX - 4.0f; });
-        RideAlong(railFrom, plusX, kSecondRailApproachSpeed, [](const Vec3& p) { return p.x >= kRailOllieX; }, kStrict);
+        RideAlong(railFrom - plusX * 6.0f, plusX, 6.0f, [](const Vec3& p) { return p.x >= kRailOllieX - 4.0f; });
+        RideAlong(railFrom, plusX, 6.0f, [](const Vec3& p) { return p.x >= kRailOllieX; }, kStrict);
         b.secondOllie = Ollie(beat::kGrindJumpAfter);
         b.secondRideOut = table.size();
 

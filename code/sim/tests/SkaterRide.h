@@ -155,7 +155,6 @@ struct Row {
     int pushes;    // cMsgSkaterPushed delivered in this step
     int tricks;    // cMsgTrickComplete delivered in this step
     int wheels;    // wheels in contact
-    bool wipingOut;  // the output's state says the skater is wiping out
 };
 
 using controllertest::Finite;
@@ -399,8 +398,7 @@ protected:
                 messages.Count(messages.teleports, steps),
                 messages.Count(messages.pushes, steps),
                 messages.Count(messages.tricks, steps),
-                o.mCollision->mNumWheelsInContact,
-                o.mState->mIsWipingOut};
+                o.mCollision->mNumWheelsInContact};
     }
 
     corvalo::test::TestApp app;  // the application the simulation finds the timer through

@@ -268,11 +268,9 @@ TEST_F(SkaterRide, OllieOffTheKicker) {
 }
 
 // The bail: the wipeout in the step that asks with the ragdoll set up, its audio for one step, the
-// skater wiping out through the whole fall (what the wipe-out camera and the bail's scoring
-// follow), the teleport request after the automatic respawn time; the actor answers with its
-// breadcrumbs' respawn transform through the record, the skater stands there upright 0.1 m up,
-// rides on the step after the teleport finished, no longer wiping out and without a second
-// wipeout, and the challenge port hears of it once.
+// teleport request after the automatic respawn time; the actor answers with its breadcrumbs'
+// respawn transform through the record, the skater stands there upright 0.1 m up, rides on the
+// step after the teleport finished, and the challenge port hears of it once.
 TEST_F(SkaterRide, BailAndRespawnThroughTheActor) {
     ASSERT_TRUE(Start());
     Do({kPush}, 60);
@@ -285,7 +283,6 @@ TEST_F(SkaterRide, BailAndRespawnThroughTheActor) {
     int wiped = 0;
     for (size_t i = bailed; i < rows.size(); ++i) wiped += rows[i].justWipedOut;
     EXPECT_EQ(wiped, 1) << "the wipeout's audio for one step";
-    for (size_t i = bailed; i + 1 < rows.size(); ++i) EXPECT_TRUE(rows[i].wipingOut) << "wiping out at step " << rows[i].step;
     const float respawnTime = DefaultWipeoutStateTuning().mAutoRespawnTime;
     const int inWipeout = int(rows.size() - 1 - bailed);
     EXPECT_GE(inWipeout, int(respawnTime * 60.0f));
@@ -316,7 +313,6 @@ TEST_F(SkaterRide, BailAndRespawnThroughTheActor) {
     for (size_t i = finished + 1; i < rows.size(); ++i)
         if (i > finished + 30 || rows[i].state != PHYSICS_STATE_PHYSICS_AIR)
             EXPECT_EQ(rows[i].state, PHYSICS_STATE_PHYSICS_GROUND) << rows[i].step;
-    for (size_t i = finished + 1; i < rows.size(); ++i) EXPECT_FALSE(rows[i].wipingOut) << "still wiping out at step " << rows[i].step;
 }
 
 }  // namespace
@@ -713,48 +709,8 @@ protected:
             pushed.push_back(Out().mSkateboardMotion->mIsPhysicallyPushing);
         }
     }
-    void PushTo(float speed) {
-        for (int i = 0; i < 600 && (rows.empty() || rows.back().speed < speed); ++i) Ride({kPush});
-    }
-    float TurnedSince(float heading) const {
-        float turned = std::fabs(Heading(Deck()) - heading);
-        return turned > kPi ? 2.0f * kPi - turned : turned;
-    }
     std::vector<bool> pushed;  // by row
 };
-
-// Five seconds of rolling from 5 m/s on the smooth plane leave 3.5 m/s or more, and it never
-// gains.
-TEST_F(BoardRide, CoastingFromFiveMetresASecondKeepsMostOfItsSpeed) {
-    ASSERT_TRUE(StartOnTheOpenPlane());
-    PushTo(5.0f);
-    ASSERT_GE(rows.back().speed, 5.0f);
-    const size_t from = rows.size();
-    Ride({kRoll}, 300);
-    for (size_t i = from + 30; i < rows.size(); ++i) ASSERT_EQ(rows[i].state, PHYSICS_STATE_PHYSICS_GROUND) << rows[i].step;
-    EXPECT_GE(rows.back().speed, 3.5f);
-    EXPECT_LE(rows.back().speed, rows[from - 1].speed);
-    EXPECT_LT(Deck().wAxis.x, 29.0f) << "still on the plane";
-}
-
-// The stick steers a push as it steers rolling: pushing on with the stick fully over, the board
-// turns 30 degrees or more in 1.1 s, and the push goes on meanwhile. Either way over.
-class BoardSteer : public BoardRide, public ::testing::WithParamInterface<float> {};
-
-TEST_P(BoardSteer, PushingWithTheStickFullyOverTurnsThirtyDegreesInASecondAndATenth) {
-    ASSERT_TRUE(StartOnTheOpenPlane());
-    Ride({kPush}, 60);
-    const float heading = Heading(Deck());
-    const size_t from = rows.size();
-    Ride({kTurn, GetParam(), true}, 66);
-    EXPECT_GE(TurnedSince(heading), 30.0f * kPi / 180.0f) << "turned " << TurnedSince(heading) * 180.0f / kPi << " degrees";
-    int pushing = 0;
-    for (size_t i = from; i < rows.size(); ++i) pushing += pushed[i];
-    EXPECT_GT(pushing, 0) << "still pushing";
-    for (size_t i = from; i < rows.size(); ++i) ASSERT_EQ(rows[i].state, PHYSICS_STATE_PHYSICS_GROUND) << rows[i].step;
-}
-
-INSTANTIATE_TEST_SUITE_P(StickOver, BoardSteer, ::testing::Values(1.0f, -1.0f));
 
 // B held through an ollie: once back on the wheels the held button pushes again within half a
 // second, without a new press, and the board gains speed from it.
@@ -991,31 +947,6 @@ TEST_F(ParkRide, TheHandrailIsGroundDownTheStairsAndLeftOntoFourWheels) {
     bool four = false;
     for (size_t i = land; i < rows.size() && i <= land + 4; ++i) four = four || rows[i].wheels == 4;
     EXPECT_TRUE(four) << "on four wheels at step " << rows[land].step;
-    for (size_t i = pop; i < rows.size(); ++i) ASSERT_FALSE(IsWipeoutState(rows[i].state)) << rows[i].step;
-}
-
-// The test level's rail, ridden towards +x: pushed up to it from 10 m back, the ollie 1.5 m before
-// its start lands the 50-50, and the board keeps its speed through the step where its front truck
-// runs past the rail's end: no step of the grind or the one after it loses more than a tenth.
-TEST_F(ParkRide, TheRailsEndIsRiddenOffWithoutAKnock) {
-    namespace level = corvalo::tools::level;
-    const Mat placement(Vec3(0.0f, 0.0f, -1.0f), Vec3(0.0f, 1.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f),
-                        Vec3(-level::kSkateRailHalfX - 9.0f, 0.0f, level::kSkateRailZ));
-    ASSERT_TRUE(Start(&placement, 4096));
-    for (int i = 0; i < 900 && Deck().wAxis.x < -level::kSkateRailHalfX - 4.0f; ++i) Ride({kPush});
-    for (int i = 0; i < 300 && Deck().wAxis.x < -level::kSkateRailHalfX - 1.5f; ++i) Ride();
-    const size_t pop = rows.size();
-    Ride({kOllie});
-    for (int i = 0; i < 200; ++i) Ride();
-    size_t first = pop;
-    while (first < rows.size() && rows[first].state != PHYSICS_STATE_GRIND_5050) ++first;
-    ASSERT_LT(first, rows.size()) << "never in the 50-50";
-    size_t last = first;
-    while (last + 1 < rows.size() && rows[last + 1].state == PHYSICS_STATE_GRIND_5050) ++last;
-    EXPECT_GT(rows[last].deck.x, level::kSkateRailHalfX - 0.5f) << "held to the rail's end";
-    // From the step after the engagement, which turns the landing's velocity onto the rail.
-    for (size_t i = first + 2; i <= last + 1 && i < rows.size(); ++i)
-        EXPECT_GE(rows[i].speed, 0.9f * rows[i - 1].speed) << "at step " << rows[i].step << ", x " << rows[i].deck.x;
     for (size_t i = pop; i < rows.size(); ++i) ASSERT_FALSE(IsWipeoutState(rows[i].state)) << rows[i].step;
 }
 

@@ -474,9 +474,6 @@ void CameraMan::UpdateRig(float dt, bool paused, bool isMainCamera) {
     rig.mPanSmoothing = Rig::ConvertSmoothingValue(s.mSmoothingYaw);
     rig.mTiltSmoothing = Rig::ConvertSmoothingValue(s.mSmoothingPitch);
     rig.mRoll = mFrameComposer->mLastRoll;
-    // A teleport the subject reported before this update is placed now, so the frame that carries
-    // the cut already shows the new place rather than one step of tracking toward it.
-    if (mTeleportRequested && !paused) rig.Teleport();
     rig.DoUpdate(dt, paused, isMainCamera);
 
     const float g = mParameters->mGrindOpacity;

@@ -1,6 +1,5 @@
 #include "ztphysics_base/collision/PrimitivePair.h"
 
-#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <utility>
@@ -850,23 +849,6 @@ int FindFeatureIntersectionPrism(ztc_FeatureIntersectionPrism& prism, const Feat
 
 namespace {
 
-// The region (as TriangleContactSurvives numbers them) of a point on a triangle's boundary:
-// a vertex's two edges, or the one edge it lies on; 0 inside.
-uint32_t BoundaryRegion(const Vector3 (&p)[3], const Vector3 (&e)[3], const Vector3& at) {
-    float longest = 0.0f;
-    for (const Vector3& edge : e) longest = std::max(longest, Len(edge));
-    const float eps = 1e-4f * (longest > 0.0f ? longest : 1.0f);
-    for (int v = 0; v < 3; ++v)
-        if (Len(at - p[v]) <= eps) return (1u << v) | (1u << ((v + 2) % 3));
-    for (int i = 0; i < 3; ++i) {
-        const float l2 = Dot(e[i], e[i]);
-        if (!(l2 > 0.0f)) continue;
-        const float t = Dot(at - p[i], e[i]) / l2;
-        if (t >= 0.0f && t <= 1.0f && Len(at - (p[i] + e[i] * t)) <= eps) return 1u << i;
-    }
-    return 0;
-}
-
 // The triangle rules for a contact of normal n (pointing away from the triangle) with points
 // on the triangle `pts` and on the other shape `other`; false drops it.
 bool TriangleContactSurvives(const GPInstance& t, Vector3& n, Vector3* pts, const Vector3* other, uint32_t count,
@@ -891,11 +873,6 @@ bool TriangleContactSurvives(const GPInstance& t, Vector3& n, Vector3* pts, cons
                 if (s[i] > s[best]) best = i;
             if (s[best] > 0.05f) region = 1u << best;
         }
-        // The normal is no face normal, yet points over no edge: it leaves the triangle nearly
-        // along one of its edges. Where the contact sits on the triangle tells the feature, so
-        // an edge's or a vertex's tests decide, not the face's (which would let a point behind a
-        // box's end face push back through it).
-        if (!region && count) region = BoundaryRegion(p, e, pts[0]);
     }
     auto edgeOf = [](uint32_t r) { return r == 1 ? 0 : r == 2 ? 1 : 2; };
     auto isVertex = [](uint32_t r) { return r == 3 || r == 5 || r == 6; };

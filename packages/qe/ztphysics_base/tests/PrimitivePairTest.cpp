@@ -201,37 +201,6 @@ TEST(PrimitivePair, TriangleCullingRules) {
     }
 }
 
-// A sliver like a thin box's end face (its sharp vertex at the origin, its long flat diagonal an
-// inner edge between the face's two triangles): a sphere past the sharp vertex, a little behind
-// the face, meets the vertex with a normal that is no face normal and points over neither edge
-// by much. The vertex's edges decide, and the flat diagonal lets nothing by; over the face the
-// contact stays.
-TEST(PrimitivePair, ASliversSharpVertexIsJudgedAsAVertex) {
-    const Vector3 p0(0, 0, 0), p1(0, -4, 0), p2(0.1f, -4, 0);
-    constexpr uint32_t kValid = kVolumeFlagEnabled | kVolumeFlagEdgeDataValid | 0xE0;
-    struct Row {
-        const char* what;
-        Vector3 sphere;
-        bool survives;
-    };
-    const Row rows[] = {
-        {"past the sharp vertex, behind the face", {0, 0.9f, -0.3f}, false},
-        {"past the sharp vertex, in front of the face", {0, 0.9f, 0.3f}, false},
-        {"over the face", {0.03f, -2, 0.9f}, true},
-    };
-    for (const Row& r : rows) {
-        const Volume tri = Triangle(p0, p1, p2, kValid, -1, -1, 1.0f);
-        const Volume ball = Sphere(r.sphere, 1);
-        GPInstance a, b;
-        ASSERT_TRUE(createGPInstance(a, tri, nullptr) && createGPInstance(b, ball, nullptr));
-        GPInstance::ContactPoints cp;
-        EXPECT_TRUE(ComputeContactPoints(a, b, 0.0f, cp, false, 0.99f, 0.0f)) << r.what << ": they touch";
-        EXPECT_EQ(ComputeContactPoints(a, b, 0.0f, cp, true, 0.99f, 0.0f), r.survives) << r.what;
-        PrimitivePairIntersectResult res;
-        EXPECT_EQ(PrimitivePairIntersect(res, &ball, nullptr, &tri, nullptr, true, 0.0f), r.survives) << r.what;
-    }
-}
-
 // Random boxes, spheres and capsules: pairs clearly apart are reported apart (or not at all),
 // pairs clearly overlapping are reported with a negative distance.
 TEST(PrimitivePair, DistanceSignMatchesSampledDistance) {
