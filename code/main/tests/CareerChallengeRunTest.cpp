@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "code/main/tests/CareerDiscCopy.h"
 #include "code/main/tests/RunSupport.h"
 #include "tests/support/TestPlatform.h"
-#include "tools/progression/ProgressionTool.h"
 
 namespace {
 
@@ -26,58 +26,6 @@ using corvalo::test::Count;
 using corvalo::test::DarkBlue;
 using corvalo::test::Image;
 using corvalo::test::Orange;
-
-const char* const kCareerChallenges[] = {"schoolyard_contest01", "matrix_race01", "ferro_pro01",
-                                            "ferro_spotfilm01"};
-
-// The career table's text with the records of the challenges above open from the start: their
-// chapter and the hero points they ask for taken out, so a free skate on their level offers them.
-std::string OpenedFromTheStart(const std::string& source) {
-    std::istringstream in(source);
-    std::string out, record;
-    bool ours = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line == "record") ours = false;
-        for (const char* name : kCareerChallenges)
-            if (line == "  name = \"" + std::string(name) + "\"") ours = true;
-        record += line + "\n";
-        if (line != "end") continue;
-        if (ours) {
-            std::istringstream kept(record);
-            record.clear();
-            for (std::string l; std::getline(kept, l);)
-                if (l.rfind("  chapter =", 0) != 0 && l.rfind("  required_hero =", 0) != 0) record += l + "\n";
-        }
-        out += record;
-        record.clear();
-    }
-    return out + record;
-}
-
-// A copy of the demo disc under `dir` whose career table lists every challenge above, open from
-// the start (those the disc's table lacks are added as records of their own); its path, empty
-// when it failed.
-fs::path DiscWithTheChallenges(const fs::path& dir) {
-    const fs::path disc = dir / "disc";
-    fs::remove_all(disc);
-    fs::copy(CORVALO_DEMO_DISC, disc, fs::copy_options::recursive);
-    std::string source =
-        OpenedFromTheStart(corvalo::test::ReadHostFile(fs::path(CORVALO_DISC_SOURCES) / "progression" / "wii_progress.txt"));
-    EXPECT_FALSE(source.empty());
-    for (const char* name : kCareerChallenges)
-        if (source.find("name = \"" + std::string(name) + "\"") == std::string::npos)
-            source += "record\n  name = \"" + std::string(name) + "\"\nend\n";
-    std::vector<uint8_t> bytes;
-    std::vector<std::string> warnings;
-    std::string error;
-    if (!corvalo::tools::progression::Build(source, bytes, warnings, error)) {
-        ADD_FAILURE() << error;
-        return {};
-    }
-    std::ofstream(disc / "data" / "progression" / "wii_progress.sp", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return disc;
-}
 
 struct ChallengeRun {
     std::string log;
@@ -90,7 +38,8 @@ ChallengeRun RunChallenge(const char* name, const std::string& options, const st
     const fs::path dir = corvalo::test::DiscPath() / (std::string("career-challenge-") + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "frames");
-    const fs::path disc = DiscWithTheChallenges(dir);
+    const fs::path disc = corvalo::test::DiscWithCareerChallengesOpen(
+        dir, {"schoolyard_contest01", "matrix_race01", "ferro_pro01", "ferro_spotfilm01"});
     if (disc.empty()) return r;
     std::ofstream(dir / "in.txt") << script;
     const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc.string()) + " " + options + " --input " +

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "code/main/tests/CareerDiscCopy.h"
 #include "code/main/tests/RunSupport.h"
 #include "code/main/tests/SavedProfiles.h"
 #include "tests/support/TestPlatform.h"
-#include "tools/progression/ProgressionTool.h"
 
 namespace {
 
@@ -28,53 +28,6 @@ using corvalo::test::Count;
 using corvalo::test::DarkBlue;
 using corvalo::test::Image;
 using corvalo::test::Orange;
-
-// The career table's text with the record of `name` open from the start (its chapter, the hero
-// points it asks for and what opening it does taken out), so a free skate on its level offers
-// it; a name the table lacks gets a record of its own.
-std::string OpenedFromTheStart(const std::string& source, const std::string& name) {
-    std::istringstream in(source);
-    std::string out, record;
-    bool ours = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line == "record") ours = false;
-        if (line == "  name = \"" + name + "\"") ours = true;
-        record += line + "\n";
-        if (line != "end") continue;
-        if (ours) {
-            std::istringstream kept(record);
-            record.clear();
-            for (std::string l; std::getline(kept, l);)
-                if (l.rfind("  chapter =", 0) != 0 && l.rfind("  required_hero =", 0) != 0 && l.rfind("  onopen =", 0) != 0)
-                    record += l + "\n";
-        }
-        out += record;
-        record.clear();
-    }
-    out += record;
-    if (out.find("name = \"" + name + "\"") == std::string::npos) out += "record\n  name = \"" + name + "\"\nend\n";
-    return out;
-}
-
-// A copy of the demo disc under `dir` with that career table for `name`; its path, empty when it
-// failed.
-fs::path DiscWithTheChallengeOpen(const fs::path& dir, const std::string& name) {
-    const fs::path disc = dir / "disc";
-    fs::remove_all(disc);
-    fs::copy(CORVALO_DEMO_DISC, disc, fs::copy_options::recursive);
-    const std::string source =
-        OpenedFromTheStart(corvalo::test::ReadHostFile(fs::path(CORVALO_DISC_SOURCES) / "progression" / "wii_progress.txt"), name);
-    std::vector<uint8_t> bytes;
-    std::vector<std::string> warnings;
-    std::string error;
-    if (!corvalo::tools::progression::Build(source, bytes, warnings, error)) {
-        ADD_FAILURE() << error;
-        return {};
-    }
-    std::ofstream(disc / "data" / "progression" / "wii_progress.sp", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return disc;
-}
 
 struct PhotoRun {
     std::string log;
@@ -88,7 +41,7 @@ PhotoRun RunOnTheCopy(const std::string& challenge, const std::string& name, con
     const fs::path dir = corvalo::test::DiscPath() / ("career-photo-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "frames");
-    const fs::path disc = DiscWithTheChallengeOpen(dir, challenge);
+    const fs::path disc = corvalo::test::DiscWithCareerChallengesOpen(dir, {challenge});
     if (disc.empty()) return r;
     std::ofstream(dir / "in.txt") << script;
     const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc.string()) + " " + options + " --input " +
