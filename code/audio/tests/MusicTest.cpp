@@ -283,9 +283,6 @@ TEST_F(MusicVoicesTest, ABankTracksBeatsFollowItsStreamMasterInTheOutput) {
                                      [](void*) -> Melvane::IMelvaneToReal* { return new Melvane::MelvaneToZTFileSystem(nullptr, false); });
     VykMelvaneVoiceFactory factory;
     factory.SetVolume(1.0f);
-    // Dry only: the strikes are timed in the output, and a reverb's tail of them would smear the
-    // level the onsets are found by.
-    factory.SetDryWetVolumes(1.0f, 0.0f);
     ASSERT_EQ(MELVANE_linktothreadsys(nullptr), 0);
     ASSERT_EQ(MELVANE_linktoaudiosys(&factory), 0);
     ASSERT_EQ(MELVANE_linktofilesys(nullptr), 0);

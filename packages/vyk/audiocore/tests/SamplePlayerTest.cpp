@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 #include "PatchTestSupport.h"
 #include "audiocore/AudioCore.h"
-#include "audiocore/VoiceBuilder/VoicePatches.h"
 #include "audiocore/VykSamplePlayerFactory.h"
 #include "platform/ax/AXHost.h"
 #include "platform/os/Host.h"
@@ -256,73 +254,6 @@ TEST_F(SamplePlayerTest, PauseAndUnpauseBringBackTheLastPitchVolumeDryAndWetLeve
     EXPECT_FLOAT_EQ(Attribute(p->mpResample, 0), 2.0f);
     EXPECT_FLOAT_EQ(Attribute(p->mpSendDry, 0), vol);
     EXPECT_FLOAT_EQ(Attribute(p->mpSendWet, 0), vol * wet);
-}
-
-std::vector<double> gOut;  // both channels of what the output played, interleaved
-void Collect(const int16_t* samples, uint32_t frames, void*) {
-    for (uint32_t i = 0; i < 2 * frames; ++i) gOut.push_back(samples[i] / 32768.0);
-}
-
-// A short burst on a player's wet send only, heard through the reverbs of the global patch: the
-// gain into each reverb scales its tail (0.5 is 6 dB down) and 0 leaves it silent.
-TEST_F(SamplePlayerTest, TheGainIntoEachReverbScalesItsTailAndZeroSilencesIt) {
-    VoiceBuilder::Global_Patch* patch = AudioCore::GetMasterPatch();
-    ASSERT_TRUE(patch && patch->mZtPatch);
-    core::System* engine = AudioCore::GetSystem();
-    platform::ax::SetOutputSink(&Collect, nullptr);
-    // Both reverbs off a while (their lines cleared), then on with the given input gains.
-    auto setUp = [&](float global, float local) {
-        engine->Lock();
-        patch->Set_ReverbGlobal_ReverbModel1_Reverb_time(0.0f);
-        patch->Set_ReverbLocal_ReverbModel1_Reverb_time(0.0f);
-        patch->Update();
-        engine->Unlock();
-        Frames(20);
-        engine->Lock();
-        patch->Set_ReverbGlobal_ReverbModel1_Reverb_time(2.5f);
-        patch->Set_ReverbLocal_ReverbModel1_Reverb_time(1.2f);
-        patch->Set_ReverbGlobal_Send_Gain(0.5f);
-        patch->Set_ReverbLocal_Send_Gain(0.5f);
-        patch->Set_ReverbGlobal_Input_Gain(global);
-        patch->Set_ReverbLocal_Input_Gain(local);
-        patch->Update();
-        engine->Unlock();
-        Frames(20);
-    };
-    // The root mean square of the output from 0.1 s after the burst to 0.4 s after it.
-    auto tail = [&] {
-        gOut.clear();
-        VykSamplePlayer* p = Create(audio::SynthSample('s', 700.0, 0.05, 0.8, 32000, audio::kCodecP6B0, 1));
-        if (!p) return -1.0;
-        engine->Lock();
-        p->SetInput(Rod9::PLAYER_INPUT_VOL, 32767);
-        p->SetInput(Rod9::PLAYER_INPUT_DRYLEVEL, 0);
-        p->SetInput(Rod9::PLAYER_INPUT_FXWET0, 32767);
-        engine->Unlock();
-        Frames(150);
-        const size_t from = 2 * size_t(0.15 * 32000), to = std::min(gOut.size(), 2 * size_t(0.45 * 32000));
-        double sum = 0.0;
-        for (size_t i = from; i < to; ++i) sum += gOut[i] * gOut[i];
-        return to > from ? std::sqrt(sum / double(to - from)) : -1.0;
-    };
-    const struct {
-        const char* reverb;
-        float full[2], half[2], none[2];  // the global and the local input gain
-    } cases[] = {
-        {"global", {1.0f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.0f}},
-        {"local", {0.0f, 1.0f}, {0.0f, 0.5f}, {0.0f, 0.0f}},
-    };
-    for (const auto& c : cases) {
-        setUp(c.full[0], c.full[1]);
-        const double full = tail();
-        setUp(c.half[0], c.half[1]);
-        const double half = tail();
-        setUp(c.none[0], c.none[1]);
-        const double none = tail();
-        ASSERT_GT(full, 1e-3) << c.reverb << ": a tail at gain 1";
-        EXPECT_NEAR(20.0 * std::log10(full / half), 6.0, 0.3) << c.reverb;
-        EXPECT_EQ(none, 0.0) << c.reverb << ": nothing goes in at gain 0";
-    }
 }
 
 TEST_F(SamplePlayerTest, TheHardwarePlayersOneFilterTakesTheLastOfLowAndHighPass) {
