@@ -27,11 +27,15 @@ using corvalo::tools::tpl::Image;
 
 // The editor's screens in the ride's order: the golden's name and the frame the screen opens at
 // (A on the first screen's row), each 170 frames after the last; B leaves it 140 frames later.
+// Belts, glasses and wristbands are on the accessories' page, the first screen's last row: the
+// page opens at the belts' step and the belts 20 frames on; B goes back to the page, and the
+// glasses and wristbands open from there at their steps.
 // The dumped frames' numbers run a frame or two off the script's, so the looks keep 10 frames
 // clear of both ends.
 constexpr int kFirstScreen = 1600, kScreenStep = 170, kScreenShown = 140, kClear = 10;
 const char* const kScreens[] = {"body", "head", "hair", "tops", "bottoms", "shoes", "hats",
-                                "deck", "trucks", "wheels", "tuning", "sponsors", "save"};
+                                "deck", "trucks", "wheels", "tuning", "sponsors", "save", "belts",
+                                "glasses", "wristbands"};
 
 // Where the movie puts its pieces on the 640 x 480 frame (stage units halved, 107 to the right):
 // the panel, and the preview's frame with its white edge.
@@ -77,7 +81,7 @@ bool ReadFrame(const fs::path& frames, int number, Image& image) {
 // The profile the ride runs on: its board sponsorship (the brand CAS_CHALK) and the items it wears.
 constexpr const char* kProfile =
     "profiles\nslot 0 name CAS fresh unlock 5 CAS_CHALK unlock 0 top_aspen_yellow_m2 unlock 0 trousers_green_2 unlock 0 shoe_low_elm_white "
-    "unlock 0 hat_peak_pine_green unlock 1 deck_chalk_purple_show unlock 1 truck_forged_spruce_black unlock 1 wheel_cone_yew_red\n";
+    "unlock 0 hat_peak_pine_green unlock 0 belt_strap_holly_white unlock 0 glasses_frame_linden_white unlock 0 wristband_terry_maple_red unlock 1 deck_chalk_purple_show unlock 1 truck_forged_spruce_black unlock 1 wheel_cone_yew_red\n";
 
 TEST(CorvaloCreateASkater, TheRideChangesEveryScreenKeepsThePreviewInItsFrameAndTheSavedSkaterPlays) {
     const fs::path dir = corvalo::test::DiscPath() / "cas-ride";
