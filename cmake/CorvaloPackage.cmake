@@ -57,8 +57,14 @@ endfunction()
 # fixtures that many binaries share (compiled once).
 # SERIAL <gtest filter>: the matching tests run alone (those on the real clock, whose outcome
 # depends on the host keeping pace), the binary's others in parallel as usual.
+#
+# GAME_RUNS marks a binary whose tests start the whole game: on a loaded host one such run takes
+# minutes, so its tests get a longer time limit than the suite's default and count as two
+# processors when ctest fills its slots (each game has a graphics and an audio thread beside its
+# main one), which keeps a full machine from slowing every run past its limit at once.
+set(CORVALO_GAME_RUN_TIMEOUT 1500)
 function(corvalo_test name)
-  cmake_parse_arguments(T "" "SERIAL" "" ${ARGN})
+  cmake_parse_arguments(T "GAME_RUNS" "SERIAL" "" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE corvalo_testsupport)
   corvalo_test_flags(${name})
@@ -70,17 +76,21 @@ function(corvalo_test name)
   # process's temporary folder there.
   set(scratch ${CMAKE_BINARY_DIR}/test-tmp/${name})
   file(MAKE_DIRECTORY ${scratch})
+  set(props ENVIRONMENT "TEST_TMPDIR=${scratch}")
+  if(T_GAME_RUNS)
+    list(APPEND props TIMEOUT ${CORVALO_GAME_RUN_TIMEOUT} PROCESSORS 2)
+  endif()
   if(T_SERIAL)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "-${T_SERIAL}"
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}")
+                         PROPERTIES ${props})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 TEST_FILTER "${T_SERIAL}"
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}" RUN_SERIAL TRUE)
+                         PROPERTIES ${props} RUN_SERIAL TRUE)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                         PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}")
+                         PROPERTIES ${props})
   endif()
   corvalo_relocate_test_paths_later(${name})
 endfunction()
