@@ -362,6 +362,8 @@ void AudioSystem::UnloadInGameData() {
 void AudioSystem::EnterFE() {
     CallTrace("AudioSystem::EnterFE");
     LoadFEData();
+    // The front end's music is heard dry: game play's music object sets the tuned sends again.
+    VykMelvaneVoiceFactory::Instance().SetDryWetVolumes(1.0f, 0.0f);
     if (Reverb* reverb = GetReverb()) reverb->SetActive(false);
     mGameState = eGameState_Fe;
     AudioAssetManager* assets = AudioSystemAssets();

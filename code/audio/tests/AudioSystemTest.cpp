@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "PatchTestSupport.h"
@@ -24,6 +25,7 @@
 #include "dataman/DataSys.h"
 #include "code/audio/AudioSingletons.h"
 #include "code/audio/AudioSystem.h"
+#include "code/audio/Music/MusicVoices.h"
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
 #include "platform/ax/AXHost.h"
@@ -472,6 +474,29 @@ TEST_F(AudioPhasesTest, TheLoadThreadsEnterGamePlayLeavesTheMixMapToTheMainThrea
     EXPECT_TRUE(audio.IsStateManagerInitialized());
     EXPECT_EQ(audio.GetMixMapRebuilds(), rebuilds + 1) << "however often it was asked, one rebuild";
     EXPECT_NE(MainObject(audio, 2)->GetDMixIOPtr(), nullptr) << "connected to the rebuilt map";
+}
+
+// Game play leaves the music's sends as its music object tuned them; the front end sends the
+// music dry, whatever they were, and switches the reverb off.
+TEST_F(AudioPhasesTest, TheFrontEndSendsTheMusicDryAndSwitchesTheReverbOff) {
+    AudioSystem audio;
+    audio.Initialize();
+    audio.LoadGlobalData();
+    Vyk::Audio::VykMelvaneVoiceFactory& music = Vyk::Audio::VykMelvaneVoiceFactory::Instance();
+    Vyk::Audio::Reverb* reverb = audio.GetReverb();
+    ASSERT_NE(reverb, nullptr);
+    reverb->SetGlobalReverbParams({true, 1.2f, 20.0f, 0.6f, 0.3f, 0.5f});
+    for (const auto& [dry, wet] : {std::pair{1.0f, 0.2f}, std::pair{0.5f, 0.4f}, std::pair{0.0f, 1.0f}}) {
+        music.SetDryWetVolumes(dry, wet);
+        reverb->SetActive(true);
+        ASSERT_GT(reverb->GetGlobalInGain(), 0.0f);
+        audio.EnterFE();
+        EXPECT_EQ(music.GetDryVolume(), 1.0f) << dry << " " << wet;
+        EXPECT_EQ(music.GetWetVolume(), 0.0f) << dry << " " << wet;
+        EXPECT_EQ(reverb->GetGlobalInGain(), 0.0f) << "the reverb takes nothing in the front end";
+        audio.ExitFE();
+    }
+    music.SetDryWetVolumes(1.0f, 1.0f);  // the factory's own start
 }
 
 TEST_F(AudioPhasesTest, TheReverbWritesBothReverbsAndCrossFadesTheirInputs) {

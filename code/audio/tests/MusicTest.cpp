@@ -283,6 +283,9 @@ TEST_F(MusicVoicesTest, ABankTracksBeatsFollowItsStreamMasterInTheOutput) {
                                      [](void*) -> Melvane::IMelvaneToReal* { return new Melvane::MelvaneToZTFileSystem(nullptr, false); });
     VykMelvaneVoiceFactory factory;
     factory.SetVolume(1.0f);
+    // Dry, as the front end sends the music: the strikes are found by their level in the output,
+    // and the reverbs' tails (both ring at the patch's own settings here) would blur them.
+    factory.SetDryWetVolumes(1.0f, 0.0f);
     ASSERT_EQ(MELVANE_linktothreadsys(nullptr), 0);
     ASSERT_EQ(MELVANE_linktoaudiosys(&factory), 0);
     ASSERT_EQ(MELVANE_linktofilesys(nullptr), 0);

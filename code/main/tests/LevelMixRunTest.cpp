@@ -277,13 +277,19 @@ TEST(CorvaloLevelMix, TheLevelsLoopsHoldSteadyAndOnlyTheSeamsClick) {
     EXPECT_EQ(clicks, 0);
 
     // The bed over the whole ride from 0.3 s after game play begins: no 50 ms window 3 dB under its
-    // median. Where another sound (the wind in the air) is loud beside 110 Hz, the bed cannot be
-    // read: those windows are left out.
+    // median. Where another sound (the board's rolling, shifted down by the board's bus, or the
+    // wind in the air) is loud beside 110 Hz, the bed cannot be read: those windows are left out.
+    // A noise read at one frequency in 50 ms often falls well under its mean, so it is read at two
+    // frequencies on each side of the bed's main lobe (110 +- 40 Hz), none in the song's.
     const size_t w50 = run.Samples(0.05);
+    const double songHz = SongTone(run);
     std::vector<double> bed, beside;
     for (size_t i = from; i + w50 <= run.mono.size(); i += w50) {
         bed.push_back(ToneLevel(run.mono, i, w50, run.rate, 110.0));
-        beside.push_back(std::max(ToneLevel(run.mono, i, w50, run.rate, 60.0), ToneLevel(run.mono, i, w50, run.rate, 160.0)));
+        double loudest = -300.0;
+        for (double hz : {50.0, 60.0, 160.0, 170.0})
+            if (std::fabs(hz - songHz) > 40.0) loudest = std::max(loudest, ToneLevel(run.mono, i, w50, run.rate, hz));
+        beside.push_back(loudest);
     }
     const double bedMedian = Median(bed);
     EXPECT_GT(bedMedian, -40.0) << "the bed hums";

@@ -1,13 +1,16 @@
 // The game's sample players over the demo disc's voice patches: which class a request gets, the
 // play request, the outputs before the engine starts it, pause and resume, the hardware filter,
-// and the requests that get no player.
+// the requests that get no player, and a player's wet send heard through the two reverbs.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "PatchTestSupport.h"
 #include "audiocore/AudioCore.h"
+#include "audiocore/VoiceBuilder/VoicePatches.h"
 #include "audiocore/VykSamplePlayerFactory.h"
 #include "platform/ax/AXHost.h"
 #include "platform/os/Host.h"
@@ -254,6 +257,74 @@ TEST_F(SamplePlayerTest, PauseAndUnpauseBringBackTheLastPitchVolumeDryAndWetLeve
     EXPECT_FLOAT_EQ(Attribute(p->mpResample, 0), 2.0f);
     EXPECT_FLOAT_EQ(Attribute(p->mpSendDry, 0), vol);
     EXPECT_FLOAT_EQ(Attribute(p->mpSendWet, 0), vol * wet);
+}
+
+std::vector<double> gHeard;  // both channels of the output, interleaved, in full scale
+void Hear(const int16_t* samples, uint32_t frames, void*) {
+    for (uint32_t i = 0; i < 2 * frames; ++i) gHeard.push_back(samples[i] / 32768.0);
+}
+
+// A noise burst on a player's wet send alone (no dry share) reaches the master only through the
+// reverbs, each fed by its own input gain on the effects' send bus: half the gain leaves that
+// reverb's tail 6 dB down, none leaves the output silent. Each reverb is heard with the other's
+// gain at 0, so a send bus that fed a reverb past its gain would show in every row.
+TEST_F(SamplePlayerTest, EachReverbsInputGainScalesItsTailAndNoGainLeavesSilence) {
+    VoiceBuilder::Global_Patch* patch = AudioCore::GetMasterPatch();
+    ASSERT_TRUE(patch && patch->mZtPatch);
+    core::System* engine = AudioCore::GetSystem();
+    platform::ax::SetOutputSink(&Hear, nullptr);
+    // Both reverbs stopped long enough for their lines to clear, then ringing with the given gains.
+    const auto reverbsWith = [&](float globalIn, float localIn) {
+        engine->Lock();
+        patch->Set_ReverbGlobal_ReverbModel1_Reverb_time(0.0f);
+        patch->Set_ReverbLocal_ReverbModel1_Reverb_time(0.0f);
+        patch->Update();
+        engine->Unlock();
+        Frames(20);
+        engine->Lock();
+        patch->Set_ReverbGlobal_ReverbModel1_Reverb_time(2.0f);
+        patch->Set_ReverbLocal_ReverbModel1_Reverb_time(1.0f);
+        patch->Set_ReverbGlobal_Send_Gain(0.6f);
+        patch->Set_ReverbLocal_Send_Gain(0.6f);
+        patch->Set_ReverbGlobal_Input_Gain(globalIn);
+        patch->Set_ReverbLocal_Input_Gain(localIn);
+        patch->Update();
+        engine->Unlock();
+        Frames(20);
+    };
+    // The RMS of the output from 0.15 s to 0.45 s after a 40 ms burst starts: its tail alone.
+    const auto tail = [&] {
+        gHeard.clear();
+        VykSamplePlayer* p = Create(audio::SynthSample('n', 0.0, 0.04, 0.7, 32000, audio::kCodecP6B0, 1));
+        if (!p) return -1.0;
+        engine->Lock();
+        p->SetInput(Rod9::PLAYER_INPUT_VOL, 32767);
+        p->SetInput(Rod9::PLAYER_INPUT_DRYLEVEL, 0);
+        p->SetInput(Rod9::PLAYER_INPUT_FXWET0, 32767);
+        engine->Unlock();
+        Frames(160);
+        const size_t from = 2 * size_t(0.15 * 32000), to = std::min(gHeard.size(), 2 * size_t(0.45 * 32000));
+        double sum = 0.0;
+        for (size_t i = from; i < to; ++i) sum += gHeard[i] * gHeard[i];
+        return to > from ? std::sqrt(sum / double(to - from)) : -1.0;
+    };
+    const struct {
+        const char* reverb;
+        float full[2], half[2];  // {global, local} input gains
+    } rows[] = {
+        {"global", {1.0f, 0.0f}, {0.5f, 0.0f}},
+        {"local", {0.0f, 1.0f}, {0.0f, 0.5f}},
+    };
+    for (const auto& r : rows) {
+        reverbsWith(r.full[0], r.full[1]);
+        const double full = tail();
+        reverbsWith(r.half[0], r.half[1]);
+        const double half = tail();
+        ASSERT_GT(full, 1e-3) << r.reverb << ": its tail at gain 1";
+        EXPECT_NEAR(20.0 * std::log10(full / half), 6.0, 0.3) << r.reverb << ": gain 0.5";
+    }
+    reverbsWith(0.0f, 0.0f);
+    EXPECT_EQ(tail(), 0.0) << "nothing reaches either reverb at gain 0";
 }
 
 TEST_F(SamplePlayerTest, TheHardwarePlayersOneFilterTakesTheLastOfLowAndHighPass) {
