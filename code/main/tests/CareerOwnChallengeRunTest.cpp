@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,15 +32,17 @@ struct LondonRun {
     std::vector<Image> shown;
 };
 
-// `script` for `frames` frames of --start-game on the demo level, on the copied disc, with the
-// profiles `profiles` describes (none: a fresh memory), in a fresh folder of its own.
-LondonRun RunLondon(const char* name, int frames, const std::string& script, const std::string& profiles = "") {
+const std::vector<std::string> kOwnChallenges = {"london_ownthespot01", "london_ownthelot01", "london_hallofmeat01"};
+
+// `script` for `frames` frames of --start-game on the demo level, on the copied disc with `open`
+// open, with the profiles `profiles` describes (none: a fresh memory), in a fresh folder of its own.
+LondonRun RunLondon(const char* name, int frames, const std::string& script, const std::string& profiles = "",
+                    const std::vector<std::string>& open = kOwnChallenges) {
     LondonRun r;
     const fs::path dir = corvalo::test::DiscPath() / (std::string("career-own-") + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "frames");
-    const fs::path disc = corvalo::test::DiscWithCareerChallengesOpen(
-        dir, {"london_ownthespot01", "london_ownthelot01", "london_hallofmeat01"});
+    const fs::path disc = corvalo::test::DiscWithCareerChallengesOpen(dir, open);
     if (disc.empty()) return r;
     if (!profiles.empty()) {
         corvalo::test::WriteProfilesIn(dir / "nand", profiles);
@@ -84,10 +87,22 @@ const std::string kScore = "HUD: CentralHUD shows the complete message \"Score "
 const std::string kFailed = "HUD: CentralHUD shows the failed message";
 const std::string kChallengeMenu = "in-game screen \"fe/pausemenu/G50_ChallengePauseMenu\" opens";
 
-// The spot 7 m ahead of the spawn, where a short push comes to rest: taken on there, the ollie off
-// the push towards the kicker banks its 100 points inside the thirty seconds and owns the spot
-// (the score shown); taken on and left standing, paused by plus and resumed once, the clock runs
-// out short of them (lost, no score).
+// The won ride's lines before its first line at frame `frame` or later: the way into the spot.
+std::string RideBefore(const std::string& ride, int frame) {
+    std::istringstream in(ride);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#' && line[0] != '+' && std::atoi(line.c_str()) >= frame) break;
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The spot off the line film's start, where a push turned a quarter to the left comes to rest:
+// taken on there, the ollie off the push on along +x banks its 100 points inside the thirty
+// seconds and owns the spot (the score shown); taken on and left standing, paused by plus and
+// resumed once, the clock runs out short of them (lost, no score). The line film is open too: its
+// start is not the spot's, so the spot's D-pad up takes on the spot alone.
 TEST(CorvaloCareerOwnChallenges, TheLondonSpotIsOwnedByAnOllieAndLostStanding) {
     struct Case {
         const char* name;
@@ -95,17 +110,20 @@ TEST(CorvaloCareerOwnChallenges, TheLondonSpotIsOwnedByAnOllieAndLostStanding) {
         int frames;
         bool won;
     };
-    const std::string toTheSpot = "0ms 0 connect nunchuk\n" + Press(100, "a") + "600f 0 press b\n+400ms 0 release b\n" +
-                                  Press(1100, "up");
+    const std::string won = Ride("london_ownthespot.txt");
+    ASSERT_NE(won.find("1100f 0 press up"), std::string::npos) << won;
     const Case cases[] = {
-        {"spot-won", Ride("london_ownthespot.txt"), 2000, true},
-        {"spot-lost", toTheSpot + Press(1300, "plus") + Press(1400, "a"), 3400, false},
+        {"spot-won", won, 2000, true},
+        {"spot-lost", RideBefore(won, 1300) + Press(1300, "plus") + Press(1400, "a"), 3400, false},
     };
+    std::vector<std::string> open = kOwnChallenges;
+    open.push_back("london_linefilm01");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LondonRun r = RunLondon(c.name, c.frames, c.script);
+        const LondonRun r = RunLondon(c.name, c.frames, c.script, "", open);
         if (HasFailure()) return;
         EXPECT_NE(r.log.find("starting free skate on level 10 (DIST_corvalo_London)"), std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find("HUD group \"london_linefilm01\" loaded"), std::string::npos) << "the line film is not met there";
         const std::string started = After(r.log, kSpotStarts);
         ASSERT_FALSE(started.empty()) << "the spot was never taken on:\n" << r.log;
         EXPECT_NE(started.find(kSpotHUD), std::string::npos);
