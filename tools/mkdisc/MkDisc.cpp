@@ -1050,6 +1050,10 @@ bool MakeMusic(const fs::path& source, const fs::path& out, std::string& error) 
 
 }  // namespace
 
+bool MakeDatabase(const std::string& source, const std::string& out, const std::string& schema, std::string& error) {
+    return MakeVault(source, out, schema, error);
+}
+
 std::vector<LevelPlace> LevelPlaces(const std::string& level) {
     wd::LevelArenaDesc d;
     AddLevelPlaces(level, level == kLevel, d);

@@ -30,6 +30,10 @@ struct Options {
 // False with a reason naming the file (and line) at fault; the disc may then be partly written.
 bool MakeDisc(const Options& options, std::string& error);
 
+// Only the attribute database: `source`/db/*.txt (with their handlers and the trick tables) written
+// with `schema` as `out`/data/db/skater.vlt and its dependency files.
+bool MakeDatabase(const std::string& source, const std::string& out, const std::string& schema, std::string& error);
+
 // A named place of a level's simulation world (metres, y up), as the disc maker writes it.
 struct LevelPlace {
     std::string name;
