@@ -635,6 +635,83 @@ bool WriteFiles(const fs::path& folder, const ws::Output& files, std::string& er
     return true;
 }
 
+// The named places and trigger boxes of a level's simulation world: the freeskate spawn point on
+// the ground facing the kicker, the career's sign-up places and its lines' frames; with
+// `demoPlaces` (the demo level) also the demo challenges' places, frames and gates.
+void AddLevelPlaces(const std::string& level, bool demoPlaces, wd::LevelArenaDesc& d) {
+    d.locations = {{lv::kSkateSpawnLocator, lv::kSkateSpawnAt}};
+    // The career's sign-up spots on the other levels (db/challenges_career.txt): each level's
+    // first one at its spawn, so that a started game begins inside it.
+    struct SignUpSpot {
+        const char* level;
+        const char* name;
+        std::array<float, 3> at;
+    };
+    static const SignUpSpot kCareerSignUps[] = {
+        {"DIST_Corvalo_Schoolyard", "schoolyard_contest_start", lv::kSkateSpawnAt},
+        {"DIST_Corvalo_Matrix", "matrix_race_start", lv::kSkateSpawnAt},
+        {"DIST_Corvalo_Ferro", "ferro_pro_start", lv::kSkateSpawnAt},
+        // Where a short push from the spawn comes to rest, out of the pro's spot.
+        {"DIST_Corvalo_Ferro", "ferro_film_start", {0.0f, 0.0f, -3.0f}},
+        // The same short push on the Matrix, out of the race's start: the start of the line
+        // photo's line; and on the demo level the start of the line film's.
+        {"DIST_Corvalo_Matrix", "matrix_line_start", {0.0f, 0.0f, -3.0f}},
+        {kLevel, "london_linefilm_start", {0.0f, 0.0f, -3.0f}},
+        // The spots off to the left of those lines, where a longer push turned a quarter to the
+        // left (towards +x) comes to rest: the Matrix spot photo's and London's own-the-spot.
+        // Each sign-up needs a place of its own: a player standing in two would get whichever
+        // the game picks first.
+        {"DIST_Corvalo_Matrix", "matrix_photo_start", {8.5f, 0.0f, -6.0f}},
+        {kLevel, "london_ownthespot_start", {8.5f, 0.0f, -6.0f}},
+    };
+    for (const SignUpSpot& spot : kCareerSignUps)
+        if (level == spot.level) d.locations.push_back({spot.name, spot.at});
+    // The Matrix race's gates straight ahead of the spawn, short of the kicker: 4 m wide, 2 m
+    // high and 1 m deep, the start line (local id 0x9301) 1.5 m out, then every 3 m the two
+    // check points and the finish line (0x9304).
+    if (level == "DIST_Corvalo_Matrix") {
+        for (uint32_t i = 0; i < 4; ++i) {
+            wd::LevelArenaDesc::Trigger gate("matrix_race_gate_" + std::to_string(i));
+            const float z = lv::kSkateSpawnAt[2] + 1.5f + 3.0f * float(i);
+            gate.min = {lv::kSkateSpawnAt[0] - 2.0f, 0.0f, z - 0.5f};
+            gate.max = {lv::kSkateSpawnAt[0] + 2.0f, 2.0f, z + 0.5f};
+            gate.guidLocal = 0x9301 + i;
+            d.triggers.push_back(gate);
+        }
+        // The line photo's two frames along the way a push and an ollie from its start carry the
+        // skater, off to the right of the kicker: the flat by the start (local id 0x9311), then
+        // the run-out beyond it (0x9312).
+        const float frames[2][4] = {{-3.0f, 6.0f, -2.0f, 3.0f}, {10.0f, 30.0f, -3.0f, 8.0f}};
+        for (uint32_t i = 0; i < 2; ++i) {
+            wd::LevelArenaDesc::Trigger frame("matrix_line_frame_" + std::to_string(i));
+            frame.min = {frames[i][0], 0.0f, frames[i][2]};
+            frame.max = {frames[i][1], 4.0f, frames[i][3]};
+            frame.guidLocal = 0x9311 + i;
+            d.triggers.push_back(frame);
+        }
+    }
+    // The line film's two frames on the demo level, where the line photo's are on the Matrix:
+    // its start by the line's start (local id 0x9321), its end on the run-out (0x9322).
+    if (level == kLevel) {
+        const float frames[2][4] = {{-3.0f, 6.0f, -2.0f, 3.0f}, {10.0f, 30.0f, -3.0f, 8.0f}};
+        for (uint32_t i = 0; i < 2; ++i) {
+            wd::LevelArenaDesc::Trigger frame("london_linefilm_frame_" + std::to_string(i));
+            frame.min = {frames[i][0], 0.0f, frames[i][2]};
+            frame.max = {frames[i][1], 4.0f, frames[i][3]};
+            frame.guidLocal = 0x9321 + i;
+            d.triggers.push_back(frame);
+        }
+    }
+    if (demoPlaces) {
+        d.locations.push_back({"demo_contest_start", {10.0f, 0.0f, 10.0f}});
+        // Where the level's two placed sprites stand (db/sprites.txt), in view of the start.
+        d.locations.push_back({"demo_sprite_left", {4.0f, 0.0f, 4.0f}});
+        d.locations.push_back({"demo_sprite_right", {-4.0f, 0.0f, 6.0f}});
+        wd::AddDemoSignUpRace(d);
+        wd::AddDemoSignUpFilm(d, lv::kSkateSpawnAt);
+    }
+}
+
 // data/level/<level>: the _Pres stream (raw) and the _Sim stream (compressed), one collection each,
 // and the level's texture arena. The rideable pieces are built twice from their sources: their
 // collision for the simulation, their models (the level's description, through the level builder)
@@ -673,75 +750,7 @@ bool MakeOneLevel(const fs::path& source, const fs::path& out, const std::string
         error = "the level's collision could not be built";
         return false;
     }
-    simWorld.locations = {{lv::kSkateSpawnLocator, lv::kSkateSpawnAt}};
-    // The career's sign-up spots on the other levels (db/challenges_career.txt): each level's
-    // first one at its spawn, so that a started game begins inside it.
-    struct SignUpSpot {
-        const char* level;
-        const char* name;
-        std::array<float, 3> at;
-    };
-    static const SignUpSpot kCareerSignUps[] = {
-        {"DIST_Corvalo_Schoolyard", "schoolyard_contest_start", lv::kSkateSpawnAt},
-        {"DIST_Corvalo_Matrix", "matrix_race_start", lv::kSkateSpawnAt},
-        {"DIST_Corvalo_Ferro", "ferro_pro_start", lv::kSkateSpawnAt},
-        // Where a short push from the spawn comes to rest, out of the pro's spot.
-        {"DIST_Corvalo_Ferro", "ferro_film_start", {0.0f, 0.0f, -3.0f}},
-        // London's own-the-spot, where the same short push comes to rest, in line with the kicker.
-        {"DIST_corvalo_London", "london_ownthespot_start", {0.0f, 0.0f, -3.0f}},
-        // The same short push on the Matrix, out of the race's start: the spot photo's place and
-        // the start of the line photo's line.
-        {"DIST_Corvalo_Matrix", "matrix_photo_start", {0.0f, 0.0f, -3.0f}},
-        {"DIST_Corvalo_Matrix", "matrix_line_start", {0.0f, 0.0f, -3.0f}},
-        // And on the demo level, the start of the line film's line.
-        {kLevel, "london_linefilm_start", {0.0f, 0.0f, -3.0f}},
-    };
-    for (const SignUpSpot& spot : kCareerSignUps)
-        if (level == spot.level) simWorld.locations.push_back({spot.name, spot.at});
-    // The Matrix race's gates straight ahead of the spawn, short of the kicker: 4 m wide, 2 m
-    // high and 1 m deep, the start line (local id 0x9301) 1.5 m out, then every 3 m the two
-    // check points and the finish line (0x9304).
-    if (level == "DIST_Corvalo_Matrix") {
-        for (uint32_t i = 0; i < 4; ++i) {
-            wd::LevelArenaDesc::Trigger gate("matrix_race_gate_" + std::to_string(i));
-            const float z = lv::kSkateSpawnAt[2] + 1.5f + 3.0f * float(i);
-            gate.min = {lv::kSkateSpawnAt[0] - 2.0f, 0.0f, z - 0.5f};
-            gate.max = {lv::kSkateSpawnAt[0] + 2.0f, 2.0f, z + 0.5f};
-            gate.guidLocal = 0x9301 + i;
-            simWorld.triggers.push_back(gate);
-        }
-        // The line photo's two frames along the way a push and an ollie from its start carry the
-        // skater, off to the right of the kicker: the flat by the start (local id 0x9311), then
-        // the run-out beyond it (0x9312).
-        const float frames[2][4] = {{-3.0f, 6.0f, -2.0f, 3.0f}, {10.0f, 30.0f, -3.0f, 8.0f}};
-        for (uint32_t i = 0; i < 2; ++i) {
-            wd::LevelArenaDesc::Trigger frame("matrix_line_frame_" + std::to_string(i));
-            frame.min = {frames[i][0], 0.0f, frames[i][2]};
-            frame.max = {frames[i][1], 4.0f, frames[i][3]};
-            frame.guidLocal = 0x9311 + i;
-            simWorld.triggers.push_back(frame);
-        }
-    }
-    // The line film's two frames on the demo level, where the line photo's are on the Matrix:
-    // its start by the line's start (local id 0x9321), its end on the run-out (0x9322).
-    if (level == kLevel) {
-        const float frames[2][4] = {{-3.0f, 6.0f, -2.0f, 3.0f}, {10.0f, 30.0f, -3.0f, 8.0f}};
-        for (uint32_t i = 0; i < 2; ++i) {
-            wd::LevelArenaDesc::Trigger frame("london_linefilm_frame_" + std::to_string(i));
-            frame.min = {frames[i][0], 0.0f, frames[i][2]};
-            frame.max = {frames[i][1], 4.0f, frames[i][3]};
-            frame.guidLocal = 0x9321 + i;
-            simWorld.triggers.push_back(frame);
-        }
-    }
-    if (demoPlaces) {
-        simWorld.locations.push_back({"demo_contest_start", {10.0f, 0.0f, 10.0f}});
-        // Where the level's two placed sprites stand (db/sprites.txt), in view of the start.
-        simWorld.locations.push_back({"demo_sprite_left", {4.0f, 0.0f, 4.0f}});
-        simWorld.locations.push_back({"demo_sprite_right", {-4.0f, 0.0f, 6.0f}});
-        wd::AddDemoSignUpRace(simWorld);
-        wd::AddDemoSignUpFilm(simWorld, lv::kSkateSpawnAt);
-    }
+    AddLevelPlaces(level, demoPlaces, simWorld);
     simWorld.painterLayers = wd::CameraAreaLayers(32.0f);  // the 60 m plane and a margin
     const wd::LevelArena simArena = wd::BuildLevelArena(0x4C02, simWorld);
     if (simArena.file.empty()) {
@@ -1040,6 +1049,18 @@ bool MakeMusic(const fs::path& source, const fs::path& out, std::string& error) 
 }
 
 }  // namespace
+
+bool MakeDatabase(const std::string& source, const std::string& out, const std::string& schema, std::string& error) {
+    return MakeVault(source, out, schema, error);
+}
+
+std::vector<LevelPlace> LevelPlaces(const std::string& level) {
+    wd::LevelArenaDesc d;
+    AddLevelPlaces(level, level == kLevel, d);
+    std::vector<LevelPlace> places;
+    for (const wd::LevelArenaDesc::Location& l : d.locations) places.push_back({l.name, l.at});
+    return places;
+}
 
 bool MakeDisc(const Options& options, std::string& error) {
     const fs::path source(options.source), out(options.out);

@@ -12,6 +12,7 @@
 //                     character of the disc's packs
 // With `eu`, the disc also holds "data/buildID.EU", which makes the game take the EU region.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,20 @@ struct Options {
 
 // False with a reason naming the file (and line) at fault; the disc may then be partly written.
 bool MakeDisc(const Options& options, std::string& error);
+
+// Only the attribute database: `source`/db/*.txt (with their handlers and the trick tables) written
+// with `schema` as `out`/data/db/skater.vlt and its dependency files.
+bool MakeDatabase(const std::string& source, const std::string& out, const std::string& schema, std::string& error);
+
+// A named place of a level's simulation world (metres, y up), as the disc maker writes it.
+struct LevelPlace {
+    std::string name;
+    std::array<float, 3> at;
+};
+// The named places the disc maker writes into the simulation world of `level` (the back end's
+// asset name): its spawn point (alone on a level without challenges) and the challenges' sign-up
+// places.
+std::vector<LevelPlace> LevelPlaces(const std::string& level);
 
 // `corvalo-tool mkdisc SOURCE OUT [--eu] [--schema FILE] [--languages NAME,...]`.
 int RunMkDisc(int argc, const char* const* argv);

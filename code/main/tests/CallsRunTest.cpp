@@ -112,6 +112,29 @@ TEST(CorvaloCalls, ButtonOneOpensThePhoneAndPlayingAndClosingMarksTheCallHeard) 
     EXPECT_EQ(SavedCallStatus(again / "nand", 0), 1);
 }
 
+// Home held (pressed during the intro movie, as the debug camera's ride holds it, so that the HOME
+// menu stays shut) and one once the call rings: home + one is the debug camera's, so the camera
+// turns on and the phone stays shut, its icon still up; one alone opens it (above).
+TEST(CorvaloCalls, HomeAndOneWithACallRingingTurnTheDebugCameraOnAndLeaveThePhoneShut) {
+    const fs::path dir = corvalo::test::DiscPath() / "calls-debug-camera";
+    std::string log;
+    std::vector<Image> shown;
+    RunGame(dir, "--start-game", std::string(kFreeSkate) + "100f 0 press a\n+100ms 0 release a\n250f 0 press home\n"
+                                 "2100f 0 press 1\n+100ms 0 release 1\n",
+            2200, log, shown);
+    if (HasFatalFailure()) return;
+    const size_t rang = Find(log, "IncomingCallManager: call 0 (\"kelvo_1_1\") rings");
+    ASSERT_NE(rang, std::string::npos) << log;
+    if (Find(log, "fe/hud/hudcellmoicon.ovo") == std::string::npos) GTEST_SKIP() << "the phone icon's HUD does not run in game";
+    const size_t icon = Find(log, "HUD: CellmoIconHUD screen state 1", rang);
+    ASSERT_NE(icon, std::string::npos) << "the icon showed before one was pressed\n" << log;
+    EXPECT_NE(Find(log, "Camera: debug camera mode 1", icon), std::string::npos) << log;
+    EXPECT_EQ(Find(log, "\"fe/backpack/G11_Cellmo\" opens"), std::string::npos) << log;
+    EXPECT_EQ(Find(log, "HUD: CellmoIconHUD screen state 2", icon), std::string::npos) << "the icon went\n" << log;
+    ASSERT_FALSE(shown.empty());
+    EXPECT_FALSE(PanelShown(shown.back(), 85)) << "the phone is over the game";
+}
+
 // The main menu: down twice to CREDITS and select; the roll starts below the screen and moves
 // up. The frame kept is the first whose top line has come up past a fixed row.
 TEST(CorvaloCalls, CreditsInTheMainMenuRollOurLines) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "code/main/tests/SavedProfiles.h"
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/memcard/FileProfiles.h"
+#include "tools/mkdisc/MkDisc.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -31,15 +33,17 @@ struct LondonRun {
     std::vector<Image> shown;
 };
 
-// `script` for `frames` frames of --start-game on the demo level, on the copied disc, with the
-// profiles `profiles` describes (none: a fresh memory), in a fresh folder of its own.
-LondonRun RunLondon(const char* name, int frames, const std::string& script, const std::string& profiles = "") {
+const std::vector<std::string> kOwnChallenges = {"london_ownthespot01", "london_ownthelot01", "london_hallofmeat01"};
+
+// `script` for `frames` frames of --start-game on the demo level, on the copied disc with `open`
+// open, with the profiles `profiles` describes (none: a fresh memory), in a fresh folder of its own.
+LondonRun RunLondon(const char* name, int frames, const std::string& script, const std::string& profiles = "",
+                    const std::vector<std::string>& open = kOwnChallenges) {
     LondonRun r;
     const fs::path dir = corvalo::test::DiscPath() / (std::string("career-own-") + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "frames");
-    const fs::path disc = corvalo::test::DiscWithCareerChallengesOpen(
-        dir, {"london_ownthespot01", "london_ownthelot01", "london_hallofmeat01"});
+    const fs::path disc = corvalo::test::DiscWithCareerChallengesOpen(dir, open);
     if (disc.empty()) return r;
     if (!profiles.empty()) {
         corvalo::test::WriteProfilesIn(dir / "nand", profiles);
@@ -84,10 +88,22 @@ const std::string kScore = "HUD: CentralHUD shows the complete message \"Score "
 const std::string kFailed = "HUD: CentralHUD shows the failed message";
 const std::string kChallengeMenu = "in-game screen \"fe/pausemenu/G50_ChallengePauseMenu\" opens";
 
-// The spot 7 m ahead of the spawn, where a short push comes to rest: taken on there, the ollie off
-// the push towards the kicker banks its 100 points inside the thirty seconds and owns the spot
-// (the score shown); taken on and left standing, paused by plus and resumed once, the clock runs
-// out short of them (lost, no score).
+// The won ride's lines before its first line at frame `frame` or later: the way into the spot.
+std::string RideBefore(const std::string& ride, int frame) {
+    std::istringstream in(ride);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#' && line[0] != '+' && std::atoi(line.c_str()) >= frame) break;
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The spot off the line film's start, where a push turned a quarter to the left comes to rest:
+// taken on there, the ollie off the push on along +x banks its 100 points inside the thirty
+// seconds and owns the spot (the score shown); taken on and left standing, paused by plus and
+// resumed once, the clock runs out short of them (lost, no score). The line film is open too: its
+// start is not the spot's, so the spot's D-pad up takes on the spot alone.
 TEST(CorvaloCareerOwnChallenges, TheLondonSpotIsOwnedByAnOllieAndLostStanding) {
     struct Case {
         const char* name;
@@ -95,17 +111,20 @@ TEST(CorvaloCareerOwnChallenges, TheLondonSpotIsOwnedByAnOllieAndLostStanding) {
         int frames;
         bool won;
     };
-    const std::string toTheSpot = "0ms 0 connect nunchuk\n" + Press(100, "a") + "600f 0 press b\n+400ms 0 release b\n" +
-                                  Press(1100, "up");
+    const std::string won = Ride("london_ownthespot.txt");
+    ASSERT_NE(won.find("1100f 0 press up"), std::string::npos) << won;
     const Case cases[] = {
-        {"spot-won", Ride("london_ownthespot.txt"), 2000, true},
-        {"spot-lost", toTheSpot + Press(1300, "plus") + Press(1400, "a"), 3400, false},
+        {"spot-won", won, 2000, true},
+        {"spot-lost", RideBefore(won, 1300) + Press(1300, "plus") + Press(1400, "a"), 3400, false},
     };
+    std::vector<std::string> open = kOwnChallenges;
+    open.push_back("london_linefilm01");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LondonRun r = RunLondon(c.name, c.frames, c.script);
+        const LondonRun r = RunLondon(c.name, c.frames, c.script, "", open);
         if (HasFailure()) return;
         EXPECT_NE(r.log.find("starting free skate on level 10 (DIST_corvalo_London)"), std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find("HUD group \"london_linefilm01\" loaded"), std::string::npos) << "the line film is not met there";
         const std::string started = After(r.log, kSpotStarts);
         ASSERT_FALSE(started.empty()) << "the spot was never taken on:\n" << r.log;
         EXPECT_NE(started.find(kSpotHUD), std::string::npos);
@@ -207,6 +226,64 @@ TEST(CorvaloCareerOwnChallenges, TheLondonHallOfMeatIsMetByItsTenthBail) {
     EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
     EXPECT_EQ(SavedCompletion(fs::path(corvalo::test::DiscPath()) / "career-own-meat" / "nand", "london_hallofmeat01"), 4)
         << "saved as owned";
+}
+
+// The wipeout screen over the paused game: its red heading band over the dark blue panel, and the
+// first group's injury bar lit in its level's colour.
+bool Red(const corvalo::test::Rgb& c) { return c.r > 150 && c.g < 70 && c.b < 70; }
+bool IsWipeoutScreen(const Image& f) {
+    return f.width == 640 && Red(At(f, 200, 112)) && Red(At(f, 440, 112)) && DarkBlue(At(f, 146, 300)) &&
+           DarkBlue(At(f, 486, 300)) && !DarkBlue(At(f, 163, 193));
+}
+
+// The same tenth bail on a disc whose bail damage is a bone's whole velocity change (the demo
+// disc's hundredth of it stays under the damage floor in every bail we ride, so no bone of its
+// breaks): the bail breaks bones, the wipeout screen opens over the paused game with the injuries,
+// and A (the ride's first) closes it, which marks the hall of meat met: the career closes it then.
+TEST(CorvaloCareerOwnChallenges, ABoneBrokenInTheHallOfMeatShowsTheWipeoutScreenWhoseCloseMeetsIt) {
+    const fs::path dir = corvalo::test::DiscPath() / "career-own-skeleton";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "frames");
+    const fs::path disc = corvalo::test::DiscWithCareerChallengesOpen(dir, kOwnChallenges);
+    ASSERT_FALSE(disc.empty());
+    // The database again from a copy of its sources with the harder damage.
+    const fs::path source = dir / "source";
+    fs::create_directories(source / "db");
+    fs::copy(fs::path(CORVALO_DISC_SOURCES) / "db", source / "db", fs::copy_options::recursive);
+    std::string skater = corvalo::test::ReadHostFile(source / "db" / "skater.txt");
+    const std::string from = "  DamagePerAcceleration = 0.01\n";
+    const size_t at = skater.find(from);
+    ASSERT_NE(at, std::string::npos) << "the demo disc's bail damage changed";
+    skater.replace(at, from.size(), "  DamagePerAcceleration = 1.0\n");
+    std::ofstream(source / "db" / "skater.txt", std::ios::binary | std::ios::trunc) << skater;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::mkdisc::MakeDatabase(source.string(), disc.string(), CORVALO_SCHEMA, error)) << error;
+    corvalo::test::WriteProfilesIn(dir / "nand", "profiles\nslot 0 name MEAT fresh meat 10 0 9\n");
+    if (HasFatalFailure()) return;
+    std::ofstream(dir / "in.txt") << Ride("london_hallofmeat.txt");
+    const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc.string()) + " --start-game --frames 2500 --input " +
+                                (dir / "in.txt").string() + " --log " + (dir / "log.txt").string() + " --dump-frames " +
+                                (dir / "frames").string() + " >/dev/null 2>" + (dir / "err.txt").string();
+    ASSERT_TRUE(corvalo::test::RunsClean(command, dir / "err.txt"));
+    const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+    std::vector<Image> shown;
+    corvalo::test::ReadFrames(dir / "frames", shown);
+    const size_t bail = log.find("Camera: shot wipeout at step");
+    ASSERT_NE(bail, std::string::npos) << log;
+    const size_t broke = log.find("; a bone broken", bail);
+    ASSERT_NE(broke, std::string::npos) << log;
+    const size_t screen = log.find("FrontEnd: in-game screen \"fe/common/G15_Skeleton\" opens", broke);
+    ASSERT_NE(screen, std::string::npos) << log;
+    EXPECT_NE(log.find("challenge: level 10's \"london_hallofmeat01\" is complete; the career closes it", screen),
+              std::string::npos)
+        << "not met once the screen closed:\n" << log;
+    EXPECT_EQ(log.find("london_hallofmeat01\" is complete"), log.find("london_hallofmeat01\" is complete", screen))
+        << "met before the screen closed";
+    bool skeleton = false;
+    for (const Image& f : shown) skeleton = skeleton || IsWipeoutScreen(f);
+    EXPECT_TRUE(skeleton) << "no frame shows the wipeout screen";
+    ASSERT_FALSE(shown.empty());
+    EXPECT_FALSE(IsWipeoutScreen(shown.back())) << "the screen closed";
 }
 
 // The map's mark picks one of the level's challenges to start from where the player stands: down

@@ -1,9 +1,10 @@
 // The career's photo challenges end to end: the shoot (at the spot, or along the line's frames;
 // each trick landed a photo), the photo pick over the paused game (look through the roll, pick,
 // keep or toss) and the result a kept photo gives. The standalone runs use a copy of the demo disc
-// whose career table has the challenge run open from the start (one at a time: the spot and the
-// line photo start at the same place, in different chapters); the end-game run plays a chapter-7
-// profile on the demo disc itself. Frames are told apart by what they show, never by when they
+// whose career table has the challenge run open from the start, together with the other sign-up
+// challenge of its level (the spot photo beside the line photo, London's own-the-spot beside the
+// line film), so that each is met at its own place and the other is not; the end-game run plays a
+// chapter-7 profile on the demo disc itself. Frames are told apart by what they show, never by when they
 // came.
 
 #include <gtest/gtest.h>
@@ -34,14 +35,20 @@ struct PhotoRun {
     std::vector<Image> shown;
 };
 
-// `options` and `script` on a disc copy with `challenge` open, in a fresh folder of its own.
-PhotoRun RunOnTheCopy(const std::string& challenge, const std::string& name, const std::string& options,
+// The career's sign-up challenges of a level whose places lie nearest each other.
+std::vector<std::string> SignUpsOfLevel(int level) {
+    if (level == 11) return {"matrix_spotphoto02", "matrix_linephoto01"};
+    return {"london_linefilm01", "london_ownthespot01"};
+}
+
+// `options` and `script` on a disc copy with `open` open, in a fresh folder of its own.
+PhotoRun RunOnTheCopy(const std::vector<std::string>& open, const std::string& name, const std::string& options,
                       const std::string& script) {
     PhotoRun r;
     const fs::path dir = corvalo::test::DiscPath() / ("career-photo-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "frames");
-    const fs::path disc = corvalo::test::DiscWithCareerChallengesOpen(dir, {challenge});
+    const fs::path disc = corvalo::test::DiscWithCareerChallengesOpen(dir, open);
     if (disc.empty()) return r;
     std::ofstream(dir / "in.txt") << script;
     const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc.string()) + " " + options + " --input " +
@@ -171,12 +178,17 @@ TEST_P(CorvaloCareerPhotoChallenges, RunsToItsResult) {
     const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / c.ride);
     ASSERT_FALSE(ride.empty());
     const std::string script = (c.cut > 0 ? RideUntil(ride, c.cut) : ride) + c.presses;
-    const PhotoRun r = RunOnTheCopy(c.challenge, c.name, "--start-game --level " + std::to_string(c.level) + " --frames " +
-                                                             std::to_string(c.frames),
+    const PhotoRun r = RunOnTheCopy(SignUpsOfLevel(c.level), c.name,
+                                    "--start-game --level " + std::to_string(c.level) + " --frames " + std::to_string(c.frames),
                                     script);
     if (HasFailure()) return;
     const std::string started = After(r.log, "FrontEnd: HUD group \"" + std::string(c.challenge) + "\" loaded");
     ASSERT_FALSE(started.empty()) << "the challenge never started:\n" << r.log;
+    // Its neighbour, open too, is never met on the way to its place.
+    for (const std::string& other : SignUpsOfLevel(c.level))
+        if (other != c.challenge) {
+            EXPECT_EQ(r.log.find("HUD group \"" + other + "\" loaded"), std::string::npos) << r.log;
+        }
     const std::vector<size_t> at = InOrder(started, c.steps);
     for (size_t i = 0; i < at.size(); ++i)
         EXPECT_NE(at[i], std::string::npos) << "missing, or out of order: " << c.steps[i] << "\n" << started;

@@ -1,5 +1,6 @@
 #include "code/wii/be/WipeoutBackEnd.h"
 
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -18,6 +19,7 @@
 #include "code/wii/challenge/LevelChallengeManagers.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "physout/PhysOut.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/GameModule.h"
 #include "speechsystem/SpeechLibrary.h"
 #include "vykgenerated/attribsys/AttribClasses.h"
@@ -196,6 +198,15 @@ void WipeoutBackEnd::OnWipeoutOver(const cMsgWipeoutOver& message) {
     StatsBackEnd* stats = BackEndManager::Get<StatsBackEnd>();
     if (stats) stats->UpdateHallOfMeatStats(eHOMStats_Number_of_Wipeout, 1.0f, true);
     InjuryReport();
+    {
+        // The bail's injuries as the wipeout screen shows them: each skeleton group's damage level
+        // (-1 untouched).
+        char levels[4 * kNumGroups + 1] = {};
+        size_t at = 0;
+        for (int32_t g = 0; g < kNumGroups && at + 4 < sizeof(levels); ++g)
+            at += size_t(std::snprintf(levels + at, sizeof(levels) - at, " %d", int(mSkeletonGroupDamage[g])));
+        OSReport("Wipeout: injuries by group%s; %s\n", levels, mAtLeastOneBoneBroke ? "a bone broken" : "no bone broken");
+    }
     mLastWipeoutScore = message.fScore;
 
     const bool quickPlay = GameBackEnd::sGameInfo.gameMode == GM_QuickPlay;

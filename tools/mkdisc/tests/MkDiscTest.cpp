@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 
+#include "code/wii/be/GameBackEnd.h"
 #include "platform/gx/Texels.h"
 #include "platform/hbm/HBM.h"
 #include "platform/hbm/HBMHost.h"
@@ -18,6 +22,7 @@
 #include "tools/mkdisc/MkDisc.h"
 #include "tools/stategraph/StateGraphTool.h"
 #include "tools/render/RenderResourceWriter.h"
+#include "tools/vault/VaultFile.h"
 #include "tools/worlddata/WorldDataWriter.h"
 #include "tools/worldstream/WorldStreamWriter.h"
 
@@ -278,6 +283,137 @@ TEST_F(MkDisc, BrokenSourcesAreRefusedWithTheirFile) {
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
         EXPECT_FALSE(fs::exists(src / "x.tpl"));
     }
+}
+
+// ---- Sign-up places ----
+// A challenge's sign-up trigger is the box of its location radius to every side of its place (40 m
+// without a radius, as the activity manager takes it). Two sign-ups of one level whose boxes
+// overlap can be met together, and the player then gets whichever the game picks first.
+namespace vault = corvalo::tools::vault;
+using Places = std::function<std::vector<mkdisc::LevelPlace>(const std::string& level)>;
+
+const vault::SourceValue* Field(const vault::SourceCollection& c, const char* name) {
+    for (const vault::SourceValue& v : c.mValues)
+        if (v.mField == name && !v.mItems.empty()) return &v;
+    return nullptr;
+}
+
+// A text item as the source reader keeps it: its opening quote, then the text.
+std::string Unquoted(const std::string& item) { return !item.empty() && item.front() == '"' ? item.substr(1) : item; }
+
+// What is wrong with the sign-up places of `collections` (one line a fault, none when sound): a
+// place its level lacks, or two sign-ups of one level whose trigger boxes overlap.
+std::vector<std::string> SignUpFaults(const std::vector<vault::SourceCollection>& collections, const Places& places) {
+    std::map<std::string, const vault::SourceCollection*> global;
+    for (const vault::SourceCollection& c : collections)
+        if (c.mClass == "challenge_global_data") global[c.mName] = &c;
+    struct SignUp {
+        std::string challenge, place;
+        std::array<float, 3> at;
+        float half;
+    };
+    std::map<std::string, std::vector<SignUp>> byLevel;
+    std::vector<std::string> faults;
+    for (const vault::SourceCollection& c : collections) {
+        if (c.mClass != "challenges") continue;
+        const vault::SourceValue* ref = Field(c, "GlobalData");
+        if (!ref) continue;
+        const std::string& item = ref->mItems[0];
+        const auto data = global.find(item.substr(item.rfind(' ') + 1));
+        if (data == global.end()) continue;
+        const vault::SourceValue* location = Field(*data->second, "LocationName");
+        const vault::SourceValue* map = Field(*data->second, "ChallengeMap");
+        if (!location || !map) continue;
+        const int level = std::atoi(map->mItems[0].c_str());
+        if (level <= 0 || level >= int(Vyk::BE::kLevelName.size())) {
+            faults.push_back(c.mName + ": no level " + map->mItems[0]);
+            continue;
+        }
+        const vault::SourceValue* radius = Field(c, "LocationRadius");
+        const float r = radius ? std::strtof(radius->mItems[0].c_str(), nullptr) : 0.0f;
+        SignUp s{c.mName, Unquoted(location->mItems[0]), {}, r > 0.0f ? r : 40.0f};
+        bool found = false;
+        for (const mkdisc::LevelPlace& p : places(Vyk::BE::kLevelName[size_t(level)]))
+            if (p.name == s.place) s.at = p.at, found = true;
+        if (!found) {
+            faults.push_back(c.mName + ": level " + std::to_string(level) + " has no place \"" + s.place + "\"");
+            continue;
+        }
+        byLevel[Vyk::BE::kLevelName[size_t(level)]].push_back(s);
+    }
+    for (const auto& [level, signUps] : byLevel)
+        for (size_t i = 0; i < signUps.size(); ++i)
+            for (size_t j = i + 1; j < signUps.size(); ++j) {
+                const SignUp &a = signUps[i], &b = signUps[j];
+                bool apart = false;
+                for (size_t k = 0; k < 3; ++k) apart = apart || std::fabs(a.at[k] - b.at[k]) > a.half + b.half;
+                if (!apart) faults.push_back(level + ": " + a.challenge + " and " + b.challenge + " sign up together");
+            }
+    return faults;
+}
+
+std::vector<vault::SourceCollection> Sources(const std::string& text) {
+    std::vector<vault::SourceCollection> out;
+    std::string error;
+    EXPECT_TRUE(vault::ParseSources(text, out, error)) << error;
+    return out;
+}
+
+// A challenge signed up at `place` on level `map`, with `radius` (none: the default).
+std::string SignUpChallenge(const std::string& name, int map, const std::string& place, const char* radius) {
+    return "collection challenge_global_data " + name + "\n  ChallengeMap = " + std::to_string(map) +
+           "\n  LocationName = \"" + place + "\"\nend\ncollection challenges " + name + "\n" +
+           (radius ? std::string("  LocationRadius = ") + radius + "\n" : std::string()) +
+           "  GlobalData = ref challenge_global_data " + name + "\nend\n";
+}
+
+TEST(SignUpPlaces, OverlappingTriggersOrAMissingPlaceAreFaults) {
+    // Level 11's places; level 14 has the same names elsewhere.
+    const Places places = [](const std::string& level) {
+        if (level == "DIST_Corvalo_Matrix")
+            return std::vector<mkdisc::LevelPlace>{{"a", {0, 0, 0}}, {"b", {0, 0, -3}}, {"c", {6.5f, 0, 0}},
+                                                 {"d", {0, 0, 0}}, {"e", {0, 0, 6}}};
+        if (level == "DIST_Corvalo_Ferro") return std::vector<mkdisc::LevelPlace>{{"b", {0, 0, 0}}};
+        return std::vector<mkdisc::LevelPlace>{};
+    };
+    struct Case {
+        const char* what;
+        std::string sources;
+        size_t faults;
+        const char* named;  // part of the first fault
+    };
+    const Case cases[] = {
+        {"one place for two", SignUpChallenge("one", 11, "a", "3") + SignUpChallenge("two", 11, "d", "3"), 1,
+         "one and two sign up together"},
+        {"3 m apart with 3 m radii", SignUpChallenge("one", 11, "a", "3") + SignUpChallenge("two", 11, "b", "3"), 1, "sign up together"},
+        {"boxes that touch", SignUpChallenge("one", 11, "a", "3") + SignUpChallenge("two", 11, "e", "3"), 1, "sign up together"},
+        {"boxes half a metre apart", SignUpChallenge("one", 11, "a", "3") + SignUpChallenge("two", 11, "c", "3"), 0, ""},
+        {"the default radius reaches far", SignUpChallenge("one", 11, "a", nullptr) + SignUpChallenge("two", 11, "c", "3"), 1,
+         "sign up together"},
+        {"the same spot on two levels", SignUpChallenge("one", 11, "b", "3") + SignUpChallenge("two", 14, "b", "3"), 0, ""},
+        {"a place the level lacks", SignUpChallenge("one", 14, "a", "3"), 1, "level 14 has no place \"a\""},
+        {"a level out of the table", SignUpChallenge("one", 99, "a", "3"), 1, "no level 99"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> faults = SignUpFaults(Sources(c.sources), places);
+        ASSERT_EQ(faults.size(), c.faults) << (faults.empty() ? "" : faults[0]);
+        if (!faults.empty()) EXPECT_NE(faults[0].find(c.named), std::string::npos) << faults[0];
+    }
+}
+
+// The disc's own challenges, read back from its vault, at the places its levels were built with.
+TEST_F(MkDisc, NoTwoSignUpsOfALevelCanBeMetTogether) {
+    const fs::path dump = corvalo::test::DiscPath() / "signup-vault" / "vault.txt";
+    fs::create_directories(dump.parent_path());
+    const std::string vaultPath = (Built() / "data/db/skater.vlt").string(), out = dump.string();
+    const char* const argv[] = {"vault", "dump", vaultPath.c_str(), "-o", out.c_str()};
+    ASSERT_EQ(vault::Run(5, argv), 0);
+    const std::vector<vault::SourceCollection> collections = Sources(corvalo::test::ReadHostFile(dump));
+    size_t signUps = 0;
+    for (const vault::SourceCollection& c : collections) signUps += c.mClass == "challenge_global_data" && Field(c, "LocationName");
+    ASSERT_GT(signUps, 1u) << "the vault holds the challenges' places";
+    for (const std::string& fault : SignUpFaults(collections, mkdisc::LevelPlaces)) ADD_FAILURE() << fault;
 }
 
 TEST(BitmapFont, GlyphsDrawWithinTheirCellsAndLowerCaseIsUpper) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "dizov/FileLoader.h"
 #include "dizov/MemCategoryMap.h"
@@ -181,6 +182,45 @@ TEST(InputMapFiles, DemoActionsGiveTheirDocumentedValues) {
     }
     cInputPad empty;
     for (int i = 0; i < kInputStateCount; ++i) EXPECT_FALSE(demo.map.GetState(&empty, i)) << kInputStateNames[i];
+}
+
+// Home held turns one, two and plus into the debug controls: the screens play opens on those
+// buttons stay shut then, so that home + one turns the debug camera on without the phone (or the
+// anywhere HUD) opening over it, and home + two, home + plus reach the replay and the movie skip
+// alone. Each case holds home or not past the pad's debounce and then presses the button.
+TEST(InputMapFiles, HomeHeldLeavesTheSharedButtonsToTheDebugControls) {
+    DemoMap demo;
+    const struct {
+        const char* what;
+        bool home;
+        int button;
+        std::vector<const char*> on, off;
+    } cases[] = {
+        {"one", false, 2, {"OpenCellmo", "AnywhereHUDOpen"}, {"DebugCameraToggle"}},
+        {"home + one", true, 2, {"DebugCameraToggle"}, {"OpenCellmo", "AnywhereHUDOpen"}},
+        {"two", false, 3, {"InGameMap"}, {"DebugReplayToggle"}},
+        {"home + two", true, 3, {"DebugReplayToggle"}, {"InGameMap"}},
+        {"plus", false, 8, {"InGamePauseMenu"}, {"DbgMovieSkip"}},
+        {"home + plus", true, 8, {"DbgMovieSkip"}, {"InGamePauseMenu"}},
+        {"home alone", true, -1, {}, {"OpenCellmo", "AnywhereHUDOpen", "InGameMap", "InGamePauseMenu", "DebugCameraToggle"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        float remote[62] = {};
+        remote[7] = c.home ? 1.0f : 0.0f;
+        cInputPad pad;
+        for (int i = 0; i < 4; ++i) pad.Update(remote, 62, 1);
+        if (c.button >= 0) remote[c.button] = 1;
+        pad.Update(remote, 62, 1);
+        for (const char* name : c.on) {
+            ASSERT_GE(demo.Index(name), 0) << name;
+            EXPECT_TRUE(demo.map.GetState(&pad, demo.Index(name))) << name;
+        }
+        for (const char* name : c.off) {
+            ASSERT_GE(demo.Index(name), 0) << name;
+            EXPECT_FALSE(demo.map.GetState(&pad, demo.Index(name))) << name;
+        }
+    }
 }
 
 }  // namespace
