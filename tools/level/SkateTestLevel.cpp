@@ -100,11 +100,15 @@ TriangleSoup Box(const Vec3& lo, const Vec3& hi, uint16_t s) {
     return soup;
 }
 
-// The rail's collision: a thin box standing under its top line.
+// The rail's collision: a thin box standing under its top line, open at its two ends. A board
+// leaves the rail over its end, its trucks running off the top face; an end cap there would meet
+// the front truck as it passes the end and take a third of the speed in a step.
 TriangleSoup Rail() {
     const float w = kSkateRailHalfWidth;
-    return Box(Vec3(-kSkateRailHalfX, 0, kSkateRailZ - w), Vec3(kSkateRailHalfX, kSkateRailHeight, kSkateRailZ + w),
-               kSkateRailSurface);
+    TriangleSoup soup = Box(Vec3(-kSkateRailHalfX, 0, kSkateRailZ - w),
+                            Vec3(kSkateRailHalfX, kSkateRailHeight, kSkateRailZ + w), kSkateRailSurface);
+    soup.triangles.erase(soup.triangles.begin() + 4, soup.triangles.begin() + 8);  // the faces facing -x and +x
+    return soup;
 }
 
 // A park piece from its OBJ: faces that share a corner share its vertex, so the mesh knows which
@@ -214,6 +218,14 @@ bool AddSkateDemoPieces(worlddata::LevelArenaDesc& desc) {
     }
     desc.rails.push_back({{kDemoBenchMinX, kDemoBenchHeight, kDemoBenchMinZ}, {kDemoBenchMaxX, kDemoBenchHeight, kDemoBenchMinZ}});
     return true;
+}
+
+std::vector<uint8_t> SkateDemoWorldArena(uint32_t arenaId) {
+    worlddata::LevelArenaDesc desc;
+    desc.idBase = uint64_t(arenaId) << 16;
+    if (!AddSkateDemoPieces(desc)) return {};
+    desc.locations = {{kSkateSpawnLocator, kSkateSpawnAt}};
+    return worlddata::BuildLevelArena(arenaId, desc).file;
 }
 
 int RunSkateTestLevel(int argc, const char* const* argv) {

@@ -10,8 +10,8 @@
 // z = 5 to z = 8 over x in [-1, 1], 3 m long at 20 degrees, with a vertical back; the ledge is a
 // box 0.4 m high over x in [4, 4.5], z in [-2, 2]; the wall faces +x at x = -10, z in [-5, 5],
 // 2 m high; the rail runs along x at z = -25 over x in [-3, 3], its top 0.35 m up, its collision a
-// box 4 cm thick under that line. The spawn locator stands at (0, 0, -10) facing +z. One spline
-// set holds the grind splines: the rail's top line and the ledge's top edge at x = 4.
+// box 4 cm thick under that line, open at its ends. The spawn locator stands at (0, 0, -10) facing
+// +z. One spline set holds the grind splines: the rail's top line and the ledge's top edge at x = 4.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -119,6 +119,9 @@ inline constexpr std::array<std::array<float, 4>, 4> kDemoParkWalls = {{
 // instance of its name whose collision model is its mesh, and their grind splines, to `desc`; its
 // locations are left to the caller. False when a mesh cannot be made.
 bool AddSkateDemoPieces(worlddata::LevelArenaDesc& desc);
+// The demo level's pieces with the spawn locator, as the demo disc's level places them, for the
+// rides of the pieces only it has (the bench); empty when a mesh cannot be made.
+std::vector<uint8_t> SkateDemoWorldArena(uint32_t arenaId = 0x00C07300u);
 
 // `corvalo-tool skatelevel OUTDIR`: writes OUTDIR/skate_test_collision.arena and
 // OUTDIR/skate_test_world.arena.

@@ -132,6 +132,9 @@ struct MessageRecorder {
     void OnTeleportComplete(const cMsgSkaterTeleportComplete& m) { teleports.push_back({step, m.fPlayerID}); }
     void OnPushed(const cMsgSkaterPushed& m) { pushes.push_back({step, m.fPlayerID}); }
     void OnTrickComplete(const cMsgTrickComplete& m) { tricks.push_back({step, m.fPlayerID}); }
+    void OnAirCompleted(const cMsgAirCompleted& m) {
+        if (!m.fWipedout) landings.push_back({step, m.fPlayerID});
+    }
     int Count(const std::vector<Got>& got, int at) const {
         int n = 0;
         for (const Got& g : got) n += g.step == at;
@@ -139,6 +142,7 @@ struct MessageRecorder {
     }
     int step = 0;
     std::vector<Got> teleports, pushes, tricks;
+    std::vector<Got> landings;  // cMsgAirCompleted of an air that did not end in a wipeout
 };
 
 struct Row {
@@ -154,6 +158,7 @@ struct Row {
     int messages;  // cMsgSkaterTeleportComplete delivered in this step
     int pushes;    // cMsgSkaterPushed delivered in this step
     int tricks;    // cMsgTrickComplete delivered in this step
+    int landings;  // cMsgAirCompleted of a landed air delivered in this step
     int wheels;    // wheels in contact
 };
 
@@ -241,6 +246,7 @@ protected:
         teleportHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnTeleportComplete, 0));
         pushHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnPushed, 0));
         trickHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnTrickComplete, 0));
+        airHandle.Set(port.AddHandler(&messages, &MessageRecorder::OnAirCompleted, 0));
     }
     // The demo disc's gameplay database, state graphs, camera graph and shake beside the vault.
     static void PutTheDemoAnimationOnTheDisc() {
@@ -258,6 +264,7 @@ protected:
         teleportHandle.Release();
         pushHandle.Release();
         trickHandle.Release();
+        airHandle.Release();
         simulation.Purge();
         em.PurgeTimerThread();
         app.mExecutionMan = nullptr;
@@ -279,6 +286,7 @@ protected:
         messages.teleports.reserve(64);
         messages.pushes.reserve(256);
         messages.tricks.reserve(64);
+        messages.landings.reserve(64);
         const std::vector<uint8_t> file = LevelArena();
         if (file.empty() || !LoadArena(kLevelArena, file)) return false;
         cMsgAssetSimRegArena registration(kLevelArena);
@@ -398,6 +406,7 @@ protected:
                 messages.Count(messages.teleports, steps),
                 messages.Count(messages.pushes, steps),
                 messages.Count(messages.tricks, steps),
+                messages.Count(messages.landings, steps),
                 o.mCollision->mNumWheelsInContact};
     }
 
@@ -408,7 +417,7 @@ protected:
     Vyk::Simulation simulation;
     ScriptedRider rider;
     MessageRecorder messages;
-    Postrel::SmartHandle teleportHandle, pushHandle, trickHandle;
+    Postrel::SmartHandle teleportHandle, pushHandle, trickHandle, airHandle;
     std::vector<Row> rows;
     int steps = 0;
     uint64_t stepAllocations = 0;  // host allocations inside the last step

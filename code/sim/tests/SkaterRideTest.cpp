@@ -976,3 +976,117 @@ TEST_F(ParkRide, TheQuarterPipeIsRiddenUpAndBack) {
 
 }  // namespace
 }  // namespace simride
+
+namespace simride {
+namespace {
+
+namespace level = corvalo::tools::level;
+
+// The test level's kicker ridden up at a slant, off its side edge (x = +1) part way up its slope:
+// the board is down off the edge within a second of reaching it, and it never lies upside down for
+// long while the physics still rides it on the ground: turned over, the skater bails.
+struct SideEdgeApproach {
+    float degrees;  // heading from +z towards +x
+    float startX;   // on z = -2
+    int pushes;
+};
+
+class KickerSideEdge : public ParkRide, public ::testing::WithParamInterface<SideEdgeApproach> {};
+
+TEST_P(KickerSideEdge, RiddenOffItTheBoardIsDownWithinASecondAndNeverLeftUpsideDown) {
+    const SideEdgeApproach a = GetParam();
+    const float h = a.degrees * kPi / 180.0f;
+    const Vec3 along(std::sin(h), 0.0f, std::cos(h)), up(0.0f, 1.0f, 0.0f);
+    const Mat placement(zt::math::fpu::Cross(up, along), up, along, Vec3(a.startX, 0.0f, -2.0f));
+    ASSERT_TRUE(Start(&placement, 4096));
+    for (int i = 0; i < a.pushes; ++i) Ride({kPush});
+    for (int i = 0; i < 600; ++i) Ride();
+    const float side = level::kSkateKickerHalfWidth;
+    size_t edge = 0;
+    while (edge < rows.size() && !(rows[edge].deck.x > side - 0.05f && rows[edge].deck.y > 0.2f)) ++edge;
+    ASSERT_LT(edge, rows.size()) << "never reached the side edge up the slope";
+    size_t down = edge;
+    while (down < rows.size() && down <= edge + 60 && rows[down].deck.y > 0.15f) ++down;
+    EXPECT_LE(down, edge + 60) << "still up on the edge a second after reaching it at step " << rows[edge].step;
+    EXPECT_GT(rows[down].deck.x, side - 0.2f) << "off the side, not back down the slope";
+    // Turned over, the fall starts within half a second (its clip hands the skater to the ragdoll).
+    int over = 0;
+    for (size_t i = edge; i < rows.size(); ++i) {
+        over = rows[i].state == PHYSICS_STATE_PHYSICS_GROUND && rows[i].board.yAxis.y < 0.0f ? over + 1 : 0;
+        ASSERT_LE(over, 30) << "upside down, riding on, at step " << rows[i].step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Slants, KickerSideEdge,
+                         ::testing::Values(SideEdgeApproach{25.0f, -3.0f, 200}, SideEdgeApproach{30.0f, -4.0f, 200}));
+
+// The demo level's bench ridden into head on, towards +z at its -z face: the knock stops the
+// board (0.3 m/s or less from half a second on) or the skater bails; it never rolls the board
+// back the way it came. From slow to the push cap's side of the range.
+class BenchRide : public ParkRide, public ::testing::WithParamInterface<int> {
+protected:
+    std::vector<uint8_t> LevelArena() const override { return level::SkateDemoWorldArena(uint32_t(kLevelArena)); }
+};
+
+TEST_P(BenchRide, RiddenIntoTheBenchTheBoardStopsOrTheSkaterBails) {
+    const float x = 0.5f * (level::kDemoBenchMinX + level::kDemoBenchMaxX);
+    const Mat placement(Vec3(1.0f, 0.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f), Vec3(0.0f, 0.0f, 1.0f), Vec3(x, 0.0f, 4.0f));
+    ASSERT_TRUE(Start(&placement, 4096));
+    for (int i = 0; i < GetParam(); ++i) Ride({kPush});
+    for (int i = 0; i < 300 && Deck().wAxis.z < level::kDemoBenchMinZ - 1.0f; ++i) Ride();
+    const float into = rows.back().speed;
+    EXPECT_GT(into, 1.5f) << "at speed a metre from the bench";
+    for (int i = 0; i < 240; ++i) Ride();
+    size_t knock = 0;
+    float nearest = -1e9f;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].deck.z > nearest) nearest = rows[i].deck.z, knock = i;
+    EXPECT_GT(nearest, level::kDemoBenchMinZ - 0.6f) << "reached the bench";
+    bool bailed = false;
+    for (size_t i = knock; i < rows.size(); ++i) bailed = bailed || IsWipeoutState(rows[i].state);
+    if (bailed) return;
+    for (size_t i = knock + 30; i < rows.size(); ++i)
+        EXPECT_LE(rows[i].speed, 0.3f) << "from " << into << " m/s, rolling on at step " << rows[i].step;
+    EXPECT_GT(rows.back().deck.z, nearest - 0.3f) << "rolled back from the bench";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pushes, BenchRide, ::testing::Values(30, 40, 60, 90));
+
+// The test level's rail, ridden towards +x: pushed up to it from 10 m back, the ollie 1.5 m before
+// its start lands the 50-50, and the board keeps its speed through the step where its front truck
+// runs past the rail's end: no step of the grind or the one after it loses more than a tenth. The
+// ollie's air and the drop off the rail's end are each landed once.
+TEST_F(ParkRide, TheRailsEndIsRiddenOffWithoutAKnock) {
+    const Mat placement(Vec3(0.0f, 0.0f, -1.0f), Vec3(0.0f, 1.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f),
+                        Vec3(-level::kSkateRailHalfX - 9.0f, 0.0f, level::kSkateRailZ));
+    ASSERT_TRUE(Start(&placement, 4096));
+    for (int i = 0; i < 900 && Deck().wAxis.x < -level::kSkateRailHalfX - 4.0f; ++i) Ride({kPush});
+    for (int i = 0; i < 300 && Deck().wAxis.x < -level::kSkateRailHalfX - 1.5f; ++i) Ride();
+    const size_t pop = rows.size();
+    Ride({kOllie});
+    for (int i = 0; i < 300; ++i) Ride();
+    size_t first = pop;
+    while (first < rows.size() && rows[first].state != PHYSICS_STATE_GRIND_5050) ++first;
+    ASSERT_LT(first, rows.size()) << "never in the 50-50";
+    size_t last = first;
+    while (last + 1 < rows.size() && rows[last + 1].state == PHYSICS_STATE_GRIND_5050) ++last;
+    EXPECT_GT(rows[last].deck.x, level::kSkateRailHalfX - 0.5f) << "held to the rail's end";
+    // From the step after the engagement, which turns the landing's velocity onto the rail.
+    size_t off = last + 1;
+    while (off < rows.size() && IsGrindState(rows[off].state)) ++off;
+    for (size_t i = first + 2; i <= off && i < rows.size(); ++i)
+        EXPECT_GE(rows[i].speed, 0.9f * rows[i - 1].speed) << "at step " << rows[i].step << ", x " << rows[i].deck.x;
+    for (size_t i = pop; i < rows.size(); ++i) ASSERT_FALSE(IsWipeoutState(rows[i].state)) << rows[i].step;
+    // Each air (a run of air states) ends once, onto the rail or the ground, and is landed once.
+    int airs = 0, landings = 0;
+    for (size_t i = pop; i < rows.size(); ++i) {
+        airs += IsAirState(rows[i].state) && !IsAirState(rows[i - 1].state);
+        landings += rows[i].landings;
+    }
+    EXPECT_EQ(airs, 2) << "the ollie's and the drop off the rail's end";
+    EXPECT_EQ(landings, airs) << "one landing per air";
+    EXPECT_EQ(rows.back().state, PHYSICS_STATE_PHYSICS_GROUND);
+}
+
+}  // namespace
+}  // namespace simride

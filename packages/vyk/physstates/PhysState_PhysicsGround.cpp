@@ -42,6 +42,9 @@ constexpr float kWheelCatchSpeed = 3.0f;      // m/s
 constexpr float kWheelCatchDisplacement = 0.007f;
 constexpr int32_t kPinStepsAfterControls = 45, kPinStepsWithoutControls = 150;
 constexpr float kTruckTiltDelay = 0.05f;      // s in the state before the trucks tilt physically
+// A deck contact whose normal lies this close to the ground plane is a knock against a wall-like
+// face (a bench's side, a wall), not the ground or a ramp under the board.
+constexpr float kDeckKnockNormalUp = 0.5f;
 
 }  // namespace
 
@@ -187,6 +190,14 @@ void PhysState_PhysicsGround::UpdateSkateboard() {
         if (fpu::Dot(UnitOrZero(collision.mWorldSpaceForce), p.mVelocity) < -0.75f) mRequestPushStop = true;
         return;
     }
+
+    // The deck knocked against a wall-like face has lost the speed the board kept: the speed
+    // model starts again from what the knock left, rather than driving the board back up to its
+    // old speed the way the rebound points.
+    const SkateboardBody::CollisionInfo& contacts = board.GetSkateboardBody()->GetCollisionInfo();
+    if (contacts.inContact[kDeckPart] &&
+        std::fabs(fpu::Dot(contacts.contactNormal[kDeckPart], p.mGroundNormal)) < kDeckKnockNormalUp)
+        board.mShouldResetSpeedModel = true;
 
     const SkateboardForce braking = board.Toolkit_CalcBraking();
     const SkateboardForce push = board.Toolkit_CalcPushAcceleration();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -163,6 +164,41 @@ TEST_F(GroundStatesTest, RidingGivesTheDeckItsFixedTwist) {
     // The body keeps angular accelerations: back to a torque through the inertia.
     const Vec3 torque = fpu::Transform(deck.mTorque, fpu::Inverse(deck.GetWorldSpaceInverseInertia()));
     EXPECT_NEAR(fpu::Dot(torque, r.Deck().yAxis), -0.38f, 0.01f);
+}
+
+// A deck knocked against a wall-like face (its contact normal near the ground plane) leaves the
+// speed model the speed the knock left, instead of the speed it kept; a deck touching the ground
+// or a ramp under it, or no deck contact, keeps the model's target within its tolerance.
+TEST_F(GroundStatesTest, ADeckKnockAgainstAWallReseedsTheSpeedModel) {
+    struct Case {
+        const char* what;
+        bool contact;
+        Vec3 normal;
+        bool reseeded;
+    };
+    const Case cases[] = {
+        {"a bench's side, head on", true, Vec3(0.0f, 0.0f, -1.0f), true},
+        {"a wall at a slant", true, Vec3(-0.6f, 0.3f, -0.74f), true},
+        {"a kicker's slope", true, Vec3(0.0f, 0.94f, -0.34f), false},
+        {"the ground", true, Vec3(0.0f, 1.0f, 0.0f), false},
+        {"no deck contact", false, Vec3(0.0f, 0.0f, -1.0f), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.Enter(r.ground);
+        r.Steps(5, [](ProcessedPhysIn& in) { in.mVelocity = in.mSurfaceVelocity = Vec3(0.0f, 0.0f, 0.0f); });
+        SkateboardBody::CollisionInfo& k = r.rig.board->GetSkateboardBody()->GetCollisionInfo();
+        k.inContact[kDeckPart] = c.contact;
+        k.contactNormal[kDeckPart] = c.normal;
+        r.rig.board->SetTargetSpeed(3.0f);
+        r.rig.board->mShouldResetSpeedModel = false;
+        r.ground.UpdateSkateboard();
+        const float s = std::fabs(r.rig.input.mZSpeed);
+        if (c.reseeded)
+            EXPECT_NEAR(r.rig.board->GetTargetSpeed(), s, 0.05f);
+        else
+            EXPECT_GT(r.rig.board->GetTargetSpeed(), s + 0.5f) << "within the tolerance of the kept 3 m/s";
+    }
 }
 
 // The nudge comes after more than 12 consecutive steps of anti-flip torque, and only while slow.
