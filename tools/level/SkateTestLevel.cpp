@@ -104,10 +104,14 @@ TriangleSoup Box(const Vec3& lo, const Vec3& hi, uint16_t s) {
 // leaves the rail over its end, its trucks running off the top face; an end cap there would meet
 // the front truck as it passes the end and take a third of the speed in a step.
 TriangleSoup Rail() {
-    const float w = kSkateRailHalfWidth;
-    TriangleSoup soup = Box(Vec3(-kSkateRailHalfX, 0, kSkateRailZ - w),
-                            Vec3(kSkateRailHalfX, kSkateRailHeight, kSkateRailZ + w), kSkateRailSurface);
-    soup.triangles.erase(soup.triangles.begin() + 4, soup.triangles.begin() + 8);  // the faces facing -x and +x
+    TriangleSoup soup;
+    const float x0 = -kSkateRailHalfX, x1 = kSkateRailHalfX, y1 = kSkateRailHeight;
+    const float z0 = kSkateRailZ - kSkateRailHalfWidth, z1 = kSkateRailZ + kSkateRailHalfWidth;
+    const uint16_t s = kSkateRailSurface;
+    AddQuad(soup, Vec3(x0, y1, z0), Vec3(x0, y1, z1), Vec3(x1, y1, z1), Vec3(x1, y1, z0), s);  // top
+    AddQuad(soup, Vec3(x0, 0, z0), Vec3(x1, 0, z0), Vec3(x1, 0, z1), Vec3(x0, 0, z1), s);      // bottom
+    AddQuad(soup, Vec3(x0, 0, z0), Vec3(x0, y1, z0), Vec3(x1, y1, z0), Vec3(x1, 0, z0), s);    // facing -z
+    AddQuad(soup, Vec3(x0, 0, z1), Vec3(x1, 0, z1), Vec3(x1, y1, z1), Vec3(x0, y1, z1), s);    // facing +z
     return soup;
 }
 
