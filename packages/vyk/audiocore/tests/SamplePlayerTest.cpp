@@ -1,11 +1,13 @@
 // The game's sample players over the demo disc's voice patches: which class a request gets, the
 // play request, the outputs before the engine starts it, pause and resume, the hardware filter,
-// the requests that get no player, and a player's wet send heard through the two reverbs.
+// the requests that get no player, and a software or hardware player's wet send heard through the
+// two reverbs.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "PatchTestSupport.h"
@@ -61,6 +63,7 @@ protected:
         for (Rod9::IMivoSamplePlayer* p : players) p->Release();
         engine->Unlock();
         AudioCore::ShutDownAudioCore();
+        for (const auto& [block, size] : placed) corvalo::test::ConsoleHeap::Get().Free(block, size);
         AudioCore::SetBaseAllocator(nullptr);
         platform::ax::SetOutputSink(nullptr, nullptr);
         EXPECT_EQ(heap.live.load(), 0) << "every player's patch and memory went back";
@@ -70,10 +73,21 @@ protected:
     VykSamplePlayer* Create(const std::vector<uint8_t>& sample, std::vector<MivoDef::PlayerInputState> inputs = {},
                             int32_t offset = 0, int32_t azimuth = 8192) {
         samples.push_back(sample);
+        return CreateAt(samples.back().data(), inputs, offset, azimuth);
+    }
+    // The same with the sample in console memory, where a hardware voice can read it.
+    VykSamplePlayer* CreateInConsoleMemory(const std::vector<uint8_t>& sample) {
+        void* block = corvalo::test::ConsoleHeap::Get().Alloc(sample.size(), "test sample", 0, 32, 0);
+        if (!block) return nullptr;
+        placed.push_back({block, sample.size()});
+        std::memcpy(block, sample.data(), sample.size());
+        return CreateAt(static_cast<const uint8_t*>(block), {}, 0, 8192);
+    }
+    VykSamplePlayer* CreateAt(const uint8_t* sample, std::vector<MivoDef::PlayerInputState> inputs, int32_t offset, int32_t azimuth) {
         core::System* engine = AudioCore::GetSystem();
         engine->Lock();
         Rod9::IMivoSamplePlayer* p = GetGameSamplePlayerFactory()->CreateInstance(
-            samples.back().data(), 50, &azimuth, nullptr, offset, Rod9::MivoPlayerInputAccessor(uint32_t(inputs.size()), inputs.data()));
+            sample, 50, &azimuth, nullptr, offset, Rod9::MivoPlayerInputAccessor(uint32_t(inputs.size()), inputs.data()));
         engine->Unlock();
         if (p) players.push_back(p);
         return static_cast<VykSamplePlayer*>(p);
@@ -87,6 +101,7 @@ protected:
     corvalo::test::ConsoleCountingAllocator heap;
     std::vector<std::vector<uint8_t>> samples;  // kept while their players play
     std::vector<Rod9::IMivoSamplePlayer*> players;
+    std::vector<std::pair<void*, size_t>> placed;  // console memory of CreateInConsoleMemory
 };
 
 std::vector<uint8_t> Sine(uint8_t channels, uint8_t codec = audio::kCodecP6B0, double seconds = 0.5) {
@@ -292,10 +307,13 @@ TEST_F(SamplePlayerTest, EachReverbsInputGainScalesItsTailAndNoGainLeavesSilence
         engine->Unlock();
         Frames(20);
     };
-    // The RMS of the output from 0.15 s to 0.45 s after a 40 ms burst starts: its tail alone.
-    const auto tail = [&] {
+    // The RMS of the output from 0.15 s to 0.45 s after a 40 ms burst starts: its tail alone. A
+    // software player's wet send reaches "ReverbSend" itself; a hardware player's goes out on the
+    // first effect bus and comes back through "reverb_send".
+    const auto tail = [&](uint8_t codec) {
         gHeard.clear();
-        VykSamplePlayer* p = Create(audio::SynthSample('n', 0.0, 0.04, 0.7, 32000, audio::kCodecP6B0, 1));
+        const std::vector<uint8_t> burst = audio::SynthSample('n', 0.0, 0.04, 0.7, 32000, codec, 1);
+        VykSamplePlayer* p = codec == audio::kCodecGcAdpcm ? CreateInConsoleMemory(burst) : Create(burst);
         if (!p) return -1.0;
         engine->Lock();
         p->SetInput(Rod9::PLAYER_INPUT_VOL, 32767);
@@ -315,16 +333,32 @@ TEST_F(SamplePlayerTest, EachReverbsInputGainScalesItsTailAndNoGainLeavesSilence
         {"global", {1.0f, 0.0f}, {0.5f, 0.0f}},
         {"local", {0.0f, 1.0f}, {0.0f, 0.5f}},
     };
-    for (const auto& r : rows) {
-        reverbsWith(r.full[0], r.full[1]);
-        const double full = tail();
-        reverbsWith(r.half[0], r.half[1]);
-        const double half = tail();
-        ASSERT_GT(full, 1e-3) << r.reverb << ": its tail at gain 1";
-        EXPECT_NEAR(20.0 * std::log10(full / half), 6.0, 0.3) << r.reverb << ": gain 0.5";
+    const struct {
+        const char* player;
+        uint8_t codec;
+    } players[] = {{"software", audio::kCodecP6B0}, {"hardware", audio::kCodecGcAdpcm}};
+    // A hardware voice's send reaches the bus in the console's 3 ms frames and comes back in the
+    // engine's 8 ms ones, so a short burst's tail moves by some 0.5 dB with where it falls between
+    // them: its reading is the mean power of four bursts in a row.
+    const auto tails = [&](uint8_t codec, float globalIn, float localIn) {
+        double power = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            reverbsWith(globalIn, localIn);
+            const double t = tail(codec);
+            if (t < 0.0) return -1.0;
+            power += t * t / 4.0;
+        }
+        return std::sqrt(power);
+    };
+    for (const auto& pl : players) {
+        for (const auto& r : rows) {
+            const double full = tails(pl.codec, r.full[0], r.full[1]);
+            const double half = tails(pl.codec, r.half[0], r.half[1]);
+            ASSERT_GT(full, 1e-3) << pl.player << ", " << r.reverb << ": its tail at gain 1";
+            EXPECT_NEAR(20.0 * std::log10(full / half), 6.0, 0.3) << pl.player << ", " << r.reverb << ": gain 0.5";
+        }
+        EXPECT_EQ(tails(pl.codec, 0.0f, 0.0f), 0.0) << pl.player << ": nothing reaches either reverb at gain 0";
     }
-    reverbsWith(0.0f, 0.0f);
-    EXPECT_EQ(tail(), 0.0) << "nothing reaches either reverb at gain 0";
 }
 
 TEST_F(SamplePlayerTest, TheHardwarePlayersOneFilterTakesTheLastOfLowAndHighPass) {
