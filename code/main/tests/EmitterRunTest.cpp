@@ -37,6 +37,7 @@ double Amplitude(const std::vector<float>& channel, size_t from, uint32_t rate, 
 }
 
 struct Heard {
+    double sample;    // the output sample the sound frame starts at
     double distance;  // from the sphere's centre (0, 1, -10)
     double tone, zone, bed;
 };
@@ -72,7 +73,7 @@ TEST(CorvaloEmitters, TheSpawnSpheresToneFollowsTheListenerAndTheKickersZonePlay
         if (std::sscanf(line.c_str(), "frame %*u sample %lf listener=(%lf %lf %lf)", &sample, &x, &y, &z) != 4) continue;
         if (line.find("skater:") == std::string::npos && heard.empty()) continue;  // before the ride's first record
         if (size_t(sample) + played.sampleRate / 10 >= left.size()) break;
-        heard.push_back({std::sqrt(x * x + (y - 1) * (y - 1) + (z + 10) * (z + 10)), Amplitude(left, size_t(sample), played.sampleRate, 11000.0),
+        heard.push_back({sample, std::sqrt(x * x + (y - 1) * (y - 1) + (z + 10) * (z + 10)), Amplitude(left, size_t(sample), played.sampleRate, 11000.0),
                          Amplitude(left, size_t(sample), played.sampleRate, 5500.0), Amplitude(left, size_t(sample), played.sampleRate, 110.0)});
     }
     EXPECT_TRUE(emitterMade) << "the sphere's sound instance";
@@ -98,8 +99,14 @@ TEST(CorvaloEmitters, TheSpawnSpheresToneFollowsTheListenerAndTheKickersZonePlay
     EXPECT_GT(loudestFar, 0.0015) << "still heard inside, towards the edge";
     EXPECT_LT(loudestOutside, 0.001) << "silent outside the sphere";
 
+    // The bed from its fade-in on: where game play's first record falls on the bed's first rise
+    // depends on when the front end's files finished loading, which a busy host moves by a frame.
     double zone = 0, bed = 1;
-    for (const Heard& h : heard) zone = std::max(zone, h.zone), bed = std::min(bed, h.bed);
+    const double bedFrom = heard.front().sample + 0.25 * played.sampleRate;
+    for (const Heard& h : heard) {
+        zone = std::max(zone, h.zone);
+        if (h.sample >= bedFrom) bed = std::min(bed, h.bed);
+    }
     EXPECT_GT(zone, 0.015) << "the kicker's zone is heard";
     EXPECT_GT(bed, 0.02) << "the bed hums throughout game play";
 }
