@@ -69,6 +69,9 @@ struct Host {
     std::atomic<bool> everInit{false};
     std::atomic<uint64_t> shown{0};
     std::array<std::atomic<bool>, 4> motor{};  // as the game set each channel's
+    // Each channel's count of motor starts: a pulse shorter than one of the host's turns (the
+    // rides' rolling pulses last a frame) still rumbles for that turn.
+    std::array<std::atomic<uint32_t>, 4> motorStarts{};
     bool haveDevice = false;  // set before the start handshake
     // The start handshake: the host thread says whether the window opened.
     std::mutex startLock;
@@ -158,19 +161,30 @@ void Loop(FramePresenter& p, LiveInput* live) {
     RumbleSlots rumble;
     bool focused = true;
     std::set<std::string> unopened;  // controllers that could not be opened, said once
+    std::array<bool, size_t(kLivePads)> echoedRumble{};  // a start echoed, its renewals not
+    std::array<uint32_t, size_t(kLivePads)> seenStarts{};   // motor starts taken into account
     auto ask = [&](size_t slot, RumbleSlots::Ask a) {
         SDL_GameController* c = slot < pads.size() ? pads[slot].second : nullptr;
         if (!c || a == RumbleSlots::Ask::None) return;
-        if (a == RumbleSlots::Ask::Start)
+        const bool start = a == RumbleSlots::Ask::Start;
+        if (start)
             SDL_GameControllerRumble(c, kRumbleStrength, kRumbleStrength, RumbleSlots::kAskMs);
         else
             SDL_GameControllerRumble(c, 0, 0, 0);
+        if (slot < echoedRumble.size() && echoedRumble[slot] != start) {
+            echoedRumble[slot] = start;
+            char line[48];
+            std::snprintf(line, sizeof line, "desktop pad %d rumble %s", int(slot), start ? "on" : "off");
+            Echo(o, line);
+        }
     };
     auto updateRumble = [&] {
         RumbleSlots::Inputs in;
         for (size_t slot = 0; slot < size_t(kLivePads); ++slot) {
             in.pad[slot] = slot < pads.size() && pads[slot].second;
-            in.motor[slot] = h.motor[slot].load();
+            const uint32_t starts = h.motorStarts[slot].load();
+            in.motor[slot] = h.motor[slot].load() || starts != seenStarts[slot];
+            seenStarts[slot] = starts;
         }
         in.focused = focused;
         in.boardHoldsChannel3 = live && live->BoardPlugged();
@@ -428,6 +442,7 @@ bool Start(const Options& options, std::string* error) {
     h.options = options;
     h.quit.store(false);
     for (auto& motor : h.motor) motor.store(false);
+    for (auto& starts : h.motorStarts) starts.store(0);
     h.stopRequested.store(false);
     h.handedFrames = 0;
     h.recentCount = 0;
@@ -452,7 +467,10 @@ bool Start(const Options& options, std::string* error) {
 
 bool StopRequested() { return H().stopRequested.load(); }
 void SetMotor(int channel, bool on) {
-    if (channel >= 0 && channel < int(H().motor.size())) H().motor[size_t(channel)].store(on);
+    if (channel < 0 || channel >= int(H().motor.size())) return;
+    Host& h = H();
+    if (on && !h.motor[size_t(channel)].exchange(true)) h.motorStarts[size_t(channel)].fetch_add(1);
+    if (!on) h.motor[size_t(channel)].store(false);
 }
 bool Running() { return H().running.load(); }
 bool SdlWasInit() { return H().everInit.load(); }

@@ -529,6 +529,55 @@ TEST(CorvaloWindowSound, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrderAt
     EXPECT_NEAR(double(timed) / handedSeconds, 32000.0, 640.0) << "frames a second";
 }
 
+// The HOME menu's speaker sounds in a window: SDL's disk driver's file holds the TV's sound with
+// them mixed in (each 16-bit sample the sum of the two dumps', clamped), at each press of the menu
+// ride, in order (the closing comes with the select). The device runs short on a loaded host and plays silence meanwhile, so each
+// sound is looked for as a short stretch at a few places along it.
+TEST(CorvaloWindowSound, TheHomeMenusSpeakerSoundsReachTheDevicesFileMixedIntoTheTvs) {
+    corvalo::test::VirtualDisplay display;
+    CORVALO_NEED_DISPLAY(display);
+    const fs::path dir = Fresh("window_speaker");
+    Background run(dir, display.Name(),
+                   "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=10 SDL_DISKAUDIOFILE=" + (dir / "device.raw").string(),
+                   "--window --clock real --frames 900 --input " + std::string(CORVALO_RIDES) + "/home_menu.txt --dump-audio " +
+                       (dir / "tv.wav").string() + " --dump-speaker " + (dir / "speaker.wav").string() + " --log " +
+                       (dir / "log.txt").string());
+    ASSERT_EQ(run.Wait(240), 0) << Read(dir / "err.txt");
+    ASSERT_NE(Read(dir / "log.txt").find("Desktop: audio device \"disk\""), std::string::npos) << Read(dir / "log.txt");
+    const std::vector<uint32_t> tv = Frames(Read(dir / "tv.wav"), 44), speaker = Frames(Read(dir / "speaker.wav"), 44),
+                                device = Frames(Read(dir / "device.raw"), 0);
+    ASSERT_FALSE(speaker.empty());
+    ASSERT_GE(speaker.size(), tv.size());
+    // Both dumps run to the end of the run; the speaker's from its first frame, the TV's from when
+    // the audio interface starts, which the real clock puts a while into the boot.
+    const size_t tvFrom = speaker.size() - tv.size();
+    auto half = [](uint32_t v, int side) { return int32_t(int16_t(uint16_t(v >> (16 * side)))); };
+    std::vector<uint32_t> mixed(speaker.size());
+    for (size_t i = 0; i < mixed.size(); ++i) {
+        const uint32_t t = i >= tvFrom ? tv[i - tvFrom] : 0;
+        uint32_t v = 0;
+        for (int side = 0; side < 2; ++side)
+            v |= uint32_t(uint16_t(int16_t(std::clamp(half(t, side) + half(speaker[i], side), -32768, 32767)))) << (16 * side);
+        mixed[i] = v;
+    }
+    // The presses of tools/disc/rides/home_menu.txt: open, focus, focus, select with the closing.
+    const int presses[] = {600, 650, 676, 700};
+    constexpr size_t kStretch = 32;
+    auto next = device.begin();
+    for (int frame : presses) {
+        SCOPED_TRACE(frame);
+        size_t onset = size_t(frame) * 32000 / 60;
+        while (onset < speaker.size() && speaker[onset] == 0) ++onset;
+        ASSERT_LT(onset + 2048, mixed.size()) << "the speaker dump has a sound after the press";
+        bool found = false;
+        for (size_t at = onset; at < onset + 2048 && !found; at += 256) {
+            const auto where = std::search(next, device.end(), mixed.begin() + ptrdiff_t(at), mixed.begin() + ptrdiff_t(at + kStretch));
+            if (where != device.end()) found = true, next = where + ptrdiff_t(kStretch);
+        }
+        EXPECT_TRUE(found) << "the device's file holds the sound mixed into the TV's, after the sound before it";
+    }
+}
+
 // A dumped frame's pixels by the retrace that first showed it (its "Retrace" text).
 std::map<uint32_t, std::vector<uint32_t>> FramesByRetrace(const fs::path& dir) {
     std::map<uint32_t, std::vector<uint32_t>> out;
@@ -804,6 +853,20 @@ TEST_F(CorvaloWindowInput, FourVirtualControllersTakeFourChannelsAndTheFirstRumb
         const std::vector<bool> r = Rumbles(Read(dir / "probe.txt"), 0);
         return std::find(r.begin(), r.end(), true) != r.end() && !r.back();
     })) << Read(dir / "probe.txt");
+    // The host's asks, echoed in the trace at the program's frame: the rumble within 3 frames of
+    // the motor, its stop within 100 ms (6 frames) of the motor's off. Counted in the program's
+    // frames, which the virtual clock keeps apart from how fast the host runs them.
+    {
+        const std::vector<TraceLine> trace = ReadTrace(dir / "trace.txt");
+        const int64_t on = FrameOf(trace, "motor 0 on");
+        const int64_t off = on < 0 ? -1 : FrameOf(trace, "motor 0 off", uint32_t(on));
+        const int64_t rumbled = on < 0 ? -1 : FrameOf(trace, "desktop pad 0 rumble on", uint32_t(on));
+        const int64_t stopped = off < 0 ? -1 : FrameOf(trace, "desktop pad 0 rumble off", uint32_t(off));
+        ASSERT_GE(rumbled, 0) << Read(dir / "trace.txt");
+        ASSERT_GE(stopped, 0) << Read(dir / "trace.txt");
+        EXPECT_LE(rumbled - on, 3) << "frames from the motor to the rumble";
+        EXPECT_LE(stopped - off, 6) << "frames from the motor's off to the rumble's stop";
+    }
     PadCommand(pad, "button a 0");
     run.Interrupt();
     EXPECT_EQ(run.Wait(60), 0) << Read(dir / "err.txt");
