@@ -578,16 +578,32 @@ TEST(CorvaloWindowSound, TheHomeMenusSpeakerSoundsReachTheDevicesFileMixedIntoTh
     }
 }
 
+// The retrace a dumped frame's PNG names in its "Retrace" text; -1 without one. The number is the
+// chunk's text alone: the chunk's CRC right after it may start with bytes that read as digits.
+int64_t RetraceOf(const std::string& png) {
+    const size_t key = png.find(std::string("tEXtRetrace\0", 12));
+    if (key == std::string::npos || key < 4) return -1;
+    const uint32_t length = uint32_t(uint8_t(png[key - 4])) << 24 | uint32_t(uint8_t(png[key - 3])) << 16 |
+                            uint32_t(uint8_t(png[key - 2])) << 8 | uint32_t(uint8_t(png[key - 1]));
+    if (length < 9 || key + 4 + length > png.size()) return -1;
+    int64_t n = 0;
+    for (size_t i = key + 12; i < key + 4 + length; ++i) {
+        if (png[i] < '0' || png[i] > '9') return -1;
+        n = n * 10 + (png[i] - '0');
+    }
+    return n;
+}
+
 // A dumped frame's pixels by the retrace that first showed it (its "Retrace" text).
 std::map<uint32_t, std::vector<uint32_t>> FramesByRetrace(const fs::path& dir) {
     std::map<uint32_t, std::vector<uint32_t>> out;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string bytes = Read(entry.path());
-        const size_t key = bytes.find(std::string("tEXtRetrace\0", 12));
+        const int64_t retrace = RetraceOf(bytes);
         corvalo::tools::tpl::Image img;
         std::string error;
-        if (key == std::string::npos || !corvalo::tools::tpl::ReadPng(entry.path().string(), img, error)) continue;
-        out[uint32_t(std::atoi(bytes.c_str() + key + 12))] = img.rgba;
+        if (retrace < 0 || !corvalo::tools::tpl::ReadPng(entry.path().string(), img, error)) continue;
+        out[uint32_t(retrace)] = img.rgba;
     }
     return out;
 }
@@ -678,8 +694,8 @@ std::map<uint32_t, std::string> FrameBytesByRetrace(const fs::path& dir) {
     std::map<uint32_t, std::string> out;
     for (const auto& entry : fs::directory_iterator(dir)) {
         std::string bytes = Read(entry.path());
-        const size_t key = bytes.find(std::string("tEXtRetrace\0", 12));
-        if (key != std::string::npos) out[uint32_t(std::atoi(bytes.c_str() + key + 12))] = std::move(bytes);
+        const int64_t retrace = RetraceOf(bytes);
+        if (retrace >= 0) out[uint32_t(retrace)] = std::move(bytes);
     }
     return out;
 }
@@ -879,6 +895,102 @@ TEST_F(CorvaloWindowInput, FourVirtualControllersTakeFourChannelsAndTheFirstRumb
         EXPECT_EQ(std::find(r.begin(), r.end(), true), r.end()) << "controller " << p << " has no motor turned on";
     }
     EXPECT_EQ(probe.find("rumble -1 "), std::string::npos) << "every rumble for one of the probe's controllers";
+}
+
+// The reference for a board on a pad: the main menu's BOARD with a scripted `board 27 27 9 9` (the
+// board connected at the start, empty until its zero point is taken), its last frame.
+corvalo::tools::tpl::Image ScriptedBoardScreen(const fs::path& dir) {
+    fs::create_directories(dir / "frames");
+    std::ofstream(dir / "board.txt") << "0ms 0 connect remote\n0ms 3 connect board\n100f 0 press a\n+100ms 0 release a\n"
+                                        "400f 0 press a\n+100ms 0 release a\n450f 3 board 27 27 9 9\n500f 0 press down\n"
+                                        "+50ms 0 release down\n530f 0 press down\n+50ms 0 release down\n560f 0 press down\n"
+                                        "+50ms 0 release down\n700f 0 press a\n+100ms 0 release a\n";
+    corvalo::tools::tpl::Image img;
+    if (ExitCode(std::system((Corvalo(dir) + " --frames 900 --input " + (dir / "board.txt").string() + " --dump-frames " +
+                              (dir / "frames").string() + " >/dev/null 2>&1")
+                                 .c_str())) != 0)
+        return img;
+    const auto frames = FramesByRetrace(dir / "frames");
+    if (!frames.empty()) img.rgba = frames.rbegin()->second;
+    return img;
+}
+
+// A board on a pad: plugged by a bound button once the front end is up, stepped on after the game
+// took its zero point, its lean the stick at (0.5, 0). The main menu's BOARD then shows what the
+// script's board 27 27 9 9 shows, pixel for pixel (the screen holds still once it is up).
+TEST_F(CorvaloWindowInput, ABoardOnAPadsStickShowsTheBoardScreenAScriptedBoardDoes) {
+    const fs::path dir = Fresh("window_pad_board");
+    const corvalo::tools::tpl::Image scripted = ScriptedBoardScreen(dir / "scripted");
+    ASSERT_FALSE(scripted.rgba.empty()) << "the scripted run's frames";
+    const fs::path pad = dir / "pad.txt";
+    std::ofstream(pad).flush();
+    std::ofstream(dir / "controls.txt") << "pad x board plug\npad y board step\npad leftx board lean-x\npad lefty board lean-y\n";
+    fs::create_directories(dir / "frames");
+    Background run(dir, display.Name(), "SDL_AUDIODRIVER=dummy " + Probe(dir / "probe.txt", pad),
+                   "--window --clock virtual --controls " + (dir / "controls.txt").string() + " --dump-frames " +
+                       (dir / "frames").string() + " --log " + (dir / "log.txt").string() + " --trace-input " +
+                       (dir / "trace.txt").string());
+    std::string id;
+    PastTheWarning(dir, run, &id);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitUntil(60, [&] {
+        return FrameOf(ReadTrace(dir / "trace.txt"), "desktop pad 0 added") >= 0 || run.Ended();
+    })) << Read(dir / "trace.txt") << Read(dir / "probe.txt");
+    Settled(dir, run, id);
+    if (HasFatalFailure()) return;
+    // Waits until the program has gone `frames` frames past `from`.
+    auto until = [&](int64_t from, int64_t frames) {
+        return WaitUntil(120, [&] { return Now(dir, id) >= from + frames || run.Ended(); });
+    };
+    auto press = [&](const std::string& button) {
+        PadCommand(pad, "button " + button + " 1");
+        int64_t at = -1;
+        EXPECT_TRUE(WaitUntil(30, [&] {
+            at = FrameOf(ReadTrace(dir / "trace.txt"), "desktop pad 0 " + button + " down");
+            return at >= 0 || run.Ended();
+        })) << button;
+        PadCommand(pad, "button " + button + " 0");
+        return at;
+    };
+    auto shown = [&](const char* screen) { return Read(dir / "log.txt").find(screen) != std::string::npos; };
+    // The board plugged in on the boot screen, as the script's is there from the start.
+    const int64_t plugged = press("x");
+    ASSERT_GE(plugged, 0);
+    // Past the boot screen to the main menu. A late Enter of the warning may have left the boot
+    // screen already, which then takes a while to bring the menu up: the menu is waited for
+    // first, and only then is the boot screen's A given.
+    const int64_t settled = Now(dir, id);
+    WaitUntil(60, [&] { return shown("main/F01_MainMenu.ovo") || Now(dir, id) >= settled + 300 || run.Ended(); });
+    if (!shown("main/F01_MainMenu.ovo")) Key(display.Name(), id, "Return");
+    ASSERT_TRUE(WaitUntil(60, [&] { return shown("main/F01_MainMenu.ovo") || run.Ended(); })) << Read(dir / "log.txt");
+    Settled(dir, run, id);
+    if (HasFatalFailure()) return;
+    // The game takes the zero point of an empty board once its temperature has been read a
+    // quarter of a second and 240 samples after that: well within 600 frames of the plug.
+    ASSERT_TRUE(until(plugged, 600));
+    PadCommand(pad, "axis leftx 16384");
+    ASSERT_GE(press("y"), 0);
+    Settled(dir, run, id);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 3; ++i) {
+        const int64_t now = Now(dir, id);
+        Key(display.Name(), id, "s");  // the Remote's cross, down
+        ASSERT_TRUE(until(now, 30));
+    }
+    Key(display.Name(), id, "Return");
+    ASSERT_TRUE(WaitUntil(60, [&] { return shown("main/F03_BalanceBoard.ovo") || run.Ended(); })) << Read(dir / "log.txt");
+    Settled(dir, run, id);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(until(Now(dir, id), 60));
+    run.Interrupt();
+    EXPECT_EQ(run.Wait(60), 0) << Read(dir / "err.txt");
+    const auto frames = FramesByRetrace(dir / "frames");
+    ASSERT_FALSE(frames.empty());
+    const std::vector<uint32_t>& last = frames.rbegin()->second;
+    ASSERT_EQ(last.size(), scripted.rgba.size());
+    size_t unlike = 0;
+    for (size_t i = 0; i < last.size(); ++i) unlike += last[i] != scripted.rgba[i];
+    EXPECT_EQ(unlike, 0u) << "pixels unlike the scripted board's BOARD screen";
 }
 
 // A WAV file whose header counts what it holds: written to its end.
