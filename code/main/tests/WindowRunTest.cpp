@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1055,6 +1056,92 @@ TEST_F(CorvaloWindowInput, ABoardFromAPadOrAnEventDeviceShowsTheBoardScreenAScri
         size_t unlike = 0;
         for (size_t i = 0; i < last.size(); ++i) unlike += last[i] != scripted.rgba[i];
         EXPECT_EQ(unlike, 0u) << "pixels unlike the scripted board's BOARD screen";
+    }
+}
+
+// The ollie's flick as a motion sensor feels it: one sine period of 0.15 s at 3.2 g over 1 g along
+// the Remote's z, `seconds` after the flick's start (1 g at rest either side).
+double FlickG(double seconds) {
+    const double u = seconds / 0.15;
+    return u < 0 || u > 1 ? 1.0 : 1.0 + 3.2 * std::sin(2 * 3.14159265358979 * u);
+}
+
+// The ollie flicked on a sensor under --start-game: a game controller's accelerometer (the probe's
+// sensor lines, in m/s² along the controller's y, which is the Remote's z) and a Remote's
+// accelerometer as an event device (a FIFO, 100 counts to 1 g). Each gives "gesture Ollie" as the
+// I key does; the landing turns motor 0 on, and the pad rumbles within 3 frames of it and stops
+// within 100 ms of its off. A sensor is a real-time device: its 250 Hz samples are written at
+// their own pace on the real clock, so a host that stalls a sample stream may make a flick
+// unreadable, and the flick is tried again until the recogniser reports it.
+TEST_F(CorvaloWindowInput, TheOllieFlickedOnASensorIsAnOllieAndItsLandingRumblesThePad) {
+    const fs::path base = Fresh("window_sensor");
+    for (const char* source : {"controller", "event device"}) {
+        SCOPED_TRACE(source);
+        const bool fromPad = std::string(source) == "controller";
+        const fs::path dir = base / (fromPad ? "pad" : "device");
+        fs::create_directories(dir / "input");
+        const fs::path pad = dir / "pad.txt";
+        std::ofstream(pad).flush();
+        Background run(dir, display.Name(), "SDL_AUDIODRIVER=dummy " + Probe(dir / "probe.txt", pad),
+                       "--window --clock real --start-game --event-devices " + (dir / "input").string() + " --log " +
+                           (dir / "log.txt").string() + " --trace-input " + (dir / "trace.txt").string());
+        std::string id;
+        PastTheWarning(dir, run, &id);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(WaitUntil(120, [&] {
+            return Read(dir / "log.txt").find("Camera: ready at step") != std::string::npos || run.Ended();
+        })) << Read(dir / "err.txt");
+        std::unique_ptr<FakeEventDevice> device;
+        if (!fromPad) device = std::make_unique<FakeEventDevice>(dir / "input" / "event0");
+        uint64_t stamp = 1000000;  // the sensor's own clock, in microseconds
+        auto sample = [&](double g) {
+            if (fromPad) {
+                char line[96];
+                std::snprintf(line, sizeof line, "sensor accel 0 %.4f 0 %llu", g * 9.80665, static_cast<unsigned long long>(stamp));
+                PadCommand(pad, line);
+            } else {
+                device->Report(stamp, {{ABS_RX, 0}, {ABS_RY, 0}, {ABS_RZ, int32_t(std::lround(g * 100))}});
+            }
+        };
+        // 0.3 s at rest, the flick, 0.3 s at rest, each 4 ms sample written at its time.
+        auto flick = [&] {
+            const auto start = Clock::now();
+            for (int k = 0; k * 4000 < 750000; ++k) {
+                std::this_thread::sleep_until(start + std::chrono::microseconds(k * 4000));
+                sample(FlickG(k * 0.004 - 0.3));
+                stamp += 4000;
+            }
+        };
+        EXPECT_TRUE(WaitUntil(90, [&] {
+            flick();
+            return FrameOf(ReadTrace(dir / "trace.txt"), "gesture Ollie") >= 0 || run.Ended();
+        })) << Read(dir / "trace.txt");
+        const int64_t ollie = FrameOf(ReadTrace(dir / "trace.txt"), "gesture Ollie");
+        ASSERT_GE(ollie, 0);
+        // The landing: the motor on after the ollie, then off again.
+        ASSERT_TRUE(WaitUntil(60, [&] {
+            const std::vector<TraceLine> trace = ReadTrace(dir / "trace.txt");
+            const int64_t on = FrameOf(trace, "motor 0 on", uint32_t(ollie));
+            return (on >= 0 && FrameOf(trace, "motor 0 off", uint32_t(on)) >= 0) || run.Ended();
+        })) << Read(dir / "trace.txt");
+        if (fromPad) {
+            ASSERT_TRUE(WaitUntil(10, [&] {
+                const std::vector<TraceLine> trace = ReadTrace(dir / "trace.txt");
+                const int64_t off = FrameOf(trace, "motor 0 off", uint32_t(FrameOf(trace, "motor 0 on", uint32_t(ollie))));
+                return FrameOf(trace, "desktop pad 0 rumble off", uint32_t(off)) >= 0 || run.Ended();
+            })) << Read(dir / "trace.txt");
+            const std::vector<TraceLine> trace = ReadTrace(dir / "trace.txt");
+            const int64_t on = FrameOf(trace, "motor 0 on", uint32_t(ollie));
+            const int64_t off = FrameOf(trace, "motor 0 off", uint32_t(on));
+            const int64_t rumbled = FrameOf(trace, "desktop pad 0 rumble on", uint32_t(on));
+            const int64_t stopped = FrameOf(trace, "desktop pad 0 rumble off", uint32_t(off));
+            EXPECT_LE(rumbled - on, 3) << "frames from the landing's motor to the rumble";
+            EXPECT_LE(stopped - off, 6) << "frames from the motor's off to the rumble's stop";
+            const std::vector<bool> r = Rumbles(Read(dir / "probe.txt"), 0);
+            EXPECT_NE(std::find(r.begin(), r.end(), true), r.end()) << "a rumble above 0 reached SDL";
+        }
+        run.Interrupt();
+        EXPECT_EQ(run.Wait(60), 0) << Read(dir / "err.txt");
     }
 }
 
