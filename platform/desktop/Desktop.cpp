@@ -69,9 +69,7 @@ struct Host {
     std::atomic<bool> everInit{false};
     std::atomic<uint64_t> shown{0};
     std::array<std::atomic<bool>, 4> motor{};  // as the game set each channel's
-    // Each channel's count of motor starts: a pulse shorter than one of the host's turns (the
-    // rides' rolling pulses last a frame) still rumbles for that turn.
-    std::array<std::atomic<uint32_t>, 4> motorStarts{};
+    std::array<std::atomic<uint32_t>, 4> motorStarts{};  // each channel's motor starts (RumbleSlots)
     bool haveDevice = false;  // set before the start handshake
     // The start handshake: the host thread says whether the window opened.
     std::mutex startLock;
@@ -162,7 +160,6 @@ void Loop(FramePresenter& p, LiveInput* live) {
     bool focused = true;
     std::set<std::string> unopened;  // controllers that could not be opened, said once
     std::array<bool, size_t(kLivePads)> echoedRumble{};  // a start echoed, its renewals not
-    std::array<uint32_t, size_t(kLivePads)> seenStarts{};   // motor starts taken into account
     auto ask = [&](size_t slot, RumbleSlots::Ask a) {
         SDL_GameController* c = slot < pads.size() ? pads[slot].second : nullptr;
         if (!c || a == RumbleSlots::Ask::None) return;
@@ -182,9 +179,8 @@ void Loop(FramePresenter& p, LiveInput* live) {
         RumbleSlots::Inputs in;
         for (size_t slot = 0; slot < size_t(kLivePads); ++slot) {
             in.pad[slot] = slot < pads.size() && pads[slot].second;
-            const uint32_t starts = h.motorStarts[slot].load();
-            in.motor[slot] = h.motor[slot].load() || starts != seenStarts[slot];
-            seenStarts[slot] = starts;
+            in.motor[slot] = h.motor[slot].load();
+            in.starts[slot] = h.motorStarts[slot].load();
         }
         in.focused = focused;
         in.boardHoldsChannel3 = live && live->BoardPlugged();

@@ -6,7 +6,9 @@ RumbleSlots::Asks RumbleSlots::Update(uint64_t nowMs, const Inputs& in) {
     Asks asks{};
     for (size_t slot = 0; slot < size_t(kLivePads); ++slot) {
         const bool waiting = int(slot) == kBoardChannel && in.boardHoldsChannel3;  // no Remote's motor
-        const bool want = in.pad[slot] && in.motor[slot] && in.focused && !waiting;
+        const bool started = in.starts[slot] != mStartsSeen[slot];
+        mStartsSeen[slot] = in.starts[slot];
+        const bool want = in.pad[slot] && (in.motor[slot] || started) && in.focused && !waiting;
         if (!want) {
             if (mOn[slot]) asks[slot] = Ask::Stop;
             mOn[slot] = false;

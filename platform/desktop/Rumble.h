@@ -23,6 +23,10 @@ public:
     struct Inputs {
         std::array<bool, kLivePads> pad{};    // a pad is in the slot
         std::array<bool, kLivePads> motor{};  // the game has the channel's motor on
+        // How often the game has turned each channel's motor on so far: a start since the last
+        // update counts as on for this one, so a pulse that began and ended between two updates
+        // (the rides' rolling pulses last a frame) still rumbles, and stops at the next.
+        std::array<uint32_t, kLivePads> starts{};
         bool focused = true;
         bool boardHoldsChannel3 = false;
     };
@@ -37,6 +41,7 @@ public:
 private:
     std::array<bool, kLivePads> mOn{};
     std::array<uint64_t, kLivePads> mAskedAt{};
+    std::array<uint32_t, kLivePads> mStartsSeen{};
 };
 
 }  // namespace platform::desktop

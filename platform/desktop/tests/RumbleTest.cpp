@@ -34,6 +34,13 @@ TEST(Rumble, APadRumblesOnlyWhileItsMotorIsOnAndTheWindowHasTheFocus) {
         {"the board takes channel 3", 2600, [](RumbleSlots::Inputs& i) { i.boardHoldsChannel3 = true; },
          {Ask::None, Ask::None, Ask::None, Ask::Stop}},
         {"motor 0 off", 2700, [](RumbleSlots::Inputs& i) { i.motor[0] = false; }, {Ask::Stop}},
+        // A pulse on and off again between two updates: the start is seen, and stopped next time.
+        {"motor 0 pulsed between updates", 2710, [](RumbleSlots::Inputs& i) { ++i.starts[0]; }, {Ask::Start}},
+        {"after the pulse", 2720, [](RumbleSlots::Inputs&) {}, {Ask::Stop}},
+        {"motor 0 on again, one start", 2730,
+         [](RumbleSlots::Inputs& i) { i.motor[0] = true, ++i.starts[0]; }, {Ask::Start}},
+        {"held on", 2740, [](RumbleSlots::Inputs&) {}, {}},
+        {"motor 0 off again", 2750, [](RumbleSlots::Inputs& i) { i.motor[0] = false; }, {Ask::Stop}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
