@@ -19,6 +19,7 @@
 #include "didarez/Didarez.h"
 #include "tools/font/FontWriter.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "vykbecore/UnlockablesBackEndCore.h"
 #include "tools/level/LevelBuilder.h"
 #include "tools/level/SkateTestLevel.h"
 #include "tools/render/EffectMasks.h"
@@ -496,6 +497,11 @@ bool MakeShake(const fs::path& out, std::string& error) {
 // ---- The demo level ----
 // The back end's name for level 10, the level a new game starts in.
 constexpr const char kLevel[] = "DIST_corvalo_London";  // the game's asset name of level 10, as spelled there
+// The demo level's movable bench: its unlock name, where it stands (its box's centre, 0.225 m up)
+// and its instance's id in the level description (level/demo_level.xml).
+constexpr const char kDemoBench[] = "demo_bench";
+constexpr std::array<float, 3> kDemoBenchAt = {-3.0f, 0.225f, -14.0f};
+constexpr uint64_t kDemoBenchInstance = 0x4C0D0002;
 
 namespace wd = corvalo::tools::worlddata;
 namespace ws = corvalo::tools::worldstream;
@@ -751,6 +757,19 @@ bool MakeOneLevel(const fs::path& source, const fs::path& out, const std::string
         return false;
     }
     AddLevelPlaces(level, demoPlaces, simWorld);
+    if (demoPlaces) {
+        // The movable bench the career grants: its record, unlocked under the name the career's
+        // unlock and a profile's unlock list use; its instance (model and collision box) is the
+        // level description's "demo_bench", in the presentation's arena that loads first.
+        wd::LevelArenaDesc::DMO bench{std::string(kDemoBench)};
+        bench.at = kDemoBenchAt;
+        bench.guidLocal = Vyk::BE::UnlockablesBackEndCore::GetStringHash(kDemoBench);
+        bench.guidInstance = kDemoBenchInstance;
+        bench.ownInstance = false;
+        simWorld.dmos.push_back(bench);
+        // The simulation finds the bench's collision box in the presentation's world arena.
+        simWorld.externalArenas.push_back(built.modelArenaId);
+    }
     simWorld.painterLayers = wd::CameraAreaLayers(32.0f);  // the 60 m plane and a margin
     const wd::LevelArena simArena = wd::BuildLevelArena(0x4C02, simWorld);
     if (simArena.file.empty()) {

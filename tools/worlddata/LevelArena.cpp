@@ -37,6 +37,7 @@ std::vector<uint8_t> BoxVolumeBytes(const std::array<float, 3>& half, const std:
 
 LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
     WorldDataWriter w(arenaId);
+    for (uint32_t other : d.externalArenas) w.Arena().AddExternalArena(other);
     // Object ids are dictionary indexes, and an "if set" reference reads id 0 as none: a trigger's
     // bounding volume must not be the first object.
     bool triggerVolumes = false;
@@ -132,12 +133,12 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
             r.guidLocal = i + 1;
             r.name = m.name;
             r.transform = transform;
-            if (!m.boxes.empty()) {
+            if (m.ownInstance && !m.boxes.empty()) {
                 CollisionModelRecord model;
                 for (uint32_t box : m.boxes) model.meshes.push_back({volumes.at(box), 0});
                 r.cmodel = w.AddCollisionModel(model);
             }
-            if (!m.rails.empty()) {
+            if (m.ownInstance && !m.rails.empty()) {
                 SplineRecord splines;
                 for (size_t k = 0; k < m.rails.size(); ++k)
                     splines.AddPolyline(LevelArenaDesc::kRailGuid + 0x1000 * (i + 1) + k, k + 1, m.rails[k]);
@@ -146,7 +147,7 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
                 for (size_t k = 0; k < m.rails.size(); ++k) embedded.lists[1].push_back({0, w.Element(set, uint32_t(k))});
                 r.embedded = w.AddEmbedded(0, embedded);
             }
-            placed.push_back(r);
+            if (m.ownInstance) placed.push_back(r);
             DMORecord dmo;
             dmo.guid = d.idBase + LevelArena::kDMOs + i;
             dmo.guidLocal = m.guidLocal ? m.guidLocal : i + 1;
@@ -155,8 +156,9 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
             dmo.transform = transform;
             dmos.push_back(dmo);
         }
-        toc.push_back({"dmoinstances", d.idBase + LevelArena::kDMOInstanceList, didarez::ZTOBJECTTYPE_INSTANCEDATA,
-                       w.AddInstances(didarez::kAssetType_Instance_DMO, placed)});
+        if (!placed.empty())
+            toc.push_back({"dmoinstances", d.idBase + LevelArena::kDMOInstanceList, didarez::ZTOBJECTTYPE_INSTANCEDATA,
+                           w.AddInstances(didarez::kAssetType_Instance_DMO, placed)});
         toc.push_back({"dmos", d.idBase + LevelArena::kDMOList, didarez::ZTOBJECTTYPE_DMODATA,
                        w.AddDMOs(didarez::kAssetType_Instance_DMO, dmos)});
     }

@@ -87,12 +87,19 @@ struct LevelArenaDesc {
         // Grind splines its instance embeds, each straight between its points, in the object's
         // own frame; the object's splines share one spline set (one run of segments).
         std::vector<std::vector<std::array<float, 3>>> rails = {};
+        // False: the object's instance lives in another arena (the level's presentation, which
+        // draws its model and carries its collision) under guidInstance; only the record is
+        // written here, and boxes and rails are not used.
+        bool ownInstance = true;
     };
     std::vector<DMO> dmos;
     // Static grind splines, straight between their points: one spline set listed under
     // kSplineList (none: no set). Spline i has the ids (kRailGuid + i, i + 1).
     std::vector<std::vector<std::array<float, 3>>> rails;
     static constexpr uint64_t kRailGuid = 0x6A000;
+    // Arenas (by id) whose objects this one's records name: the level's presentation arena for a
+    // movable object whose instance lives there. They are resolved among the loaded arenas.
+    std::vector<uint32_t> externalArenas;
     bool painterLayer = false;  // one default PainterLayer under kPainterLayer
     std::vector<PainterLayer> painterLayers;  // under kPainterLayers + i
 };
