@@ -498,10 +498,16 @@ bool MakeShake(const fs::path& out, std::string& error) {
 // The back end's name for level 10, the level a new game starts in.
 constexpr const char kLevel[] = "DIST_corvalo_London";  // the game's asset name of level 10, as spelled there
 // The demo level's movable bench: its unlock name, where it stands (its box's centre, 0.225 m up)
-// and its instance's id in the level description (level/demo_level.xml).
+// and its instance's id in the level description (level/demo_level.xml, placed alike). It stands
+// in the park's north-west corner, more than 20 m from the lines the rides take: the one ground
+// the level paints for movable objects, the 16 m square from kDemoObjectGround, where the
+// mode's icon shows. The corner's named place, where the skater can be put down by the bench.
 constexpr const char kDemoBench[] = "demo_bench";
-constexpr std::array<float, 3> kDemoBenchAt = {-3.0f, 0.225f, -14.0f};
+constexpr std::array<float, 3> kDemoBenchAt = {-25.0f, 0.225f, 20.0f};
 constexpr uint64_t kDemoBenchInstance = 0x4C0D0002;
+constexpr std::array<float, 2> kDemoObjectGround = {-32.0f, 16.0f};
+constexpr float kDemoObjectGroundSize = 16.0f;
+constexpr std::array<float, 3> kDemoBenchCorner = {-20.0f, 0.0f, 24.0f};
 
 namespace wd = corvalo::tools::worlddata;
 namespace ws = corvalo::tools::worldstream;
@@ -709,6 +715,7 @@ void AddLevelPlaces(const std::string& level, bool demoPlaces, wd::LevelArenaDes
         }
     }
     if (demoPlaces) {
+        d.locations.push_back({"demo_bench_corner", kDemoBenchCorner});
         d.locations.push_back({"demo_contest_start", {10.0f, 0.0f, 10.0f}});
         // Where the level's two placed sprites stand (db/sprites.txt), in view of the start.
         d.locations.push_back({"demo_sprite_left", {4.0f, 0.0f, 4.0f}});
@@ -771,6 +778,11 @@ bool MakeOneLevel(const fs::path& source, const fs::path& out, const std::string
         simWorld.externalArenas.push_back(built.modelArenaId);
     }
     simWorld.painterLayers = wd::CameraAreaLayers(32.0f);  // the 60 m plane and a margin
+    // Movable objects only in the demo level's corner: elsewhere the mode's icon stays hidden, so
+    // that its first showing (and the tutorial screen it opens) meets only a player who went there.
+    if (demoPlaces)
+        for (const wd::LevelArenaDesc::PainterLayer& layer : wd::ObjectAreaLayers(kDemoObjectGround, kDemoObjectGroundSize))
+            simWorld.painterLayers.push_back(layer);
     const wd::LevelArena simArena = wd::BuildLevelArena(0x4C02, simWorld);
     if (simArena.file.empty()) {
         error = "the level's simulation arena: " + simArena.error;

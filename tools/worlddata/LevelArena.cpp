@@ -1,5 +1,6 @@
 #include "tools/worlddata/LevelArena.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "assman/AssetType.h"
@@ -214,6 +215,38 @@ std::vector<LevelArenaDesc::PainterLayer> CameraAreaLayers(float half) {
         tiles.push_back(layer);
     }
     return tiles;
+}
+
+std::vector<LevelArenaDesc::PainterLayer> ObjectAreaLayers(const std::array<float, 2>& min, float size) {
+    constexpr float kTile = 128.0f;
+    int depth = 0;
+    for (float cell = kTile; cell > size && depth < 6; cell *= 0.5f) ++depth;
+    if (!(size > 0.0f) || std::ldexp(kTile, -depth) != size) return {};
+    const std::array<float, 2> tile = {std::floor(min[0] / kTile) * kTile, std::floor(min[1] / kTile) * kTile};
+    for (int k = 0; k < 2; ++k)
+        if (std::fmod(min[k] - tile[k], size) != 0.0f) return {};  // not a corner of the grid's cells
+    LevelArenaDesc::PainterLayer layer;
+    layer.layerGuid = kObjectLayerGuid;
+    layer.centre = {tile[0] + 0.5f * kTile, tile[1] + 0.5f * kTile};
+    layer.half = {0.5f * kTile, 0.5f * kTile};
+    layer.words = {6, 8};  // "object_not_allowed", "object_allowed_0"
+    layer.nodes.assign(1, LevelArenaDesc::PainterNode{});
+    // Down from the tile to the cell: each node splits into (x low, z low), (x low, z high),
+    // (x high, z low), (x high, z high), the cell's side taken at every level.
+    std::array<float, 2> centre = layer.centre;
+    float half = 0.5f * kTile;
+    int16_t parent = 0;
+    for (int level = 0; level < depth; ++level) {
+        const bool high[2] = {min[0] + 0.5f * size > centre[0], min[1] + 0.5f * size > centre[1]};
+        const int16_t first = int16_t(layer.nodes.size());
+        for (int16_t k = 0; k < 4; ++k) layer.nodes[size_t(parent)].children[size_t(k)] = int16_t(first + k);
+        layer.nodes.resize(layer.nodes.size() + 4);
+        half *= 0.5f;
+        for (int k = 0; k < 2; ++k) centre[k] += high[k] ? half : -half;
+        parent = int16_t(first + (high[0] ? 2 : 0) + (high[1] ? 1 : 0));
+    }
+    layer.nodes[size_t(parent)].lookup = 1;
+    return {layer};
 }
 
 void AddDemoSignUpRace(LevelArenaDesc& d) {
