@@ -107,8 +107,9 @@ TEST(CorvaloMovableObjects, TheBenchDraggedInTheModeIsDrawnWhereItWasLeftAndTheN
     EXPECT_LT(left[0] + 1.25f, -16.0f);
     EXPECT_GT(left[2] - 0.25f, 16.0f);
 
-    // The game's camera, behind the skater, shows sky (and not the bench, behind it); the first
-    // frame after it that shows the bench comes from the mode's camera, looking down on the ground.
+    // The game's camera, behind the skater, shows sky (and not the bench, off its view at the
+    // spawn and behind the skater in the corner); the first frame after it that shows the bench
+    // comes from the mode's camera, looking down on the ground.
     size_t game = shown.size();
     for (size_t i = 0; i < shown.size() && game == shown.size(); ++i)
         if (Sky(shown[i])) game = i;
