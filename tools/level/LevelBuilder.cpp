@@ -20,6 +20,7 @@
 #include "tools/level/Description.h"
 #include "tools/render/RenderResourceWriter.h"
 #include "tools/tpl/TplWriter.h"
+#include "tools/worlddata/LevelArena.h"
 #include "ztcore/Xml.h"
 #include "ztcore/ZtHash.h"
 
@@ -533,6 +534,10 @@ private:
     // Each `<dmo>` becomes a dynamic object and the instance it names by guid (instance="..."
     // gives that guid; FNV-1 64 of "<name>.instance" by default), both placed alike. The
     // instances go to a list of their own kind, so the environment pass never draws them.
+    // collision="box" gives the instance a collision model of one box, the model's box scaled,
+    // about the object's origin: the simulation writes the object's transform into it, so the
+    // model is best centred on its origin. object="none" writes the instance alone, for an object
+    // whose record another arena (the level's simulation world) holds.
     bool DynamicObjects(const std::vector<Element>& elements) {
         std::vector<worlddata::InstanceRecord> instances;
         std::vector<worlddata::DMORecord> objects;
@@ -546,6 +551,23 @@ private:
                 return Fail("dmo " + p.name + ": bad instance guid");
             if (instance == p.guid) return Fail("dmo " + p.name + ": the object and its instance need different guids");
             instances.push_back(InstanceOf(p, instance, "dmo"));
+            if (const std::string* a = Attr(e, "collision")) {
+                if (*a != "box") return Fail("dmo " + p.name + ": collision is \"box\"");
+                std::array<float, 3> half{}, at{};
+                for (int k = 0; k < 3; ++k) {
+                    half[k] = 0.5f * (p.box.max[k] - p.box.min[k]);
+                    at[k] = 0.5f * (p.box.max[k] + p.box.min[k]) - p.transform[9 + k];
+                }
+                if (!(half[0] > 0 && half[1] > 0 && half[2] > 0)) return Fail("dmo " + p.name + ": its model's box is empty");
+                worlddata::CollisionModelRecord model;
+                model.meshes.push_back(
+                    {mModels->Arena().AddObject(didarez::kCollisionVolumeType, worlddata::BoxVolumeBytes(half, at)), 0});
+                instances.back().cmodel = mModels->World().AddCollisionModel(model);
+            }
+            if (const std::string* a = Attr(e, "object")) {
+                if (*a != "none") return Fail("dmo " + p.name + ": object is \"none\" when given");
+                continue;
+            }
             worlddata::DMORecord r;
             r.guid = r.guidLocal = p.guid;
             r.guidInstance = instance;
@@ -554,10 +576,11 @@ private:
             r.box = p.box;
             objects.push_back(std::move(r));
         }
-        if (objects.empty()) return true;
+        if (instances.empty()) return true;
         const uint32_t list = mModels->World().AddInstances(didarez::kAssetType_Instance_DMO, instances);
         mToc.push_back({mOut.name + ".dmoinstances", LevelObjectKey(mOut.name, "dmoinstances", "Instances"),
                         didarez::ZTOBJECTTYPE_INSTANCEDATA, list});
+        if (objects.empty()) return true;
         const uint32_t dmos = mModels->World().AddDMOs(didarez::kAssetType_Instance_DMO, objects);
         mToc.push_back({mOut.name + ".dmos", LevelObjectKey(mOut.name, "dmos", "DMOs"), didarez::ZTOBJECTTYPE_DMODATA,
                         dmos});

@@ -16,6 +16,8 @@
 #include "tools/cli/HostFiles.h"
 #include "tools/level/LevelBuilder.h"
 #include "tools/render/RenderResourceWriter.h"
+#include "ztphysics_base/collision/MappedArray.h"
+#include "ztphysics_base/collision/Volume.h"
 
 namespace corvalo::tools::level {
 
@@ -181,6 +183,15 @@ public:
                 }
                 mOut.dmos.push_back(p);
             }
+        }
+        // Instances of movable objects whose records another arena holds: listed by their own
+        // placement (the guid is the instance's).
+        for (uint32_t k = 0; mDMOInstances && k < mDMOInstances->m_uiNumInstances; ++k) {
+            const tInstance& inst = mDMOInstances->m_Instances.get()[k];
+            bool named = false;
+            for (uint32_t i = 0; mDMOs && i < mDMOs->m_uiNumDMOs; ++i)
+                named |= uint64_t(mDMOs->m_DMOs.get()[i].m_uiGuidInstance) == uint64_t(inst.m_uiGuid);
+            if (!named) mOut.dmos.push_back(Place(inst));
         }
         return true;
     }
@@ -440,6 +451,9 @@ bool DumpLevel(const std::vector<uint8_t>& models, const std::vector<uint8_t>& t
     renderengine::RegisterArenaReadCallbacks();
     renderengine::MeshHelper::RegisterArenaReadCallbacks();
     didarez::RegisterArenaTypes();
+    // A movable object's instance may carry a collision box: volumes are known, stored as they are.
+    zt::collision::RegisterAggregateArenaReadCallbacks();
+    zt::core::arena::ArenaTypeRegGetType(zt::collision::ZTCOBJECTTYPE_VOLUME);
     // The texture arena first: the model arena's fix-up may name it.
     arena::ArenaFileLoader textureArena, modelArena;
     if (!textures.empty()) {

@@ -19,6 +19,7 @@
 #include "didarez/Didarez.h"
 #include "tools/font/FontWriter.h"
 #include "code/wii/be/GameBackEnd.h"
+#include "vykbecore/UnlockablesBackEndCore.h"
 #include "tools/level/LevelBuilder.h"
 #include "tools/level/SkateTestLevel.h"
 #include "tools/render/EffectMasks.h"
@@ -496,6 +497,17 @@ bool MakeShake(const fs::path& out, std::string& error) {
 // ---- The demo level ----
 // The back end's name for level 10, the level a new game starts in.
 constexpr const char kLevel[] = "DIST_corvalo_London";  // the game's asset name of level 10, as spelled there
+// The demo level's movable bench: its unlock name, where it stands (its box's centre, 0.225 m up)
+// and its instance's id in the level description (level/demo_level.xml, placed alike). It stands
+// in the park's north-west corner, more than 20 m from the lines the rides take: the one ground
+// the level paints for movable objects, the 16 m square from kDemoObjectGround, where the
+// mode's icon shows. The corner's named place, where the skater can be put down by the bench.
+constexpr const char kDemoBench[] = "demo_bench";
+constexpr std::array<float, 3> kDemoBenchAt = {-25.0f, 0.225f, 20.0f};
+constexpr uint64_t kDemoBenchInstance = 0x4C0D0002;
+constexpr std::array<float, 2> kDemoObjectGround = {-32.0f, 16.0f};
+constexpr float kDemoObjectGroundSize = 16.0f;
+constexpr std::array<float, 3> kDemoBenchCorner = {-20.0f, 0.0f, 24.0f};
 
 namespace wd = corvalo::tools::worlddata;
 namespace ws = corvalo::tools::worldstream;
@@ -703,6 +715,7 @@ void AddLevelPlaces(const std::string& level, bool demoPlaces, wd::LevelArenaDes
         }
     }
     if (demoPlaces) {
+        d.locations.push_back({"demo_bench_corner", kDemoBenchCorner});
         d.locations.push_back({"demo_contest_start", {10.0f, 0.0f, 10.0f}});
         // Where the level's two placed sprites stand (db/sprites.txt), in view of the start.
         d.locations.push_back({"demo_sprite_left", {4.0f, 0.0f, 4.0f}});
@@ -751,7 +764,25 @@ bool MakeOneLevel(const fs::path& source, const fs::path& out, const std::string
         return false;
     }
     AddLevelPlaces(level, demoPlaces, simWorld);
+    if (demoPlaces) {
+        // The movable bench the career grants: its record, unlocked under the name the career's
+        // unlock and a profile's unlock list use; its instance (model and collision box) is the
+        // level description's "demo_bench", in the presentation's arena that loads first.
+        wd::LevelArenaDesc::DMO bench{std::string(kDemoBench)};
+        bench.at = kDemoBenchAt;
+        bench.guidLocal = Vyk::BE::UnlockablesBackEndCore::GetStringHash(kDemoBench);
+        bench.guidInstance = kDemoBenchInstance;
+        bench.ownInstance = false;
+        simWorld.dmos.push_back(bench);
+        // The simulation finds the bench's collision box in the presentation's world arena.
+        simWorld.externalArenas.push_back(built.modelArenaId);
+    }
     simWorld.painterLayers = wd::CameraAreaLayers(32.0f);  // the 60 m plane and a margin
+    // Movable objects only in the demo level's corner: elsewhere the mode's icon stays hidden, so
+    // that its first showing (and the tutorial screen it opens) meets only a player who went there.
+    if (demoPlaces)
+        for (const wd::LevelArenaDesc::PainterLayer& layer : wd::ObjectAreaLayers(kDemoObjectGround, kDemoObjectGroundSize))
+            simWorld.painterLayers.push_back(layer);
     const wd::LevelArena simArena = wd::BuildLevelArena(0x4C02, simWorld);
     if (simArena.file.empty()) {
         error = "the level's simulation arena: " + simArena.error;

@@ -1,5 +1,6 @@
 #include "tools/worlddata/LevelArena.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "assman/AssetType.h"
@@ -37,6 +38,7 @@ std::vector<uint8_t> BoxVolumeBytes(const std::array<float, 3>& half, const std:
 
 LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
     WorldDataWriter w(arenaId);
+    for (uint32_t other : d.externalArenas) w.Arena().AddExternalArena(other);
     // Object ids are dictionary indexes, and an "if set" reference reads id 0 as none: a trigger's
     // bounding volume must not be the first object.
     bool triggerVolumes = false;
@@ -132,12 +134,12 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
             r.guidLocal = i + 1;
             r.name = m.name;
             r.transform = transform;
-            if (!m.boxes.empty()) {
+            if (m.ownInstance && !m.boxes.empty()) {
                 CollisionModelRecord model;
                 for (uint32_t box : m.boxes) model.meshes.push_back({volumes.at(box), 0});
                 r.cmodel = w.AddCollisionModel(model);
             }
-            if (!m.rails.empty()) {
+            if (m.ownInstance && !m.rails.empty()) {
                 SplineRecord splines;
                 for (size_t k = 0; k < m.rails.size(); ++k)
                     splines.AddPolyline(LevelArenaDesc::kRailGuid + 0x1000 * (i + 1) + k, k + 1, m.rails[k]);
@@ -146,7 +148,7 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
                 for (size_t k = 0; k < m.rails.size(); ++k) embedded.lists[1].push_back({0, w.Element(set, uint32_t(k))});
                 r.embedded = w.AddEmbedded(0, embedded);
             }
-            placed.push_back(r);
+            if (m.ownInstance) placed.push_back(r);
             DMORecord dmo;
             dmo.guid = d.idBase + LevelArena::kDMOs + i;
             dmo.guidLocal = m.guidLocal ? m.guidLocal : i + 1;
@@ -155,8 +157,9 @@ LevelArena BuildLevelArena(uint32_t arenaId, const LevelArenaDesc& d) {
             dmo.transform = transform;
             dmos.push_back(dmo);
         }
-        toc.push_back({"dmoinstances", d.idBase + LevelArena::kDMOInstanceList, didarez::ZTOBJECTTYPE_INSTANCEDATA,
-                       w.AddInstances(didarez::kAssetType_Instance_DMO, placed)});
+        if (!placed.empty())
+            toc.push_back({"dmoinstances", d.idBase + LevelArena::kDMOInstanceList, didarez::ZTOBJECTTYPE_INSTANCEDATA,
+                           w.AddInstances(didarez::kAssetType_Instance_DMO, placed)});
         toc.push_back({"dmos", d.idBase + LevelArena::kDMOList, didarez::ZTOBJECTTYPE_DMODATA,
                        w.AddDMOs(didarez::kAssetType_Instance_DMO, dmos)});
     }
@@ -212,6 +215,38 @@ std::vector<LevelArenaDesc::PainterLayer> CameraAreaLayers(float half) {
         tiles.push_back(layer);
     }
     return tiles;
+}
+
+std::vector<LevelArenaDesc::PainterLayer> ObjectAreaLayers(const std::array<float, 2>& min, float size) {
+    constexpr float kTile = 128.0f;
+    int depth = 0;
+    for (float cell = kTile; cell > size && depth < 6; cell *= 0.5f) ++depth;
+    if (!(size > 0.0f) || std::ldexp(kTile, -depth) != size) return {};
+    const std::array<float, 2> tile = {std::floor(min[0] / kTile) * kTile, std::floor(min[1] / kTile) * kTile};
+    for (int k = 0; k < 2; ++k)
+        if (std::fmod(min[k] - tile[k], size) != 0.0f) return {};  // not a corner of the grid's cells
+    LevelArenaDesc::PainterLayer layer;
+    layer.layerGuid = kObjectLayerGuid;
+    layer.centre = {tile[0] + 0.5f * kTile, tile[1] + 0.5f * kTile};
+    layer.half = {0.5f * kTile, 0.5f * kTile};
+    layer.words = {6, 8};  // "object_not_allowed", "object_allowed_0"
+    layer.nodes.assign(1, LevelArenaDesc::PainterNode{});
+    // Down from the tile to the cell: each node splits into (x low, z low), (x low, z high),
+    // (x high, z low), (x high, z high), the cell's side taken at every level.
+    std::array<float, 2> centre = layer.centre;
+    float half = 0.5f * kTile;
+    int16_t parent = 0;
+    for (int level = 0; level < depth; ++level) {
+        const bool high[2] = {min[0] + 0.5f * size > centre[0], min[1] + 0.5f * size > centre[1]};
+        const int16_t first = int16_t(layer.nodes.size());
+        for (int16_t k = 0; k < 4; ++k) layer.nodes[size_t(parent)].children[size_t(k)] = int16_t(first + k);
+        layer.nodes.resize(layer.nodes.size() + 4);
+        half *= 0.5f;
+        for (int k = 0; k < 2; ++k) centre[k] += high[k] ? half : -half;
+        parent = int16_t(first + (high[0] ? 2 : 0) + (high[1] ? 1 : 0));
+    }
+    layer.nodes[size_t(parent)].lookup = 1;
+    return {layer};
 }
 
 void AddDemoSignUpRace(LevelArenaDesc& d) {

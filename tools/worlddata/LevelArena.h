@@ -87,12 +87,19 @@ struct LevelArenaDesc {
         // Grind splines its instance embeds, each straight between its points, in the object's
         // own frame; the object's splines share one spline set (one run of segments).
         std::vector<std::vector<std::array<float, 3>>> rails = {};
+        // False: the object's instance lives in another arena (the level's presentation, which
+        // draws its model and carries its collision) under guidInstance; only the record is
+        // written here, and boxes and rails are not used.
+        bool ownInstance = true;
     };
     std::vector<DMO> dmos;
     // Static grind splines, straight between their points: one spline set listed under
     // kSplineList (none: no set). Spline i has the ids (kRailGuid + i, i + 1).
     std::vector<std::vector<std::array<float, 3>>> rails;
     static constexpr uint64_t kRailGuid = 0x6A000;
+    // Arenas (by id) whose objects this one's records name: the level's presentation arena for a
+    // movable object whose instance lives there. They are resolved among the loaded arenas.
+    std::vector<uint32_t> externalArenas;
     bool painterLayer = false;  // one default PainterLayer under kPainterLayer
     std::vector<PainterLayer> painterLayers;  // under kPainterLayers + i
 };
@@ -129,6 +136,13 @@ void AddDemoSignUpFilm(LevelArenaDesc& desc, const std::array<float, 3>& at);
 // rest of the four tiles around the origin "camera_not_allowed".
 inline constexpr int64_t kCameraLayerGuid = 0x0000000303e38830;
 std::vector<LevelArenaDesc::PainterLayer> CameraAreaLayers(float half);
+// The movable objects' ground on the object layer: the quadtree cell of `size` metres (128, 64,
+// 32, ... down to 2) whose low corner (x, z) is `min`, a corner of that grid, painted
+// "object_allowed_0" (the first kind of ground an object and the mode's icon accept), the rest of
+// its 128-unit tile "object_not_allowed"; ground outside the tile has no object layer. One tile;
+// none when the cell is not one of the grid's.
+inline constexpr int64_t kObjectLayerGuid = 0x0000000403e38830;
+std::vector<LevelArenaDesc::PainterLayer> ObjectAreaLayers(const std::array<float, 2>& min, float size);
 constexpr uint64_t kDemoRaceGate = 0x9101;  // the start line; the others follow
 constexpr uint64_t kDemoFilmFrame = 0x9201;  // the sign-up film's frame: leaving it is out of bounds
 constexpr float kDemoRaceGateX[5] = {-6.0f, 0.0f, 6.0f, 12.0f, 18.0f};

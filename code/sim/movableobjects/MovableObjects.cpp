@@ -8,11 +8,13 @@
 #include "code/input/InputManager.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/LogBookBackEnd.h"
+#include "code/wii/challenge/ProgressionManager.h"
 #include "code/wii/challenge/VykChallengeSystem.h"
 #include "vykchallenge/ChallengeSignUpManager.h"
 #include "event/Broadcaster.h"
 #include "ztphysics_base/physics/Assembly.h"  // IIsland.h names it without its header
 #include "physlowlevel/IIsland.h"
+#include "platform/os/OSReport.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/GameModule.h"
 #include "scaffold/PauseMan.h"
@@ -78,6 +80,7 @@ void MovableObjectsInputManager::SetPanning(bool allowed) {
 
 void MovableObjectsInputManager::SetActive(bool active) {
     CallTrace(active ? "MovableObjectsInputManager::SetActive(true)" : "MovableObjectsInputManager::SetActive(false)");
+    OSReport(active ? "MovableObjects: the mode opens\n" : "MovableObjects: the mode closes\n");
     mIsActive = active;
     if (mServices.camera) mServices.camera->SetActive(active);
     PauseMan* pause = dizov::SingletonHolder<PauseMan>::Get();
@@ -128,6 +131,9 @@ void MovableObjectsInputManager::Update() {
         if (!mIsActive) SetActive(true);
     } else if (input->State(Input::kIS_MovableObjectClose) && mIsActive) {
         if (BE::MovableBackEnd* movables = BE::BackEndManager::Get<BE::MovableBackEnd>()) movables->CommitMOData(mMoMan);
+        // The committed layout goes to the profile as the career's progress does (when the player
+        // keeps autosave on), so the next game on the level finds the objects where they were left.
+        if (cProgressionManager* progression = dizov::SingletonHolder<cProgressionManager>::Get()) progression->SaveProgression();
         SetActive(false);
     }
     if (!mIsActive) return;
@@ -226,6 +232,8 @@ void MovableObjectsInputManager::HandleStartDrag(const Input::InputVYK& input, c
     mIsRollingOverObject = false;
     const Vector3 at = mMoMan->GetSelectedObjectPosition();
     mDragOffset = Vector3(pointed.position.x - at.x, pointed.position.y - at.y, pointed.position.z - at.z);
+    OSReport("MovableObjects: object %016llX picked up at (%.2f %.2f %.2f)\n", (unsigned long long)mMoMan->GetSelectedObject(),
+             at.x, at.y, at.z);
 }
 
 void MovableObjectsInputManager::HandleDrag(const PointerHit& pointed) {
@@ -249,6 +257,11 @@ void MovableObjectsInputManager::PutDown() {
 
 void MovableObjectsInputManager::HandleEndDrag(const Input::InputVYK& input) {
     if (input.State(Input::kIS_MovableObjectDragObject)) return;
+    if (mMoMan) {
+        const Vector3 at = mMoMan->GetSelectedObjectPosition();
+        OSReport("MovableObjects: object %016llX put down at (%.2f %.2f %.2f)\n", (unsigned long long)mMoMan->GetSelectedObject(),
+                 at.x, at.y, at.z);
+    }
     PutDown();
     mIsDraggingObject = false;
 }

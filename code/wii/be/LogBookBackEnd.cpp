@@ -269,6 +269,10 @@ void MovableBackEnd::OnLevelStart(MovableObjectsManager* objects) {
             else OSReport("MovableBackEnd: level %d's saved object %d has a transform that is not finite; it is not restored\n", level, i);
         }
         objects->Deserialize(std::span<const MovableObjectData>(kept, n));
+        for (size_t i = 0; i < n; ++i)
+            OSReport("MovableBackEnd: level %d's object %016llX back at (%.2f %.2f %.2f)\n", level,
+                     (unsigned long long)kept[i].mGUID, kept[i].mTransform.wAxis.x, kept[i].mTransform.wAxis.y,
+                     kept[i].mTransform.wAxis.z);
         return;
     }
     if (!mUseMOInfoFromMemCard) return;

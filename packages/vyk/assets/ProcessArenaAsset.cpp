@@ -10,6 +10,8 @@
 
 using zt::core::arena::Arena;
 using zt::core::arena::ArenaDictEntry;
+using zt::core::arena::ArenaGroup;
+using zt::core::arena::GetGlobalArenaGroup;
 using tTOCEntry = cProcessArenaAsset::tTOCEntry;
 
 cVykAssetManager* cProcessArenaAsset::mAssetManager = nullptr;
@@ -190,6 +192,10 @@ assman::cAsset* cProcessArenaAsset::ProcessArena(assman::cAssetID id, const zt::
         OSReport("Arena asset 0x%016llx refused by its fix-up\n", static_cast<unsigned long long>(uint64_t(id)));
         return nullptr;
     }
+    // Loaded arenas join the global group under their ids, so that an arena loaded later that
+    // names this one among its external arenas finds it (a level's simulation world pointing into
+    // its presentation world); an id already there keeps its first arena.
+    if (!arena->Group()) GetGlobalArenaGroup()->AddArena(arena);
     didarez::tTableOfContents* toc = FirstTableOfContents(arena);
     const uint32_t count = toc ? uint32_t(toc->m_uiItemsCount) : 0u;
     cArena* list = new (dizov::kMemCategory_Asset, "cArena", 0) cArena(arena, count);
@@ -229,6 +235,8 @@ zt::Resource cProcessArenaAsset::UnprocessArena(assman::cAsset* asset, void* use
     }
     mAssetManager->RemRegistryAsset(asset);
     dizov::Delete(list);
+    // Out of the group now: the next level's arena of the same id may load before this one goes.
+    if (ArenaGroup* group = arena ? arena->Group() : nullptr) group->RemoveArena(arena);
     mAssetManager->DeferArenaRelease(arena);
     return zt::Resource();
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ protected:
     void SetUp() override {
         TuningVaultTest::SetUp();
         layers.Init(manager);
-        const LevelArenaDesc desc = Painted();
+        const LevelArenaDesc desc = Desc();
         ASSERT_NE(LoadArena(0xA005, BuildLevelArena(0xA005, desc).file), nullptr);
         for (uint32_t i = 0; i < desc.painterLayers.size(); ++i) {
             painted.push_back(desc.idBase + LevelArena::kPainterLayers + i);
@@ -71,6 +72,7 @@ protected:
         layers.DeInit();
         TuningVaultTest::TearDown();
     }
+    virtual LevelArenaDesc Desc() const { return Painted(); }
     WorldPainter::LayerMan layers;
     std::vector<assman::cAssetID> painted;
 };
@@ -108,6 +110,72 @@ TEST_F(ObjectIconPainter, TheCameraObjectAndSkaterTestsReadThePaintedLayersAndTh
     // The keys the layers read are the palette names' attribute keys.
     EXPECT_EQ(Icon::kCameraAllowed, Attrib::StringToKey("camera_allowed"));
     EXPECT_EQ(Icon::kObjectNotAllowed, Attrib::StringToKey("object_not_allowed"));
+}
+
+// A level painted as the demo disc paints its corner for movable objects: the camera's 64 m
+// square about the origin and, on the object layer, the 16 m cell from (-32, 16) to (-16, 32), its
+// tile's other ground "object_not_allowed" and no object layer on the other tiles.
+class ObjectGroundPainter : public ObjectIconPainter {
+protected:
+    LevelArenaDesc Desc() const override {
+        LevelArenaDesc desc;
+        desc.idBase = 0x6600;
+        desc.painterLayers = corvalo::tools::worlddata::CameraAreaLayers(32.0f);
+        for (const LevelArenaDesc::PainterLayer& layer : corvalo::tools::worlddata::ObjectAreaLayers({-32.0f, 16.0f}, 16.0f))
+            desc.painterLayers.push_back(layer);
+        return desc;
+    }
+};
+
+TEST_F(ObjectGroundPainter, TheIconShowsOnlyOverThePaintedCell) {
+    struct Case {
+        const char* what;
+        float x, z, height;
+        bool object, skater;
+    };
+    // Level 10's tuning: the cell's ground ("object_allowed_0", zone 0) starts at 1 m.
+    const Case cases[] = {
+        {"the cell's middle", -24, 24, 1.5f, true, true},
+        {"below the zone's height", -24, 24, 0.5f, true, false},
+        {"the cell's low corner", -31.9f, 16.1f, 1.5f, true, true},
+        {"its high corner", -16.1f, 31.9f, 1.5f, true, true},
+        {"just past its x side", -15.9f, 24, 1.5f, false, false},
+        {"just short of its z side", -24, 15.9f, 1.5f, false, false},
+        {"the spawn, another tile", 0.5f, -10, 1.5f, true, false},
+        {"the tile's other ground", -8, 8, 1.5f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Icon::Point at(c.x, c.z);
+        EXPECT_TRUE(Icon::CameraPermitted(&layers, at)) << "the camera's square covers the plane";
+        EXPECT_EQ(Icon::ObjectPermitted(&layers, at), c.object);
+        EXPECT_EQ(Icon::SkaterPermitted(&layers, at, c.height, 10), c.skater);
+    }
+}
+
+// Only the grid's cells can be painted: a size that is not 128 halved, a corner off the grid.
+TEST(ObjectGround, AnAreaThatIsNotACellOfTheTilesIsRefused) {
+    using corvalo::tools::worlddata::ObjectAreaLayers;
+    const struct {
+        const char* what;
+        std::array<float, 2> min;
+        float size;
+        size_t tiles;
+    } cases[] = {
+        {"a 16 m cell", {-32, 16}, 16, 1},
+        {"a whole tile", {-128, -128}, 128, 1},
+        {"the smallest, 2 m", {6, 10}, 2, 1},
+        {"1 m, deeper than the tiles go", {6, 10}, 1, 0},
+        {"20 m", {0, 0}, 20, 0},
+        {"no size", {0, 0}, 0, 0},
+        {"a corner off the grid", {-30, 16}, 16, 0},
+        {"larger than a tile", {0, 0}, 256, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ObjectAreaLayers(c.min, c.size).size(), c.tiles) << c.what;
+    const std::vector<LevelArenaDesc::PainterLayer> tile = ObjectAreaLayers({-128, -128}, 128);
+    ASSERT_EQ(tile.size(), 1u);
+    EXPECT_EQ(tile[0].nodes.size(), 1u) << "a whole tile is its root alone";
+    EXPECT_EQ(tile[0].nodes[0].lookup, 1u) << "painted";
 }
 
 TEST(ObjectIconTuning, EachLevelFromSixToTwentyHasItsOwnCollectionAndTheOthersTheDefault) {

@@ -223,4 +223,42 @@ TEST(InputMapFiles, HomeHeldLeavesTheSharedButtonsToTheDebugControls) {
     }
 }
 
+// The movable-object editor opens on D-pad right alone: home + one stays the debug camera's
+// alone, one the phone's and the anywhere HUD's, and the chords that share D-pad right (C for the
+// gesture, home for the replay's step) open nothing else. Each case holds its modifiers past the
+// pad's debounce and then presses its button.
+TEST(InputMapFiles, TheMovableObjectEditorOpensOnAButtonNoOtherControlTakesThen) {
+    DemoMap demo;
+    const struct {
+        const char* what;
+        std::vector<int> held;
+        int button;
+        std::vector<const char*> on, off;
+    } cases[] = {
+        {"right", {}, 10, {"MovableObjectOpen"}, {"DebugReplayNextFrameStep", "GestureRight", "DebugCameraToggle"}},
+        {"home + one", {7}, 2, {"DebugCameraToggle"}, {"MovableObjectOpen", "OpenCellmo", "AnywhereHUDOpen"}},
+        {"one", {}, 2, {"OpenCellmo", "AnywhereHUDOpen", "MovableObjectToggleHUD"}, {"MovableObjectOpen", "DebugCameraToggle"}},
+        {"home + right", {7}, 10, {"DebugReplayNextFrameStep"}, {"MovableObjectOpen"}},
+        {"C + right", {4}, 10, {"GestureRight"}, {"MovableObjectOpen"}},
+        {"right held", {10}, -1, {}, {"MovableObjectOpen"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        float remote[62] = {};
+        for (int b : c.held) remote[b] = 1.0f;
+        cInputPad pad;
+        for (int i = 0; i < 4; ++i) pad.Update(remote, 62, 1);
+        if (c.button >= 0) remote[c.button] = 1;
+        pad.Update(remote, 62, 1);
+        for (const char* name : c.on) {
+            ASSERT_GE(demo.Index(name), 0) << name;
+            EXPECT_TRUE(demo.map.GetState(&pad, demo.Index(name))) << name;
+        }
+        for (const char* name : c.off) {
+            ASSERT_GE(demo.Index(name), 0) << name;
+            EXPECT_FALSE(demo.map.GetState(&pad, demo.Index(name))) << name;
+        }
+    }
+}
+
 }  // namespace
