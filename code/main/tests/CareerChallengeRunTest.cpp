@@ -55,6 +55,17 @@ std::string Press(int frame, const char* button) {
     return std::to_string(frame) + "f 0 press " + button + "\n+80ms 0 release " + button + "\n";
 }
 
+// The won ride's lines before its first line at frame `frame` or later: the way into the spot.
+std::string RideBefore(const std::string& ride, int frame) {
+    std::istringstream in(ride);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#' && line[0] != '+' && std::atoi(line.c_str()) >= frame) break;
+        out += line + "\n";
+    }
+    return out;
+}
+
 // The log from the first `line` on; empty without it.
 std::string After(const std::string& log, const std::string& line) {
     const size_t at = log.find(line);
@@ -240,10 +251,11 @@ TEST(CorvaloCareerChallenges, TheFerroSpotFilmIsWonByAnOllieAndLostStanding) {
         int frames;
         bool won;
     };
-    const std::string toTheSpot = "0ms 0 connect nunchuk\n" + Press(100, "a") + "600f 0 press b\n+400ms 0 release b\n" +
-                                  Press(1100, "up");
+    const std::string won = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "ferro_spotfilm.txt");
+    ASSERT_NE(won.find("1100f 0 press up"), std::string::npos) << won;
+    const std::string toTheSpot = RideBefore(won, 1300);
     const Case cases[] = {
-        {"film-won", corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "ferro_spotfilm.txt"), 2000, true},
+        {"film-won", won, 2000, true},
         {"film-lost", toTheSpot + Press(1300, "plus") + Press(1400, "a"), 2800, false},
     };
     for (const Case& c : cases) {

@@ -709,8 +709,48 @@ protected:
             pushed.push_back(Out().mSkateboardMotion->mIsPhysicallyPushing);
         }
     }
+    void PushTo(float speed) {
+        for (int i = 0; i < 600 && (rows.empty() || rows.back().speed < speed); ++i) Ride({kPush});
+    }
+    float TurnedSince(float heading) const {
+        float turned = std::fabs(Heading(Deck()) - heading);
+        return turned > kPi ? 2.0f * kPi - turned : turned;
+    }
     std::vector<bool> pushed;  // by row
 };
+
+// Five seconds of rolling from 5 m/s on the smooth plane leave 3.5 m/s or more, and it never
+// gains.
+TEST_F(BoardRide, CoastingFromFiveMetresASecondKeepsMostOfItsSpeed) {
+    ASSERT_TRUE(StartOnTheOpenPlane());
+    PushTo(5.0f);
+    ASSERT_GE(rows.back().speed, 5.0f);
+    const size_t from = rows.size();
+    Ride({kRoll}, 300);
+    for (size_t i = from + 30; i < rows.size(); ++i) ASSERT_EQ(rows[i].state, PHYSICS_STATE_PHYSICS_GROUND) << rows[i].step;
+    EXPECT_GE(rows.back().speed, 3.5f);
+    EXPECT_LE(rows.back().speed, rows[from - 1].speed);
+    EXPECT_LT(Deck().wAxis.x, 29.0f) << "still on the plane";
+}
+
+// The stick steers a push as it steers rolling: pushing on with the stick fully over, the board
+// turns 30 degrees or more in 1.1 s, and the push goes on meanwhile. Either way over.
+class BoardSteer : public BoardRide, public ::testing::WithParamInterface<float> {};
+
+TEST_P(BoardSteer, PushingWithTheStickFullyOverTurnsThirtyDegreesInASecondAndATenth) {
+    ASSERT_TRUE(StartOnTheOpenPlane());
+    Ride({kPush}, 60);
+    const float heading = Heading(Deck());
+    const size_t from = rows.size();
+    Ride({kTurn, GetParam(), true}, 66);
+    EXPECT_GE(TurnedSince(heading), 30.0f * kPi / 180.0f) << "turned " << TurnedSince(heading) * 180.0f / kPi << " degrees";
+    int pushing = 0;
+    for (size_t i = from; i < rows.size(); ++i) pushing += pushed[i];
+    EXPECT_GT(pushing, 0) << "still pushing";
+    for (size_t i = from; i < rows.size(); ++i) ASSERT_EQ(rows[i].state, PHYSICS_STATE_PHYSICS_GROUND) << rows[i].step;
+}
+
+INSTANTIATE_TEST_SUITE_P(StickOver, BoardSteer, ::testing::Values(1.0f, -1.0f));
 
 // B held through an ollie: once back on the wheels the held button pushes again within half a
 // second, without a new press, and the board gains speed from it.

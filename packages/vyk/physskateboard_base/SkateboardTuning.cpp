@@ -246,7 +246,7 @@ constexpr float kDefaultGravityY = -9.8f;
 
 // default, smooth, rough, slow, slippery, very slow: the collections of the surface physics.
 constexpr SurfaceBoardTuning kSurfaces[6] = {
-    // default
+    // default; smooth concrete: five seconds of coasting from 5 m/s keep more than 3.5 m/s
     {
         .mSurfaceBrakeScale = 1.0f,
         .mPowerSlideGraph = TuningLine<8>(0.0f, 10.0f, -3.0f, -6.0f),
@@ -254,7 +254,7 @@ constexpr SurfaceBoardTuning kSurfaces[6] = {
         .mSurfaceSlideFriction = 60.0f,
         .mSurfaceStraightenStrength = 0.05f,
         .mSpeedTolerance = 1.0f,
-        .mRollingResistanceGraph = TuningLine<8>(0.0f, 10.0f, 0.4f, 0.6f),
+        .mRollingResistanceGraph = TuningLine<8>(0.0f, 10.0f, 0.2f, 0.27f),
     },
     // smooth
     {
@@ -264,7 +264,7 @@ constexpr SurfaceBoardTuning kSurfaces[6] = {
         .mSurfaceSlideFriction = 60.0f,
         .mSurfaceStraightenStrength = 0.05f,
         .mSpeedTolerance = 1.0f,
-        .mRollingResistanceGraph = TuningLine<8>(0.0f, 10.0f, 0.4f, 0.6f),
+        .mRollingResistanceGraph = TuningLine<8>(0.0f, 10.0f, 0.2f, 0.27f),
     },
     // rough
     {

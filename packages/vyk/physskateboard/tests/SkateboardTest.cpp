@@ -199,7 +199,9 @@ TEST(Skateboard, ReleasedOnTheKickerItSpeedsUpThenStopsOnTheFlat) {
         fastest = std::max(fastest, rig.Speed());
     }
     EXPECT_GT(fastest, 1.5f);
-    rig.Steps(600, BoardRig::SpeedModel);
+    // Rolling resistance of about a quarter of a metre a second squared: some ten seconds to stop
+    // from the ramp's foot, so fifteen leave room.
+    rig.Steps(900, BoardRig::SpeedModel);
     EXPECT_LT(rig.Speed(), 0.1f);
     EXPECT_LT(rig.DeckPosition().z, level::kSkateKickerStartZ);  // it came down the ramp
     EXPECT_NEAR(rig.DeckPosition().y, RestHeight(DefaultSkateboardTuning()), 0.02f);
