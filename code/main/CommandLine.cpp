@@ -41,6 +41,7 @@ constexpr Option kOptions[] = {
     {"--start-game", Kind::Flag, nullptr},
     {"--start-editor", Kind::Flag, nullptr},
     {"--window", Kind::Flag, nullptr},
+    {"--disc-timing", Kind::Flag, nullptr},
     {"--controls", Kind::Text, &CommandLine::controls},
     {"--event-devices", Kind::Text, &CommandLine::eventDevices},
     {"--level", Kind::Level, nullptr},
@@ -147,6 +148,7 @@ const char* CommandLine::Usage() {
            "  --log FILE            copy the report channel to FILE\n"
            "  --gx-threads N        host threads that draw and copy frames, 1 to 64 (default: the\n"
            "                        host's cores, at most 8; 1 draws on the graphics thread alone)\n"
+           "  --disc-timing         reads take the modelled drive's seek and transfer time\n"
            "  --drive-fault F,S,P   from frame F of console time the drive reports status S\n"
            "                        (4 no disc, 6 wrong disc, 7 or 11 unreadable, -1 fatal) for P checks\n"
            "  --language NAME       console language: english (default), japanese, german, french,\n"
@@ -183,6 +185,7 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
                 return Result::Error;
             }
             if (arg == "--window") out.window = true;
+            else if (arg == "--disc-timing") out.discTiming = true;
             else if (arg == "--start-editor") out.startEditor = true;
             else out.startGame = true;
             continue;

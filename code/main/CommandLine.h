@@ -28,6 +28,7 @@ struct CommandLine {
     std::string scene;       // --scene: a scene of the scene directory the game plays once, by its name
     std::string cutscene;    // --cutscene: a cutscene the game asks for once it runs, by its name
     int32_t cutsceneAlpha = 255;  // --cutscene-alpha: the skater's opacity while it plays (0 hides it)
+    bool discTiming = false;  // --disc-timing: the drive's reads take its seek and transfer time
     bool window = false;     // --window: the desktop host shows, plays and takes input
     std::string controls;    // --controls: the controls file for --window
     std::string eventDevices;  // --event-devices: the event-device folder for --window

@@ -319,6 +319,7 @@ int main(int argc, char** argv) {
         return fail("cannot write the audio dump " + options.dumpAudio);
     if (!Vyk::SpeakerDump::Start(options.dumpSpeaker)) return fail("cannot write the speaker dump " + options.dumpSpeaker);
     platform::dvd::SetDiscRoot(options.disc);
+    platform::dvd::SetReadTiming(options.discTiming);
     // A drive fault on the console clock, so that a run is the same on any host.
     static Vyk::CommandLine::DriveFault sFault;
     static OSAlarm sFaultAlarm;

@@ -29,6 +29,7 @@ struct Entry {
     int32_t parent;
     int32_t next;
     uint32_t length;
+    uint64_t discAddress = 0;  // where a file starts on the disc, for the read timing
 };
 
 struct Drive {
@@ -50,7 +51,10 @@ struct Drive {
     OSSemaphore work;      // one count per queued command
     OSSemaphore faultGone; // posted when a fault clears
     bool waitingOnFault = false;  // lock
+    uint64_t head = 0;            // lock: the disc address just after the last read, for the timing
 };
+
+std::atomic<bool> gReadTiming{false};
 
 std::atomic<uint32_t> gHostReadLagMicroseconds{0};
 
@@ -96,6 +100,15 @@ void BuildTableLocked(Drive& d) {
     d.table.push_back({"", d.root, true, 0, 1, 0});
     if (!d.root.empty()) AddFolder(d.table, d.root, 0);
     d.table[0].next = int32_t(d.table.size());
+    // Files lie on the disc in the table's order, each from a boundary of the disc's blocks.
+    uint64_t address = 0;
+    for (Entry& e : d.table) {
+        if (e.isDir) continue;
+        e.discAddress = address;
+        address += (uint64_t(e.length) + platform::dvd::kDiscBlockBytes - 1) / platform::dvd::kDiscBlockBytes *
+                   platform::dvd::kDiscBlockBytes;
+    }
+    d.head = 0;
 }
 
 int32_t LookUpLocked(const Drive& d, const char* path) {
@@ -184,6 +197,7 @@ void* DriveThread(void*) {
         DVDCommandBlock* block;
         std::string hostPath;
         int32_t entry;
+        OSTime readTicks = 0;
         for (;;) {
             std::unique_lock<std::mutex> lk(d.lock);
             if (d.faultPolls > 0) {
@@ -198,6 +212,12 @@ void* DriveThread(void*) {
             auto* info = reinterpret_cast<DVDFileInfo*>(block);
             entry = info->entryNum;
             hostPath = entry >= 0 && size_t(entry) < d.table.size() ? d.table[size_t(entry)].hostPath : std::string();
+            if (gReadTiming.load()) {
+                const uint64_t from = entry >= 0 && size_t(entry) < d.table.size() ? d.table[size_t(entry)].discAddress : 0;
+                const uint64_t start = from + block->offset;
+                readTicks = platform::dvd::ReadTicks(d.head, start, block->length);
+                d.head = start + block->length;
+            }
             d.transfers.push_back({entry, block->offset, block->length, reinterpret_cast<uintptr_t>(block->addr)});
             break;
         }
@@ -206,6 +226,9 @@ void* DriveThread(void*) {
         // completion comes at the console time the read was taken up however slowly the host reads.
         if (const uint32_t lag = gHostReadLagMicroseconds.load()) std::this_thread::sleep_for(std::chrono::microseconds(lag));
         int32_t result = hostPath.empty() ? DVD_RESULT_FATAL_ERROR : ReadHost(hostPath, block->addr, block->length, block->offset);
+        // The modelled drive's seek and transfer: a timed wait, so the completion comes that much
+        // console time later on any host (and the reads queued behind it wait their turn).
+        if (readTicks > 0) OSSleepTicks(readTicks);
         {
             std::lock_guard<std::mutex> lk(d.lock);
             d.active = nullptr;
@@ -224,6 +247,29 @@ void* DriveThread(void*) {
 namespace platform::dvd {
 
 void SetHostReadLag(uint32_t microseconds) { gHostReadLagMicroseconds.store(microseconds); }
+
+void SetReadTiming(bool on) {
+    Drive& d = D();
+    std::lock_guard<std::mutex> lk(d.lock);
+    gReadTiming.store(on);
+    d.head = 0;
+}
+
+bool ReadTiming() { return gReadTiming.load(); }
+
+OSTime ReadTicks(uint64_t head, uint64_t start, uint32_t length) {
+    OSTime seek = 0;
+    if (start != head) {
+        const uint64_t distance = start > head ? start - head : head - start;
+        const uint64_t share = std::min(distance, kFullStrokeBytes);
+        seek = OSMillisecondsToTicks(kSeekSettleMilliseconds) +
+               OSTime(uint64_t(OSMillisecondsToTicks(kFullStrokeMilliseconds - kSeekSettleMilliseconds)) * share /
+                      kFullStrokeBytes);
+    }
+    const OSTime transfer = OSTime((uint64_t(length) * uint64_t(OSSecondsToTicks(1)) + kTransferBytesPerSecond - 1) /
+                                   kTransferBytesPerSecond);
+    return seek + transfer;
+}
 
 void SetDiscRoot(const std::string& folder) {
     Drive& d = D();

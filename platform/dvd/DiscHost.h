@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dvd/DVD.h"
+#include "platform/os/OSTime.h"
 
 namespace platform::dvd {
 
@@ -35,6 +36,24 @@ bool ReadAsyncPrioAnyAddress(DVDFileInfo* fileInfo, void* addr, int32_t length, 
 // Tests only: the drive's thread waits this long of host time before each host read, as on a
 // loaded host. Under the virtual clock a read's completion keeps its console time regardless.
 void SetHostReadLag(uint32_t microseconds);
+
+// The drive's read timing, off by default: a read then completes at the console time the drive
+// takes it up. On, the drive's thread waits, in console time, for the modelled drive to seek from
+// where its last read ended to where this one starts and to transfer its bytes, before the
+// completion is raised; so a read's completion time follows from its size and place on the disc
+// alone. Files lie on the disc in the file table's order, each from a block boundary. A read
+// that starts where the last one ended needs no seek; any other seeks for the settle time plus a
+// share of the full stroke as large as the distance's share of the stroke's span (capped there).
+inline constexpr uint64_t kDiscBlockBytes = 32768;
+inline constexpr uint32_t kTransferBytesPerSecond = 3 * 1024 * 1024;
+inline constexpr int64_t kSeekSettleMilliseconds = 5;
+inline constexpr int64_t kFullStrokeMilliseconds = 100;
+inline constexpr uint64_t kFullStrokeBytes = uint64_t(1) << 30;
+void SetReadTiming(bool on);
+bool ReadTiming();
+// The console time the modelled drive takes for `length` bytes from disc address `start`, its head
+// just after `head`.
+OSTime ReadTicks(uint64_t head, uint64_t start, uint32_t length);
 
 // Reads served since DVDInit, for tests that check how a driver splits its transfers.
 struct TransferRecord {

@@ -69,6 +69,18 @@ ClockCounts GetClockCounts();
 // not change which reports or retraces they see.
 bool AnsweredEventTime(OSTime* time);
 
+// A result one thread leaves for another without a platform wait between them (a command a worker
+// thread finished, which the main thread polls for). The worker may finish before the poller
+// looks or after, as the host runs the two side by side; under the virtual clock the result is
+// there only once a wait of the main thread has found every other platform thread waiting after
+// it was made (a yield, or a wait that lets the clock move), so the look that first sees it is the
+// same on any host: a poll just after the request never does, the first after the main thread's
+// next such wait always does. `HandOverStamp` is the stamp of a result made now, by a thread that
+// is running; `IsHandedOver` says whether one so stamped may be seen now. Under the real clock a
+// result is there as soon as it is made.
+uint64_t HandOverStamp();
+bool IsHandedOver(uint64_t stamp);
+
 // The console memory block: console address a is host address Base() + a.
 uint8_t* MemoryBase();
 uint32_t MemorySize();

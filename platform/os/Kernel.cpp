@@ -307,6 +307,8 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
             }
             ReportBusyLimitLocked();
             ++k.stepsWaitedOut;
+        } else {
+            ++k.quietSteps;
         }
         if (InterruptWorkDueLocked()) {
             k.deliveryOpen = true;

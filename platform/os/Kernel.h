@@ -124,6 +124,9 @@ struct Kernel {
     bool irqBusy = false;           // kernel lock: the interrupt thread is delivering
     std::chrono::steady_clock::time_point lastActivity{};  // kernel lock: a thread started or stopped waiting
     uint64_t clockSteps = 0;        // kernel lock: moves of the virtual clock by a main-thread wait
+    // kernel lock: how many times a wait of the main thread has found every other platform thread
+    // waiting (see platform::os::HandOverStamp)
+    uint64_t quietSteps = 0;
     uint64_t stepsWaitedOut = 0;    // kernel lock: of those, moves made with a thread still running (busy limit reached)
     uint64_t interruptsTaken = 0;   // kernel lock: interrupts and alarms the interrupt thread has begun
     OSTime deliveryTime = 0;        // kernel lock: the time the interrupt being delivered is due at

@@ -70,6 +70,26 @@ OSTime OSGetTime() {
 
 OSTick OSGetTick() { return OSTick(OSGetTime()); }
 
+namespace platform::os {
+
+uint64_t HandOverStamp() {
+    Kernel& k = K();
+    if (k.mode.load(std::memory_order_relaxed) == ClockMode::Real) return 0;
+    std::lock_guard<std::mutex> lk(k.lock);
+    // The maker is running, so the next time the main thread finds every thread waiting comes
+    // after the result, however the host ran the two.
+    return k.quietSteps + 1;
+}
+
+bool IsHandedOver(uint64_t stamp) {
+    Kernel& k = K();
+    if (k.mode.load(std::memory_order_relaxed) == ClockMode::Real) return true;
+    std::lock_guard<std::mutex> lk(k.lock);
+    return k.quietSteps >= stamp;
+}
+
+}  // namespace platform::os
+
 OSTick OSGetCostTick() {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
     return OSTick(OSNanosecondsToTicks(ns));

@@ -16,6 +16,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "platform/os/OSReport.h"
+#include "platform/os/Host.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 #include "scaffold/CallTrace.h"
@@ -238,6 +239,7 @@ bool GameMemCardMan::SaveReplay(int32_t replayNumber) {
 
 eMCOPStatus GameMemCardMan::GetAndResetOPStatus() {
     Locked lock(&mMemCardMutex);
+    SettleLocked();
     ReleaseFinishedReplaySaves();
     const eMCOPStatus status = mOpStatus;
     mOpStatus = MCOP_NONE;
@@ -246,11 +248,13 @@ eMCOPStatus GameMemCardMan::GetAndResetOPStatus() {
 
 void GameMemCardMan::MCOpComplete() {
     Locked lock(&mMemCardMutex);
+    SettleLocked();
     mOpStatus = MCOP_COMPLETED;
 }
 
 void GameMemCardMan::MCOpCancel() {
     Locked lock(&mMemCardMutex);
+    SettleLocked();
     mOpStatus = MCOP_CANCELLED;
 }
 
@@ -261,7 +265,31 @@ bool GameMemCardMan::GetLastMCOPWasWrite() {
 
 int32_t GameMemCardMan::GetPendingCount() {
     Locked lock(&mMemCardMutex);
-    return mQueueCount + (mRunning ? 1 : 0);
+    SettleLocked();
+    return mQueueCount + (mRunning ? 1 : 0) + mDoneUnseen;
+}
+
+uint32_t GameMemCardMan::GetBootChecksDone() {
+    Locked lock(&mMemCardMutex);
+    SettleLocked();
+    return mBootChecksDone;
+}
+
+int32_t GameMemCardMan::GetLastBootCheckResult() {
+    Locked lock(&mMemCardMutex);
+    SettleLocked();
+    return mLastBootCheckResult;
+}
+
+void GameMemCardMan::SettleLocked() {
+    if (mDoneUnseen == 0 || !platform::os::IsHandedOver(mDoneAt)) return;
+    mOpStatus = mDoneStatus;
+    if (mDoneBootChecks > 0) {
+        mBootChecksDone += mDoneBootChecks;
+        mLastBootCheckResult = mDoneBootCheckResult;
+    }
+    mDoneUnseen = 0;
+    mDoneBootChecks = 0;
 }
 
 int32_t GameMemCardMan::GetQueuedCount() {
@@ -275,15 +303,19 @@ void GameMemCardMan::UpdateMCScreenMsg() { MemCard::CallSaveUI(MemCard::kSaveUI_
 void GameMemCardMan::CommandIsDone(threadCommand cmd, int32_t status, bool operationSucceded) {
     mRegistry->ProcessError(status);
     Locked lock(&mMemCardMutex);
+    // Those handed over already are in; this joins those that are not yet.
+    SettleLocked();
     mLastMCOPWasWrite = IsWrite(cmd);
     if (cmd == GMCT_BootCheck || cmd == GMCT_BootCheckResetSaveFile) {
-        mBootCheckHold = status;
-        mLastBootCheckResult = status;
-        ++mBootChecksDone;
+        mBootCheckHold = status;  // the save thread's own rule for the commands after it
+        mDoneBootCheckResult = status;
+        ++mDoneBootChecks;
     }
     mRunning = false;
     mLastMCOPResult = status;
-    mOpStatus = operationSucceded && status == 0 ? MCOP_COMPLETED : MCOP_CANCELLED;
+    mDoneStatus = operationSucceded && status == 0 ? MCOP_COMPLETED : MCOP_CANCELLED;
+    mDoneAt = platform::os::HandOverStamp();
+    ++mDoneUnseen;
 }
 
 int32_t GameMemCardMan::RunThread(void* self) {

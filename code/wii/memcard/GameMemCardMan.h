@@ -133,8 +133,8 @@ public:
     bool IsBootCheckComplete() const { return mBootCheckComplete.load(); }
     // Boot checks completed since the start, and the last one's result (-99 before the first);
     // a boot check's completion is counted before it stops being pending.
-    uint32_t GetBootChecksDone() const { return mBootChecksDone.load(); }
-    int32_t GetLastBootCheckResult() const { return mLastBootCheckResult.load(); }
+    uint32_t GetBootChecksDone();
+    int32_t GetLastBootCheckResult();
     // The result of the failed boot check that holds the commands; 0 when none holds them.
     int32_t GetBootCheckHold() const { return mBootCheckHold.load(); }
     // The name of the file the last boot check refused ("" when it refused none).
@@ -142,7 +142,10 @@ public:
     // The profile slots a save may write now, one bit each (bit s: slot s).
     uint32_t GetHeldSlots() const { return mHeldSlots.load(); }
     static constexpr uint32_t kAllSlots = 0x3F;
-    // Commands queued or running.
+    // Commands queued or running. A command's completion (this, the boot checks done and the
+    // operation status) reaches the other threads as a hand-over (platform::os::IsHandedOver):
+    // a poll just after the post finds it pending, the first after the main thread's next wait
+    // done, however the host ran the two threads.
     int32_t GetPendingCount();
     int32_t GetQueuedCount();  // waiting only
     void ShowMemcardIcon();
@@ -172,6 +175,7 @@ private:
     void Execute(const Entry& entry);
     void RunBootCheck(threadCommand cmd);
     void CommandIsDone(threadCommand cmd, int32_t status, bool operationSucceded);
+    void SettleLocked();  // mMemCardMutex held: takes in the completions handed over by now
     void ReleaseSnapshot(const Entry& entry);
 
     // Replays: the snapshots of the posted saves and the pins that keep their frames.
@@ -219,10 +223,18 @@ private:
     bool mStop = false;            // mMemCardMutex
     bool mLastMCOPWasWrite = false;       // mMemCardMutex
     eMCOPStatus mOpStatus = MCOP_NONE;    // mMemCardMutex
+    // mMemCardMutex: the completions the save thread made that are not handed over yet (see
+    // GetPendingCount): their stamp, how many, the status of the last, and the boot checks among
+    // them with the last one's result.
+    uint64_t mDoneAt = 0;
+    int32_t mDoneUnseen = 0;
+    eMCOPStatus mDoneStatus = MCOP_NONE;
+    uint32_t mDoneBootChecks = 0;
+    int32_t mDoneBootCheckResult = 0;
 
     std::atomic<bool> mBootCheckComplete{false};
-    std::atomic<uint32_t> mBootChecksDone{0};
-    std::atomic<int32_t> mLastBootCheckResult{-99};
+    uint32_t mBootChecksDone = 0;         // mMemCardMutex
+    int32_t mLastBootCheckResult = -99;   // mMemCardMutex
     std::atomic<int32_t> mBootCheckHold{0};
     std::atomic<uint32_t> mHeldSlots{0};  // written by the save thread, read at posts
     std::atomic<const MemCard::FileNand*> mRefusedFile{nullptr};

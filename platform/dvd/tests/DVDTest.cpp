@@ -253,6 +253,49 @@ TEST_F(Disc, AReadOfAFileGoneFromTheHostFailsAtTheSameConsoleTime) {
     EXPECT_EQ(after, before) << "the failure is reported when the read would have ended";
 }
 
+// The modelled drive: a read that goes on from where the last ended only transfers; any other
+// seeks, for the settle time plus the distance's share of the full stroke, as long back as forward.
+TEST(DiscTiming, AReadTakesItsSeekAndItsTransferAtTheDrivesRate) {
+    using namespace platform::dvd;
+    const OSTime second = OSSecondsToTicks(1);
+    const OSTime settle = OSMillisecondsToTicks(kSeekSettleMilliseconds);
+    const OSTime stroke = OSMillisecondsToTicks(kFullStrokeMilliseconds);
+    struct Case {
+        const char* name;
+        uint64_t head, start;
+        uint32_t length;
+        OSTime ticks;
+    };
+    const Case cases[] = {
+        {"on from the last read: the transfer only", 4096, 4096, kTransferBytesPerSecond, second},
+        {"nothing to move: no time", 64, 64, 0, 0},
+        {"half the stroke forward", 0, kFullStrokeBytes / 2, 0, settle + (stroke - settle) / 2},
+        {"half the stroke back", kFullStrokeBytes, kFullStrokeBytes / 2, 0, settle + (stroke - settle) / 2},
+        {"past the stroke: the full stroke", 0, 3 * kFullStrokeBytes, kTransferBytesPerSecond / 2, stroke + second / 2},
+        {"a byte away: the settle time", 100, 101, 0, settle},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadTicks(c.head, c.start, c.length), c.ticks) << c.name;
+}
+
+// With the timing on, the drive adds to each completion what the model says for the read's place:
+// a read on from the last only its transfer, one back over the file a seek as well; off, nothing.
+TEST_F(Disc, WithTheTimingOnACompletionComesTheModelsTimeLater) {
+    const std::vector<TimedRead> reads = {
+        {"timing/near.bin", 2048, 0}, {"timing/near.bin", 4096, 2048}, {"timing/near.bin", 2048, 0}};
+    std::vector<int32_t> results;
+    const std::vector<OSTime> off = ReadDurations(reads, 0, &results);
+    platform::dvd::SetReadTiming(true);
+    const std::vector<OSTime> on = ReadDurations(reads, 0, &results);
+    platform::dvd::SetReadTiming(false);
+    const std::vector<OSTime> offAgain = ReadDurations(reads, 0, &results);
+    ASSERT_EQ(on.size(), reads.size());
+    EXPECT_EQ(offAgain, off) << "switched off, the reads take no drive time again";
+    EXPECT_GE(on[0] - off[0], platform::dvd::ReadTicks(0, 0, 2048)) << "the first read goes to the file";
+    EXPECT_EQ(on[1] - off[1], platform::dvd::ReadTicks(2048, 2048, 4096)) << "on from the first: no seek";
+    EXPECT_EQ(on[2] - off[2], platform::dvd::ReadTicks(6144, 0, 2048)) << "back to the file's start";
+    for (int32_t result : results) EXPECT_GT(result, 0);
+}
+
 // A read counts as done only when its completion is delivered, in a step of the clock: however
 // soon the host has read it, a poll of the drive or of the block sees it busy until then.
 TEST_F(Disc, AReadStaysBusyUntilItsCompletionIsDelivered) {

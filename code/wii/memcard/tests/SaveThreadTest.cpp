@@ -121,6 +121,33 @@ TEST_F(SaveThread, TwoDifferentPostsBothRunInOrderAndAnEqualOneRefreshesTheWaiti
     EXPECT_EQ(int32_t(progression.mHeroPoints), 4343);
 }
 
+// The save thread may finish a command before the main thread polls or after, as the host runs
+// them; the poll that first sees it done is the first after the main thread's next wait either way.
+TEST_F(SaveThread, ACompletionIsSeenAfterThePostersNextWaitHoweverSoonTheThreadFinished) {
+    ASSERT_EQ(Boot(), 0);
+    ASSERT_EQ(Cards().GetLastMCOPResult(), 0);
+    nand::InjectWriteFailure(100, 0);  // a short write: the save completes with another result
+    ASSERT_TRUE(Cards().SaveSettings());
+    // A host wait, no platform call: the save thread finishes while this thread runs on.
+    ASSERT_TRUE(corvalo::test::WaitUntil([this] { return Cards().GetLastMCOPResult() != 0; }, [] {}));
+    EXPECT_EQ(Cards().GetPendingCount(), 1) << "done on the host, not yet handed over";
+    EXPECT_EQ(Cards().GetAndResetOPStatus(), MCOP_NONE);
+    OSYieldThread();
+    EXPECT_EQ(Cards().GetPendingCount(), 0);
+    EXPECT_EQ(Cards().GetAndResetOPStatus(), MCOP_CANCELLED);
+    nand::ClearFaults();
+
+    // A boot check's count the same way.
+    const uint32_t checks = Cards().GetBootChecksDone();
+    nand::InjectPowerCutAtCall(1);
+    ASSERT_TRUE(Cards().Init());
+    ASSERT_TRUE(corvalo::test::WaitUntil([this] { return Cards().GetLastMCOPResult() == NAND_RESULT_FATAL_ERROR; }, [] {}));
+    EXPECT_EQ(Cards().GetBootChecksDone(), checks);
+    OSYieldThread();
+    EXPECT_EQ(Cards().GetBootChecksDone(), checks + 1);
+    EXPECT_EQ(Cards().GetLastBootCheckResult(), NAND_RESULT_FATAL_ERROR);
+}
+
 TEST_F(SaveThread, AFullQueueRefusesAPost) {
     ASSERT_EQ(Boot(), 0);
     ui->SetReady(false);
