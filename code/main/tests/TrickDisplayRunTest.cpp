@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr int kFrames = 1000;
 constexpr uint32_t kRideStarts = 600;
-constexpr uint32_t kAfterTheOllie = 990;  // drawn for this retrace: the skater rolls on, the ollie's name shown
+constexpr uint32_t kAfterTheOllie = 947;  // drawn for this retrace: the skater rolls on, the ollie's name shown, the bench ahead
 
 int RunRide(const fs::path& dir) {
     fs::remove_all(dir);

@@ -338,7 +338,10 @@ void Rig::UpdateAnchorTracker(float dt) {
     t.mSmoothingMin = t.mSmoothingMax = s;
     t.mUmbra = 0.0f, t.mPenumbra = 1.0f;
     const Vector3 target(mAnchorMatrix.wAxis.x, mReferenceHeight, mAnchorMatrix.wAxis.z);
-    mAnchorJumped = fpu::MagnitudeSquared(mTrackerAnchor->mOutput.mPosition - target) > 10.0f;
+    // A subject put somewhere else is cut to before the positioner places the camera, however short
+    // the move: smoothed, the cut's own frame would still film the old place from behind.
+    const bool teleported = mSubject && mSubject->GetHasTeleported();
+    mAnchorJumped = teleported || fpu::MagnitudeSquared(mTrackerAnchor->mOutput.mPosition - target) > 10.0f;
     if (mAnchorJumped) Teleport();
     else mTrackerAnchor->Update(dt, target);
 }

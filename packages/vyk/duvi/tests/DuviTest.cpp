@@ -391,6 +391,42 @@ TEST_F(CameraManOnAScriptedSubject, ATeleportCutsForAThirdOfASecond) {
     }
 }
 
+// The cut's own frame films the new place: on the update that sees the move, the camera stands
+// where it stood from the skater before, a reported teleport however short, or an unreported
+// jump beyond the rig's teleport distance.
+TEST_F(CameraManOnAScriptedSubject, TheCutsFrameIsAlreadyBehindTheNewPlace) {
+    struct Case {
+        const char* name;
+        Vector3 to;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"reported, 2 m aside", Vector3(2.0f, 0.0f, 0.0f), true},
+        {"reported, 1 m back", Vector3(0.0f, 0.0f, -1.0f), true},
+        {"reported, 3 m ahead and aside", Vector3(-1.5f, 0.0f, 2.6f), true},
+        {"a jump of 20 m", Vector3(20.0f, 0.0f, 0.0f), false},
+    };
+    Vector3 from(0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 120; ++i) Update();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vector3 settled = man->GetFrame()->mMatrix.wAxis - man->mAnchorPos;
+        const Vector3 to = from + c.to;
+        Place(to);
+        if (c.reported) subject->SetHasTeleported(true);
+        Update();
+        EXPECT_TRUE(man->GetFrame()->mHardCut);
+        const Vector3 offset = man->GetFrame()->mMatrix.wAxis - man->mAnchorPos;
+        EXPECT_NEAR(man->mAnchorPos.x, to.x, 1e-4f);
+        EXPECT_NEAR(man->mAnchorPos.z, to.z, 1e-4f);
+        EXPECT_LT(fpu::Magnitude(offset - settled), 0.05f)
+            << "camera at (" << offset.x << " " << offset.y << " " << offset.z << ") from the skater, was (" << settled.x << " "
+            << settled.y << " " << settled.z << ")";
+        for (int i = 0; i < 120; ++i) Update();
+        from = to;
+    }
+}
+
 // A shot chosen after a reset or a teleport but before the next update (the camera graph runs
 // first) is cut to: the camera starts behind a skater facing +z 10 m from the origin and stays
 // there, not swinging round from the empty shot's arm ahead of it.
