@@ -111,7 +111,7 @@ AudioSystem::~AudioSystem() {
     if (AudioAssetManager* assets = AudioSystemAssets()) {
         UnloadBank(kNisStream.list, kNisStream.slot);
         UnloadBank(kGlobalBank.list, kGlobalBank.slot);
-        assets->ForceBanksUnload();
+        assets->ForceBanksUnload(&AudioCore::WalkCommandsWhileDisabled);
     }
     ExitLoadLoop();
     dizov::Free(mpBigFileSwapBlock);
@@ -309,7 +309,7 @@ void AudioSystem::LoadGlobalData() {
 void AudioSystem::UnloadGlobalData() {
     CallTrace("AudioSystem::UnloadGlobalData");
     UnloadBank(kGlobalBank.list, kGlobalBank.slot);
-    if (AudioAssetManager* assets = AudioSystemAssets()) assets->ForceBanksUnload();
+    if (AudioAssetManager* assets = AudioSystemAssets()) assets->ForceBanksUnload(&AudioCore::WalkCommandsWhileDisabled);
 }
 
 void AudioSystem::LoadFEData() {

@@ -361,6 +361,9 @@ void VykAppMan::PurgeApp() {
     DeleteSingleton<Debug::DebugOverlay>("~DebugOverlay");
     if (FE::LanguageManager::IsInitialized()) FE::LanguageManager::Shutdown();
     DeleteSingleton<cProgressionManager>("~ProgressionManager");
+    // StartApp's save-data manager goes with the rest of the application: its files' flash paths
+    // were fixed when it was made, and its thread would otherwise outlive the app into the next one.
+    DeleteSingleton<GameMemCardMan>("~GameMemCardMan");
     VYKApp = nullptr;
 }
 

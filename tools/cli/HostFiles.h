@@ -20,7 +20,8 @@ template <typename Container> bool ReadHostFile(const std::string& path, Contain
 // opened, written or closed.
 template <typename Container> bool WriteHostFile(const std::string& path, const Container& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    // An empty container may hold no data pointer at all: nothing is handed to fwrite then.
+    const bool written = f && (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
     const bool closed = f && std::fclose(f) == 0;
     return written && closed;
 }

@@ -216,7 +216,7 @@ TEST_F(BootScreen, TheApplicationRunsFromItsBootIntoTheFrontEndThroughALoadingSc
     app.PurgeBoot();
     const std::vector<std::string> teardown = {
         "DeInitRenderUtil", "AudioCore::DisableAudio", "UnloadFonts", "FrontEndManager::Shutdown", "FrontEndManager::UnloadOvo", "~FrontEndManager",
-        "SubtitleManager::Purge", "~SubtitleManager", "SamplePlayerFactory::Release", "AudioCore::ShutDownAudioCore", "~DebugOverlay", "LanguageManager::Shutdown", "~ProgressionManager",
+        "SubtitleManager::Purge", "~SubtitleManager", "SamplePlayerFactory::Release", "AudioCore::ShutDownAudioCore", "~DebugOverlay", "LanguageManager::Shutdown", "~ProgressionManager", "~GameMemCardMan",
         "UninitLayerMemory", "PurgeGraphicsMan", "UnloadFonts", "~InputManager", "~CharacterAssetManager",
         "~SkaterAssetManager", "~TextureMan", "~GameMoviePlayer", "~HomeButton", "~ExceptionManager", "~PauseMan",
         "~SystemScheduler",

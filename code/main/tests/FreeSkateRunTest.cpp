@@ -73,6 +73,8 @@ TEST(CorvaloMenus, FreeSkateFromTheMainMenuPausesAndQuitsBackToTheMainMenu) {
     EXPECT_EQ(Count(log, menu), 2u) << "the main menu again after QUIT";
     EXPECT_NE(log.find(menu, paused), std::string::npos);
     EXPECT_EQ(log.find("a module switch is already pending"), std::string::npos) << "QUIT leaves once";
+    // The front end's banks, loaded again after QUIT, are all given back at the exit.
+    EXPECT_EQ(log.find("not let go"), std::string::npos) << log;
     // The pause menu over the game, with the Remote-and-Nunchuk caption; then the main menu.
     const Image* pause = nullptr;
     for (const Image& f : shown)

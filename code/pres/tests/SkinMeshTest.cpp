@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -42,7 +43,8 @@ protected:
         auto* vb = Make<renderengine::VertexBuffer>(vp);
         uint8_t* d = vb->Data();
         auto s16 = [&](float v, int frac) {
-            const uint16_t u = uint16_t(int16_t(v * float(1 << frac)));
+            // A unit normal's 1.0 is one past the 1.15 range: it is stored as the largest value.
+            const uint16_t u = uint16_t(int16_t(std::clamp(v * float(1 << frac), -32768.0f, 32767.0f)));
             *d++ = uint8_t(u >> 8), *d++ = uint8_t(u);
         };
         for (const Vertex& v : vertices) {

@@ -176,8 +176,9 @@ void AudioAssetManager::Update() {
     UpdateFreeSwapBank();
 }
 
-void AudioAssetManager::ForceBanksUnload() {
+void AudioAssetManager::ForceBanksUnload(void (*walk)()) {
     for (int i = 0; i < 2000 && mNumUnloads > 0; ++i) {
+        if (walk) walk();
         Update();
         if (mNumUnloads > 0) Qe::Thread::ThreadSleep(1);
     }

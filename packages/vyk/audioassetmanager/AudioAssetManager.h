@@ -81,7 +81,9 @@ public:
     void* SyncLoad(const char* filename, int32_t bankID, int32_t sfxID, eAssetType type, int32_t typeData, uint32_t memFlags);
     void UnLoad(int32_t bankID, int32_t sfxID);  // a bank's removal is finished by `Update`
     void Update();
-    void ForceBanksUnload();  // bounded: gives up (reported) if the runtime never lets a bank go
+    // Bounded: gives up (reported) if the runtime never lets a bank go. `walk`, when given, runs
+    // between the tries: the engine's commands walked when no audio thread walks them any more.
+    void ForceBanksUnload(void (*walk)() = nullptr);
     void DisableAysncLoads();
     void EnableAsyncLoads();
 

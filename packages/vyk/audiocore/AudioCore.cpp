@@ -14,6 +14,7 @@
 #include "platform/os/OSReport.h"
 #include "rod9/Mivo.h"
 #include "scaffold/CallTrace.h"
+#include "thread/Futex.h"
 #include "zt/audio/core/Decoder.h"
 #include "zt/audio/core/PlugIn.h"
 #include "zt/audio/core/PlugInRegistry.h"
@@ -286,6 +287,15 @@ ZtPatchManager* AudioCore::GetPatchMan() { return sCore.mpPatchManager; }
 bool AudioCore::AudioAssertHandler(const char*) { return true; }
 bool AudioCore::IsInitialized() { return sInitialized; }
 bool AudioCore::IsOutputEnabled() { return sInitialized && sCore.mMasterVoicePatch != nullptr; }
+
+void AudioCore::WalkCommandsWhileDisabled() {
+    AudioCore& c = sCore;
+    if (!c.mpDERuvavEdid || c.mMasterVoicePatch) return;
+    // The output thread holds the walk for as long as it lives; once it has ended the lock is free.
+    if (!c.mpDERuvavEdid->mpExecuteCommandsMutex->TryLock()) return;
+    c.mpDERuvavEdid->ExecuteCommands();
+    c.mpDERuvavEdid->ExecuteCommandsUnlock();
+}
 core::System* AudioCore::GetSystem() { return sCore.mpDERuvavEdid; }
 core::Voice* AudioCore::GetMasterEngineVoice() {
     VoiceBuilder::MasterVoiceWrapper* master = sCore.mMasterVoicePatch ? sCore.GetMasterVoice() : nullptr;

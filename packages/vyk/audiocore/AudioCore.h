@@ -59,6 +59,11 @@ public:
     static bool AudioAssertHandler(const char* message);
     static bool IsInitialized();
     static bool IsOutputEnabled();  // the mastering voice exists
+    // With the mastering voice gone its output thread no longer walks the engine's commands (it
+    // ends at its next walk): what is posted after that, a bank's removal at exit for one, is
+    // walked here on the caller's thread. Nothing while the output runs, nor while that thread
+    // still holds the walk.
+    static void WalkCommandsWhileDisabled();
 
     static zt::audio::core::System* GetSystem();
     // The mastering voice's engine voice and its output plug-in; null while it does not exist.

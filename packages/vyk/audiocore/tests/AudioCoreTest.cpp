@@ -17,6 +17,7 @@
 #include "rod9/MivoSamplePlayer.h"
 #include "tools/audio/SampleWriter.h"
 #include "rod9/Mivo.h"
+#include "thread/ThreadTypes.h"
 #include "zt/audio/core/PlugIn.h"
 #include "zt/audio/core/System.h"
 #include "zt/audio/core/plugins/GainPlugIns.h"
@@ -219,6 +220,48 @@ TEST_F(AudioCoreTest, DisablingTakesTheMasterAwayOnceAndLeavesTheEngine) {
     AudioCore::DisableAudio();
     AudioCore::PauseResumeMasterVoice(true);  // nothing to fade; nothing happens
     EXPECT_NE(AudioCore::GetSystem(), nullptr);
+}
+
+// A record whose handler counts the walks that reached it.
+uint32_t NoteWalked(core::Command* record) {
+    ++*static_cast<int*>(record->pObject);
+    return sizeof(core::Command);
+}
+bool PostNote(core::System* system, int* walked) {
+    system->Lock();
+    auto* record = static_cast<core::Command*>(system->GetCommandSlot(sizeof(core::Command)));
+    if (record) *record = core::Command{&NoteWalked, walked};
+    system->Unlock();
+    return record != nullptr;
+}
+
+// The exit posts work after the master went (a bank's removal): its output thread, which walked
+// the commands, ended with it, so the waiting caller walks them.
+TEST_F(AudioCoreTest, WhatIsPostedAfterTheOutputThreadEndedIsWalkedByTheWaitingCaller) {
+    AudioCore::InitializeAudioCore(Vyk::Audio::GetGameSamplePlayerFactory());
+    core::System* system = AudioCore::GetSystem();
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(*system->mpDeRuvavEdidThreadId, Qe::Thread::kThreadIdInvalid) << "an output thread walks the commands";
+    int walkedBefore = 0;
+    ASSERT_TRUE(PostNote(system, &walkedBefore));
+    Frames(4);
+    EXPECT_EQ(walkedBefore, 1) << "the output thread's walk";
+
+    AudioCore::DisableAudio();
+    for (int i = 0; i < 100 && *system->mpDeRuvavEdidThreadId != Qe::Thread::kThreadIdInvalid; ++i) Frames(1);
+    ASSERT_EQ(*system->mpDeRuvavEdidThreadId, Qe::Thread::kThreadIdInvalid) << "the output thread ended with the master";
+    int walked = 0;
+    ASSERT_TRUE(PostNote(system, &walked));
+    Frames(10);
+    EXPECT_EQ(walked, 0) << "no thread walks the commands any more";
+    // The thread's last step after its release is to let the walk go: bounded, never timed.
+    for (int i = 0; i < 2000 && walked == 0; ++i) {
+        AudioCore::WalkCommandsWhileDisabled();
+        if (walked == 0) Qe::Thread::ThreadSleep(1);
+    }
+    EXPECT_EQ(walked, 1);
+    AudioCore::WalkCommandsWhileDisabled();
+    EXPECT_EQ(walked, 1) << "a record is walked once";
 }
 
 TEST_F(AudioCoreTest, AStepThatCannotStartIsReportedAndTheGameRunsSilentWithNothingLeft) {
