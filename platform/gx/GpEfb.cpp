@@ -355,6 +355,18 @@ struct ClearRows {
     }
 };
 
+// A copy or clear of fewer pixels than this takes less time on the processor's thread alone than
+// waking the workers for it (the game's small texture copies and their clears are a few dozen
+// microseconds); larger ones are split. Which thread runs a strip changes none of its bytes.
+constexpr uint64_t kSpreadPixels = 1 << 15;
+
+void RunCopyJob(uint64_t pixels, int count, detail::Workers::Task fn, void* ctx) {
+    detail::Workers& workers = detail::Workers::Instance();
+    if (pixels >= kSpreadPixels) return workers.Run(count, fn, ctx);
+    workers.Finish();  // nothing of a job before may still be running beside it
+    for (int i = 0; i < count; ++i) fn(ctx, i);
+}
+
 }  // namespace
 
 void RgbPairToYCbCr(uint32_t left, uint32_t right, uint8_t out[4]) { PairToYCbCr(left, right, out); }
@@ -426,7 +438,7 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
             TexelLayout layout{};
             GetTexelLayout(format, &layout);
             c.stripRows = (TextureCopy::kRowsPerTask + layout.blockHeight - 1) / layout.blockHeight * layout.blockHeight;
-            detail::Workers::Instance().Run(int((oh + c.stripRows - 1) / c.stripRows), TextureCopy::Task, &c);
+            RunCopyJob(uint64_t(w) * h, int((oh + c.stripRows - 1) / c.stripRows), TextureCopy::Task, &c);
             ok = !c.failed.load();
         }
     }
@@ -435,7 +447,7 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
         uint32_t color = PackRgba(bp::kClearLo.Get(ar), bp::kClearHi.Get(gb), bp::kClearLo.Get(gb), bp::kClearHi.Get(ar));
         // Rows split over the workers as well: a full clear writes 2.7 MB.
         ClearRows clear{&efb, sx, sy, w, h, color, state.bp[bp::kClearZ] & 0xFFFFFF};
-        detail::Workers::Instance().Run(int((h + ClearRows::kRows - 1) / ClearRows::kRows), ClearRows::Task, &clear);
+        RunCopyJob(uint64_t(w) * h, int((h + ClearRows::kRows - 1) / ClearRows::kRows), ClearRows::Task, &clear);
     }
     return ok;
 }
