@@ -132,6 +132,46 @@ void EncodeCmpr(const uint32_t* rgba, size_t stride, uint32_t width, uint32_t he
             }
 }
 
+// Texel `t` (its place in the block, row by row) of a direct-colour block.
+template <uint32_t kFormat>
+inline uint32_t GetTexel(const uint8_t* block, uint32_t t) {
+    if constexpr (kFormat == GX_TF_I4) {
+        uint32_t v = X4((block[t / 2] >> (t & 1 ? 0 : 4)) & 15);
+        return PackRgba(v, v, v, v);
+    } else if constexpr (kFormat == GX_TF_I8) {
+        return PackRgba(block[t], block[t], block[t], block[t]);
+    } else if constexpr (kFormat == GX_TF_IA4) {
+        uint32_t v = X4(block[t] & 15);
+        return PackRgba(v, v, v, X4(block[t] >> 4));
+    } else if constexpr (kFormat == GX_TF_IA8) {
+        return FromIA8(uint32_t(block[t * 2]) << 8 | block[t * 2 + 1]);
+    } else if constexpr (kFormat == GX_TF_RGB565) {
+        return From565(uint32_t(block[t * 2]) << 8 | block[t * 2 + 1]);
+    } else if constexpr (kFormat == GX_TF_RGB5A3) {
+        return From5A3(uint32_t(block[t * 2]) << 8 | block[t * 2 + 1]);
+    } else {  // RGBA8: alpha-red pairs, then green-blue pairs
+        return PackRgba(block[t * 2 + 1], block[32 + t * 2], block[32 + t * 2 + 1], block[t * 2]);
+    }
+}
+
+// Blocks in stream order, the layout fixed at compile time; texels past the image's edge are
+// skipped.
+template <uint32_t kFormat, uint32_t kBlockWidth, uint32_t kBlockHeight, uint32_t kBlockBytes>
+void DecodeBlocks(const uint8_t* data, uint32_t width, uint32_t height, uint32_t* out) {
+    for (uint32_t by = 0; by < height; by += kBlockHeight)
+        for (uint32_t bx = 0; bx < width; bx += kBlockWidth, data += kBlockBytes) {
+            const uint32_t rows = std::min(kBlockHeight, height - by), columns = std::min(kBlockWidth, width - bx);
+            for (uint32_t y = 0; y < rows; ++y) {
+                uint32_t* row = out + size_t(by + y) * width + bx;
+                if (columns == kBlockWidth) {
+                    for (uint32_t x = 0; x < kBlockWidth; ++x) row[x] = GetTexel<kFormat>(data, y * kBlockWidth + x);
+                } else {
+                    for (uint32_t x = 0; x < columns; ++x) row[x] = GetTexel<kFormat>(data, y * kBlockWidth + x);
+                }
+            }
+        }
+}
+
 // One direct-colour texel `t` (its place in the block, row by row) of the block at `block`.
 // Every texel writes whole bytes, so nothing needs clearing first; I4 writes its byte with the
 // second texel of the pair.
@@ -250,25 +290,23 @@ bool DecodeTexture(uint32_t format, std::span<const uint8_t> data, uint32_t widt
         DecodeCmpr(data, width, height, out);
         return true;
     }
+    const uint8_t* d = data.data();
+    switch (format) {
+    case GX_TF_I4: DecodeBlocks<GX_TF_I4, 8, 8, 32>(d, width, height, out.data()); return true;
+    case GX_TF_I8: case GX_TF_Z8: DecodeBlocks<GX_TF_I8, 8, 4, 32>(d, width, height, out.data()); return true;
+    case GX_TF_IA4: DecodeBlocks<GX_TF_IA4, 8, 4, 32>(d, width, height, out.data()); return true;
+    case GX_TF_IA8: DecodeBlocks<GX_TF_IA8, 4, 4, 32>(d, width, height, out.data()); return true;
+    case GX_TF_RGB565: DecodeBlocks<GX_TF_RGB565, 4, 4, 32>(d, width, height, out.data()); return true;
+    case GX_TF_RGB5A3: DecodeBlocks<GX_TF_RGB5A3, 4, 4, 32>(d, width, height, out.data()); return true;
+    case GX_TF_RGBA8: DecodeBlocks<GX_TF_RGBA8, 4, 4, 64>(d, width, height, out.data()); return true;
+    default: break;
+    }
+    // The colour-indexed formats, through their palette.
     TexelLayout l{};
     GetTexelLayout(format, &l);
-    const uint8_t* d = data.data();
     ForEachTexel(l, width, height, [&](uint32_t x, uint32_t y, uint32_t i) {
         uint32_t p = 0;
         switch (format) {
-        case GX_TF_I4: { uint32_t v = (d[i / 2] >> (i & 1 ? 0 : 4)) & 15; p = PackRgba(X4(v), X4(v), X4(v), X4(v)); break; }
-        case GX_TF_I8: case GX_TF_Z8: p = PackRgba(d[i], d[i], d[i], d[i]); break;  // a depth copy samples as intensity
-        case GX_TF_IA4: { uint32_t a = d[i] >> 4, v = d[i] & 15; p = PackRgba(X4(v), X4(v), X4(v), X4(a)); break; }
-        case GX_TF_IA8: p = FromIA8(uint32_t(d[i * 2]) << 8 | d[i * 2 + 1]); break;
-        case GX_TF_RGB565: p = From565(uint32_t(d[i * 2]) << 8 | d[i * 2 + 1]); break;
-        case GX_TF_RGB5A3: p = From5A3(uint32_t(d[i * 2]) << 8 | d[i * 2 + 1]); break;
-        case GX_TF_RGBA8: {
-            // A block is 32 bytes of alpha-red pairs, then 32 of green-blue pairs.
-            uint32_t block = i / 16, t = i % 16;
-            const uint8_t* b = d + block * 64;
-            p = PackRgba(b[t * 2 + 1], b[32 + t * 2], b[32 + t * 2 + 1], b[t * 2]);
-            break;
-        }
         case GX_TF_C4: p = PaletteEntry(palette, paletteFormat, (d[i / 2] >> (i & 1 ? 0 : 4)) & 15); break;
         case GX_TF_C8: p = PaletteEntry(palette, paletteFormat, d[i]); break;
         default: p = PaletteEntry(palette, paletteFormat, (uint32_t(d[i * 2]) << 8 | d[i * 2 + 1]) & 0x3FFF); break;

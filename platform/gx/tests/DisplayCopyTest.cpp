@@ -336,6 +336,66 @@ TEST(TexelEncoding, GivesTheBytesOfTheTexelByTexelEncoder) {
     }
 }
 
+// The texel decoder as it was, for the direct-colour formats: every texel position in stream
+// order, one switch a texel, positions past the image's edge skipped.
+bool OldDecodeTexture(uint32_t format, const std::vector<uint8_t>& data, uint32_t width, uint32_t height, uint32_t* out) {
+    using platform::gx::PackRgba;
+    platform::gx::TexelLayout l{};
+    if (!platform::gx::GetTexelLayout(format, &l)) return false;
+    auto x4 = [](uint32_t v) { return v << 4 | v; };
+    auto x5 = [](uint32_t v) { return v << 3 | v >> 2; };
+    auto x6 = [](uint32_t v) { return v << 2 | v >> 4; };
+    auto x3 = [](uint32_t v) { return v << 5 | v << 2 | v >> 1; };
+    const uint8_t* d = data.data();
+    uint32_t i = 0;
+    for (uint32_t by = 0; by < height; by += l.blockHeight)
+        for (uint32_t bx = 0; bx < width; bx += l.blockWidth)
+            for (uint32_t y = by; y < by + l.blockHeight; ++y)
+                for (uint32_t x = bx; x < bx + l.blockWidth; ++x, ++i) {
+                    uint32_t p = 0;
+                    const uint32_t be16 = l.bitsPerTexel == 16 ? uint32_t(d[i * 2]) << 8 | d[i * 2 + 1] : 0;
+                    switch (format) {
+                    case GX_TF_I4: { const uint32_t v = x4((d[i / 2] >> (i & 1 ? 0 : 4)) & 15); p = PackRgba(v, v, v, v); break; }
+                    case GX_TF_I8: case GX_TF_Z8: p = PackRgba(d[i], d[i], d[i], d[i]); break;
+                    case GX_TF_IA4: p = PackRgba(x4(d[i] & 15), x4(d[i] & 15), x4(d[i] & 15), x4(d[i] >> 4)); break;
+                    case GX_TF_IA8: p = PackRgba(be16 & 255, be16 & 255, be16 & 255, be16 >> 8); break;
+                    case GX_TF_RGB565: p = PackRgba(x5(be16 >> 11), x6((be16 >> 5) & 63), x5(be16 & 31), 255); break;
+                    case GX_TF_RGB5A3:
+                        p = be16 & 0x8000 ? PackRgba(x5((be16 >> 10) & 31), x5((be16 >> 5) & 31), x5(be16 & 31), 255)
+                                          : PackRgba(x4((be16 >> 8) & 15), x4((be16 >> 4) & 15), x4(be16 & 15), x3((be16 >> 12) & 7));
+                        break;
+                    case GX_TF_RGBA8: {
+                        const uint8_t* b = d + i / 16 * 64;
+                        const uint32_t t = i % 16;
+                        p = PackRgba(b[t * 2 + 1], b[32 + t * 2], b[32 + t * 2 + 1], b[t * 2]);
+                        break;
+                    }
+                    default: return false;
+                    }
+                    if (x < width && y < height) out[size_t(y) * width + x] = p;
+                }
+    return true;
+}
+
+// Each direct-colour format (and a depth copy read as intensity) decodes to the old decoder's
+// pixels over whole and part blocks, and writes nothing past the image.
+TEST(TexelDecoding, GivesThePixelsOfTheTexelByTexelDecoder) {
+    const uint32_t formats[] = {GX_TF_I4, GX_TF_I8, GX_TF_Z8, GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8};
+    const uint32_t sizes[][2] = {{16, 16}, {13, 7}, {1, 1}, {3, 9}, {64, 5}, {9, 33}};
+    std::mt19937 rng(11);
+    for (uint32_t format : formats)
+        for (const auto& size : sizes) {
+            const uint32_t w = size[0], h = size[1];
+            std::vector<uint8_t> data(platform::gx::TextureSize(format, w, h));
+            for (uint8_t& b : data) b = uint8_t(rng());
+            std::vector<uint32_t> want(size_t(w) * h + 8, 0xDEADBEEFu), got(want);
+            ASSERT_TRUE(OldDecodeTexture(format, data, w, h, want.data()));
+            ASSERT_TRUE(platform::gx::DecodeTexture(format, data, w, h, {}, 0, std::span<uint32_t>(got.data(), size_t(w) * h)));
+            EXPECT_EQ(size_t(std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin()), want.size())
+                << "format " << format << ", " << w << " x " << h;
+        }
+}
+
 // The texture copy as it was, one image at a time: the rectangle gathered (depth formats from the
 // depth plane, single channels as grey), halved for a mipmap copy, then encoded whole.
 void OldTextureCopy(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t copyFormat, bool half, uint32_t format,
