@@ -13,8 +13,6 @@
 #include <immintrin.h>
 #include <sched.h>
 
-#include "platform/os/Host.h"
-
 namespace platform::gx {
 
 namespace {
@@ -55,9 +53,7 @@ namespace platform::gx::detail {
 
 bool SpinUntil(bool (*ready)(const void*), const void* ctx) {
     if (ready(ctx)) return true;
-    // Nor where the platform's own waits do not spin: too few cores, or a host whose load at
-    // start already filled them.
-    if (RasterThreads() > HostCores() || platform::os::HostSpinMicroseconds() == 0) return false;
+    if (RasterThreads() > HostCores()) return false;
     constexpr auto kSpin = std::chrono::microseconds(50);
     const auto until = std::chrono::steady_clock::now() + kSpin;
     for (uint32_t k = 1;; ++k) {

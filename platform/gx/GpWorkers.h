@@ -23,9 +23,8 @@ namespace platform::gx::detail {
 // Spins for a short while (tens of microseconds) until ready() holds, and says whether it did.
 // The workers' hand-overs come that close together within a frame: waiting a little in the
 // processor's pause beats a sleep and a wake-up through the kernel for each. Only where every
-// drawing thread has a core of its own and the platform's own host waits spin (at least four
-// cores, the host's load at start below them: platform::os::HostSpinMicroseconds); elsewhere a
-// spinner would hold back the very thread it waits for, so there it returns at once.
+// drawing thread has a core of its own; on a host with fewer cores a spinner would hold back the
+// very thread it waits for, so there it returns at once.
 bool SpinUntil(bool (*ready)(const void*), const void* ctx);
 template <typename Ready>
 bool SpinUntil(const Ready& ready) {
