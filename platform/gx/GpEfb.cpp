@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #include "platform/gx/GX.h"
@@ -266,25 +267,69 @@ struct TextureCopy {
         return p;
     }
 
+    // Rows [y0, y0 + rows) of the rectangle as the encoder takes them, each texel from its depth
+    // and colour by `texel`, which the caller fixes for the whole strip.
+    template <typename Texel>
+    void GatherRows(uint32_t y0, uint32_t rows, uint32_t* out, Texel texel) const {
+        for (uint32_t y = 0; y < rows; ++y) {
+            const size_t at = size_t(sy + y0 + y) * kEfbWidth + sx;
+            const uint32_t* depth = efb->depth.data() + at;
+            const uint32_t* color = efb->color.data() + at;
+            uint32_t* row = out + size_t(y) * ow;
+            for (uint32_t x = 0; x < ow; ++x) row[x] = texel(depth[x] & 0xFFFFFF, color[x]);
+        }
+    }
+
+    // A copy at full size: colour formats encode straight from the frame buffer's rows, the others
+    // from rows gathered once with their conversion chosen outside the pixel loop.
+    bool FullSizeStrip(uint32_t y0, uint32_t y1, std::span<uint8_t> out) const {
+        const uint32_t rows = y1 - y0;
+        auto gathered = [&](auto texel) {
+            thread_local std::vector<uint32_t> pixels;
+            pixels.resize(size_t(ow) * rows);
+            GatherRows(y0, rows, pixels.data(), texel);
+            return EncodeTextureRows(format, pixels.data(), ow, ow, rows, out);
+        };
+        auto depth = [&](auto kFormat) {
+            return gathered([](uint32_t z, uint32_t) {
+                uint32_t p = 0;
+                DepthTexel(decltype(kFormat)::value, z, &p);
+                return p;
+            });
+        };
+        switch (copyFormat) {
+        case GX_TF_Z8: return depth(std::integral_constant<uint32_t, GX_TF_Z8>{});
+        case GX_CTF_Z8M: return depth(std::integral_constant<uint32_t, GX_CTF_Z8M>{});
+        case GX_CTF_Z8L: return depth(std::integral_constant<uint32_t, GX_CTF_Z8L>{});
+        case GX_TF_Z16: return depth(std::integral_constant<uint32_t, GX_TF_Z16>{});
+        case GX_CTF_Z16L: return depth(std::integral_constant<uint32_t, GX_CTF_Z16L>{});
+        case GX_TF_Z24X8: return depth(std::integral_constant<uint32_t, GX_TF_Z24X8>{});
+        case GX_CTF_A8: return gathered([](uint32_t, uint32_t c) { return PackRgba(c & 255, c & 255, c & 255, 255); });
+        case GX_CTF_R8: return gathered([](uint32_t, uint32_t c) { return PackRgba(c >> 24, c >> 24, c >> 24, 255); });
+        default:
+            return EncodeTextureRows(format, efb->color.data() + size_t(sy + y0) * kEfbWidth + sx, kEfbWidth, ow, rows, out);
+        }
+    }
+
     // Output rows [y0, y1): y0 a multiple of the block height, y1 one too or the last row's end.
     void Strip(uint32_t y0, uint32_t y1) const {
+        uint32_t before = y0 ? TextureSize(format, ow, y0) : 0;
+        uint32_t size = TextureSize(format, ow, y1 - y0);
+        if (!half) {
+            if (!FullSizeStrip(y0, y1, std::span<uint8_t>(dest + before, size))) failed = true;
+            return;
+        }
+        // A mipmap copy halves the rectangle with a 2 x 2 box filter.
         std::vector<uint32_t> pixels(size_t(ow) * (y1 - y0));
         for (uint32_t y = y0; y < y1; ++y)
             for (uint32_t x = 0; x < ow; ++x) {
-                uint32_t out;
-                if (!half) {
-                    out = Source(x, y);
-                } else {  // a mipmap copy halves the rectangle with a 2 x 2 box filter
-                    uint32_t x1 = std::min(2 * x + 1, w - 1), y1s = std::min(2 * y + 1, h - 1);
-                    const uint32_t q[4] = {Source(2 * x, 2 * y), Source(x1, 2 * y), Source(2 * x, y1s), Source(x1, y1s)};
-                    out = 0;
-                    for (int sh = 0; sh < 32; sh += 8)
-                        out |= (((q[0] >> sh & 255) + (q[1] >> sh & 255) + (q[2] >> sh & 255) + (q[3] >> sh & 255) + 2) / 4) << sh;
-                }
+                uint32_t x1 = std::min(2 * x + 1, w - 1), y1s = std::min(2 * y + 1, h - 1);
+                const uint32_t q[4] = {Source(2 * x, 2 * y), Source(x1, 2 * y), Source(2 * x, y1s), Source(x1, y1s)};
+                uint32_t out = 0;
+                for (int sh = 0; sh < 32; sh += 8)
+                    out |= (((q[0] >> sh & 255) + (q[1] >> sh & 255) + (q[2] >> sh & 255) + (q[3] >> sh & 255) + 2) / 4) << sh;
                 pixels[size_t(y - y0) * ow + x] = out;
             }
-        uint32_t before = y0 ? TextureSize(format, ow, y0) : 0;
-        uint32_t size = TextureSize(format, ow, y1 - y0);
         if (!EncodeTexture(format, pixels, ow, y1 - y0, std::span<uint8_t>(dest + before, size))) failed = true;
     }
 
@@ -309,6 +354,18 @@ struct ClearRows {
         }
     }
 };
+
+// A copy or clear of fewer pixels than this takes less time on the processor's thread alone than
+// waking the workers for it (the game's small texture copies and their clears are a few dozen
+// microseconds); larger ones are split. Which thread runs a strip changes none of its bytes.
+constexpr uint64_t kSpreadPixels = 1 << 15;
+
+void RunCopyJob(uint64_t pixels, int count, detail::Workers::Task fn, void* ctx) {
+    detail::Workers& workers = detail::Workers::Instance();
+    if (pixels >= kSpreadPixels) return workers.Run(count, fn, ctx);
+    workers.Finish();  // nothing of a job before may still be running beside it
+    for (int i = 0; i < count; ++i) fn(ctx, i);
+}
 
 }  // namespace
 
@@ -381,7 +438,7 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
             TexelLayout layout{};
             GetTexelLayout(format, &layout);
             c.stripRows = (TextureCopy::kRowsPerTask + layout.blockHeight - 1) / layout.blockHeight * layout.blockHeight;
-            detail::Workers::Instance().Run(int((oh + c.stripRows - 1) / c.stripRows), TextureCopy::Task, &c);
+            RunCopyJob(uint64_t(w) * h, int((oh + c.stripRows - 1) / c.stripRows), TextureCopy::Task, &c);
             ok = !c.failed.load();
         }
     }
@@ -390,7 +447,7 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
         uint32_t color = PackRgba(bp::kClearLo.Get(ar), bp::kClearHi.Get(gb), bp::kClearLo.Get(gb), bp::kClearHi.Get(ar));
         // Rows split over the workers as well: a full clear writes 2.7 MB.
         ClearRows clear{&efb, sx, sy, w, h, color, state.bp[bp::kClearZ] & 0xFFFFFF};
-        detail::Workers::Instance().Run(int((h + ClearRows::kRows - 1) / ClearRows::kRows), ClearRows::Task, &clear);
+        RunCopyJob(uint64_t(w) * h, int((h + ClearRows::kRows - 1) / ClearRows::kRows), ClearRows::Task, &clear);
     }
     return ok;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <emmintrin.h>
+
 #include "platform/gx/GX.h"
 
 namespace platform::gx {
@@ -85,7 +87,7 @@ void DecodeCmpr(std::span<const uint8_t> data, uint32_t width, uint32_t height, 
             }
 }
 
-void EncodeCmpr(std::span<const uint32_t> rgba, uint32_t width, uint32_t height, std::span<uint8_t> out) {
+void EncodeCmpr(const uint32_t* rgba, size_t stride, uint32_t width, uint32_t height, std::span<uint8_t> out) {
     size_t at = 0;
     for (uint32_t by = 0; by < height; by += 8)
         for (uint32_t bx = 0; bx < width; bx += 8)
@@ -96,7 +98,7 @@ void EncodeCmpr(std::span<const uint32_t> rgba, uint32_t width, uint32_t height,
                 uint32_t lo = 0xFFFF, hi = 0;
                 for (uint32_t i = 0; i < 16; ++i) {
                     uint32_t x = std::min(ox + i % 4, width - 1), y = std::min(oy + i / 4, height - 1);
-                    px[i] = rgba[y * width + x];
+                    px[i] = rgba[y * stride + x];
                     if (A(px[i]) < 128) transparent = true;
                     else lo = std::min(lo, To565(px[i])), hi = std::max(hi, To565(px[i]));
                 }
@@ -128,6 +130,132 @@ void EncodeCmpr(std::span<const uint32_t> rgba, uint32_t width, uint32_t height,
                     d[4 + y] = row;
                 }
             }
+}
+
+// Texel `t` (its place in the block, row by row) of a direct-colour block.
+template <uint32_t kFormat>
+inline uint32_t GetTexel(const uint8_t* block, uint32_t t) {
+    if constexpr (kFormat == GX_TF_I4) {
+        uint32_t v = X4((block[t / 2] >> (t & 1 ? 0 : 4)) & 15);
+        return PackRgba(v, v, v, v);
+    } else if constexpr (kFormat == GX_TF_I8) {
+        return PackRgba(block[t], block[t], block[t], block[t]);
+    } else if constexpr (kFormat == GX_TF_IA4) {
+        uint32_t v = X4(block[t] & 15);
+        return PackRgba(v, v, v, X4(block[t] >> 4));
+    } else if constexpr (kFormat == GX_TF_IA8) {
+        return FromIA8(uint32_t(block[t * 2]) << 8 | block[t * 2 + 1]);
+    } else if constexpr (kFormat == GX_TF_RGB565) {
+        return From565(uint32_t(block[t * 2]) << 8 | block[t * 2 + 1]);
+    } else if constexpr (kFormat == GX_TF_RGB5A3) {
+        return From5A3(uint32_t(block[t * 2]) << 8 | block[t * 2 + 1]);
+    } else {  // RGBA8: alpha-red pairs, then green-blue pairs
+        return PackRgba(block[t * 2 + 1], block[32 + t * 2], block[32 + t * 2 + 1], block[t * 2]);
+    }
+}
+
+// Blocks in stream order, the layout fixed at compile time; texels past the image's edge are
+// skipped.
+template <uint32_t kFormat, uint32_t kBlockWidth, uint32_t kBlockHeight, uint32_t kBlockBytes>
+void DecodeBlocks(const uint8_t* data, uint32_t width, uint32_t height, uint32_t* out) {
+    for (uint32_t by = 0; by < height; by += kBlockHeight)
+        for (uint32_t bx = 0; bx < width; bx += kBlockWidth, data += kBlockBytes) {
+            const uint32_t rows = std::min(kBlockHeight, height - by), columns = std::min(kBlockWidth, width - bx);
+            for (uint32_t y = 0; y < rows; ++y) {
+                uint32_t* row = out + size_t(by + y) * width + bx;
+                if (columns == kBlockWidth) {
+                    for (uint32_t x = 0; x < kBlockWidth; ++x) row[x] = GetTexel<kFormat>(data, y * kBlockWidth + x);
+                } else {
+                    for (uint32_t x = 0; x < columns; ++x) row[x] = GetTexel<kFormat>(data, y * kBlockWidth + x);
+                }
+            }
+        }
+}
+
+// One direct-colour texel `t` (its place in the block, row by row) of the block at `block`.
+// Every texel writes whole bytes, so nothing needs clearing first; I4 writes its byte with the
+// second texel of the pair.
+template <uint32_t kFormat>
+inline void PutTexel(uint8_t* block, uint32_t t, uint32_t p, uint32_t pairFirst) {
+    if constexpr (kFormat == GX_TF_I4) {
+        if (t & 1) block[t / 2] = uint8_t((Gray(pairFirst) >> 4) << 4 | Gray(p) >> 4);
+    } else if constexpr (kFormat == GX_TF_I8) {
+        block[t] = uint8_t(Gray(p));
+    } else if constexpr (kFormat == GX_TF_IA4) {
+        block[t] = uint8_t((A(p) >> 4) << 4 | Gray(p) >> 4);
+    } else if constexpr (kFormat == GX_TF_IA8) {
+        block[t * 2] = uint8_t(A(p)), block[t * 2 + 1] = uint8_t(Gray(p));
+    } else if constexpr (kFormat == GX_TF_RGB565) {
+        uint32_t v = To565(p);
+        block[t * 2] = uint8_t(v >> 8), block[t * 2 + 1] = uint8_t(v);
+    } else if constexpr (kFormat == GX_TF_RGB5A3) {
+        uint32_t v = To5A3(p);
+        block[t * 2] = uint8_t(v >> 8), block[t * 2 + 1] = uint8_t(v);
+    } else {  // RGBA8: 32 bytes of alpha-red pairs, then 32 of green-blue pairs
+        block[t * 2] = uint8_t(A(p)), block[t * 2 + 1] = uint8_t(R(p));
+        block[32 + t * 2] = uint8_t(G(p)), block[32 + t * 2 + 1] = uint8_t(B(p));
+    }
+}
+
+// Gray of four pixels in SSE2 lanes, the same sum as Gray: pixel bytes are alpha, blue, green, red
+// in memory, so each 16-bit multiply-add gives 29 b and 150 g + 77 r of one pixel.
+inline __m128i Gray4(__m128i pixels) {
+    const __m128i zero = _mm_setzero_si128(), weights = _mm_setr_epi16(0, 29, 150, 77, 0, 29, 150, 77);
+    const __m128 lo = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpacklo_epi8(pixels, zero), weights));
+    const __m128 hi = _mm_castsi128_ps(_mm_madd_epi16(_mm_unpackhi_epi8(pixels, zero), weights));
+    const __m128i sums = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))),
+                                       _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
+    return _mm_srli_epi32(_mm_add_epi32(sums, _mm_set1_epi32(128)), 8);
+}
+
+// One row of a whole block in lanes, for the formats most copies take; false: texel by texel.
+template <uint32_t kFormat>
+inline bool PutBlockRow(uint8_t* block, uint32_t y, const uint32_t* row) {
+    if constexpr (kFormat == GX_TF_I8) {  // eight texels, a byte each
+        const __m128i a = Gray4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+        const __m128i b = Gray4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4)));
+        const __m128i words = _mm_packs_epi32(a, b);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(block + y * 8), _mm_packus_epi16(words, words));
+        return true;
+    } else if constexpr (kFormat == GX_TF_IA8) {  // four texels, alpha then grey
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        __m128i v = _mm_or_si128(_mm_and_si128(p, _mm_set1_epi32(255)), _mm_slli_epi32(Gray4(p), 8));
+        // The low 16 bits of each lane, in order, into the low 64 bits.
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 2, 0)), _MM_SHUFFLE(3, 3, 2, 0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(block + y * 8), _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 2, 0)));
+        return true;
+    } else {
+        (void)block, (void)y, (void)row;
+        return false;
+    }
+}
+
+// Blocks left to right, top to bottom, with the format's layout fixed at compile time. Texels
+// past the image's edge repeat the nearest edge texel, so filtering at the edge stays clean.
+template <uint32_t kFormat, uint32_t kBlockWidth, uint32_t kBlockHeight, uint32_t kBlockBytes>
+void EncodeBlocks(const uint32_t* rgba, size_t stride, uint32_t width, uint32_t height, uint8_t* out) {
+    for (uint32_t by = 0; by < height; by += kBlockHeight) {
+        const uint32_t* rows[kBlockHeight];
+        for (uint32_t y = 0; y < kBlockHeight; ++y) rows[y] = rgba + size_t(std::min(by + y, height - 1)) * stride;
+        for (uint32_t bx = 0; bx < width; bx += kBlockWidth, out += kBlockBytes) {
+            if (bx + kBlockWidth <= width) {
+                for (uint32_t y = 0; y < kBlockHeight; ++y) {
+                    const uint32_t* row = rows[y] + bx;
+                    if (PutBlockRow<kFormat>(out, y, row)) continue;
+                    for (uint32_t x = 0; x < kBlockWidth; ++x)
+                        PutTexel<kFormat>(out, y * kBlockWidth + x, row[x], x ? row[x - 1] : 0);
+                }
+            } else {
+                for (uint32_t y = 0; y < kBlockHeight; ++y)
+                    for (uint32_t x = 0; x < kBlockWidth; ++x) {
+                        const uint32_t* row = rows[y];
+                        uint32_t p = row[std::min(bx + x, width - 1)];
+                        uint32_t before = x ? row[std::min(bx + x - 1, width - 1)] : 0;
+                        PutTexel<kFormat>(out, y * kBlockWidth + x, p, before);
+                    }
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -162,25 +290,23 @@ bool DecodeTexture(uint32_t format, std::span<const uint8_t> data, uint32_t widt
         DecodeCmpr(data, width, height, out);
         return true;
     }
+    const uint8_t* d = data.data();
+    switch (format) {
+    case GX_TF_I4: DecodeBlocks<GX_TF_I4, 8, 8, 32>(d, width, height, out.data()); return true;
+    case GX_TF_I8: case GX_TF_Z8: DecodeBlocks<GX_TF_I8, 8, 4, 32>(d, width, height, out.data()); return true;
+    case GX_TF_IA4: DecodeBlocks<GX_TF_IA4, 8, 4, 32>(d, width, height, out.data()); return true;
+    case GX_TF_IA8: DecodeBlocks<GX_TF_IA8, 4, 4, 32>(d, width, height, out.data()); return true;
+    case GX_TF_RGB565: DecodeBlocks<GX_TF_RGB565, 4, 4, 32>(d, width, height, out.data()); return true;
+    case GX_TF_RGB5A3: DecodeBlocks<GX_TF_RGB5A3, 4, 4, 32>(d, width, height, out.data()); return true;
+    case GX_TF_RGBA8: DecodeBlocks<GX_TF_RGBA8, 4, 4, 64>(d, width, height, out.data()); return true;
+    default: break;
+    }
+    // The colour-indexed formats, through their palette.
     TexelLayout l{};
     GetTexelLayout(format, &l);
-    const uint8_t* d = data.data();
     ForEachTexel(l, width, height, [&](uint32_t x, uint32_t y, uint32_t i) {
         uint32_t p = 0;
         switch (format) {
-        case GX_TF_I4: { uint32_t v = (d[i / 2] >> (i & 1 ? 0 : 4)) & 15; p = PackRgba(X4(v), X4(v), X4(v), X4(v)); break; }
-        case GX_TF_I8: case GX_TF_Z8: p = PackRgba(d[i], d[i], d[i], d[i]); break;  // a depth copy samples as intensity
-        case GX_TF_IA4: { uint32_t a = d[i] >> 4, v = d[i] & 15; p = PackRgba(X4(v), X4(v), X4(v), X4(a)); break; }
-        case GX_TF_IA8: p = FromIA8(uint32_t(d[i * 2]) << 8 | d[i * 2 + 1]); break;
-        case GX_TF_RGB565: p = From565(uint32_t(d[i * 2]) << 8 | d[i * 2 + 1]); break;
-        case GX_TF_RGB5A3: p = From5A3(uint32_t(d[i * 2]) << 8 | d[i * 2 + 1]); break;
-        case GX_TF_RGBA8: {
-            // A block is 32 bytes of alpha-red pairs, then 32 of green-blue pairs.
-            uint32_t block = i / 16, t = i % 16;
-            const uint8_t* b = d + block * 64;
-            p = PackRgba(b[t * 2 + 1], b[32 + t * 2], b[32 + t * 2 + 1], b[t * 2]);
-            break;
-        }
         case GX_TF_C4: p = PaletteEntry(palette, paletteFormat, (d[i / 2] >> (i & 1 ? 0 : 4)) & 15); break;
         case GX_TF_C8: p = PaletteEntry(palette, paletteFormat, d[i]); break;
         default: p = PaletteEntry(palette, paletteFormat, (uint32_t(d[i * 2]) << 8 | d[i * 2 + 1]) & 0x3FFF); break;
@@ -192,35 +318,26 @@ bool DecodeTexture(uint32_t format, std::span<const uint8_t> data, uint32_t widt
 
 bool EncodeTexture(uint32_t format, std::span<const uint32_t> rgba, uint32_t width, uint32_t height,
                    std::span<uint8_t> out) {
+    if (rgba.size() < size_t(width) * height) return false;
+    return EncodeTextureRows(format, rgba.data(), width, width, height, out);
+}
+
+bool EncodeTextureRows(uint32_t format, const uint32_t* rgba, size_t stride, uint32_t width, uint32_t height,
+                       std::span<uint8_t> out) {
     uint32_t size = TextureSize(format, width, height);
-    if (size == 0 || IsColorIndexed(format) || out.size() < size || rgba.size() < size_t(width) * height) return false;
-    std::fill(out.begin(), out.begin() + size, uint8_t(0));
-    if (format == GX_TF_CMPR) {
-        EncodeCmpr(rgba, width, height, out);
-        return true;
-    }
-    TexelLayout l{};
-    GetTexelLayout(format, &l);
+    if (size == 0 || IsColorIndexed(format) || out.size() < size || stride < width) return false;
     uint8_t* d = out.data();
-    ForEachTexel(l, width, height, [&](uint32_t x, uint32_t y, uint32_t i) {
-        // Padding repeats the nearest edge texel, so filtering at the edge stays clean.
-        uint32_t p = rgba[std::min(y, height - 1) * width + std::min(x, width - 1)];
-        switch (format) {
-        case GX_TF_I4: d[i / 2] = uint8_t(d[i / 2] | (Gray(p) >> 4) << (i & 1 ? 0 : 4)); break;
-        case GX_TF_I8: d[i] = uint8_t(Gray(p)); break;
-        case GX_TF_IA4: d[i] = uint8_t((A(p) >> 4) << 4 | Gray(p) >> 4); break;
-        case GX_TF_IA8: d[i * 2] = uint8_t(A(p)), d[i * 2 + 1] = uint8_t(Gray(p)); break;
-        case GX_TF_RGB565: { uint32_t v = To565(p); d[i * 2] = uint8_t(v >> 8), d[i * 2 + 1] = uint8_t(v); break; }
-        case GX_TF_RGB5A3: { uint32_t v = To5A3(p); d[i * 2] = uint8_t(v >> 8), d[i * 2 + 1] = uint8_t(v); break; }
-        default: {
-            uint32_t block = i / 16, t = i % 16;
-            uint8_t* b = d + block * 64;
-            b[t * 2] = uint8_t(A(p)), b[t * 2 + 1] = uint8_t(R(p));
-            b[32 + t * 2] = uint8_t(G(p)), b[32 + t * 2 + 1] = uint8_t(B(p));
-            break;
-        }
-        }
-    });
+    switch (format) {
+    case GX_TF_CMPR: std::fill(out.begin(), out.begin() + size, uint8_t(0)); EncodeCmpr(rgba, stride, width, height, out); break;
+    case GX_TF_I4: EncodeBlocks<GX_TF_I4, 8, 8, 32>(rgba, stride, width, height, d); break;
+    case GX_TF_I8: EncodeBlocks<GX_TF_I8, 8, 4, 32>(rgba, stride, width, height, d); break;
+    case GX_TF_IA4: EncodeBlocks<GX_TF_IA4, 8, 4, 32>(rgba, stride, width, height, d); break;
+    case GX_TF_IA8: EncodeBlocks<GX_TF_IA8, 4, 4, 32>(rgba, stride, width, height, d); break;
+    case GX_TF_RGB565: EncodeBlocks<GX_TF_RGB565, 4, 4, 32>(rgba, stride, width, height, d); break;
+    case GX_TF_RGB5A3: EncodeBlocks<GX_TF_RGB5A3, 4, 4, 32>(rgba, stride, width, height, d); break;
+    case GX_TF_RGBA8: EncodeBlocks<GX_TF_RGBA8, 4, 4, 64>(rgba, stride, width, height, d); break;
+    default: return false;  // Z8 has a layout only to decode what a depth copy wrote as I8
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 // The processor's texel formats: tiled blocks of big-endian texels. Decoding turns them into
 // RGBA8 pixels (red first, row by row); encoding does the reverse, for copies and our writers.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -28,6 +29,9 @@ bool DecodeTexture(uint32_t format, std::span<const uint8_t> data, uint32_t widt
 // `out` is too small or the format cannot be encoded.
 bool EncodeTexture(uint32_t format, std::span<const uint32_t> rgba, uint32_t width, uint32_t height,
                    std::span<uint8_t> out);
+// The same from the rectangle of a larger image whose rows lie `stride` pixels apart.
+bool EncodeTextureRows(uint32_t format, const uint32_t* rgba, size_t stride, uint32_t width, uint32_t height,
+                       std::span<uint8_t> out);
 
 // Pixels are packed as 0xRRGGBBAA.
 constexpr uint32_t PackRgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r << 24 | g << 16 | b << 8 | a; }

@@ -257,6 +257,145 @@ TEST(DisplayCopy, ClearsTheSourceRectangleOnlyAtOneAndManyThreads) {
     platform::gx::SetRasterThreads(0);
 }
 
+// The texel encoder as it was: every texel position in stream order (blocks left to right, top to
+// bottom, the texels of a block row by row), its pixel clamped to the image, one switch a texel.
+// The block compressed format has only the one encoder, which this hands on to.
+bool OldEncodeTexture(uint32_t format, const std::vector<uint32_t>& rgba, uint32_t width, uint32_t height, uint8_t* d) {
+    using platform::gx::TexelLayout;
+    const uint32_t size = platform::gx::TextureSize(format, width, height);
+    TexelLayout l{};
+    if (size == 0 || !platform::gx::GetTexelLayout(format, &l)) return false;
+    if (format == GX_TF_CMPR) return platform::gx::EncodeTexture(format, rgba, width, height, std::span<uint8_t>(d, size));
+    std::fill(d, d + size, uint8_t(0));
+    auto R = [](uint32_t p) { return p >> 24; };
+    auto G = [](uint32_t p) { return (p >> 16) & 255; };
+    auto B = [](uint32_t p) { return (p >> 8) & 255; };
+    auto A = [](uint32_t p) { return p & 255; };
+    auto gray = [&](uint32_t p) { return (R(p) * 77 + G(p) * 150 + B(p) * 29 + 128) >> 8; };
+    uint32_t i = 0;
+    for (uint32_t by = 0; by < height; by += l.blockHeight)
+        for (uint32_t bx = 0; bx < width; bx += l.blockWidth)
+            for (uint32_t y = by; y < by + l.blockHeight; ++y)
+                for (uint32_t x = bx; x < bx + l.blockWidth; ++x, ++i) {
+                    const uint32_t p = rgba[std::min(y, height - 1) * width + std::min(x, width - 1)];
+                    switch (format) {
+                    case GX_TF_I4: d[i / 2] = uint8_t(d[i / 2] | (gray(p) >> 4) << (i & 1 ? 0 : 4)); break;
+                    case GX_TF_I8: d[i] = uint8_t(gray(p)); break;
+                    case GX_TF_IA4: d[i] = uint8_t((A(p) >> 4) << 4 | gray(p) >> 4); break;
+                    case GX_TF_IA8: d[i * 2] = uint8_t(A(p)), d[i * 2 + 1] = uint8_t(gray(p)); break;
+                    case GX_TF_RGB565: {
+                        const uint32_t v = (R(p) >> 3) << 11 | (G(p) >> 2) << 5 | B(p) >> 3;
+                        d[i * 2] = uint8_t(v >> 8), d[i * 2 + 1] = uint8_t(v);
+                        break;
+                    }
+                    case GX_TF_RGB5A3: {
+                        const uint32_t v = A(p) >= 0xE0 ? 0x8000 | (R(p) >> 3) << 10 | (G(p) >> 3) << 5 | B(p) >> 3
+                                                        : (A(p) >> 5) << 12 | (R(p) >> 4) << 8 | (G(p) >> 4) << 4 | B(p) >> 4;
+                        d[i * 2] = uint8_t(v >> 8), d[i * 2 + 1] = uint8_t(v);
+                        break;
+                    }
+                    case GX_TF_RGBA8: {
+                        uint8_t* b = d + i / 16 * 64;
+                        const uint32_t t = i % 16;
+                        b[t * 2] = uint8_t(A(p)), b[t * 2 + 1] = uint8_t(R(p));
+                        b[32 + t * 2] = uint8_t(G(p)), b[32 + t * 2 + 1] = uint8_t(B(p));
+                        break;
+                    }
+                    default: return false;
+                    }
+                }
+    return true;
+}
+
+// Each direct-colour format gives the old encoder's bytes, over whole blocks, part blocks in
+// either direction, one texel, and an image narrower than a block; alpha around the 5A3 format's
+// switch between its two forms. The bytes past the level stay as they were.
+TEST(TexelEncoding, GivesTheBytesOfTheTexelByTexelEncoder) {
+    const uint32_t formats[] = {GX_TF_I4, GX_TF_I8, GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8};
+    const uint32_t sizes[][2] = {{16, 16}, {13, 7}, {1, 1}, {3, 9}, {64, 5}, {9, 33}};
+    std::mt19937 rng(7);
+    for (uint32_t format : formats)
+        for (const auto& size : sizes) {
+            const uint32_t w = size[0], h = size[1];
+            std::vector<uint32_t> rgba(size_t(w) * h);
+            for (uint32_t& p : rgba) p = (rng() & 0xFFFFFF00u) | (0xD0 + rng() % 0x30);  // alpha 0xD0-0xFF
+            for (size_t k = 0; k < rgba.size(); k += 3) rgba[k] = rng();
+            const uint32_t bytes = platform::gx::TextureSize(format, w, h);
+            std::vector<uint8_t> want(bytes + 16, 0x5A), got(bytes + 16, 0x5A);
+            ASSERT_TRUE(OldEncodeTexture(format, rgba, w, h, want.data()));
+            ASSERT_TRUE(platform::gx::EncodeTexture(format, rgba, w, h, std::span<uint8_t>(got.data(), bytes)));
+            EXPECT_EQ(size_t(std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin()), want.size())
+                << "format " << format << ", " << w << " x " << h;
+        }
+    // What is not a direct-colour texel format is refused, not written.
+    std::vector<uint32_t> rgba(64, 0xFFFFFFFFu);
+    std::vector<uint8_t> out(1024, 0x5A);
+    for (uint32_t format : {uint32_t(GX_TF_C8), uint32_t(GX_TF_Z8), 0x30u}) {
+        EXPECT_FALSE(platform::gx::EncodeTexture(format, rgba, 8, 8, out)) << "format " << format;
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0x5A; })) << "format " << format;
+    }
+}
+
+// The texel decoder as it was, for the direct-colour formats: every texel position in stream
+// order, one switch a texel, positions past the image's edge skipped.
+bool OldDecodeTexture(uint32_t format, const std::vector<uint8_t>& data, uint32_t width, uint32_t height, uint32_t* out) {
+    using platform::gx::PackRgba;
+    platform::gx::TexelLayout l{};
+    if (!platform::gx::GetTexelLayout(format, &l)) return false;
+    auto x4 = [](uint32_t v) { return v << 4 | v; };
+    auto x5 = [](uint32_t v) { return v << 3 | v >> 2; };
+    auto x6 = [](uint32_t v) { return v << 2 | v >> 4; };
+    auto x3 = [](uint32_t v) { return v << 5 | v << 2 | v >> 1; };
+    const uint8_t* d = data.data();
+    uint32_t i = 0;
+    for (uint32_t by = 0; by < height; by += l.blockHeight)
+        for (uint32_t bx = 0; bx < width; bx += l.blockWidth)
+            for (uint32_t y = by; y < by + l.blockHeight; ++y)
+                for (uint32_t x = bx; x < bx + l.blockWidth; ++x, ++i) {
+                    uint32_t p = 0;
+                    const uint32_t be16 = l.bitsPerTexel == 16 ? uint32_t(d[i * 2]) << 8 | d[i * 2 + 1] : 0;
+                    switch (format) {
+                    case GX_TF_I4: { const uint32_t v = x4((d[i / 2] >> (i & 1 ? 0 : 4)) & 15); p = PackRgba(v, v, v, v); break; }
+                    case GX_TF_I8: case GX_TF_Z8: p = PackRgba(d[i], d[i], d[i], d[i]); break;
+                    case GX_TF_IA4: p = PackRgba(x4(d[i] & 15), x4(d[i] & 15), x4(d[i] & 15), x4(d[i] >> 4)); break;
+                    case GX_TF_IA8: p = PackRgba(be16 & 255, be16 & 255, be16 & 255, be16 >> 8); break;
+                    case GX_TF_RGB565: p = PackRgba(x5(be16 >> 11), x6((be16 >> 5) & 63), x5(be16 & 31), 255); break;
+                    case GX_TF_RGB5A3:
+                        p = be16 & 0x8000 ? PackRgba(x5((be16 >> 10) & 31), x5((be16 >> 5) & 31), x5(be16 & 31), 255)
+                                          : PackRgba(x4((be16 >> 8) & 15), x4((be16 >> 4) & 15), x4(be16 & 15), x3((be16 >> 12) & 7));
+                        break;
+                    case GX_TF_RGBA8: {
+                        const uint8_t* b = d + i / 16 * 64;
+                        const uint32_t t = i % 16;
+                        p = PackRgba(b[t * 2 + 1], b[32 + t * 2], b[32 + t * 2 + 1], b[t * 2]);
+                        break;
+                    }
+                    default: return false;
+                    }
+                    if (x < width && y < height) out[size_t(y) * width + x] = p;
+                }
+    return true;
+}
+
+// Each direct-colour format (and a depth copy read as intensity) decodes to the old decoder's
+// pixels over whole and part blocks, and writes nothing past the image.
+TEST(TexelDecoding, GivesThePixelsOfTheTexelByTexelDecoder) {
+    const uint32_t formats[] = {GX_TF_I4, GX_TF_I8, GX_TF_Z8, GX_TF_IA4, GX_TF_IA8, GX_TF_RGB565, GX_TF_RGB5A3, GX_TF_RGBA8};
+    const uint32_t sizes[][2] = {{16, 16}, {13, 7}, {1, 1}, {3, 9}, {64, 5}, {9, 33}};
+    std::mt19937 rng(11);
+    for (uint32_t format : formats)
+        for (const auto& size : sizes) {
+            const uint32_t w = size[0], h = size[1];
+            std::vector<uint8_t> data(platform::gx::TextureSize(format, w, h));
+            for (uint8_t& b : data) b = uint8_t(rng());
+            std::vector<uint32_t> want(size_t(w) * h + 8, 0xDEADBEEFu), got(want);
+            ASSERT_TRUE(OldDecodeTexture(format, data, w, h, want.data()));
+            ASSERT_TRUE(platform::gx::DecodeTexture(format, data, w, h, {}, 0, std::span<uint32_t>(got.data(), size_t(w) * h)));
+            EXPECT_EQ(size_t(std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin()), want.size())
+                << "format " << format << ", " << w << " x " << h;
+        }
+}
+
 // The texture copy as it was, one image at a time: the rectangle gathered (depth formats from the
 // depth plane, single channels as grey), halved for a mipmap copy, then encoded whole.
 void OldTextureCopy(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t copyFormat, bool half, uint32_t format,
@@ -297,8 +436,7 @@ void OldTextureCopy(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t c
             }
         pixels.swap(halved);
     }
-    const uint32_t size = platform::gx::TextureSize(format, ow, oh);
-    ASSERT_TRUE(platform::gx::EncodeTexture(format, pixels, ow, oh, std::span<uint8_t>(out, size)));
+    ASSERT_TRUE(OldEncodeTexture(format, pixels, ow, oh, out));
 }
 
 // Texture copies split into strips of block rows give the bytes of the whole-image copy, for
@@ -321,6 +459,18 @@ TEST(TextureCopy, GivesTheBytesOfTheWholeImageCopyAtOneAndManyThreads) {
         {"A8 as grey", 200, 300, 50, 50, GX_CTF_A8, GX_TF_I8, false},
         {"R8 as grey, smaller than a strip", 600, 520, 5, 3, GX_CTF_R8, GX_TF_I8, false},
         {"RGB5A3, a tall strip of one column", 639, 0, 1, 528, GX_TF_RGB5A3, GX_TF_RGB5A3, false},
+        {"I8 as grey from colour, the screen", 0, 0, 640, 480, GX_TF_I8, GX_TF_I8, false},
+        {"Z16 depth, the screen", 0, 0, 640, 480, GX_TF_Z16, GX_TF_IA8, false},
+        {"I4 from colour, odd size off the corner", 9, 11, 123, 77, GX_TF_I4, GX_TF_I4, false},
+        {"IA4 from colour, part blocks", 17, 3, 30, 13, GX_TF_IA4, GX_TF_IA4, false},
+        {"IA8 from colour, part blocks", 2, 40, 21, 18, GX_TF_IA8, GX_TF_IA8, false},
+        {"RGBA8, half the screen, unaligned", 1, 1, 321, 241, GX_TF_RGBA8, GX_TF_RGBA8, false},
+        {"Z8 high byte", 30, 30, 67, 45, GX_TF_Z8, GX_TF_I8, false},
+        {"Z8 low byte", 0, 500, 640, 28, GX_CTF_Z8L, GX_TF_I8, false},
+        {"Z16 low bytes, part blocks", 100, 200, 45, 23, GX_CTF_Z16L, GX_TF_IA8, false},
+        {"Z24X8 depth, at the right edge", 600, 10, 40, 50, GX_TF_Z24X8, GX_TF_RGBA8, false},
+        {"block compressed, odd size", 4, 4, 70, 35, GX_TF_CMPR, GX_TF_CMPR, false},
+        {"block compressed, halved", 0, 0, 64, 64, GX_TF_CMPR, GX_TF_CMPR, true},
     };
     std::mt19937 rng(152);
     platform::gx::Efb efb;
