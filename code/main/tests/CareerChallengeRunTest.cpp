@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using corvalo::test::At;
+using corvalo::test::RideBefore;
 using corvalo::test::Count;
 using corvalo::test::DarkBlue;
 using corvalo::test::Image;
@@ -53,17 +54,6 @@ ChallengeRun RunChallenge(const char* name, const std::string& options, const st
 
 std::string Press(int frame, const char* button) {
     return std::to_string(frame) + "f 0 press " + button + "\n+80ms 0 release " + button + "\n";
-}
-
-// The won ride's lines before its first line at frame `frame` or later: the way into the spot.
-std::string RideBefore(const std::string& ride, int frame) {
-    std::istringstream in(ride);
-    std::string out;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line[0] != '#' && line[0] != '+' && std::atoi(line.c_str()) >= frame) break;
-        out += line + "\n";
-    }
-    return out;
 }
 
 // The log from the first `line` on; empty without it.

@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using corvalo::test::At;
+using corvalo::test::RideBefore;
 using corvalo::test::DarkBlue;
 using corvalo::test::Count;
 using corvalo::test::Image;
@@ -87,17 +88,6 @@ const std::string kSpotHUD = "FrontEnd: HUD group \"london_ownthespot01\" loaded
 const std::string kScore = "HUD: CentralHUD shows the complete message \"Score ";
 const std::string kFailed = "HUD: CentralHUD shows the failed message";
 const std::string kChallengeMenu = "in-game screen \"fe/pausemenu/G50_ChallengePauseMenu\" opens";
-
-// The won ride's lines before its first line at frame `frame` or later: the way into the spot.
-std::string RideBefore(const std::string& ride, int frame) {
-    std::istringstream in(ride);
-    std::string out;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line[0] != '#' && line[0] != '+' && std::atoi(line.c_str()) >= frame) break;
-        out += line + "\n";
-    }
-    return out;
-}
 
 // The spot off the line film's start, where a push turned a quarter to the left comes to rest:
 // taken on there, the ollie off the push on along +x banks its 100 points inside the thirty

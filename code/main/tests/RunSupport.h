@@ -52,6 +52,18 @@ inline size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// A controller script's lines before its first timed line at frame `frame` or later (comments and
+// the "+" lines that follow a kept line stay): the way a won ride takes into its spot.
+inline std::string RideBefore(const std::string& ride, int frame) {
+    std::istringstream in(ride);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#' && line[0] != '+' && std::atoi(line.c_str()) >= frame) break;
+        out += line + "\n";
+    }
+    return out;
+}
+
 // The lines of a text.
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

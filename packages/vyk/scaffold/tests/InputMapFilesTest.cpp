@@ -184,65 +184,17 @@ TEST(InputMapFiles, DemoActionsGiveTheirDocumentedValues) {
     for (int i = 0; i < kInputStateCount; ++i) EXPECT_FALSE(demo.map.GetState(&empty, i)) << kInputStateNames[i];
 }
 
-// Home held turns one, two and plus into the debug controls: the screens play opens on those
-// buttons stay shut then, so that home + one turns the debug camera on without the phone (or the
-// anywhere HUD) opening over it, and home + two, home + plus reach the replay and the movie skip
-// alone. Each case holds home or not past the pad's debounce and then presses the button.
-TEST(InputMapFiles, HomeHeldLeavesTheSharedButtonsToTheDebugControls) {
-    DemoMap demo;
-    const struct {
-        const char* what;
-        bool home;
-        int button;
-        std::vector<const char*> on, off;
-    } cases[] = {
-        {"one", false, 2, {"OpenCellmo", "AnywhereHUDOpen"}, {"DebugCameraToggle"}},
-        {"home + one", true, 2, {"DebugCameraToggle"}, {"OpenCellmo", "AnywhereHUDOpen"}},
-        {"two", false, 3, {"InGameMap"}, {"DebugReplayToggle"}},
-        {"home + two", true, 3, {"DebugReplayToggle"}, {"InGameMap"}},
-        {"plus", false, 8, {"InGamePauseMenu"}, {"DbgMovieSkip"}},
-        {"home + plus", true, 8, {"DbgMovieSkip"}, {"InGamePauseMenu"}},
-        {"home alone", true, -1, {}, {"OpenCellmo", "AnywhereHUDOpen", "InGameMap", "InGamePauseMenu", "DebugCameraToggle"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        float remote[62] = {};
-        remote[7] = c.home ? 1.0f : 0.0f;
-        cInputPad pad;
-        for (int i = 0; i < 4; ++i) pad.Update(remote, 62, 1);
-        if (c.button >= 0) remote[c.button] = 1;
-        pad.Update(remote, 62, 1);
-        for (const char* name : c.on) {
-            ASSERT_GE(demo.Index(name), 0) << name;
-            EXPECT_TRUE(demo.map.GetState(&pad, demo.Index(name))) << name;
-        }
-        for (const char* name : c.off) {
-            ASSERT_GE(demo.Index(name), 0) << name;
-            EXPECT_FALSE(demo.map.GetState(&pad, demo.Index(name))) << name;
-        }
-    }
-}
+// A chord: the buttons held past the pad's debounce, then the one pressed (-1: none), and the
+// actions that must and must not be on after the press.
+struct Chord {
+    const char* what;
+    std::vector<int> held;
+    int button;
+    std::vector<const char*> on, off;
+};
 
-// The movable-object editor opens on D-pad right alone: home + one stays the debug camera's
-// alone, one the phone's and the anywhere HUD's, and the chords that share D-pad right (C for the
-// gesture, home for the replay's step) open nothing else. Each case holds its modifiers past the
-// pad's debounce and then presses its button.
-TEST(InputMapFiles, TheMovableObjectEditorOpensOnAButtonNoOtherControlTakesThen) {
-    DemoMap demo;
-    const struct {
-        const char* what;
-        std::vector<int> held;
-        int button;
-        std::vector<const char*> on, off;
-    } cases[] = {
-        {"right", {}, 10, {"MovableObjectOpen"}, {"DebugReplayNextFrameStep", "GestureRight", "DebugCameraToggle"}},
-        {"home + one", {7}, 2, {"DebugCameraToggle"}, {"MovableObjectOpen", "OpenCellmo", "AnywhereHUDOpen"}},
-        {"one", {}, 2, {"OpenCellmo", "AnywhereHUDOpen", "MovableObjectToggleHUD"}, {"MovableObjectOpen", "DebugCameraToggle"}},
-        {"home + right", {7}, 10, {"DebugReplayNextFrameStep"}, {"MovableObjectOpen"}},
-        {"C + right", {4}, 10, {"GestureRight"}, {"MovableObjectOpen"}},
-        {"right held", {10}, -1, {}, {"MovableObjectOpen"}},
-    };
-    for (const auto& c : cases) {
+void ExpectChords(DemoMap& demo, const std::vector<Chord>& cases) {
+    for (const Chord& c : cases) {
         SCOPED_TRACE(c.what);
         float remote[62] = {};
         for (int b : c.held) remote[b] = 1.0f;
@@ -259,6 +211,41 @@ TEST(InputMapFiles, TheMovableObjectEditorOpensOnAButtonNoOtherControlTakesThen)
             EXPECT_FALSE(demo.map.GetState(&pad, demo.Index(name))) << name;
         }
     }
+}
+
+// Home held turns one, two and plus into the debug controls: the screens play opens on those
+// buttons stay shut then, so that home + one turns the debug camera on without the phone (or the
+// anywhere HUD) opening over it, and home + two, home + plus reach the replay and the movie skip
+// alone. Each case holds home or not past the pad's debounce and then presses the button.
+TEST(InputMapFiles, HomeHeldLeavesTheSharedButtonsToTheDebugControls) {
+    DemoMap demo;
+    const std::vector<Chord> cases = {
+        {"one", {}, 2, {"OpenCellmo", "AnywhereHUDOpen"}, {"DebugCameraToggle"}},
+        {"home + one", {7}, 2, {"DebugCameraToggle"}, {"OpenCellmo", "AnywhereHUDOpen"}},
+        {"two", {}, 3, {"InGameMap"}, {"DebugReplayToggle"}},
+        {"home + two", {7}, 3, {"DebugReplayToggle"}, {"InGameMap"}},
+        {"plus", {}, 8, {"InGamePauseMenu"}, {"DbgMovieSkip"}},
+        {"home + plus", {7}, 8, {"DbgMovieSkip"}, {"InGamePauseMenu"}},
+        {"home alone", {7}, -1, {}, {"OpenCellmo", "AnywhereHUDOpen", "InGameMap", "InGamePauseMenu", "DebugCameraToggle"}},
+    };
+    ExpectChords(demo, cases);
+}
+
+// The movable-object editor opens on D-pad right alone: home + one stays the debug camera's
+// alone, one the phone's and the anywhere HUD's, and the chords that share D-pad right (C for the
+// gesture, home for the replay's step) open nothing else. Each case holds its modifiers past the
+// pad's debounce and then presses its button.
+TEST(InputMapFiles, TheMovableObjectEditorOpensOnAButtonNoOtherControlTakesThen) {
+    DemoMap demo;
+    const std::vector<Chord> cases = {
+        {"right", {}, 10, {"MovableObjectOpen"}, {"DebugReplayNextFrameStep", "GestureRight", "DebugCameraToggle"}},
+        {"home + one", {7}, 2, {"DebugCameraToggle"}, {"MovableObjectOpen", "OpenCellmo", "AnywhereHUDOpen"}},
+        {"one", {}, 2, {"OpenCellmo", "AnywhereHUDOpen", "MovableObjectToggleHUD"}, {"MovableObjectOpen", "DebugCameraToggle"}},
+        {"home + right", {7}, 10, {"DebugReplayNextFrameStep"}, {"MovableObjectOpen"}},
+        {"C + right", {4}, 10, {"GestureRight"}, {"MovableObjectOpen"}},
+        {"right held", {10}, -1, {}, {"MovableObjectOpen"}},
+    };
+    ExpectChords(demo, cases);
 }
 
 }  // namespace
