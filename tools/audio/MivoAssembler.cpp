@@ -831,6 +831,28 @@ SampleSource ShapedSine(double hz, double seconds, double amplitude, double atta
     return s;
 }
 
+// A body's impact: a low tone that starts at `fromHz` and sinks to `toHz` along its length. It
+// rises over its first 4 ms, holds for the first 40% of its length and falls along a raised cosine
+// to nothing at its end, so neither end steps. Nearly all of its energy stays between the two
+// frequencies, where a band of noise of the same peak spreads a good part of its own outside them
+// and carries less in all (noise peaks at three or more times its RMS, a tone at 1.41).
+SampleSource ImpactTone(double fromHz, double toHz, double seconds, double amplitude) {
+    SampleSource s;
+    s.sampleRate = kBankSampleRate;
+    const uint32_t n = uint32_t(seconds * kBankSampleRate);
+    const double attack = 0.004 * kBankSampleRate, hold = 0.4;
+    s.interleaved.resize(n);
+    double phase = 0.0;
+    for (uint32_t k = 0; k < n; ++k) {
+        const double t = n > 1 ? double(k) / double(n - 1) : 1.0;
+        double g = t <= hold ? 1.0 : 0.5 + 0.5 * std::cos(std::numbers::pi * (t - hold) / (1.0 - hold));
+        if (double(k) < attack) g *= 0.5 - 0.5 * std::cos(std::numbers::pi * double(k) / attack);
+        s.interleaved[k] = float(amplitude * g * std::sin(phase));
+        phase += 2.0 * std::numbers::pi * (fromHz + (toHz - fromHz) * t) / kBankSampleRate;
+    }
+    return s;
+}
+
 }  // namespace
 
 bool LoadBankSample(const std::string& folder, const std::string& name, std::vector<uint8_t>* out, std::string* note) {
@@ -844,6 +866,18 @@ bool LoadBankSample(const std::string& folder, const std::string& name, std::vec
             return false;
         const double centre = (double(low) + double(high)) / 2.0;
         *out = WriteBankSample(SweptNoise(centre, centre, seconds, amplitude, 32000, 7, double(high) - double(low)), p.size() == 5);
+        return true;
+    }
+    if (name.rfind("synth:thud:", 0) == 0) {
+        // synth:thud:FROM_HZ:TO_HZ:SECONDS:AMPLITUDE: a one-shot impact tone sinking from one
+        // frequency to the other.
+        const std::vector<std::string> p = Split(name.substr(11), ':');
+        float from = 0, to = 0, seconds = 0, amplitude = 0;
+        if (p.size() != 4 || !ParseFloat(p[0], &from) || !ParseFloat(p[1], &to) || !ParseFloat(p[2], &seconds) ||
+            !ParseFloat(p[3], &amplitude) || !(from > 0 && from < 16000) || !(to > 0 && to < 16000) || !(seconds > 0 && seconds <= 60) ||
+            !(amplitude >= 0 && amplitude <= 1))
+            return false;
+        *out = WriteBankSample(ImpactTone(from, to, seconds, amplitude), false);
         return true;
     }
     if (name.rfind("synth:sine:", 0) == 0) {

@@ -29,7 +29,8 @@ std::string DumpMivoBank(const std::vector<uint8_t>& image);
 // relative to `folder`. A sine may end in ":loop" (a looping sample of whole periods; a length
 // that holds none is rounded, and the rounding goes to `note`, or to stderr without one) or in
 // ":ATTACK_MS:RELEASE_MS" (a one-shot that fades in and out); "synth:band:LOW:HIGH:SECONDS:AMPLITUDE[:loop]"
-// is noise between two frequencies.
+// is noise between two frequencies; "synth:thud:FROM_HZ:TO_HZ:SECONDS:AMPLITUDE" an impact's one-shot
+// tone gliding from one frequency to the other, held over its first 40% and faded out after.
 bool LoadBankSample(const std::string& folder, const std::string& name, std::vector<uint8_t>* out, std::string* note = nullptr);
 
 // `corvalo-tool NAME build IN.txt OUT | NAME dump FILE`: `build` assembles the text read from IN

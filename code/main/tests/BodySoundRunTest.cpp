@@ -15,6 +15,7 @@
 #include <iterator>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <vector>
 
@@ -50,7 +51,8 @@ struct TraceFrame {
 // A run of a ride script with its audio dumped and traced.
 struct HeardRide {
     std::vector<TraceFrame> frames;
-    std::vector<float> mono;
+    std::vector<float> mono;         // left plus right
+    std::vector<float> interleaved;  // as played, full scale 1
 };
 
 double Number(const std::string& line, const std::string& key, double otherwise) {
@@ -88,6 +90,7 @@ HeardRide RideHeard(const std::string& name, const char* ride, int frames) {
     EXPECT_TRUE(corvalo::tools::audio::ReadWav(corvalo::test::ReadBytes(wav), &played, &reason)) << reason;
     EXPECT_EQ(played.sampleRate, kRate);
     out.mono = corvalo::test::MonoOfStereo(played.interleaved);
+    out.interleaved = std::move(played.interleaved);
     return out;
 }
 
@@ -183,8 +186,12 @@ TEST(CorvaloBodySounds, TheWhooshFillsTheFlightAndTheWindComesWithSpeed) {
             EXPECT_EQ(f.Count("Class_Pre_landing"), 0) << f.line;
         }
         // The flapping follows the skater's speed against Flap_Max_Speed (10 m/s): made from 1 m/s on.
-        if (f.Count("+c_cloth_flapping")) EXPECT_GE(f.playerSpeed, 0.9999) << f.line;
-        if (f.Count("-c_cloth_flapping")) EXPECT_LT(f.playerSpeed, 1.0001) << f.line;
+        if (f.Count("+c_cloth_flapping")) {
+            EXPECT_GE(f.playerSpeed, 0.9999) << f.line;
+        }
+        if (f.Count("-c_cloth_flapping")) {
+            EXPECT_LT(f.playerSpeed, 1.0001) << f.line;
+        }
     }
     ASSERT_GT(firstPush, 0.0);
     ASSERT_GT(takeOff, firstPush) << "the ollie leaves the ground";
@@ -217,7 +224,9 @@ TEST(CorvaloBodySounds, TheGrindRidesSeamsWhooshesAndBodySlideFollowItsTrace) {
     bool wasInAir = false;
     int flights = 0, slides = 0;
     for (const TraceFrame& f : ride.frames) {
-        if (f.Count("+c_body_slide")) EXPECT_GT(f.playerSpeed, 1.0) << f.line;
+        if (f.Count("+c_body_slide")) {
+            EXPECT_GT(f.playerSpeed, 1.0) << f.line;
+        }
         slides += f.Count("+c_body_slide");
         if (f.inAir != wasInAir && f.boardSpeed > 0.1) {
             EXPECT_EQ(f.Count(f.inAir ? "+Class_Pre_landing" : "-Class_Pre_landing"), 1) << f.line;
@@ -230,7 +239,7 @@ TEST(CorvaloBodySounds, TheGrindRidesSeamsWhooshesAndBodySlideFollowItsTrace) {
 
     // The body's impacts in the bail: each `body:PART=LEVEL` word with its collision sounds in the
     // same frame, no part again within its cool-down (10 frames), and the first one's thud
-    // (40-90 Hz) well above the 200 ms before the bail's first body sound.
+    // (40-90 Hz) 20 dB above the 200 ms before the bail's first body sound.
     int lastHit[8] = {-100, -100, -100, -100, -100, -100, -100, -100};
     double firstHit = -1.0;
     int hits = 0;
@@ -260,9 +269,19 @@ TEST(CorvaloBodySounds, TheGrindRidesSeamsWhooshesAndBodySlideFollowItsTrace) {
     const double before = WindowedBand(ride.mono, size_t(bailStart) - window - 20 * kMs, window, 40, 90);
     const double thud = WindowedBand(ride.mono, size_t(firstHit), window, 40, 90);
     std::printf("the first body impact at sample %.0f: 40-90 Hz %.1f dB, before %.1f dB\n", firstHit, thud, before);
-    // With the arms hanging the body's first strike is its head (part 0), whose thud carries less
-    // of the band than an arm's did: 15.6 dB over the quiet before the bail.
-    EXPECT_GE(thud - before, 15.0) << "the thud " << thud << " dB, before " << before << " dB";
+    EXPECT_GE(thud - before, 20.0) << "the thud " << thud << " dB, before " << before << " dB";
+
+    // The bail's strikes come close together, each with its cloth and bone: however they add up,
+    // nothing reaches full scale.
+    float peak = 0.0f;
+    size_t full = 0, peakAt = 0;
+    for (size_t i = 0; i < ride.interleaved.size(); ++i) {
+        const float v = std::fabs(ride.interleaved[i]);
+        if (v > peak) peak = v, peakAt = i / 2;
+        full += v >= 32767.0f / 32768.0f;
+    }
+    std::printf("the ride's peak: %.1f dB at sample %zu\n", 20.0 * std::log10(peak + 1e-30), peakAt);
+    EXPECT_EQ(full, 0u) << "samples at full scale; the peak at sample " << peakAt;
 }
 
 // No bail, no body impact: the kicker and the push and ollie ride make no `body:` word.

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "dulk/System.h"
 #include "rod9/Mivo.h"
+#include "tests/support/AudioBands.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/audio/MivoAssembler.h"
@@ -154,7 +156,9 @@ TEST(MivoSampleLoader, ASineLoopHoldsWholePeriodsAndAShapedOneShotFadesAtBothEnd
         BankSample s;
         ASSERT_TRUE(ReadBankSample(bytes, &s)) << c.name;
         EXPECT_EQ(s.header.loop, c.loop) << c.name;
-        if (c.loop) EXPECT_EQ(s.header.loopStart, 0) << c.name;
+        if (c.loop) {
+            EXPECT_EQ(s.header.loopStart, 0) << c.name;
+        }
         EXPECT_EQ(s.header.numSamples, c.samples) << c.name;
         if (*c.note) EXPECT_NE(note.find(c.note), std::string::npos) << c.name << ": " << note;
         else EXPECT_EQ(note, "") << c.name;
@@ -178,6 +182,93 @@ TEST(MivoSampleLoader, SineNamesItCannotMakeAreRefused) {
     for (const char* name : {"synth:sine:880:0.2:0.5:150:60", "synth:sine:880:0.2:0.5:loop:5", "synth:sine:880:0.2:0.5:5", "synth:sine:880:0.2:0.5:-1:5",
                              "synth:sine:16000:1:0.5", "synth:sine:0:1:0.5:loop", "synth:sine:440:0:0.5:loop", "synth:sine:440:1:1.5",
                              "synth:sine:440:1:0.5:repeat"}) {
+        std::vector<uint8_t> bytes;
+        EXPECT_FALSE(audio::LoadBankSample("", name, &bytes)) << name;
+    }
+}
+
+// The share of a sample's energy between `lo` and `hi` Hz (whole-length DFT bins, both sides).
+double ShareBetween(const std::vector<double>& x, double lo, double hi) {
+    double total = 0.0, inside = 0.0;
+    for (double v : x) total += v * v;
+    const double bin = 32000.0 / double(x.size());
+    for (double hz = std::ceil(lo / bin) * bin; hz <= hi; hz += bin) inside += 2.0 * corvalo::test::Goertzel(x, 0, x.size(), 32000, hz);
+    return total > 0.0 ? inside / (total * double(x.size())) : 0.0;
+}
+
+// Where a sample crosses zero upwards within `from`..`to`: its mean frequency there.
+double CrossingRate(const std::vector<double>& x, size_t from, size_t to) {
+    int ups = 0;
+    size_t first = 0, last = 0;
+    for (size_t i = from + 1; i < to && i < x.size(); ++i)
+        if (x[i - 1] < 0.0 && x[i] >= 0.0) {
+            if (!ups++) first = i;
+            last = i;
+        }
+    return ups > 1 ? 32000.0 * double(ups - 1) / double(last - first) : 0.0;
+}
+
+TEST(MivoSampleLoader, AnImpactToneSinksThroughItsBandAndFadesToNothing) {
+    struct Case {
+        const char* name;
+        double from, to, seconds, amplitude;
+    };
+    const Case cases[] = {
+        {"synth:thud:85:45:0.5:1", 85, 45, 0.5, 1.0},
+        {"synth:thud:120:60:0.3:0.4", 120, 60, 0.3, 0.4},
+        // A tone may rise as well.
+        {"synth:thud:200:400:0.2:0.7", 200, 400, 0.2, 0.7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(audio::LoadBankSample("", c.name, &bytes));
+        BankSample s;
+        ASSERT_TRUE(ReadBankSample(bytes, &s));
+        EXPECT_FALSE(s.header.loop);
+        EXPECT_EQ(s.header.numSamples, int32_t(c.seconds * 32000));
+        const std::vector<double>& x = s.pcm;
+        // Neither end steps: it starts at nothing, rises within its first 4 ms and ends at nothing.
+        EXPECT_EQ(x.front(), 0.0);
+        EXPECT_LT(std::fabs(x.back()), 1e-3);
+        const Bends b = BendsOf(s);
+        EXPECT_LE(b.seam, 1.01 * b.inside + 1e-4);
+        double early = 0.0, held = 0.0;
+        for (size_t i = 0; i < 64; ++i) early = std::max(early, std::fabs(x[i]));
+        for (size_t i = 128; i < size_t(0.4 * double(x.size())); ++i) held = std::max(held, std::fabs(x[i]));
+        EXPECT_LT(early, 0.5 * c.amplitude) << "the first 2 ms rise";
+        EXPECT_NEAR(held, c.amplitude, 0.01) << "full until 40% of its length";
+        // Its pitch goes from one end of the band to the other.
+        const size_t tenth = x.size() / 10;
+        EXPECT_NEAR(CrossingRate(x, 0, 2 * tenth), c.from + 0.1 * (c.to - c.from), 0.08 * c.from);
+        EXPECT_NEAR(CrossingRate(x, 7 * tenth, 9 * tenth), c.from + 0.8 * (c.to - c.from), 0.08 * c.from);
+        EXPECT_GE(ShareBetween(x, std::min(c.from, c.to), std::max(c.from, c.to)), 0.9);
+    }
+}
+
+// What the body's thud gains from a tone over a band of noise of the same band and length: the
+// energy it puts between its two frequencies for the same peak.
+TEST(MivoSampleLoader, AnImpactToneCarriesMoreOfItsBandPerPeakThanNoise) {
+    const auto perPeak = [](const char* name) {
+        std::vector<uint8_t> bytes;
+        BankSample s;
+        EXPECT_TRUE(audio::LoadBankSample("", name, &bytes)) << name;
+        EXPECT_TRUE(ReadBankSample(bytes, &s)) << name;
+        double peak = 0.0, energy = 0.0;
+        for (double v : s.pcm) peak = std::max(peak, std::fabs(v)), energy += v * v;
+        const double inBand = energy * ShareBetween(s.pcm, 40, 90);
+        std::printf("%s: peak %.3f, %.0f%% of its energy in 40-90 Hz\n", name, peak, 100.0 * ShareBetween(s.pcm, 40, 90));
+        return peak > 0.0 ? inBand / (peak * peak) : 0.0;
+    };
+    const double tone = perPeak("synth:thud:85:45:0.5:1"), noise = perPeak("synth:band:40:90:0.5:1");
+    EXPECT_GE(10.0 * std::log10(tone / noise), 6.0);
+}
+
+TEST(MivoSampleLoader, ImpactToneNamesItCannotMakeAreRefused) {
+    for (const char* name : {"synth:thud:85:45:0.5", "synth:thud:85:45:0.5:1:loop", "synth:thud:85:45:0.5:1.5", "synth:thud:0:45:0.5:1",
+                             "synth:thud:85:-45:0.5:1", "synth:thud:85:16000:0.5:1", "synth:thud:85:45:0:1", "synth:thud:85:45:61:1",
+                             "synth:thud:nan:45:0.5:1", "synth:thud:85:45:nan:1", "synth:thud:85:45:0.5:nan", "synth:thud:85:45:0.5:-0.1",
+                             "synth:thud:85hz:45:0.5:1"}) {
         std::vector<uint8_t> bytes;
         EXPECT_FALSE(audio::LoadBankSample("", name, &bytes)) << name;
     }
