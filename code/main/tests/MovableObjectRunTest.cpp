@@ -155,15 +155,6 @@ TEST(CorvaloMovableObjects, TheBenchDraggedInTheModeIsDrawnWhereItWasLeftAndTheN
     EXPECT_LT(Around(before, now).count, 10u) << "the new place showed the bench before it was dragged";
 }
 
-// The retrace a dumped frame was drawn at, from its note ("drawn N"); 0 without one.
-uint32_t DrawnAt(const fs::path& file) {
-    const std::string bytes = corvalo::test::ReadHostFile(file);
-    const size_t note = bytes.find(std::string("Note\0", 5)), idat = bytes.find("IDAT");
-    if (note == std::string::npos || (idat != std::string::npos && note > idat)) return 0;
-    const size_t at = bytes.find("drawn ", note);
-    return at == std::string::npos || (idat != std::string::npos && at > idat) ? 0 : uint32_t(std::strtoul(bytes.c_str() + at + 6, nullptr, 10));
-}
-
 // After a cutscene that played the skater itself (tools/disc/rides/movable_after_cutscene.txt):
 // the mode's camera takes the view and centres on the skater where it now stands, the bench is
 // where the level placed it (nothing of the scene's staging is left), it is dragged, then turned
@@ -220,7 +211,7 @@ TEST(CorvaloMovableObjects, AfterACharacterCutsceneTheModeViewsFromItsCameraTurn
     const uint32_t done = uint32_t(std::atol(log.c_str() + log.find(openKey) + openKey.size()));
     int modeFrames = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames")) {
-        const uint32_t drawn = DrawnAt(e.path());
+        const uint32_t drawn = corvalo::test::DrawnAt(e.path());
         // From the mode's first step to the pointer's pick (the ride's 1500 to 1520).
         if (drawn <= done || drawn < 1505 || drawn > 1520) continue;
         Image f;
