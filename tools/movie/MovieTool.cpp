@@ -244,8 +244,22 @@ int Info(const char* path) {
         std::fprintf(stderr, "movie: cannot read %s\n", path);
         return 1;
     }
-    MovieInfo info;
     std::string reason;
+    // A ".vp6" may hold an AVI, as the player allows: its own headers are listed.
+    if (LooksLikeAvi(bytes)) {
+        AviInfo avi;
+        if (!ReadAviInfo(bytes, &avi, &reason)) {
+            std::fprintf(stderr, "movie: %s: %s\n", path, reason.c_str());
+            return 1;
+        }
+        std::printf("AVI: video %.4s %ux%u, %u frames at %u/%u fps, %u video chunks%s\n", avi.compression, avi.width,
+                    avi.height, avi.frames, avi.rate, avi.scale, avi.videoChunks, avi.index ? ", indexed" : "");
+        if (avi.hasAudio)
+            std::printf("audio format %u, %u channel(s) at %u Hz, %u bits, %u audio chunks\n", avi.audioFormat,
+                        avi.audioChannels, avi.audioRate, avi.audioBits, avi.audioChunks);
+        return 0;
+    }
+    MovieInfo info;
     if (!ReadMovieInfo(bytes, &info, &reason)) {
         std::fprintf(stderr, "movie: %s: %s\n", path, reason.c_str());
         return 1;

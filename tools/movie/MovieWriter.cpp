@@ -286,4 +286,79 @@ bool ReadMovieInfo(const std::vector<uint8_t>& file, MovieInfo* out, std::string
     return true;
 }
 
+bool LooksLikeAvi(const std::vector<uint8_t>& file) {
+    return file.size() >= 12 && std::memcmp(file.data(), "RIFF", 4) == 0 && std::memcmp(file.data() + 8, "AVI ", 4) == 0;
+}
+
+namespace {
+
+// The RIFF chunks in [from, to): each id and its payload's place, walked by padded sizes; false
+// when one runs past the end. A "LIST" is entered with its list type as the id.
+struct RiffChunk {
+    std::string id;
+    size_t at = 0, size = 0;
+};
+bool WalkRiff(const std::vector<uint8_t>& f, size_t from, size_t to, std::vector<RiffChunk>& out, int depth = 0) {
+    while (from + 8 <= to) {
+        const std::string id(reinterpret_cast<const char*>(&f[from]), 4);
+        const size_t size = Le32(&f[from + 4]);
+        if (size > to - from - 8) return false;
+        if (id == "LIST" && size >= 4 && depth < 4) {
+            out.push_back({std::string(reinterpret_cast<const char*>(&f[from + 8]), 4), from + 12, size - 4});
+            if (!WalkRiff(f, from + 12, from + 8 + size, out, depth + 1)) return false;
+        } else {
+            out.push_back({id, from + 8, size});
+        }
+        from += 8 + size + (size & 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadAviInfo(const std::vector<uint8_t>& file, AviInfo* out, std::string* reason) {
+    if (!LooksLikeAvi(file)) {
+        *reason = "not an AVI (no RIFF AVI header)";
+        return false;
+    }
+    const size_t end = std::min(file.size(), size_t(8) + Le32(&file[4]));
+    std::vector<RiffChunk> chunks;
+    if (!WalkRiff(file, 12, end, chunks)) {
+        *reason = "a chunk runs past the end of the file";
+        return false;
+    }
+    AviInfo info;
+    bool sawVideoHeader = false;
+    std::string streamType;  // of the strl being read: its strh comes before its strf
+    for (const RiffChunk& c : chunks) {
+        const uint8_t* p = file.data() + c.at;
+        if (c.id == "avih" && c.size >= 40) {
+            info.frames = Le32(p + 16), info.width = Le32(p + 32), info.height = Le32(p + 36);
+            sawVideoHeader = true;
+        } else if (c.id == "strh" && c.size >= 32) {
+            streamType.assign(reinterpret_cast<const char*>(p), 4);
+            if (streamType == "vids") {
+                std::memcpy(info.compression, p + 4, 4);
+                info.scale = Le32(p + 20), info.rate = Le32(p + 24);
+            }
+        } else if (c.id == "strf" && streamType == "auds" && c.size >= 16) {
+            info.hasAudio = true;
+            info.audioFormat = uint16_t(p[0] | p[1] << 8), info.audioChannels = uint16_t(p[2] | p[3] << 8);
+            info.audioRate = Le32(p + 4), info.audioBits = uint16_t(p[14] | p[15] << 8);
+        } else if (c.id == "idx1") {
+            info.index = true;
+        } else if (c.id.size() == 4 && (c.id.compare(2, 2, "dc") == 0 || c.id.compare(2, 2, "db") == 0)) {
+            ++info.videoChunks;
+        } else if (c.id.size() == 4 && c.id.compare(2, 2, "wb") == 0) {
+            ++info.audioChunks;
+        }
+    }
+    if (!sawVideoHeader) {
+        *reason = "no main AVI header (avih)";
+        return false;
+    }
+    *out = info;
+    return true;
+}
+
 }  // namespace corvalo::tools::movie

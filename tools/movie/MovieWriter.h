@@ -83,6 +83,20 @@ struct MovieInfo {
 };
 bool ReadMovieInfo(const std::vector<uint8_t>& file, MovieInfo* out, std::string* reason);
 
+// What an AVI's headers and stream chunks say (a ".vp6" name may hold one).
+struct AviInfo {
+    char compression[4] = {};
+    uint32_t width = 0, height = 0, frames = 0, scale = 0, rate = 0;
+    bool hasAudio = false;
+    uint16_t audioFormat = 0, audioChannels = 0, audioBits = 0;
+    uint32_t audioRate = 0;
+    uint32_t videoChunks = 0, audioChunks = 0;
+    bool index = false;
+};
+// True when the file begins as an AVI does ("RIFF" and "AVI "), whatever follows.
+bool LooksLikeAvi(const std::vector<uint8_t>& file);
+bool ReadAviInfo(const std::vector<uint8_t>& file, AviInfo* out, std::string* reason);
+
 int RunMovie(int argc, const char* const* argv);
 
 }  // namespace corvalo::tools::movie

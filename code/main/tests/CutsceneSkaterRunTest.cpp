@@ -35,16 +35,6 @@ fs::path RunAt(int alpha) {
     return dir;
 }
 
-// The retrace a dumped frame was drawn at, from its note ("drawn N"); 0 without one.
-uint32_t DrawnAt(const fs::path& file) {
-    const std::string bytes = corvalo::test::ReadHostFile(file);
-    const size_t note = bytes.find(std::string("Note\0", 5));
-    const size_t idat = bytes.find("IDAT");
-    if (note == std::string::npos || (idat != std::string::npos && note > idat)) return 0;
-    const size_t at = bytes.find("drawn ", note);
-    return at == std::string::npos || (idat != std::string::npos && at > idat) ? 0 : uint32_t(std::strtoul(bytes.c_str() + at + 6, nullptr, 10));
-}
-
 // A run's frames by the retraces from its scene's start to their drawing, so that the three runs
 // are compared at the same moments of the scene even when a loaded host shifts them.
 std::map<long, fs::path> FramesOfTheScene(const fs::path& dir) {
@@ -55,7 +45,7 @@ std::map<long, fs::path> FramesOfTheScene(const fs::path& dir) {
     if (at == std::string::npos) return out;
     const long play = std::strtol(log.c_str() + at + key.size(), nullptr, 10);
     for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames"))
-        if (const uint32_t drawn = DrawnAt(e.path()); drawn >= uint32_t(play)) out.emplace(long(drawn) - play, e.path());
+        if (const uint32_t drawn = corvalo::test::DrawnAt(e.path()); drawn >= uint32_t(play)) out.emplace(long(drawn) - play, e.path());
     return out;
 }
 

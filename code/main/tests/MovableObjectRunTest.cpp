@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -152,6 +153,75 @@ TEST(CorvaloMovableObjects, TheBenchDraggedInTheModeIsDrawnWhereItWasLeftAndTheN
     EXPECT_LT(Around(after, was).count, 10u) << "the bench is still drawn at its first place";
     EXPECT_GT(Around(after, now).count, 40u);
     EXPECT_LT(Around(before, now).count, 10u) << "the new place showed the bench before it was dragged";
+}
+
+// After a cutscene that played the skater itself (tools/disc/rides/movable_after_cutscene.txt):
+// the mode's camera takes the view and centres on the skater where it now stands, the bench is
+// where the level placed it (nothing of the scene's staging is left), it is dragged, then turned
+// with D-pad down held by twice the Remote's roll (B would close the mode), and the reset popup's
+// "Yes" puts it back. The mode opens and closes once.
+TEST(CorvaloMovableObjects, AfterACharacterCutsceneTheModeViewsFromItsCameraTurnsTheBenchAndItsResetPutsItBack) {
+    const fs::path dir = corvalo::test::DiscPath() / "movable-after-cutscene";
+    fs::remove_all(dir);
+    corvalo::test::WriteProfilesIn(dir / "nand", kProfile);
+    if (HasFatalFailure()) return;
+    const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "movable_after_cutscene.txt");
+    std::string log;
+    // The frames are read from the folder by the retrace they were drawn at, not all loaded.
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand",
+                                 "--start-game --cutscene demo_race_decline_nis --frames 1780 --dump-frames " + (dir / "frames").string(),
+                                 ride, log, nullptr);
+    if (HasFatalFailure()) return;
+    size_t from = 0;
+    for (const char* step : {"Scene: demo_race_decline_nis play at retrace ", "SkaterRestoreable: a character cutscene plays",
+                             "Scene: demo_race_decline_nis done at retrace ", "SkaterRestoreable: restoring again after ",
+                             "cLocationTeleportDebugMenu: teleport to \"demo_bench_corner\"", "MovableObjects: the mode opens",
+                             "Camera: the view follows the movable-object camera, eye ",
+                             "MovableObjects: object 17D1ED2EC0E0A3A6 picked up at (-25.00 0.22 20.00)",
+                             "MovableObjects: object 17D1ED2EC0E0A3A6 put down at ", "MovableObjects: object 17D1ED2EC0E0A3A6 turned by ",
+                             "FrontEnd: popup answered with button 0 \"Yes\"",
+                             "MovableObjects: object 17D1ED2EC0E0A3A6 reset to (-25.00 0.22 20.00)", "MovableObjects: the mode closes",
+                             "Camera: the view follows the game camera"}) {
+        const size_t at = log.find(step, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << step << "\n" << log;
+        from = at;
+    }
+    EXPECT_EQ(corvalo::test::Count(log, "MovableObjects: the mode opens"), 1u) << "turning the bench closed the mode";
+    EXPECT_EQ(corvalo::test::Count(log, "MovableObjects: the mode closes"), 1u);
+    EXPECT_EQ(log.find("Camera: the view follows the debug camera"), std::string::npos) << log;
+
+    // The mode's camera looks down at 60 degrees from 14 m on the skater, put down at the corner's
+    // place (-20, 0, 24): its eye 7 m behind it and 12.1 m above (the skater's root a little higher).
+    float eye[3] = {};
+    ASSERT_TRUE(ReadPosition(log, "Camera: the view follows the movable-object camera, eye ", eye));
+    EXPECT_NEAR(eye[0], -20.0f, 0.1f);
+    EXPECT_NEAR(eye[1], 14.0f * 0.866f, 0.25f);
+    EXPECT_NEAR(eye[2], 24.0f + 7.0f, 0.1f);
+
+    // Rolled 45 degrees to the right, the Remote turns the bench about twice that (the place test may
+    // hold back its last steps), clockwise seen from above.
+    const std::string turnedKey = "MovableObjects: object 17D1ED2EC0E0A3A6 turned by ";
+    const double turned = std::atof(log.c_str() + log.find(turnedKey) + turnedKey.size());
+    EXPECT_LT(turned, -60.0) << "less than the roll's double";
+    EXPECT_GT(turned, -95.0);
+
+    // The frames of the mode after the cutscene are its camera's: the game view's sky is gone and
+    // the bench shows whole at its place before the drag.
+    const std::string openKey = "Scene: demo_race_decline_nis done at retrace ";
+    const uint32_t done = uint32_t(std::atol(log.c_str() + log.find(openKey) + openKey.size()));
+    int modeFrames = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames")) {
+        const uint32_t drawn = corvalo::test::DrawnAt(e.path());
+        // From the mode's first step to the pointer's pick (the ride's 1500 to 1520).
+        if (drawn <= done || drawn < 1505 || drawn > 1520) continue;
+        Image f;
+        std::string error;
+        ASSERT_TRUE(corvalo::tools::tpl::ReadPng(e.path().string(), f, error)) << error;
+        EXPECT_FALSE(Sky(f)) << "retrace " << drawn << " shows the game camera's sky";
+        EXPECT_TRUE(Compact(f)) << "retrace " << drawn << " does not show the bench whole";
+        ++modeFrames;
+    }
+    EXPECT_GT(modeFrames, 3) << "no frames of the mode's first steps";
 }
 
 }  // namespace

@@ -111,6 +111,16 @@ inline void ReadFrames(const std::filesystem::path& folder, std::vector<Image>& 
     }
 }
 
+// The retrace a dumped frame was drawn at, from its note ("drawn N"); 0 without one.
+inline uint32_t DrawnAt(const std::filesystem::path& file) {
+    const std::string bytes = ReadHostFile(file);
+    const size_t note = bytes.find(std::string("Note\0", 5)), idat = bytes.find("IDAT");
+    if (note == std::string::npos || (idat != std::string::npos && note > idat)) return 0;
+    const size_t at = bytes.find("drawn ", note);
+    if (at == std::string::npos || (idat != std::string::npos && at > idat)) return 0;
+    return uint32_t(std::strtoul(bytes.c_str() + at + 6, nullptr, 10));
+}
+
 // Runs the executable on the demo disc under `dir` with the flash folder `nand` and `options`;
 // `script`, when not empty, is its controller script. `log` gets its log and `shown`, when given,
 // every frame it showed, in order (dir/frames is emptied first). Fails the test unless it exits

@@ -1,6 +1,7 @@
 #include "code/sim/movableobjects/MovableObjects.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "code/audio/AudioSystem.h"
 #include "code/camera/CameraManager.h"
@@ -59,7 +60,13 @@ void MovableObjectsInputManager::Init(MovableObjectsManager* objects) {
 }
 
 void MovableObjectsInputManager::ResetObjectPositionCallback() {
-    if (sResetObjects) sResetObjects->ResetAllObjects();
+    if (!sResetObjects) return;
+    sResetObjects->ResetAllObjects();
+    MovableObjectDataList objects;
+    sResetObjects->Serialize(objects);
+    for (const MovableObjectData& o : objects)
+        OSReport("MovableObjects: object %016llX reset to (%.2f %.2f %.2f)\n", (unsigned long long)o.mGUID,
+                 double(o.mTransform.wAxis.x), double(o.mTransform.wAxis.y), double(o.mTransform.wAxis.z));
 }
 
 void MovableObjectsInputManager::PlaySFX(const char* name) {
@@ -283,6 +290,15 @@ void MovableObjectsInputManager::HandleRotation(const Input::InputVYK& input) {
 
 void MovableObjectsInputManager::HandleEndRotation(const Input::InputVYK& input) {
     if (input.State(Input::kIS_MovableObjectRotateObject)) return;
+    if (mMoMan) {
+        // The turn as the object's forward axis shows it, from where it pointed when picked.
+        const Matrix44Affine now = mMoMan->GetSelectedObjectTransform();
+        const float turned = std::atan2(now.zAxis.x, now.zAxis.z) -
+                             std::atan2(mInitialObjectTransform.zAxis.x, mInitialObjectTransform.zAxis.z);
+        const float degrees = std::remainder(turned, 2.0f * std::numbers::pi_v<float>) * 180.0f / std::numbers::pi_v<float>;
+        OSReport("MovableObjects: object %016llX turned by %.1f degrees\n", (unsigned long long)mMoMan->GetSelectedObject(),
+                 double(degrees));
+    }
     PutDown();
     mIsRotatingObject = false;
     SetPanning(true);

@@ -188,4 +188,46 @@ TEST(MovieTool, AviAndSubtitleFilesAndRefusals) {
     EXPECT_EQ(RunMovieTool({"frames", "--disc", dir.c_str(), "bad.vp6", dir.c_str()}).code, 1);
 }
 
+// `info` on an AVI (a ".vp6" name may hold one) lists its own headers and chunks instead of
+// refusing it as a broken chunked movie; a cut or headless AVI is refused for what it lacks.
+TEST(MovieTool, InfoReadsAnAvisHeadersAndStreams) {
+    const fs::path dir = fs::path(testing::TempDir()) / "movie-avi-info";
+    fs::create_directories(dir);
+    mv::AviLayout withAudio;
+    withAudio.width = 64, withAudio.height = 48, withAudio.rate = 25;
+    withAudio.frames.assign(10, std::vector<uint8_t>(33, 7));  // odd sizes: the walk keeps to padded chunks
+    withAudio.audioChannels = 2, withAudio.audioRate = 32000;
+    withAudio.pcm.assign(2 * 32000 / 25 * 10, 100);
+    mv::AviLayout silent = withAudio;
+    silent.audioChannels = 0, silent.pcm.clear(), silent.index = false;
+    std::vector<uint8_t> cut = mv::WriteAvi(withAudio);
+    cut.resize(cut.size() / 2);
+    std::vector<uint8_t> headless = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int code;
+        std::vector<std::string> out;  // lines, or the error's words
+    } cases[] = {
+        {"with audio", mv::WriteAvi(withAudio), 0,
+         {"AVI: video VP60 64x48, 10 frames at 25/1 fps, 10 video chunks, indexed\n",
+          "audio format 1, 2 channel(s) at 32000 Hz, 16 bits, 10 audio chunks\n"}},
+        {"silent, no index", mv::WriteAvi(silent), 0, {"AVI: video VP60 64x48, 10 frames at 25/1 fps, 10 video chunks\n"}},
+        {"cut short", cut, 1, {"runs past the end"}},
+        {"no main header", headless, 1, {"no main AVI header"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (dir / (std::string(c.name) + ".vp6")).string();
+        {
+            std::ofstream f(file, std::ios::binary);
+            f.write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        }
+        const Result r = RunMovieTool({"info", file.c_str()});
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        for (const std::string& want : c.out) EXPECT_NE((c.code ? r.err : r.out).find(want), std::string::npos) << r.out << r.err;
+        if (c.code == 0 && c.out.size() == 1) EXPECT_EQ(r.out.find("audio format"), std::string::npos) << "no audio stream";
+    }
+}
+
 }  // namespace

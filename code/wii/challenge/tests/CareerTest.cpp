@@ -491,7 +491,9 @@ TEST_F(CareerTest, UnlockActionsGrantTheirItemsAndSponsorsAnnounceOnlyWhenNew) {
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_CLOTHING, "HAT")) << "the hash ignores case";
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_LOCATIONS, "park"));
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_PACKAGES, "reward_demo"));
-    EXPECT_TRUE(Unlocks().IsUnlocked(Vyk::BE::eUNLOCK_MOVABLEOBJECTS, 0x00000000BE5C0001ull)) << "the package's movable object";
+    // The package's movable object, under the id the career's own "o:demo_bench" unlock gives and
+    // the level's bench record is unlocked by: a package granting another id leaves the bench locked.
+    EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_MOVABLEOBJECTS, "demo_bench")) << "the package's movable object";
     EXPECT_FALSE(Unlocks().IsUnlocked(Vyk::BE::eUNLOCK_CLOTHING, "nothing"));
 }
 
@@ -809,7 +811,7 @@ TEST_F(CareerTest, DemoContestWonEndToEnd) {
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_PACKAGES, "reward_demo")) << "the unlock table's package";
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_CLOTHING, "cl_crew_tee"));
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_LOCATIONS, "demo_park"));
-    EXPECT_TRUE(Unlocks().IsUnlocked(Vyk::BE::eUNLOCK_MOVABLEOBJECTS, 0x00000000BE5C0001ull));
+    EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_MOVABLEOBJECTS, "demo_bench")) << "the package's bench";
     EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_PACKAGES, "reward_next")) << "the neighbour's on-open package";
     EXPECT_EQ(Unlocks().GetUnlockableCount(), before + 7) << "the u action's two, two packages and three items";
     EXPECT_EQ(progression->mActionType, eActionType_Unlock) << "the unlock screen for the new items";

@@ -248,4 +248,20 @@ TEST(InputMapFiles, TheMovableObjectEditorOpensOnAButtonNoOtherControlTakesThen)
     ExpectChords(demo, cases);
 }
 
+// Inside the movable-object editor B closes it the moment it goes down, so nothing that starts
+// with B may turn an object: D-pad down held turns the one pointed at (not while A drags it), two
+// asks for the reset and A alone drags.
+TEST(InputMapFiles, InTheMovableObjectEditorBClosesAndDownHeldTurnsTheObject) {
+    DemoMap demo;
+    const std::vector<Chord> cases = {
+        {"B", {}, 1, {"MovableObjectClose"}, {"MovableObjectRotateObject", "MovableObjectReset"}},
+        {"B held", {1}, -1, {}, {"MovableObjectRotateObject", "MovableObjectClose"}},
+        {"down held", {11}, -1, {"MovableObjectRotateObject"}, {"MovableObjectClose", "MovableObjectDragObject"}},
+        {"A held, then down", {0}, 11, {"MovableObjectDragObject"}, {"MovableObjectRotateObject", "MovableObjectClose"}},
+        {"two", {}, 3, {"MovableObjectReset"}, {"MovableObjectClose", "MovableObjectRotateObject"}},
+        {"A held", {0}, -1, {"MovableObjectDragObject"}, {"MovableObjectRotateObject", "MovableObjectClose"}},
+    };
+    ExpectChords(demo, cases);
+}
+
 }  // namespace
