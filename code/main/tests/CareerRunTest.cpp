@@ -1,11 +1,14 @@
 // The career end to end on the demo disc: the controller-scheme screen over the game when the
 // Nunchuk is pulled mid-ride, and a new career from the main menu (the career ride): the
-// schoolyard's tutorial with its introduction screens, won by an ollie, then the career proper.
+// schoolyard's tutorial with its introduction screens, won by an ollie, then the career proper:
+// the schoolyard's contest lost and won, its unlocks, the mentor's call, the Nunchuk pulled.
 // Frames are told apart by what they show, never by when they came.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -66,6 +69,8 @@ TEST(CorvaloCareer, APulledNunchukOpensTheSchemeScreenAndANewProfileStartsWithou
     EXPECT_FALSE(SchemePanelShown(shown.back())) << "A did not close it";
 }
 
+constexpr const char* kScore = "HUD: CentralHUD shows the complete message \"Score ";
+
 // The career ride's milestones, in the order they must come; each line's start, as logged.
 constexpr const char* kCareerSteps[] = {
     "Game: LoadModule(true) with GameInfo GM_CareerTutorial, level 16 \"DIST_Corvalo_Schoolyard\"",
@@ -77,7 +82,43 @@ constexpr const char* kCareerSteps[] = {
     "HUD: CentralHUD shows the killed message",
     "FrontEnd: in-game screen \"fe/career/G25_Generic101\" opens, the game paused",
     "ChallengeFlow: the tutorials are over; the career starts on level 16",
+    // Back at the spawn, inside the contest's sign-up: signed up, left standing and lost.
+    "cLocationTeleportDebugMenu: teleport to \"freeskate_spawn_locator\"",
+    "cActivityManager: challenge 519641D2BAF18C04 starts as the main one",
+    "HUD: CentralHUD shows the failed message",
+    // Signed up again and won by the ollie off the kicker.
+    "cActivityManager: challenge 519641D2BAF18C04 starts as the main one",
+    "TrickDisplay: new trick \"Ollie\"",
+    kScore,
+    "IncomingCallManager: call 2 (\"kelvo_1_2\") released",
+    "FrontEnd: in-game screen \"fe/challenges/Scoreboard\" opens",
+    "FrontEnd: in-game screen \"fe/career/G23_Unlock\" opens, the game paused",
+    // The mentor's call on the phone, then the Nunchuk pulled.
+    "IncomingCallManager: call 2 (\"kelvo_1_2\") rings",
+    "FrontEnd: in-game screen \"fe/backpack/G11_Cellmo\" opens",
+    "IncomingCallManager: call 2 (\"kelvo_1_2\") heard",
+    "FrontEnd: in-game screen \"fe/main/G44_ControllerScheme\" opens, the game paused",
 };
+
+// The first phone call's line in the run's audio (`wav`, its sound frames traced to `trace`): its
+// tone `hz` clear, 20 dB over each of `others`.
+void ExpectCallLineTone(const fs::path& wav, const fs::path& trace, double hz, std::initializer_list<double> others) {
+    corvalo::tools::audio::SampleSource played;
+    std::string reason;
+    ASSERT_TRUE(corvalo::tools::audio::ReadWav(corvalo::test::ReadBytes(wav), &played, &reason)) << reason;
+    const std::vector<float> mono = corvalo::test::MonoOfStereo(played.interleaved);
+    size_t spoken = 0;
+    std::ifstream lines(trace);
+    for (std::string line; std::getline(lines, line) && !spoken;)
+        if (line.find(" speech=9") != std::string::npos) std::sscanf(line.c_str(), "frame %*u sample %zu", &spoken);
+    ASSERT_GT(spoken, 0u) << "the call's line never played";
+    const uint32_t rate = played.sampleRate;
+    const size_t at = spoken + rate * 3 / 100, n = rate / 5;
+    const double line = corvalo::test::ToneLevel(mono, at, n, rate, hz);
+    EXPECT_GT(line, -20.0) << "the call's line at " << hz << " Hz";
+    for (double other : others)
+        EXPECT_LE(corvalo::test::ToneLevel(mono, at, n, rate, other), line - 20.0) << other << " Hz in the line at " << hz << " Hz";
+}
 
 // The milestones' lines as found in order (each searched from the end of the one before); an empty
 // entry where one is missing.
@@ -95,30 +136,45 @@ std::vector<std::string> CareerSequence(const std::string& log) {
         // The frame a step came at follows the menus' and the load's pace on the host: left out.
         for (const char* when : {" at retrace ", " at step "})
             if (const size_t cut = line.find(when); cut != std::string::npos) line.erase(cut);
+        // So does the score, by where the ride's inputs meet the skater: the target reached is
+        // what counts.
+        if (line.compare(0, std::strlen(kScore), kScore) == 0) {
+            EXPECT_GE(std::atoi(line.c_str() + std::strlen(kScore)), 100) << line;
+            line.erase(std::strlen(kScore));
+        }
         found.push_back(line);
         from = end;
     }
     return found;
 }
 
-TEST(CorvaloCareer, CareerFromTheMainMenuPlaysTheTutorialThenStartsTheCareerTheSameTwice) {
+// The ride's log follows the milestones in order, twice the same; the contest is lost once before
+// it is won, and the mentor's call speaks its own line (call 2's tone, 1120 Hz, not the intro
+// call's 494 Hz nor its neighbours').
+TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialAndTheSchoolyardChapterTheSameTwice) {
     const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "career.txt");
     ASSERT_FALSE(ride.empty());
     std::vector<std::string> runs[2];
     for (int run = 0; run < 2; ++run) {
         const fs::path dir = corvalo::test::DiscPath() / ("career-ride-" + std::to_string(run));
+        const fs::path wav = dir / "run.wav", trace = dir / "run.trace";
         std::string log;
         std::vector<Image> shown;
-        corvalo::test::RunFresh(dir, "", ride, 2000, log, shown);
+        corvalo::test::RunFresh(dir, "--dump-audio " + wav.string() + " --trace-audio " + trace.string(), ride, 7800, log,
+                                shown);
         if (HasFatalFailure()) return;
         runs[run] = CareerSequence(log);
         for (size_t i = 0; i < runs[run].size(); ++i) EXPECT_FALSE(runs[run][i].empty()) << "missing: " << kCareerSteps[i] << "\n" << log;
         EXPECT_EQ(Find(log, "has no in-game screen"), std::string::npos) << log;
         EXPECT_EQ(Find(log, "ChallengeFlow: the tutorials are over"), log.rfind("ChallengeFlow: the tutorials are over")) << "twice";
+        const size_t career = Find(log, "ChallengeFlow: the tutorials are over");
+        const size_t lost = Find(log, "HUD: CentralHUD shows the failed message", career);
+        EXPECT_EQ(lost, log.rfind("HUD: CentralHUD shows the failed message")) << "the contest lost more than once";
         if (run == 0) {
             ASSERT_FALSE(shown.empty());
             // The career goes on over the schoolyard, nothing in front of it.
             EXPECT_FALSE(DarkBlue(At(shown.back(), 146, 300)) && DarkBlue(At(shown.back(), 486, 300)));
+            ExpectCallLineTone(wav, trace, 1120.0, {494.0, 1110.0, 1140.0});
         }
     }
     EXPECT_EQ(runs[0], runs[1]) << "the two runs logged another sequence";
@@ -156,21 +212,7 @@ TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelE
     }
     // The sponsor's call speaks its own line: call 86's tone (1960 Hz), not the intro call's 494 Hz
     // nor the line of call 74, whose selectors it once shared (1840 Hz).
-    corvalo::tools::audio::SampleSource played;
-    std::string reason;
-    ASSERT_TRUE(corvalo::tools::audio::ReadWav(corvalo::test::ReadBytes(wav), &played, &reason)) << reason;
-    const std::vector<float> mono = corvalo::test::MonoOfStereo(played.interleaved);
-    size_t spoken = 0;
-    std::ifstream lines(trace);
-    for (std::string line; std::getline(lines, line) && !spoken;)
-        if (line.find(" speech=9") != std::string::npos) std::sscanf(line.c_str(), "frame %*u sample %zu", &spoken);
-    ASSERT_GT(spoken, 0u) << "the call's line never played";
-    const uint32_t rate = played.sampleRate;
-    const size_t at = spoken + rate * 3 / 100, n = rate / 5;
-    const double line = corvalo::test::ToneLevel(mono, at, n, rate, 1960.0);
-    EXPECT_GT(line, -20.0) << "call 86's line";
-    for (double other : {494.0, 1840.0, 2030.0})
-        EXPECT_LE(corvalo::test::ToneLevel(mono, at, n, rate, other), line - 20.0) << other << " Hz in call 86's line";
+    ExpectCallLineTone(wav, trace, 1960.0, {494.0, 1840.0, 2030.0});
 }
 
 // The Remote's flick that ollies (as push_ollie.txt), for a line at frame `frame`.

@@ -4,13 +4,16 @@
 
 #include "AttribSys/runtime/Key.h"
 #include "activity/Activity.h"
+#include "activitymanager/ActivityManager.h"
 #include "challengeeventbroadcaster/ChallengeEventBroadcaster.h"
 #include "code/fe/FrontEndManager.h"
 #include "code/pres/PresentationSingletons.h"
 #include "code/wii/be/BackEndManager.h"
 #include "code/wii/be/GameBackEnd.h"
 #include "code/wii/be/ProfileBackEnd.h"
+#include "code/sim/Simulation.h"
 #include "code/wii/challenge/ProgressionManager.h"
+#include "code/wii/challenge/VykChallengeSystem.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "platform/os/OSReport.h"
@@ -148,6 +151,10 @@ void cChallengeFlowManager::StartCareerFlow() {
     Info().gameMode = BE::GM_Career;
     OSReport("ChallengeFlow: the tutorials are over; the career starts on level %d\n", int(Info().gameLevel));
     mProgression.UpdateOpenChallenges();
+    // The career's challenges have just opened: the level's sign-ups must take them in now, or the
+    // first of them could not be signed up until some later close asked again.
+    if (VykChallengeSystem* challenges = Simulation::GetChallengeSystem(); challenges && challenges->ActivityManager)
+        challenges->ActivityManager->ReevaluatePrereqActivities(challenges->GetSimBroadcaster());
     if (BE::GameBackEnd* game = BE::BackEndManager::Get<BE::GameBackEnd>()) game->SetLoadingNewLevel(true);
     CallTrace("GameModule::PlayLevelIntroMovie");  // named also when no game runs (tests)
     if (GameModule* module = GameModule::sRunning) module->PlayLevelIntroMovie();

@@ -497,6 +497,27 @@ TEST_F(CareerTest, UnlockActionsGrantTheirItemsAndSponsorsAnnounceOnlyWhenNew) {
     EXPECT_FALSE(Unlocks().IsUnlocked(Vyk::BE::eUNLOCK_CLOTHING, "nothing"));
 }
 
+// The disc's first career win offers the board sponsor: its unlock action arms the board flag and
+// grants the "Board" sponsorship with the brand, so the new sponsor is announced and the sponsor
+// flow has a kind to offer.
+TEST_F(CareerTest, TheDiscsSchoolyardContestOffersTheBoardSponsor) {
+    Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+    progression->LoadFromBytes(Table(ReadFile(std::string(CORVALO_SOURCE_DIR) + "/tools/disc/progression/wii_progress.txt")),
+                               Table("table tutorial\n"));
+    const int32_t index = progression->FindIndex("schoolyard_contest01");
+    ASSERT_GE(index, 0);
+    std::string unlockSlot;
+    for (const auto& slot : RecordAt(index).mActions)
+        if (Vyk::Challenge::SlotText(slot).substr(0, 2) == "u:") unlockSlot = Vyk::Challenge::SlotText(slot);
+    ASSERT_FALSE(unlockSlot.empty()) << "the contest unlocks nothing";
+    Unlocks().ResetCareerUnlocks();
+    trace.clear();
+    progression->DoUnlocks(unlockSlot);
+    EXPECT_TRUE(Traced("CentralHUD::ShowNewSponsor $CAS_alder")) << unlockSlot;
+    EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_SPONSORSHIP, "Board")) << unlockSlot;
+    EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_SPONSORSHIP, "CAS_alder")) << unlockSlot;
+}
+
 TEST_F(CareerTest, OnOpenTokensApplyToTheCompletedRecord) {
     Load(Rec("career_a", "  action = \"m:yoln_4_1\"\n") + Rec("career_b", "  required_hero = 1\n  onopen = \"m=kelvo_4_2;s=101:3;p=reward_demo;o=ID_OPEN;x=1\"\n") +
          Rec("goto_a", "  reward_hero = 1\n") + Rec("demo_next_contest", "  required_hero = 2\n  onopen = \"m=2917;s=101:4\"\n"));

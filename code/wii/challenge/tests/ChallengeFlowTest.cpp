@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "packages/vyk/scaffold/tests/TestApp.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/LoadModule.h"
+#include "tools/progression/ProgressionTool.h"
 #include "vykchallenge/ChallengeSignUpManager.h"
 #include "vykgenerated/eventsys/Messages.h"
 
@@ -26,6 +29,22 @@ namespace {
 
 using Vyk::BE::GameBackEnd;
 using Vyk::Challenge::cChallengeFlowManager;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A progression table built from its source by the progression writer.
+std::vector<uint8_t> Table(const std::string& source) {
+    std::vector<uint8_t> out;
+    std::vector<std::string> warnings;
+    std::string error;
+    EXPECT_TRUE(corvalo::tools::progression::Build(source, out, warnings, error)) << error;
+    return out;
+}
 
 std::vector<std::string> gCalls;
 void Record(const char* call) { gCalls.emplace_back(call); }
@@ -133,6 +152,23 @@ TEST_F(ChallengeFlowTest, SkippingTutorialsOutsideAChallengeStartsTheCareerAtOnc
     EXPECT_EQ(Count("cProgressionManager::UpdateOpenChallenges"), 1);
     EXPECT_EQ(Count("GameModule::PlayLevelIntroMovie"), 1);
     EXPECT_FALSE(Flow().AreTutorialsSkipped());
+}
+
+// A new career's tutorials open none of the career's challenges, so the level's sign-ups hold none
+// of them; the career's start opens them, and the sign-ups take them in at once: riding into the
+// first one's spot signs up for it.
+TEST_F(ChallengeFlowTest, StartingTheCareerGivesTheLevelsSignUpsTheChallengesItOpens) {
+    GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_CareerTutorial;
+    const std::string tables = std::string(CORVALO_SOURCE_DIR) + "/tools/disc/progression/";
+    Progression().LoadFromBytes(Table(ReadFile(tables + "wii_progress.txt")), Table(ReadFile(tables + "wii_tutorials.txt")));
+    Challenges().ActivityManager->ReevaluatePrereqActivities(nullptr);
+    const Vyk::Challenge::cChallengeSignUpManager& signUp = *Challenges().SignUpManager;
+    const auto passed = [&] { return std::count(signUp.GetPassedActivities().begin(), signUp.GetPassedActivities().end(), Contest()); };
+    ASSERT_NE(Contest(), nullptr);
+    ASSERT_EQ(std::count(signUp.GetAllSignUpActivities().begin(), signUp.GetAllSignUpActivities().end(), Contest()), 1);
+    EXPECT_EQ(passed(), 0) << "open during the tutorials";
+    Flow().StartCareerFlow();
+    EXPECT_EQ(passed(), 1) << "the career's start left the contest's sign-up shut";
 }
 
 // During a tutorial the skip ends it first; the career starts when it has shut down.
