@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/os/Host.h"
+#include "platform/os/OSThread.h"
 #include "ztfilesystem/FileSystem.h"
 
 namespace zt::core::filesys {
@@ -32,6 +34,8 @@ Device* AsyncOp::Executor() const {
 
 void AsyncOp::Begin(Callback callback, void* context, int32_t priority, ExecFunc exec) {
     mCancelled = false;
+    mDoneAt = 0;
+    mDoneBy = nullptr;
     mStatus = OPSTATUS_PENDING;
     mTotalBytes = 0;
     mCallbackFunc = callback ? callback : DefaultAsyncOpCallback;
@@ -113,9 +117,17 @@ void AsyncOp::SetPriority(int32_t priority) {
 }
 
 OpStatus AsyncOp::GetStatus(uint64_t deadline) {
-    if (deadline != 0)
+    if (deadline != 0) {
         if (Device* device = Executor()) device->Wait(this, deadline);
-    return mStatus.load();
+        const OpStatus status = mStatus.load();
+        // Waited for: from here every look sees it.
+        if (status != OPSTATUS_PENDING) mDoneAt = 0;
+        return status;
+    }
+    const OpStatus status = mStatus.load();
+    if (status != OPSTATUS_PENDING && mDoneBy.load() != OSGetCurrentThread() && !platform::os::IsHandedOver(mDoneAt.load()))
+        return OPSTATUS_PENDING;
+    return status;
 }
 
 Handle* AsyncOp::GetResultHandle() {

@@ -49,6 +49,10 @@ public:
     void SetPriority(int32_t priority);
     // With a non-zero deadline (thread clock, ms) waits until the request has left PENDING or the
     // deadline has passed. Never call a waiting query on the thread that executes the request.
+    // A look without a deadline sees an ended request only once it is handed over (see
+    // platform::os::IsHandedOver), except on the thread that ended it: the device thread works
+    // beside the looker, so a look that came while it was still at it would otherwise find it done
+    // or not as the host ran the two.
     OpStatus GetStatus(uint64_t deadline = 0);
     Handle* GetResultHandle();
     uint64_t GetResultSize();
@@ -56,6 +60,11 @@ public:
     static void DefaultAsyncOpCallback(AsyncOp*) {}
 
     std::atomic<OpStatus> mStatus{OPSTATUS_NEW};
+    // The hand-over stamp of the request's end and the thread that ended it (which sees it at once,
+    // as the callbacks do), written before mStatus; a stamp of 0 for an end the requester saw come
+    // (its own thread ended it, or it waited for it).
+    std::atomic<uint64_t> mDoneAt{0};
+    std::atomic<const void*> mDoneBy{nullptr};
     bool mCancelled = false;
     bool mIsRead = false;
     int32_t mPriority = 0;

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "TwMalloc/ICoreAllocator.h"
+#include "platform/os/Host.h"
+#include "platform/os/OSThread.h"
 #include "ztfilesystem/AsyncOp.h"
 #include "ztfilesystem/DvdDriver.h"
 #include "ztfilesystem/NullDriver.h"
@@ -347,6 +349,8 @@ int32_t Device::ThreadEntry(void* context) {
             // Take the callback before publishing the result: a waiter may end the record's life
             // (a stack record going out of scope) as soon as it sees the status change.
             AsyncOp::Callback callback = op->mCallbackFunc ? op->mCallbackFunc : AsyncOp::DefaultAsyncOpCallback;
+            op->mDoneAt = platform::os::HandOverStamp();
+            op->mDoneBy = OSGetCurrentThread();
             op->mStatus = result;
             callback(op);  // may start the record's next request, or free it
             Manager* m = Manager::GetInstance();

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "TwMalloc/ICoreAllocator.h"
+#include "platform/os/Host.h"
+#include "platform/os/OSThread.h"
 #include "thread/ThreadTypes.h"
 #include "ztfilesystem/FileSystem.h"
 
@@ -90,12 +92,18 @@ void ASyncLoadOp::Clear() {
     mUserData = nullptr;
     mOpen = mCancel = mClose = 0;
     mRelease = 0;
+    mDoneAt = 0;
+    mDoneBy = nullptr;
     mPriority = 0;
     mCallback = nullptr;
 }
 
 eASyncLoadStatus ASyncLoadOp::GetStatus() const {
-    switch (mState.load()) {
+    const eASyncLoadState state = mState.load();
+    if (state == kASyncLoadState_Complete || state == kASyncLoadState_Error || state == kASyncLoadState_Cancelled)
+        if (mDoneBy.load() != OSGetCurrentThread() && !platform::os::IsHandedOver(mDoneAt.load()))
+            return kASyncLoadStatus_Busy;
+    switch (state) {
     case kASyncLoadState_Complete: return mCancel ? kASyncLoadStatus_Cancelled : kASyncLoadStatus_Complete;
     case kASyncLoadState_Error: return mCancel ? kASyncLoadStatus_Cancelled : kASyncLoadStatus_Failed;
     case kASyncLoadState_Cancelled: return kASyncLoadStatus_Cancelled;
@@ -339,6 +347,8 @@ void FileLoader::Finish(ASyncLoadOp* op, eASyncLoadState state) {
         m->ReleaseASyncLoadOp(op);
         return;
     }
+    op->mDoneAt = platform::os::HandOverStamp();
+    op->mDoneBy = OSGetCurrentThread();
     op->mState = state;
     if (op->mCallback) op->mCallback->OnComplete(op);
     m->mPendingASyncLoadListMutex.Unlock();

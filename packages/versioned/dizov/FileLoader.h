@@ -71,6 +71,10 @@ public:
     ASyncLoadOp(const ASyncLoadOp&) = delete;
     ASyncLoadOp& operator=(const ASyncLoadOp&) = delete;
 
+    // The outcome once it is handed over (see platform::os::IsHandedOver): the device thread ends
+    // a load beside the thread that looks, so a look while it was at it would otherwise find it
+    // ended or busy as the host ran the two; until then a load reads as busy, except to the thread
+    // that ended it.
     eASyncLoadStatus GetStatus() const;
     // Ends the user's part: hands over (or frees) the buffer and gives the operation back to the
     // loader. Every operation handed out must be released once, whatever its outcome. An
@@ -86,6 +90,10 @@ public:
     FileLoader* mManager;
     char mFilename[kMaxLoadPathLength + 1];
     std::atomic<eASyncLoadState> mState;
+    // The hand-over stamp of the end and the thread that ended it (which sees it at once, as its
+    // callback does), written before mState.
+    std::atomic<uint64_t> mDoneAt{0};
+    std::atomic<const void*> mDoneBy{nullptr};
     Qe::Allocator::ICoreAllocator* mCoreAllocator = nullptr;
     uint32_t mMemFlags;
     uint32_t mAlign;

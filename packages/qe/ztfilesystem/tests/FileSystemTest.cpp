@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "FsTestSupport.h"
 #include "platform/dvd/DiscHost.h"
+#include "platform/os/Host.h"
 #include "platform/os/OSThread.h"
 #include "ztfilesystem/AsyncOp.h"
 #include "ztfilesystem/FileSystem.h"
@@ -144,6 +146,82 @@ TEST_F(FileSystem, ARecordMayBeFreedAsSoonAsItsResultShows) {
     open.Close(h);
     EXPECT_EQ(open.GetStatus(Qe::Thread::kTimeoutNone), OPSTATUS_COMPLETE);
 }
+
+// A request the device thread ended while its requester ran on is seen by a look without a
+// deadline only from the requester's next wait that found every thread waiting, whichever of the
+// two the host ran first; a waiting look sees it at once, and the real clock hands it over as it
+// ends. Each case lets the device thread finish before the first look (the requester spins on the
+// host until it has), the order a fast host gives.
+struct HandOverCase {
+    const char* name;
+    platform::os::ClockMode clock;
+    const char* open;      // opened, or read from when `read` is set
+    bool read;             // a read of the opened file instead of its open
+    bool waitingLook;      // the first look waits (a deadline) instead of looking once
+    void (*between)();     // what the requester does between the end and its first look
+    bool seen;
+    OpStatus status;       // the request's outcome
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* os) { *os << c.name; }
+
+void Nothing() {}
+void Yield() { OSYieldThread(); }
+
+class FileSystemHandOver : public FileSystem, public ::testing::WithParamInterface<HandOverCase> {
+protected:
+    void TearDown() override { platform::os::SetClockMode(platform::os::ClockMode::Virtual); }
+};
+
+TEST_P(FileSystemHandOver, AnEndedRequestIsSeenFromTheSameLookOnAnyHost) {
+    const HandOverCase& c = GetParam();
+    platform::os::SetClockMode(c.clock);
+    AsyncOp op;
+    Handle* opened = nullptr;
+    char buffer[32] = {};
+    if (c.read) {
+        op.Open(c.open, 0);
+        opened = op.GetResultHandle();
+        ASSERT_NE(opened, nullptr);
+        op.Read(opened, buffer, 0, sizeof buffer);
+    } else {
+        op.Open(c.open, 0);
+    }
+    while (op.mStatus.load() == OPSTATUS_PENDING) {
+    }
+    c.between();
+    const OpStatus first = op.GetStatus(c.waitingLook ? Qe::Thread::kTimeoutNone : Qe::Thread::kTimeoutImmediate);
+    EXPECT_EQ(first, c.seen ? c.status : OPSTATUS_PENDING) << c.name;
+    if (c.seen) EXPECT_EQ(op.GetStatus(), c.status) << c.name << ": a later look sees it too";
+    OSYieldThread();
+    EXPECT_EQ(op.GetStatus(), c.status) << c.name << ", after a yield";
+    if (Handle* h = c.read ? opened : op.mFileHandle) {
+        op.Close(h);
+        op.GetStatus(Qe::Thread::kTimeoutNone);
+    }
+}
+
+const HandOverCase kHandOverCases[] = {
+    {"an open looked at before any wait", platform::os::ClockMode::Virtual, "test:/10", false, false, Nothing, false,
+     OPSTATUS_COMPLETE},
+    {"an open looked at after a yield", platform::os::ClockMode::Virtual, "test:/10", false, false, Yield, true,
+     OPSTATUS_COMPLETE},
+    {"an open that fails, looked at before any wait", platform::os::ClockMode::Virtual, "test:/none", false, false,
+     Nothing, false, OPSTATUS_FAILED},
+    {"a read looked at before any wait", platform::os::ClockMode::Virtual, "test:/20", true, false, Nothing, false,
+     OPSTATUS_COMPLETE},
+    {"an open waited for", platform::os::ClockMode::Virtual, "test:/10", false, true, Nothing, true, OPSTATUS_COMPLETE},
+    {"the real clock, an open looked at before any wait", platform::os::ClockMode::Real, "test:/10", false, false,
+     Nothing, true, OPSTATUS_COMPLETE},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileSystemHandOver, ::testing::ValuesIn(kHandOverCases),
+                         [](const ::testing::TestParamInfo<HandOverCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 TEST_F(FileSystem, BoundsAreRefusedNotOverrun) {
     // Six locations at most.

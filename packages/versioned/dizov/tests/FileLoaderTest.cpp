@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -16,7 +17,9 @@
 #include "dizov/FileLoader.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
+#include "platform/os/Host.h"
 #include "platform/os/OSSync.h"
+#include "platform/os/OSThread.h"
 #include "tests/support/TestPlatform.h"
 #include "thread/ThreadTypes.h"
 #include "ztfilesystem/FileSystem.h"
@@ -436,6 +439,72 @@ TEST_F(Loader, AFileThatDoesNotOpenFails) {
         EXPECT_EQ(size, 0u);
     }
 }
+
+// A load the device thread ends while the requester runs on is seen by the requester's look only
+// from its next wait that found every thread waiting, whichever of the two the host ran first; the
+// callback, on the thread that ended it, sees the outcome at once; the real clock hands it over
+// as it ends. Each case lets the load end before the first look (the requester spins on the host
+// until the callback has run), the order a fast host gives.
+struct HandOverCase {
+    const char* name;
+    platform::os::ClockMode clock;
+    const char* path;
+    void (*between)();
+    bool seen;
+    eASyncLoadStatus status;
+};
+
+void PrintTo(const HandOverCase& c, std::ostream* os) { *os << c.name; }
+
+void Nothing() {}
+void Yield() { OSYieldThread(); }
+
+class LoaderHandOver : public Loader, public ::testing::WithParamInterface<HandOverCase> {
+protected:
+    void TearDown() override {
+        platform::os::SetClockMode(platform::os::ClockMode::Virtual);
+        Loader::TearDown();
+    }
+};
+
+TEST_P(LoaderHandOver, AnEndedLoadIsSeenFromTheSameLookOnAnyHost) {
+    const HandOverCase& c = GetParam();
+    Mem().Put("handed.bin", Bytes(5000));
+    Mem().Put("handed-empty.bin", {});
+    platform::os::SetClockMode(c.clock);
+    Recorder recorder;
+    ASyncLoadOp* op = loader->ASyncLoad(c.path, 1, 16, &recorder, &allocator);
+    ASSERT_NE(op, nullptr);
+    while (recorder.calls.load() == 0) {
+    }
+    EXPECT_EQ(recorder.status.load(), c.status) << c.name << ": the callback sees its own outcome";
+    c.between();
+    EXPECT_EQ(op->GetStatus(), c.seen ? c.status : kASyncLoadStatus_Busy) << c.name;
+    OSYieldThread();
+    EXPECT_EQ(op->GetStatus(), c.status) << c.name << ", after a yield";
+    op->Release(nullptr, nullptr);
+}
+
+const HandOverCase kHandOverCases[] = {
+    {"a load looked at before any wait", platform::os::ClockMode::Virtual, "mem:handed.bin", Nothing, false,
+     kASyncLoadStatus_Complete},
+    {"a load looked at after a yield", platform::os::ClockMode::Virtual, "mem:handed.bin", Yield, true,
+     kASyncLoadStatus_Complete},
+    {"an empty file looked at before any wait", platform::os::ClockMode::Virtual, "mem:handed-empty.bin", Nothing,
+     false, kASyncLoadStatus_Complete},
+    {"a missing file looked at before any wait", platform::os::ClockMode::Virtual, "mem:nothing-here.bin", Nothing,
+     false, kASyncLoadStatus_Failed},
+    {"the real clock, a load looked at before any wait", platform::os::ClockMode::Real, "mem:handed.bin", Nothing,
+     true, kASyncLoadStatus_Complete},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoaderHandOver, ::testing::ValuesIn(kHandOverCases),
+                         [](const ::testing::TestParamInfo<HandOverCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 TEST_F(Loader, AFourthLoadWaitsForARelease) {
     ASyncLoadOp* ops[3];
