@@ -177,7 +177,11 @@ const char* LanguageManager::GetLanguageName(eLanguages language) {
     return row ? row->Name : "";
 }
 
-const char* LanguageManager::GetCurrentLanguageName() { return GetLanguageName(eLanguages(GetCurrentLanguage())); }
+// Looked up by the localiser's number as it stands: it need not be one of the enumeration's values.
+const char* LanguageManager::GetCurrentLanguageName() {
+    const LanguageInfo* row = RowOf(GetCurrentLanguage());
+    return row ? row->Name : "";
+}
 
 int LanguageManager::GetLanguageIndex() {
     const LanguageInfo* row = RowOf(GetCurrentLanguage());

@@ -109,8 +109,9 @@ TEST_F(LanguageManagerTest, TheDemoPacksHoldEveryLabelTheCodeNames) {
     LocalizerManager::PackedToUCS2(wide, 32, money);
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(wide)), u"1 235 \u20ac");
 
-    // A language no row has reloads the current one.
-    LanguageManager::SetLanguage(LanguageManager::eLanguages(42));
+    // A language no row has reloads the current one. (The count itself: any number past the
+    // enumeration's range would be no language value at all.)
+    LanguageManager::SetLanguage(LanguageManager::eLANGUAGE_MAX);
     EXPECT_STREQ(LanguageManager::GetCurrentLanguageName(), "FRENCH");
     EXPECT_EQ(LanguageManager::GetLoadedCategoryCount(), 3);
     EXPECT_GE(LanguageManager::mLocalizerDatabaseID, 0);
