@@ -901,6 +901,37 @@ TEST_F(CorvaloWindowInput, FourVirtualControllersTakeFourChannelsAndTheFirstRumb
     EXPECT_EQ(probe.find("rumble -1 "), std::string::npos) << "every rumble for one of the probe's controllers";
 }
 
+// The newest frame in a frame dump whose retrace is `from` or later, once its writer has finished
+// it (a file still being written does not read as a PNG, and the one before it is taken); empty
+// while there is none.
+std::vector<uint32_t> NewestFrame(const fs::path& dir, int64_t from) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        files.push_back(it->path());
+    std::sort(files.rbegin(), files.rend());  // frame_NNNNNN.png: the newest first
+    for (size_t i = 0; i < files.size() && i < 3; ++i) {
+        corvalo::tools::tpl::Image img;
+        std::string error;
+        if (!corvalo::tools::tpl::ReadPng(files[i].string(), img, error)) continue;
+        if (RetraceOf(Read(files[i])) < from) break;
+        return img.rgba;
+    }
+    return {};
+}
+
+// The main menu's chosen item (0 FREE SKATE to 6 CAREER) in a dumped 640 x 480 frame, from the
+// first row of the orange bar behind it (the items 36 pixels apart from 184); -1 without the bar.
+int MenuItemChosen(const std::vector<uint32_t>& rgba) {
+    if (rgba.size() != size_t(640) * 480) return -1;
+    for (uint32_t y = 150; y < 470; ++y) {
+        const uint32_t v = rgba[size_t(y) * 640 + 180];
+        const uint32_t r = v >> 24, g = v >> 16 & 0xFF, b = v >> 8 & 0xFF;
+        if (r > 200 && g > 110 && g < 180 && b < 80) return int(y + 18 - 184) / 36;
+    }
+    return -1;
+}
+
 // The reference for a board on a pad: the main menu's BOARD with a scripted `board 27 27 9 9` (the
 // board connected at the start, empty until its zero point is taken), its last frame.
 corvalo::tools::tpl::Image ScriptedBoardScreen(const fs::path& dir) {
@@ -1037,21 +1068,51 @@ TEST_F(CorvaloWindowInput, ABoardFromAPadOrAnEventDeviceShowsTheBoardScreenAScri
         }
         Settled(dir, run, id);
         if (HasFatalFailure()) return;
-        for (int i = 0; i < 3; ++i) {
-            const int64_t now = Now(dir, id);
-            Key(display.Name(), id, "s");  // the Remote's cross, down
-            ASSERT_TRUE(until(now, 30));
+        // A key held until the input trace shows player 0's `action` on, then let go: a press
+        // shorter than the game's look at its controllers would be lost, and one held by the host
+        // a set time could last any number of frames on a busy host.
+        auto pressSeen = [&](const std::string& key, const std::string& action) {
+            const std::string on = "player 0 " + action + " 1";
+            auto seen = [&] {
+                size_t n = 0;
+                for (const TraceLine& t : ReadTrace(dir / "trace.txt")) n += t.rest == on;
+                return n;
+            };
+            const size_t before = seen();
+            Shell(display.Name(), "xdotool windowfocus --sync " + id + " keydown " + key);
+            const bool took = WaitUntil(30, [&] { return seen() > before || run.Ended(); });
+            Shell(display.Name(), "xdotool keyup " + key);
+            return took;
+        };
+        // Down the menu to BOARD (the fourth item), each press's outcome read off the bar in the
+        // frames: a press the menu heard before it took keys moves nothing, and one whose release
+        // a busy host let through past the pad's repeat delay moves the bar on and on (to CAREER,
+        // the last item, at worst). Either is mended by the next press, up or down, rather than a
+        // count of presses being trusted.
+        auto chosen = [&] {
+            const int64_t after = Now(dir, id);
+            std::vector<uint32_t> frame;
+            EXPECT_TRUE(until(after, 30));
+            EXPECT_TRUE(WaitUntil(60, [&] { return !(frame = NewestFrame(dir / "frames", after + 30)).empty() || run.Ended(); }));
+            return MenuItemChosen(frame);
+        };
+        constexpr int kBoardItem = 3;
+        int item = chosen();
+        for (int press = 0; press < 12 && item >= 0 && item != kBoardItem; ++press) {
+            // The Remote's cross: S down, W up.
+            const bool down = item < kBoardItem;
+            EXPECT_TRUE(pressSeen(down ? "s" : "w", down ? "OvoDown" : "OvoUp"));
+            item = chosen();
         }
-        Key(display.Name(), id, "Return");
+        ASSERT_EQ(item, kBoardItem) << "the menu's bar behind BOARD\n" << Read(dir / "trace.txt");
+        ASSERT_TRUE(pressSeen("Return", "OvoSelect"));
         ASSERT_TRUE(WaitUntil(60, [&] { return shown("main/F03_BalanceBoard.ovo") || run.Ended(); })) << Read(dir / "log.txt");
         Settled(dir, run, id);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(until(Now(dir, id), 60));
         run.Interrupt();
         EXPECT_EQ(run.Wait(60), 0) << Read(dir / "err.txt");
-        const auto frames = FramesByRetrace(dir / "frames");
-        ASSERT_FALSE(frames.empty());
-        const std::vector<uint32_t>& last = frames.rbegin()->second;
+        const std::vector<uint32_t> last = NewestFrame(dir / "frames", 0);
         ASSERT_EQ(last.size(), scripted.rgba.size());
         size_t unlike = 0;
         for (size_t i = 0; i < last.size(); ++i) unlike += last[i] != scripted.rgba[i];
