@@ -1070,42 +1070,51 @@ TEST_F(CorvaloWindowInput, ABoardFromAPadOrAnEventDeviceShowsTheBoardScreenAScri
         if (HasFatalFailure()) return;
         // A key held until the input trace shows player 0's `action` on, then let go: a press
         // shorter than the game's look at its controllers would be lost, and one held by the host
-        // a set time could last any number of frames on a busy host.
-        auto pressSeen = [&](const std::string& key, const std::string& action) {
-            const std::string on = "player 0 " + action + " 1";
-            auto seen = [&] {
-                size_t n = 0;
-                for (const TraceLine& t : ReadTrace(dir / "trace.txt")) n += t.rest == on;
-                return n;
+        // a set time could last any number of frames on a busy host. The frame the window saw the
+        // release in (its echo, `desktop key ECHO up`); -1 when the game did not take the press or
+        // the release did not come.
+        auto pressSeen = [&](const std::string& key, const std::string& echo, const std::string& action) {
+            const std::string on = "player 0 " + action + " 1", up = "desktop key " + echo + " up";
+            auto lines = [&](const std::string& what) {
+                std::vector<int64_t> frames;
+                for (const TraceLine& t : ReadTrace(dir / "trace.txt"))
+                    if (t.rest == what) frames.push_back(t.frame);
+                return frames;
             };
-            const size_t before = seen();
+            const size_t taken = lines(on).size(), released = lines(up).size();
             Shell(display.Name(), "xdotool windowfocus --sync " + id + " keydown " + key);
-            const bool took = WaitUntil(30, [&] { return seen() > before || run.Ended(); });
+            const bool took = WaitUntil(30, [&] { return lines(on).size() > taken || run.Ended(); });
             Shell(display.Name(), "xdotool keyup " + key);
-            return took;
+            int64_t at = -1;
+            WaitUntil(30, [&] {
+                const std::vector<int64_t> frames = lines(up);
+                if (frames.size() > released) at = frames.back();
+                return at >= 0 || run.Ended();
+            });
+            return took ? at : -1;
         };
         // Down the menu to BOARD (the fourth item), each press's outcome read off the bar in the
-        // frames: a press the menu heard before it took keys moves nothing, and one whose release
-        // a busy host let through past the pad's repeat delay moves the bar on and on (to CAREER,
-        // the last item, at worst). Either is mended by the next press, up or down, rather than a
-        // count of presses being trusted.
-        auto chosen = [&] {
-            const int64_t after = Now(dir, id);
+        // frames 30 after its release, when any repeat is over: a press the menu heard before it
+        // took keys moves nothing, and one whose release a busy host let through past the pad's
+        // repeat delay moves the bar on and on (to CAREER, the last item, at worst). Either is
+        // mended by the next press, up or down, rather than a count of presses being trusted.
+        auto chosen = [&](int64_t from) {
             std::vector<uint32_t> frame;
-            EXPECT_TRUE(until(after, 30));
-            EXPECT_TRUE(WaitUntil(60, [&] { return !(frame = NewestFrame(dir / "frames", after + 30)).empty() || run.Ended(); }));
+            EXPECT_TRUE(until(from, 30));
+            EXPECT_TRUE(WaitUntil(60, [&] { return !(frame = NewestFrame(dir / "frames", from + 30)).empty() || run.Ended(); }));
             return MenuItemChosen(frame);
         };
         constexpr int kBoardItem = 3;
-        int item = chosen();
+        int item = chosen(Now(dir, id));
         for (int press = 0; press < 12 && item >= 0 && item != kBoardItem; ++press) {
             // The Remote's cross: S down, W up.
             const bool down = item < kBoardItem;
-            EXPECT_TRUE(pressSeen(down ? "s" : "w", down ? "OvoDown" : "OvoUp"));
-            item = chosen();
+            const int64_t released = pressSeen(down ? "s" : "w", down ? "S" : "W", down ? "OvoDown" : "OvoUp");
+            EXPECT_GE(released, 0) << (down ? "down" : "up") << "\n" << Read(dir / "trace.txt");
+            item = chosen(released >= 0 ? released : Now(dir, id));
         }
         ASSERT_EQ(item, kBoardItem) << "the menu's bar behind BOARD\n" << Read(dir / "trace.txt");
-        ASSERT_TRUE(pressSeen("Return", "OvoSelect"));
+        ASSERT_GE(pressSeen("Return", "enter", "OvoSelect"), 0) << Read(dir / "trace.txt");
         ASSERT_TRUE(WaitUntil(60, [&] { return shown("main/F03_BalanceBoard.ovo") || run.Ended(); })) << Read(dir / "log.txt");
         Settled(dir, run, id);
         if (HasFatalFailure()) return;
