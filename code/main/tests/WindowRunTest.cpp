@@ -1033,41 +1033,6 @@ TEST_F(CorvaloWindowInput, ABoardFromAPadOrAnEventDeviceShowsTheBoardScreenAScri
             return at;
         };
         auto shown = [&](const char* screen) { return Read(dir / "log.txt").find(screen) != std::string::npos; };
-        // The board plugged in on the boot screen, as the script's is there from the start; an
-        // event device's board comes empty.
-        std::unique_ptr<FakeEventDevice> device;
-        int64_t plugged = -1;
-        if (fromPad) {
-            plugged = press("x");
-        } else {
-            device = std::make_unique<FakeEventDevice>(dir / "input" / "event0");
-            ASSERT_TRUE(device->Report(1000000, BoardAxes(0, 0, 0, 0)));
-            ASSERT_TRUE(WaitUntil(30, [&] {
-                plugged = FrameOf(ReadTrace(dir / "trace.txt"), "desktop board added");
-                return plugged >= 0 || run.Ended();
-            })) << Read(dir / "trace.txt") << Read(dir / "log.txt");
-        }
-        ASSERT_GE(plugged, 0);
-        // Past the boot screen to the main menu. A late Enter of the warning may have left the
-        // boot screen already, which then takes a while to bring the menu up: the menu is waited
-        // for first, and only then is the boot screen's A given.
-        const int64_t settled = Now(dir, id);
-        WaitUntil(60, [&] { return shown("main/F01_MainMenu.ovo") || Now(dir, id) >= settled + 300 || run.Ended(); });
-        if (!shown("main/F01_MainMenu.ovo")) Key(display.Name(), id, "Return");
-        ASSERT_TRUE(WaitUntil(60, [&] { return shown("main/F01_MainMenu.ovo") || run.Ended(); })) << Read(dir / "log.txt");
-        Settled(dir, run, id);
-        if (HasFatalFailure()) return;
-        // The game takes the zero point of an empty board once its temperature has been read a
-        // quarter of a second and 240 samples after that: well within 600 frames of the plug.
-        ASSERT_TRUE(until(plugged, 600));
-        if (fromPad) {
-            PadCommand(pad, "axis leftx 16384");
-            ASSERT_GE(press("y"), 0);
-        } else {
-            ASSERT_TRUE(device->Report(2000000, BoardAxes(2700, 2700, 900, 900)));
-        }
-        Settled(dir, run, id);
-        if (HasFatalFailure()) return;
         // A key held until the input trace shows player 0's `action` on, then let go: a press
         // shorter than the game's look at its controllers would be lost, and one held by the host
         // a set time could last any number of frames on a busy host. The frame the window saw the
@@ -1093,6 +1058,46 @@ TEST_F(CorvaloWindowInput, ABoardFromAPadOrAnEventDeviceShowsTheBoardScreenAScri
             });
             return took ? at : -1;
         };
+        // The board plugged in on the boot screen, as the script's is there from the start; an
+        // event device's board comes empty.
+        std::unique_ptr<FakeEventDevice> device;
+        int64_t plugged = -1;
+        if (fromPad) {
+            plugged = press("x");
+        } else {
+            device = std::make_unique<FakeEventDevice>(dir / "input" / "event0");
+            ASSERT_TRUE(device->Report(1000000, BoardAxes(0, 0, 0, 0)));
+            ASSERT_TRUE(WaitUntil(30, [&] {
+                plugged = FrameOf(ReadTrace(dir / "trace.txt"), "desktop board added");
+                return plugged >= 0 || run.Ended();
+            })) << Read(dir / "trace.txt") << Read(dir / "log.txt");
+        }
+        ASSERT_GE(plugged, 0);
+        // Past the boot screen to the main menu. A late Enter of the warning may have left the
+        // boot screen already, which then takes a while to bring the menu up: the menu is waited
+        // for first, and only then is the boot screen's A given, again if the screen let it pass
+        // (each after as long a wait, so that no second A reaches the menu).
+        auto menuWithin = [&](int64_t frames) {
+            const int64_t from = Now(dir, id);
+            WaitUntil(120, [&] { return shown("main/F01_MainMenu.ovo") || Now(dir, id) >= from + frames || run.Ended(); });
+            return shown("main/F01_MainMenu.ovo");
+        };
+        for (int press = 0; press < 4 && !menuWithin(300) && !run.Ended(); ++press)
+            EXPECT_GE(pressSeen("Return", "enter", "OvoSelect"), 0) << "the boot screen's A";
+        ASSERT_TRUE(shown("main/F01_MainMenu.ovo")) << Read(dir / "log.txt");
+        Settled(dir, run, id);
+        if (HasFatalFailure()) return;
+        // The game takes the zero point of an empty board once its temperature has been read a
+        // quarter of a second and 240 samples after that: well within 600 frames of the plug.
+        ASSERT_TRUE(until(plugged, 600));
+        if (fromPad) {
+            PadCommand(pad, "axis leftx 16384");
+            ASSERT_GE(press("y"), 0);
+        } else {
+            ASSERT_TRUE(device->Report(2000000, BoardAxes(2700, 2700, 900, 900)));
+        }
+        Settled(dir, run, id);
+        if (HasFatalFailure()) return;
         // Down the menu to BOARD (the fourth item), each press's outcome read off the bar in the
         // frames 30 after its release, when any repeat is over: a press the menu heard before it
         // took keys moves nothing, and one whose release a busy host let through past the pad's
