@@ -901,6 +901,55 @@ TEST_F(CorvaloWindowInput, FourVirtualControllersTakeFourChannelsAndTheFirstRumb
     EXPECT_EQ(probe.find("rumble -1 "), std::string::npos) << "every rumble for one of the probe's controllers";
 }
 
+// The newest frame in a frame dump whose retrace is `from` or later, once its writer has finished
+// it (a file still being written does not read as a PNG, and the one before it is taken); empty
+// while there is none.
+std::vector<uint32_t> NewestFrame(const fs::path& dir, int64_t from) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        files.push_back(it->path());
+    std::sort(files.rbegin(), files.rend());  // frame_NNNNNN.png: the newest first
+    for (size_t i = 0; i < files.size() && i < 3; ++i) {
+        corvalo::tools::tpl::Image img;
+        std::string error;
+        if (!corvalo::tools::tpl::ReadPng(files[i].string(), img, error)) continue;
+        if (RetraceOf(Read(files[i])) < from) break;
+        return img.rgba;
+    }
+    return {};
+}
+
+// The main menu's chosen item (0 FREE SKATE to 6 CAREER) in a dumped 640 x 480 frame, from the
+// first row of the orange bar behind it (the items 36 pixels apart from 184); -1 without the bar.
+int MenuItemChosen(const std::vector<uint32_t>& rgba) {
+    if (rgba.size() != size_t(640) * 480) return -1;
+    for (uint32_t y = 150; y < 470; ++y) {
+        const uint32_t v = rgba[size_t(y) * 640 + 180];
+        const uint32_t r = v >> 24, g = v >> 16 & 0xFF, b = v >> 8 & 0xFF;
+        if (r > 200 && g > 110 && g < 180 && b < 80) return int(y + 18 - 184) / 36;
+    }
+    return -1;
+}
+
+// The reference for a board on a pad: the main menu's BOARD with a scripted `board 27 27 9 9` (the
+// board connected at the start, empty until its zero point is taken), its last frame.
+corvalo::tools::tpl::Image ScriptedBoardScreen(const fs::path& dir) {
+    fs::create_directories(dir / "frames");
+    std::ofstream(dir / "board.txt") << "0ms 0 connect remote\n0ms 3 connect board\n100f 0 press a\n+100ms 0 release a\n"
+                                        "400f 0 press a\n+100ms 0 release a\n450f 3 board 27 27 9 9\n500f 0 press down\n"
+                                        "+50ms 0 release down\n530f 0 press down\n+50ms 0 release down\n560f 0 press down\n"
+                                        "+50ms 0 release down\n700f 0 press a\n+100ms 0 release a\n";
+    corvalo::tools::tpl::Image img;
+    if (ExitCode(std::system((Corvalo(dir) + " --frames 900 --input " + (dir / "board.txt").string() + " --dump-frames " +
+                              (dir / "frames").string() + " >/dev/null 2>&1")
+                                 .c_str())) != 0)
+        return img;
+    const auto frames = FramesByRetrace(dir / "frames");
+    if (!frames.empty()) img.rgba = frames.rbegin()->second;
+    return img;
+}
+
 // A FIFO in place of an event device's node in the folder --event-devices names, held open for
 // writing (O_RDWR opens a FIFO without waiting for its reader).
 struct FakeEventDevice {
@@ -930,6 +979,160 @@ struct FakeEventDevice {
         return fd >= 0 && ::write(fd, events.data(), size_t(bytes)) == bytes;
     }
 };
+
+// The board's four sensors as a board's event device gives them, in counts of 10 g: front right,
+// rear right, front left, rear left.
+std::vector<std::pair<uint16_t, int32_t>> BoardAxes(int32_t fr, int32_t rr, int32_t fl, int32_t rl) {
+    return {{ABS_HAT0X, fr}, {ABS_HAT0Y, rr}, {ABS_HAT1X, fl}, {ABS_HAT1Y, rl}};
+}
+
+// A board in a window, from a pad or from an event device: plugged once the front end is up (a
+// bound button, or the device's node appearing), stepped on after the game took its zero point,
+// with 72 kg at a lean of (0.5, 0): the pad's stick, or the device's own weights. The main menu's
+// BOARD then shows what the script's board 27 27 9 9 shows, pixel for pixel (the screen holds
+// still once it is up).
+TEST_F(CorvaloWindowInput, ABoardFromAPadOrAnEventDeviceShowsTheBoardScreenAScriptedBoardDoes) {
+    const fs::path base = Fresh("window_board");
+    const corvalo::tools::tpl::Image scripted = ScriptedBoardScreen(base / "scripted");
+    ASSERT_FALSE(scripted.rgba.empty()) << "the scripted run's frames";
+    for (const char* source : {"pad", "event device"}) {
+        SCOPED_TRACE(source);
+        const bool fromPad = std::string(source) == "pad";
+        const fs::path dir = base / (fromPad ? "pad" : "device");
+        fs::create_directories(dir / "frames");
+        fs::create_directories(dir / "input");
+        const fs::path pad = dir / "pad.txt";
+        std::ofstream(pad).flush();
+        std::ofstream(dir / "controls.txt") << "pad x board plug\npad y board step\npad leftx board lean-x\npad lefty board lean-y\n";
+        Background run(dir, display.Name(), "SDL_AUDIODRIVER=dummy " + (fromPad ? Probe(dir / "probe.txt", pad) : std::string()),
+                       "--window --clock virtual --controls " + (dir / "controls.txt").string() + " --event-devices " +
+                           (dir / "input").string() + " --dump-frames " + (dir / "frames").string() + " --log " +
+                           (dir / "log.txt").string() + " --trace-input " + (dir / "trace.txt").string());
+        std::string id;
+        PastTheWarning(dir, run, &id);
+        if (HasFatalFailure()) return;
+        if (fromPad) {
+            ASSERT_TRUE(WaitUntil(60, [&] {
+                return FrameOf(ReadTrace(dir / "trace.txt"), "desktop pad 0 added") >= 0 || run.Ended();
+            })) << Read(dir / "trace.txt") << Read(dir / "probe.txt");
+        }
+        Settled(dir, run, id);
+        if (HasFatalFailure()) return;
+        // Waits until the program has gone `frames` frames past `from`.
+        auto until = [&](int64_t from, int64_t frames) {
+            return WaitUntil(120, [&] { return Now(dir, id) >= from + frames || run.Ended(); });
+        };
+        auto press = [&](const std::string& button) {
+            PadCommand(pad, "button " + button + " 1");
+            int64_t at = -1;
+            EXPECT_TRUE(WaitUntil(30, [&] {
+                at = FrameOf(ReadTrace(dir / "trace.txt"), "desktop pad 0 " + button + " down");
+                return at >= 0 || run.Ended();
+            })) << button;
+            PadCommand(pad, "button " + button + " 0");
+            return at;
+        };
+        auto shown = [&](const char* screen) { return Read(dir / "log.txt").find(screen) != std::string::npos; };
+        // A key held until the input trace shows player 0's `action` on, then let go: a press
+        // shorter than the game's look at its controllers would be lost, and one held by the host
+        // a set time could last any number of frames on a busy host. The frame the window saw the
+        // release in (its echo, `desktop key ECHO up`); -1 when the game did not take the press or
+        // the release did not come.
+        auto pressSeen = [&](const std::string& key, const std::string& echo, const std::string& action) {
+            const std::string on = "player 0 " + action + " 1", up = "desktop key " + echo + " up";
+            auto lines = [&](const std::string& what) {
+                std::vector<int64_t> frames;
+                for (const TraceLine& t : ReadTrace(dir / "trace.txt"))
+                    if (t.rest == what) frames.push_back(t.frame);
+                return frames;
+            };
+            const size_t taken = lines(on).size(), released = lines(up).size();
+            Shell(display.Name(), "xdotool windowfocus --sync " + id + " keydown " + key);
+            const bool took = WaitUntil(30, [&] { return lines(on).size() > taken || run.Ended(); });
+            Shell(display.Name(), "xdotool keyup " + key);
+            int64_t at = -1;
+            WaitUntil(30, [&] {
+                const std::vector<int64_t> frames = lines(up);
+                if (frames.size() > released) at = frames.back();
+                return at >= 0 || run.Ended();
+            });
+            return took ? at : -1;
+        };
+        // The board plugged in on the boot screen, as the script's is there from the start; an
+        // event device's board comes empty.
+        std::unique_ptr<FakeEventDevice> device;
+        int64_t plugged = -1;
+        if (fromPad) {
+            plugged = press("x");
+        } else {
+            device = std::make_unique<FakeEventDevice>(dir / "input" / "event0");
+            ASSERT_TRUE(device->Report(1000000, BoardAxes(0, 0, 0, 0)));
+            ASSERT_TRUE(WaitUntil(30, [&] {
+                plugged = FrameOf(ReadTrace(dir / "trace.txt"), "desktop board added");
+                return plugged >= 0 || run.Ended();
+            })) << Read(dir / "trace.txt") << Read(dir / "log.txt");
+        }
+        ASSERT_GE(plugged, 0);
+        // Past the boot screen to the main menu. A late Enter of the warning may have left the
+        // boot screen already, which then takes a while to bring the menu up: the menu is waited
+        // for first, and only then is the boot screen's A given, again if the screen let it pass
+        // (each after as long a wait, so that no second A reaches the menu).
+        auto menuWithin = [&](int64_t frames) {
+            const int64_t from = Now(dir, id);
+            WaitUntil(120, [&] { return shown("main/F01_MainMenu.ovo") || Now(dir, id) >= from + frames || run.Ended(); });
+            return shown("main/F01_MainMenu.ovo");
+        };
+        for (int press = 0; press < 4 && !menuWithin(300) && !run.Ended(); ++press)
+            EXPECT_GE(pressSeen("Return", "enter", "OvoSelect"), 0) << "the boot screen's A";
+        ASSERT_TRUE(shown("main/F01_MainMenu.ovo")) << Read(dir / "log.txt");
+        Settled(dir, run, id);
+        if (HasFatalFailure()) return;
+        // The game takes the zero point of an empty board once its temperature has been read a
+        // quarter of a second and 240 samples after that: well within 600 frames of the plug.
+        ASSERT_TRUE(until(plugged, 600));
+        if (fromPad) {
+            PadCommand(pad, "axis leftx 16384");
+            ASSERT_GE(press("y"), 0);
+        } else {
+            ASSERT_TRUE(device->Report(2000000, BoardAxes(2700, 2700, 900, 900)));
+        }
+        Settled(dir, run, id);
+        if (HasFatalFailure()) return;
+        // Down the menu to BOARD (the fourth item), each press's outcome read off the bar in the
+        // frames 30 after its release, when any repeat is over: a press the menu heard before it
+        // took keys moves nothing, and one whose release a busy host let through past the pad's
+        // repeat delay moves the bar on and on (to CAREER, the last item, at worst). Either is
+        // mended by the next press, up or down, rather than a count of presses being trusted.
+        auto chosen = [&](int64_t from) {
+            std::vector<uint32_t> frame;
+            EXPECT_TRUE(until(from, 30));
+            EXPECT_TRUE(WaitUntil(60, [&] { return !(frame = NewestFrame(dir / "frames", from + 30)).empty() || run.Ended(); }));
+            return MenuItemChosen(frame);
+        };
+        constexpr int kBoardItem = 3;
+        int item = chosen(Now(dir, id));
+        for (int press = 0; press < 12 && item >= 0 && item != kBoardItem; ++press) {
+            // The Remote's cross: S down, W up.
+            const bool down = item < kBoardItem;
+            const int64_t released = pressSeen(down ? "s" : "w", down ? "S" : "W", down ? "OvoDown" : "OvoUp");
+            EXPECT_GE(released, 0) << (down ? "down" : "up") << "\n" << Read(dir / "trace.txt");
+            item = chosen(released >= 0 ? released : Now(dir, id));
+        }
+        ASSERT_EQ(item, kBoardItem) << "the menu's bar behind BOARD\n" << Read(dir / "trace.txt");
+        ASSERT_GE(pressSeen("Return", "enter", "OvoSelect"), 0) << Read(dir / "trace.txt");
+        ASSERT_TRUE(WaitUntil(60, [&] { return shown("main/F03_BalanceBoard.ovo") || run.Ended(); })) << Read(dir / "log.txt");
+        Settled(dir, run, id);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(until(Now(dir, id), 60));
+        run.Interrupt();
+        EXPECT_EQ(run.Wait(60), 0) << Read(dir / "err.txt");
+        const std::vector<uint32_t> last = NewestFrame(dir / "frames", 0);
+        ASSERT_EQ(last.size(), scripted.rgba.size());
+        size_t unlike = 0;
+        for (size_t i = 0; i < last.size(); ++i) unlike += last[i] != scripted.rgba[i];
+        EXPECT_EQ(unlike, 0u) << "pixels unlike the scripted board's BOARD screen";
+    }
+}
 
 // The ollie's flick as a motion sensor feels it: one sine period of 0.15 s at 3.2 g over 1 g along
 // the Remote's z, `seconds` after the flick's start (1 g at rest either side).
