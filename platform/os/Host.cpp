@@ -160,6 +160,10 @@ void AdvanceClock(OSTime ticks) {
         if (next > k.virtualNow.load()) k.virtualNow.store(next);
         ProcessDueLocked();
         settle();
+        // A step that finds every other thread waiting hands their results over, as the main
+        // thread's own waits do.
+        const int selfRunning = self && self->counted && !self->blocked && !self->finished && !self->overdue ? 1 : 0;
+        if (k.running - k.overdue - selfRunning <= 0) ++k.quietSteps;
         if (k.virtualNow.load() >= target) break;
     }
 }

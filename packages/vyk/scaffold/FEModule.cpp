@@ -11,6 +11,7 @@
 #include "code/input/InputManager.h"
 #include "code/main/VykAppMan.h"
 #include "code/movieplayer/GameMoviePlayer.h"
+#include "platform/os/OSThread.h"
 #include "code/util/ExceptionManager.h"
 #include "code/util/HomeButton.h"
 #include "code/wii/be/BackEndManager.h"
@@ -100,6 +101,8 @@ void FEModule::Purge() {
             assets->UpdateArenaRelease();
         }
         if (mPresBroadcaster) mPresBroadcaster->Dispatch();
+        // A finished load is seen only after a wait of this thread: without one this would spin.
+        OSYieldThread();
     }
 }
 
