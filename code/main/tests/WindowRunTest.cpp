@@ -1140,7 +1140,7 @@ TEST_F(CorvaloWindowInput, TheHomeMenusSpeakerSoundsReachTheDevicesFileMixedInto
             const size_t downs = lines("desktop key " + echo + " down").size(), ups = lines("desktop key " + echo + " up").size();
             int64_t down = -1;
             Shell(display.Name(), "xdotool windowfocus --sync " + id + " keydown " + key);
-            WaitUntil(60, [&] {
+            WaitUntil(30, [&] {
                 const std::vector<int64_t> frames = lines("desktop key " + echo + " down");
                 if (frames.size() > downs) down = frames.back();
                 if (down >= 0) onset = SoundFrom(dir / "speaker.wav", size_t(down) * kRate / 60);
