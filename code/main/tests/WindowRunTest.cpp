@@ -488,20 +488,28 @@ std::vector<uint32_t> Frames(const std::string& bytes, size_t offset) {
     return out;
 }
 
-TEST(CorvaloWindowSound, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrderAtItsRate) {
-    corvalo::test::VirtualDisplay display;
-    CORVALO_NEED_DISPLAY(display);
+TEST_F(CorvaloWindowInput, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrderAtItsRate) {
     const fs::path dir = Fresh("window_sound");
-    // A at frame 100 to the front end, whose chime sounds every second.
-    std::ofstream(dir / "press.txt") << "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n";
     // The disk device takes a 512-frame buffer every 10 ms, well faster than the console plays
     // its 16 ms (a device at its nominal rate falls behind by its own overhead, and a loaded host
     // stretches that overhead): it runs short often and plays silence meanwhile.
     Background run(dir, display.Name(),
                    "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=10 SDL_DISKAUDIOFILE=" + (dir / "device.raw").string(),
-                   "--window --clock real --frames 1200 --input " + (dir / "press.txt").string() + " --dump-audio " +
-                       (dir / "dump.wav").string() + " --log " + (dir / "log.txt").string());
-    ASSERT_EQ(run.Wait(180), 0) << Read(dir / "err.txt");
+                   "--window --clock real --dump-audio " + (dir / "dump.wav").string() + " --log " + (dir / "log.txt").string() +
+                       " --trace-input " + (dir / "trace.txt").string());
+    // Past the warning to the front end, whose chime sounds every second, and 18 s of the
+    // program's frames once its root movie is in: a press or an end at set frames of the real
+    // clock could come before a busy host has brought the front end up.
+    std::string id;
+    PastTheWarning(dir, run, &id);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitUntil(300, [&] {
+        return Read(dir / "log.txt").find("the root movie \"main\" is loaded") != std::string::npos || run.Ended();
+    })) << Read(dir / "log.txt");
+    const int64_t loaded = Now(dir, id);
+    ASSERT_TRUE(WaitUntil(300, [&] { return Now(dir, id) >= loaded + 1080 || run.Ended(); }));
+    run.Interrupt();
+    ASSERT_EQ(run.Wait(120), 0) << Read(dir / "err.txt");
     const std::string log = Read(dir / "log.txt");
     ASSERT_NE(log.find("Desktop: audio device \"disk\""), std::string::npos) << log;
     const std::vector<uint32_t> wav = Frames(Read(dir / "dump.wav"), 44), device = Frames(Read(dir / "device.raw"), 0);
@@ -552,10 +560,8 @@ TEST(CorvaloWindowSound, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrderAt
     // oldest samples; it says so, and the device's sound then jumps on in the dump.
     if (dropped == 0) EXPECT_EQ(jumps, 0u) << "nothing was dropped";
     EXPECT_NEAR(double(device.size()), double(took), 4096.0);
-    // 20 s of console time, the front end's sound from about 2 s on. On the real clock a loaded
-    // host draws the health-and-safety screen slowly (its software rasteriser's threads compete
-    // with everything else), and one that took more than 8 s to bring the front end up gives
-    // too short a stretch to hear the chimes and measure.
+    // 18 s of the front end's sound or more. A host too busy to run the audio interface for 10 s
+    // of them gives too short a stretch to hear the chimes and measure.
     if (handedSeconds <= 10.0) GTEST_SKIP() << "the host was too busy: sound for " << handedSeconds << " s only";
     EXPECT_GT(heard, 16000u) << "the chimes are heard";
     EXPECT_NEAR(double(timed) / handedSeconds, 32000.0, 640.0) << "frames a second";
