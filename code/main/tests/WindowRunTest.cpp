@@ -559,7 +559,12 @@ TEST_F(CorvaloWindowInput, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrder
     // Only a device the host held up for a quarter of a second (the ring's length) drops the
     // oldest samples; it says so, and the device's sound then jumps on in the dump.
     if (dropped == 0) EXPECT_EQ(jumps, 0u) << "nothing was dropped";
-    EXPECT_NEAR(double(device.size()), double(took), 4096.0);
+    // SDL's device thread plays silence from the device's opening until the host lets it start
+    // (a loaded host takes a while), which no callback counts: the file may hold that much more
+    // at its start.
+    const size_t opening = size_t(std::find_if(device.begin(), device.end(), [](uint32_t v) { return v != 0; }) - device.begin());
+    EXPECT_GE(double(device.size()) + 4096.0, double(took));
+    EXPECT_LE(double(device.size()), double(took) + double(opening) + 4096.0);
     // 18 s of the front end's sound or more. A host too busy to run the audio interface for 10 s
     // of them gives too short a stretch to hear the chimes and measure.
     if (handedSeconds <= 10.0) GTEST_SKIP() << "the host was too busy: sound for " << handedSeconds << " s only";
