@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -369,6 +370,33 @@ protected:
         ASSERT_FALSE(run.Ended()) << Read(dir / "err.txt");
     }
 
+    // A key held until the input trace shows player 0's `action` on, then let go: a press
+    // shorter than the game's look at its controllers would be lost, and one held by the host
+    // a set time could last any number of frames on a busy host. The frame the window saw the
+    // release in (its echo, `desktop key ECHO up`); -1 when the game did not take the press or
+    // the release did not come.
+    int64_t PressSeen(const fs::path& dir, const Background& run, const std::string& id, const std::string& key,
+                      const std::string& echo, const std::string& action) {
+        const std::string on = "player 0 " + action + " 1", up = "desktop key " + echo + " up";
+        auto lines = [&](const std::string& what) {
+            std::vector<int64_t> frames;
+            for (const TraceLine& t : ReadTrace(dir / "trace.txt"))
+                if (t.rest == what) frames.push_back(t.frame);
+            return frames;
+        };
+        const size_t taken = lines(on).size(), released = lines(up).size();
+        Shell(display.Name(), "xdotool windowfocus --sync " + id + " keydown " + key);
+        const bool took = WaitUntil(30, [&] { return lines(on).size() > taken || run.Ended(); });
+        Shell(display.Name(), "xdotool keyup " + key);
+        int64_t at = -1;
+        WaitUntil(30, [&] {
+            const std::vector<int64_t> frames = lines(up);
+            if (frames.size() > released) at = frames.back();
+            return at >= 0 || run.Ended();
+        });
+        return took ? at : -1;
+    }
+
     corvalo::test::VirtualDisplay display;
 };
 
@@ -460,20 +488,28 @@ std::vector<uint32_t> Frames(const std::string& bytes, size_t offset) {
     return out;
 }
 
-TEST(CorvaloWindowSound, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrderAtItsRate) {
-    corvalo::test::VirtualDisplay display;
-    CORVALO_NEED_DISPLAY(display);
+TEST_F(CorvaloWindowInput, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrderAtItsRate) {
     const fs::path dir = Fresh("window_sound");
-    // A at frame 100 to the front end, whose chime sounds every second.
-    std::ofstream(dir / "press.txt") << "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n";
     // The disk device takes a 512-frame buffer every 10 ms, well faster than the console plays
     // its 16 ms (a device at its nominal rate falls behind by its own overhead, and a loaded host
     // stretches that overhead): it runs short often and plays silence meanwhile.
     Background run(dir, display.Name(),
                    "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=10 SDL_DISKAUDIOFILE=" + (dir / "device.raw").string(),
-                   "--window --clock real --frames 1200 --input " + (dir / "press.txt").string() + " --dump-audio " +
-                       (dir / "dump.wav").string() + " --log " + (dir / "log.txt").string());
-    ASSERT_EQ(run.Wait(180), 0) << Read(dir / "err.txt");
+                   "--window --clock real --dump-audio " + (dir / "dump.wav").string() + " --log " + (dir / "log.txt").string() +
+                       " --trace-input " + (dir / "trace.txt").string());
+    // Past the warning to the front end, whose chime sounds every second, and 18 s of the
+    // program's frames once its root movie is in: a press or an end at set frames of the real
+    // clock could come before a busy host has brought the front end up.
+    std::string id;
+    PastTheWarning(dir, run, &id);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitUntil(300, [&] {
+        return Read(dir / "log.txt").find("the root movie \"main\" is loaded") != std::string::npos || run.Ended();
+    })) << Read(dir / "log.txt");
+    const int64_t loaded = Now(dir, id);
+    ASSERT_TRUE(WaitUntil(300, [&] { return Now(dir, id) >= loaded + 1080 || run.Ended(); }));
+    run.Interrupt();
+    ASSERT_EQ(run.Wait(120), 0) << Read(dir / "err.txt");
     const std::string log = Read(dir / "log.txt");
     ASSERT_NE(log.find("Desktop: audio device \"disk\""), std::string::npos) << log;
     const std::vector<uint32_t> wav = Frames(Read(dir / "dump.wav"), 44), device = Frames(Read(dir / "device.raw"), 0);
@@ -523,63 +559,17 @@ TEST(CorvaloWindowSound, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrderAt
     // Only a device the host held up for a quarter of a second (the ring's length) drops the
     // oldest samples; it says so, and the device's sound then jumps on in the dump.
     if (dropped == 0) EXPECT_EQ(jumps, 0u) << "nothing was dropped";
-    EXPECT_NEAR(double(device.size()), double(took), 4096.0);
-    // 20 s of console time, the front end's sound from about 2 s on. On the real clock a loaded
-    // host draws the health-and-safety screen slowly (its software rasteriser's threads compete
-    // with everything else), and one that took more than 8 s to bring the front end up gives
-    // too short a stretch to hear the chimes and measure.
+    // SDL's device thread plays silence from the device's opening until the host lets it start
+    // (a loaded host takes a while), which no callback counts: the file may hold that much more
+    // at its start.
+    const size_t opening = size_t(std::find_if(device.begin(), device.end(), [](uint32_t v) { return v != 0; }) - device.begin());
+    EXPECT_GE(double(device.size()) + 4096.0, double(took));
+    EXPECT_LE(double(device.size()), double(took) + double(opening) + 4096.0);
+    // 18 s of the front end's sound or more. A host too busy to run the audio interface for 10 s
+    // of them gives too short a stretch to hear the chimes and measure.
     if (handedSeconds <= 10.0) GTEST_SKIP() << "the host was too busy: sound for " << handedSeconds << " s only";
     EXPECT_GT(heard, 16000u) << "the chimes are heard";
     EXPECT_NEAR(double(timed) / handedSeconds, 32000.0, 640.0) << "frames a second";
-}
-
-// The HOME menu's speaker sounds in a window: SDL's disk driver's file holds the TV's sound with
-// them mixed in (each 16-bit sample the sum of the two dumps', clamped), at each press of the menu
-// ride, in order (the closing comes with the select). The device runs short on a loaded host and plays silence meanwhile, so each
-// sound is looked for as a short stretch at a few places along it.
-TEST(CorvaloWindowSound, TheHomeMenusSpeakerSoundsReachTheDevicesFileMixedIntoTheTvs) {
-    corvalo::test::VirtualDisplay display;
-    CORVALO_NEED_DISPLAY(display);
-    const fs::path dir = Fresh("window_speaker");
-    Background run(dir, display.Name(),
-                   "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=10 SDL_DISKAUDIOFILE=" + (dir / "device.raw").string(),
-                   "--window --clock real --frames 900 --input " + std::string(CORVALO_RIDES) + "/home_menu.txt --dump-audio " +
-                       (dir / "tv.wav").string() + " --dump-speaker " + (dir / "speaker.wav").string() + " --log " +
-                       (dir / "log.txt").string());
-    ASSERT_EQ(run.Wait(240), 0) << Read(dir / "err.txt");
-    ASSERT_NE(Read(dir / "log.txt").find("Desktop: audio device \"disk\""), std::string::npos) << Read(dir / "log.txt");
-    const std::vector<uint32_t> tv = Frames(Read(dir / "tv.wav"), 44), speaker = Frames(Read(dir / "speaker.wav"), 44),
-                                device = Frames(Read(dir / "device.raw"), 0);
-    ASSERT_FALSE(speaker.empty());
-    ASSERT_GE(speaker.size(), tv.size());
-    // Both dumps run to the end of the run; the speaker's from its first frame, the TV's from when
-    // the audio interface starts, which the real clock puts a while into the boot.
-    const size_t tvFrom = speaker.size() - tv.size();
-    auto half = [](uint32_t v, int side) { return int32_t(int16_t(uint16_t(v >> (16 * side)))); };
-    std::vector<uint32_t> mixed(speaker.size());
-    for (size_t i = 0; i < mixed.size(); ++i) {
-        const uint32_t t = i >= tvFrom ? tv[i - tvFrom] : 0;
-        uint32_t v = 0;
-        for (int side = 0; side < 2; ++side)
-            v |= uint32_t(uint16_t(int16_t(std::clamp(half(t, side) + half(speaker[i], side), -32768, 32767)))) << (16 * side);
-        mixed[i] = v;
-    }
-    // The presses of tools/disc/rides/home_menu.txt: open, focus, focus, select with the closing.
-    const int presses[] = {600, 650, 676, 700};
-    constexpr size_t kStretch = 32;
-    auto next = device.begin();
-    for (int frame : presses) {
-        SCOPED_TRACE(frame);
-        size_t onset = size_t(frame) * 32000 / 60;
-        while (onset < speaker.size() && speaker[onset] == 0) ++onset;
-        ASSERT_LT(onset + 2048, mixed.size()) << "the speaker dump has a sound after the press";
-        bool found = false;
-        for (size_t at = onset; at < onset + 2048 && !found; at += 256) {
-            const auto where = std::search(next, device.end(), mixed.begin() + ptrdiff_t(at), mixed.begin() + ptrdiff_t(at + kStretch));
-            if (where != device.end()) found = true, next = where + ptrdiff_t(kStretch);
-        }
-        EXPECT_TRUE(found) << "the device's file holds the sound mixed into the TV's, after the sound before it";
-    }
 }
 
 // The retrace a dumped frame's PNG names in its "Retrace" text; -1 without one. The number is the
@@ -1033,30 +1023,8 @@ TEST_F(CorvaloWindowInput, ABoardFromAPadOrAnEventDeviceShowsTheBoardScreenAScri
             return at;
         };
         auto shown = [&](const char* screen) { return Read(dir / "log.txt").find(screen) != std::string::npos; };
-        // A key held until the input trace shows player 0's `action` on, then let go: a press
-        // shorter than the game's look at its controllers would be lost, and one held by the host
-        // a set time could last any number of frames on a busy host. The frame the window saw the
-        // release in (its echo, `desktop key ECHO up`); -1 when the game did not take the press or
-        // the release did not come.
         auto pressSeen = [&](const std::string& key, const std::string& echo, const std::string& action) {
-            const std::string on = "player 0 " + action + " 1", up = "desktop key " + echo + " up";
-            auto lines = [&](const std::string& what) {
-                std::vector<int64_t> frames;
-                for (const TraceLine& t : ReadTrace(dir / "trace.txt"))
-                    if (t.rest == what) frames.push_back(t.frame);
-                return frames;
-            };
-            const size_t taken = lines(on).size(), released = lines(up).size();
-            Shell(display.Name(), "xdotool windowfocus --sync " + id + " keydown " + key);
-            const bool took = WaitUntil(30, [&] { return lines(on).size() > taken || run.Ended(); });
-            Shell(display.Name(), "xdotool keyup " + key);
-            int64_t at = -1;
-            WaitUntil(30, [&] {
-                const std::vector<int64_t> frames = lines(up);
-                if (frames.size() > released) at = frames.back();
-                return at >= 0 || run.Ended();
-            });
-            return took ? at : -1;
+            return PressSeen(dir, run, id, key, echo, action);
         };
         // The board plugged in on the boot screen, as the script's is there from the start; an
         // event device's board comes empty.
@@ -1131,6 +1099,127 @@ TEST_F(CorvaloWindowInput, ABoardFromAPadOrAnEventDeviceShowsTheBoardScreenAScri
         size_t unlike = 0;
         for (size_t i = 0; i < last.size(); ++i) unlike += last[i] != scripted.rgba[i];
         EXPECT_EQ(unlike, 0u) << "pixels unlike the scripted board's BOARD screen";
+    }
+}
+
+// The first sample at or after `from` in a WAV that a run is still writing whose left or right
+// speaker is not silent; -1 while there is none. Only the part from `from` on is read.
+int64_t SoundFrom(const fs::path& wav, size_t from) {
+    std::ifstream in(wav, std::ios::binary);
+    if (!in.seekg(std::streamoff(44 + from * 4))) return -1;
+    const std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint32_t> frames = Frames(rest, 0);
+    const auto at = std::find_if(frames.begin(), frames.end(), [](uint32_t v) { return v != 0; });
+    return at == frames.end() ? -1 : int64_t(from) + (at - frames.begin());
+}
+
+// The HOME menu's speaker sounds in a window: SDL's disk driver's file holds the TV's sound with
+// them mixed in (each 16-bit sample the sum of the two dumps', clamped), at each press, in order.
+// The presses are the HOME menu ride's (tools/disc/rides/home_menu.txt), given once the boot
+// screen has settled, each held until its sound is in the speaker dump: the real clock runs on
+// while a busy host loads, so a press at a set frame can land before the screen takes it. The
+// device runs short on a loaded host and plays silence meanwhile, so each sound is looked for as
+// a short stretch at a few places along it.
+TEST_F(CorvaloWindowInput, TheHomeMenusSpeakerSoundsReachTheDevicesFileMixedIntoTheTvs) {
+    const fs::path dir = Fresh("window_speaker");
+    Background run(dir, display.Name(),
+                   "SDL_AUDIODRIVER=disk SDL_DISKAUDIODELAY=10 SDL_DISKAUDIOFILE=" + (dir / "device.raw").string(),
+                   "--window --clock real --dump-audio " + (dir / "tv.wav").string() + " --dump-speaker " +
+                       (dir / "speaker.wav").string() + " --log " + (dir / "log.txt").string() + " --trace-input " +
+                       (dir / "trace.txt").string());
+    std::string id;
+    PastTheWarning(dir, run, &id);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WaitUntil(300, [&] {
+        return Read(dir / "log.txt").find("fe/main/BootScreen.geo") != std::string::npos || run.Ended();
+    })) << Read(dir / "log.txt");
+    Settled(dir, run, id);
+    if (HasFatalFailure()) return;
+    constexpr size_t kRate = 32000;
+    auto lines = [&](const std::string& what) {
+        std::vector<int64_t> frames;
+        for (const TraceLine& t : ReadTrace(dir / "trace.txt"))
+            if (t.rest == what) frames.push_back(t.frame);
+        return frames;
+    };
+    // A key held until the speaker dump has a sound from the frame the window saw it on, then let
+    // go; given again, 60 frames after a release that brought none (a screen between two loads
+    // may not take it), at most four times. The sound's first sample; -1 without one.
+    auto press = [&](const std::string& key, const std::string& echo) {
+        int64_t onset = -1;
+        for (int attempt = 0; attempt < 4 && onset < 0 && !run.Ended(); ++attempt) {
+            const size_t downs = lines("desktop key " + echo + " down").size(), ups = lines("desktop key " + echo + " up").size();
+            int64_t down = -1;
+            Shell(display.Name(), "xdotool windowfocus --sync " + id + " keydown " + key);
+            WaitUntil(30, [&] {
+                const std::vector<int64_t> frames = lines("desktop key " + echo + " down");
+                if (frames.size() > downs) down = frames.back();
+                if (down >= 0) onset = SoundFrom(dir / "speaker.wav", size_t(down) * kRate / 60);
+                return onset >= 0 || run.Ended();
+            });
+            Shell(display.Name(), "xdotool keyup " + key);
+            EXPECT_TRUE(WaitUntil(30, [&] { return lines("desktop key " + echo + " up").size() > ups || run.Ended(); })) << key;
+            if (onset >= 0 || down < 0) continue;
+            const int64_t released = Now(dir, id);
+            WaitUntil(120, [&] { return Now(dir, id) >= released + 60 || run.Ended(); });
+            onset = SoundFrom(dir / "speaker.wav", size_t(down) * kRate / 60);
+        }
+        return onset;
+    };
+    // HOME opens the menu (its focus on "close"), the cross's down moves the focus to the item
+    // below and its up back to "close", and A chooses it, which closes the menu. The next press
+    // waits for the sound before it to have ended: 40 frames on.
+    struct Step {
+        const char* key;
+        const char* echo;
+        const char* what;
+    };
+    const Step steps[] = {
+        {"Escape", "escape", "HOME opens the menu"},
+        {"s", "S", "down moves the focus"},
+        {"w", "W", "up moves it back"},
+        {"Return", "enter", "A chooses close, with the closing"},
+    };
+    std::vector<size_t> onsets;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const int64_t onset = press(s.key, s.echo);
+        ASSERT_GE(onset, 0) << "a speaker sound for the press\n" << Read(dir / "trace.txt");
+        onsets.push_back(size_t(onset));
+        const int64_t now = Now(dir, id);
+        ASSERT_TRUE(WaitUntil(120, [&] { return Now(dir, id) >= now + 40 || run.Ended(); }));
+    }
+    run.Interrupt();
+    ASSERT_EQ(run.Wait(120), 0) << Read(dir / "err.txt");
+    ASSERT_NE(Read(dir / "log.txt").find("Desktop: audio device \"disk\""), std::string::npos) << Read(dir / "log.txt");
+    const std::vector<uint32_t> tv = Frames(Read(dir / "tv.wav"), 44), speaker = Frames(Read(dir / "speaker.wav"), 44),
+                                device = Frames(Read(dir / "device.raw"), 0);
+    ASSERT_FALSE(speaker.empty());
+    ASSERT_GE(speaker.size(), tv.size());
+    // Both dumps run to the end of the run; the speaker's from its first frame, the TV's from when
+    // the audio interface starts, which the real clock puts a while into the boot.
+    const size_t tvFrom = speaker.size() - tv.size();
+    auto half = [](uint32_t v, int side) { return int32_t(int16_t(uint16_t(v >> (16 * side)))); };
+    std::vector<uint32_t> mixed(speaker.size());
+    for (size_t i = 0; i < mixed.size(); ++i) {
+        const uint32_t t = i >= tvFrom ? tv[i - tvFrom] : 0;
+        uint32_t v = 0;
+        for (int side = 0; side < 2; ++side)
+            v |= uint32_t(uint16_t(int16_t(std::clamp(half(t, side) + half(speaker[i], side), -32768, 32767)))) << (16 * side);
+        mixed[i] = v;
+    }
+    constexpr size_t kStretch = 32;
+    auto next = device.begin();
+    for (size_t s = 0; s < onsets.size(); ++s) {
+        SCOPED_TRACE(steps[s].what);
+        const size_t onset = onsets[s];
+        ASSERT_LT(onset + 2048, mixed.size()) << "the whole sound is in the speaker dump";
+        bool found = false;
+        for (size_t at = onset; at < onset + 2048 && !found; at += 256) {
+            const auto where = std::search(next, device.end(), mixed.begin() + ptrdiff_t(at), mixed.begin() + ptrdiff_t(at + kStretch));
+            if (where != device.end()) found = true, next = where + ptrdiff_t(kStretch);
+        }
+        EXPECT_TRUE(found) << "the device's file holds the sound mixed into the TV's, after the sound before it";
     }
 }
 
