@@ -25,6 +25,7 @@
 #include "dizov/SingletonHolder.h"
 #include "input/InputVYK.h"
 #include "scaffold/PauseMan.h"
+#include "tests/support/ProgressionTable.h"
 #include "tools/progression/ProgressionTool.h"
 #include "vykovoint/OvoIntegration.h"
 
@@ -61,13 +62,7 @@ std::string Challenge(const std::string& name, int32_t type, const std::vector<s
     return s + "end\n";
 }
 
-std::vector<uint8_t> Table(const std::string& source) {
-    std::vector<uint8_t> out;
-    std::vector<std::string> warnings;
-    std::string error;
-    EXPECT_TRUE(corvalo::tools::progression::Build(source, out, warnings, error)) << error;
-    return out;
-}
+std::vector<uint8_t> Table(const std::string& source) { return corvalo::test::ProgressionTable(source); }
 
 std::string Records(const std::vector<std::string>& names) {
     std::string s = "table career\n";

@@ -12,19 +12,14 @@
 #include "code/wii/be/tests/BackEndFixture.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "scaffold/ByteStream.h"
+#include "tests/support/ProgressionTable.h"
 #include "tools/progression/ProgressionTool.h"
 
 namespace {
 
 using namespace Vyk::BE;
 
-std::vector<uint8_t> Table(const std::string& source) {
-    std::vector<uint8_t> out;
-    std::vector<std::string> warnings;
-    std::string error;
-    EXPECT_TRUE(corvalo::tools::progression::Build(source, out, warnings, error)) << error;
-    return out;
-}
+std::vector<uint8_t> Table(const std::string& source) { return corvalo::test::ProgressionTable(source); }
 
 class CareerBackEndsTest : public betest::BackEndTest {
 protected:

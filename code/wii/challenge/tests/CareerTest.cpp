@@ -39,6 +39,7 @@
 #include "scaffold/CallTrace.h"
 #include "scaffold/PauseMan.h"
 #include "spch/tests/SpchPostRecorder.h"
+#include "tests/support/ProgressionTable.h"
 #include "tools/progression/ProgressionTool.h"
 #include "vykgenerated/eventsys/Messages.h"
 
@@ -60,13 +61,7 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-std::vector<uint8_t> Table(const std::string& source) {
-    std::vector<uint8_t> out;
-    std::vector<std::string> warnings;
-    std::string error;
-    EXPECT_TRUE(corvalo::tools::progression::Build(source, out, warnings, error)) << error;
-    return out;
-}
+std::vector<uint8_t> Table(const std::string& source) { return corvalo::test::ProgressionTable(source); }
 
 // A career record in the writer's source form.
 std::string Rec(const std::string& name, const std::string& fields = "") { return "record\n  name = \"" + name + "\"\n" + fields + "end\n"; }

@@ -21,6 +21,7 @@
 #include "packages/vyk/scaffold/tests/TestApp.h"
 #include "scaffold/CallTrace.h"
 #include "scaffold/LoadModule.h"
+#include "tests/support/ProgressionTable.h"
 #include "tools/progression/ProgressionTool.h"
 #include "vykchallenge/ChallengeSignUpManager.h"
 #include "vykgenerated/eventsys/Messages.h"
@@ -37,14 +38,7 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-// A progression table built from its source by the progression writer.
-std::vector<uint8_t> Table(const std::string& source) {
-    std::vector<uint8_t> out;
-    std::vector<std::string> warnings;
-    std::string error;
-    EXPECT_TRUE(corvalo::tools::progression::Build(source, out, warnings, error)) << error;
-    return out;
-}
+std::vector<uint8_t> Table(const std::string& source) { return corvalo::test::ProgressionTable(source); }
 
 std::vector<std::string> gCalls;
 void Record(const char* call) { gCalls.emplace_back(call); }

@@ -14,6 +14,7 @@
 #include "code/wii/be/ProfileBackEnd.h"
 #include "code/wii/challenge/ProgressionManager.h"
 #include "dizov/MemCategoryMap.h"
+#include "tests/support/ProgressionTable.h"
 #include "tools/progression/ProgressionTool.h"
 
 namespace {
@@ -21,13 +22,7 @@ namespace {
 using Vyk::FE::OwnTheLotCmdTranslator;
 using namespace Vyk::Challenge;
 
-std::vector<uint8_t> Table(const std::string& source) {
-    std::vector<uint8_t> out;
-    std::vector<std::string> warnings;
-    std::string error;
-    EXPECT_TRUE(corvalo::tools::progression::Build(source, out, warnings, error)) << error;
-    return out;
-}
+std::vector<uint8_t> Table(const std::string& source) { return corvalo::test::ProgressionTable(source); }
 
 // A challenge of a type on a map; `special` sets its global data's special flag.
 std::string Challenge(const std::string& name, int32_t type, int32_t map, bool special = false) {
