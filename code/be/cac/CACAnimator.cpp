@@ -11,6 +11,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
 #include "dizov/XAllocator.h"
+#include "platform/os/Host.h"
 #include "platform/os/OSReport.h"
 #include "thread/Thread.h"
 
@@ -68,6 +69,7 @@ void CACAnimator::Init() {
         // No operation free (or no loader): nothing will call back.
         mReadInFlight.store(false);
         mLoadMutex.Lock();
+        mReadDoneAt = 0;  // made here: seen at once
         mReadDone = true;
         mReadOk = false;
         mLoadMutex.Unlock();
@@ -87,6 +89,7 @@ void CACAnimator::OnComplete(dizov::ASyncLoadOp* op) {
     mAnimBuffer = data;
     mAnimBufferSize = data ? size : 0;
     mReadOk = data != nullptr;
+    mReadDoneAt = platform::os::HandOverStamp();
     mReadDone = true;
     mLoadMutex.Unlock();
     mReadInFlight.store(false);
@@ -94,9 +97,11 @@ void CACAnimator::OnComplete(dizov::ASyncLoadOp* op) {
 
 void CACAnimator::TakeCompletedLoad() {
     mLoadMutex.Lock();
-    const bool done = mReadDone;
+    // The device thread ends the read beside the main thread: taken once handed over, so the
+    // pass that first sees it is the same on any host.
+    const bool done = mReadDone && platform::os::IsHandedOver(mReadDoneAt);
     const bool ok = mReadOk;
-    mReadDone = false;
+    if (done) mReadDone = false;
     mLoadMutex.Unlock();
     if (!done) return;
     if (!ok) {

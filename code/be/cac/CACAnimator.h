@@ -54,6 +54,7 @@ public:
     bool IsAnimLoaded() override;
     bool IsAnimLoading() override;
     void OnComplete(dizov::ASyncLoadOp* op) override;  // the device thread
+    bool IsReadInFlight() const { return mReadInFlight.load(); }  // the read has not called back yet
 
     // The playback-data manager the runtime registers with: the front end's.
     static Zadivo::PlaybackDataManager* GetPlaybackDataManager();
@@ -90,6 +91,7 @@ private:
     // The read's outcome, handed from the device thread to the main thread.
     Qe::Thread::Mutex mLoadMutex;
     std::atomic<bool> mReadInFlight{false};
+    uint64_t mReadDoneAt = 0;  // its hand-over stamp (platform::os::IsHandedOver)
     bool mReadDone = false, mReadOk = false;
 };
 

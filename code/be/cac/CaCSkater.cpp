@@ -15,6 +15,7 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
 #include "dizov/XAllocator.h"
+#include "platform/os/Host.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/UCOM.h"
 #include "skater/SkaterNames.h"
@@ -51,6 +52,12 @@ CaCSkater::CaCSkater() {
 CaCSkater::~CaCSkater() {
     while (mReadInFlight.load()) Qe::Thread::ThreadSleep(1);
     TakeCompletedLoad();
+    // A read that ended but was not handed over yet goes with this preview.
+    mLoadMutex.Lock();
+    if (mReadDone && mAnimBuffer) AnimAllocator()->Free(mAnimBuffer, 0);
+    if (mReadDone) mAnimBuffer = nullptr;
+    mReadDone = false;
+    mLoadMutex.Unlock();
     DeInit();
     Flush();
 }
@@ -77,6 +84,7 @@ void CaCSkater::OnComplete(dizov::ASyncLoadOp* op) {
     mLoadMutex.Lock();
     mAnimBuffer = data;
     mAnimBufferSize = data ? size : 0;
+    mReadDoneAt = platform::os::HandOverStamp();
     mReadDone = true;
     mLoadMutex.Unlock();
     mReadInFlight.store(false);
@@ -84,8 +92,10 @@ void CaCSkater::OnComplete(dizov::ASyncLoadOp* op) {
 
 void CaCSkater::TakeCompletedLoad() {
     mLoadMutex.Lock();
-    const bool done = mReadDone;
-    mReadDone = false;
+    // The device thread ends the read beside the main thread: taken once handed over, so the
+    // pass that first sees it is the same on any host.
+    const bool done = mReadDone && platform::os::IsHandedOver(mReadDoneAt);
+    if (done) mReadDone = false;
     mLoadMutex.Unlock();
     if (!done) return;
     if (!mAnimBuffer) OSReport("CaCSkater: %s could not be read or is empty; no preview\n", kCaCSkaterDatabaseFile);

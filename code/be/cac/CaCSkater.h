@@ -106,6 +106,7 @@ private:
     bool mReported = false;
     Qe::Thread::Mutex mLoadMutex;
     std::atomic<bool> mReadInFlight{false};
+    uint64_t mReadDoneAt = 0;  // its hand-over stamp (platform::os::IsHandedOver)
     bool mReadDone = false;
 };
 

@@ -1,5 +1,6 @@
 #include "scaffold/WiiExecutionMan.h"
 
+#include "platform/os/Host.h"
 #include "platform/os/OSInterrupts.h"
 #include "platform/os/OSReport.h"
 #include "platform/os/OSTime.h"
@@ -48,6 +49,7 @@ void WiiExecutionMan::Init(int32_t hz) {
     MainThreadId = Qe::Thread::GetThreadId();
     Qe::Thread::SetThreadPriority(Qe::Thread::kThreadPriorityDefault);
     mpLoadFunction.store(nullptr);
+    mLoadDoneAt.store(0);
     mpLoadUserContext = nullptr;
     IsTimerEnding.store(false);
     IsLoadEnding.store(false);
@@ -155,6 +157,11 @@ int32_t WiiExecutionMan::GetTimerHz() {
     return TimerCurrentHz;
 }
 
+bool WiiExecutionMan::IsLoadDone() {
+    if (mpLoadFunction.load() != nullptr) return false;
+    return platform::os::IsHandedOver(mLoadDoneAt.load());
+}
+
 void WiiExecutionMan::Load(LoadFunction function, void* context) {
     mpLoadUserContext = context;
     mpLoadFunction.store(function);
@@ -186,6 +193,7 @@ int32_t WiiExecutionMan::loadThread(void* context) {
         if (LoadFunction function = self->mpLoadFunction.load()) function(self->mpLoadUserContext);
         // The context goes first: a cleared function lets the main thread post the next job.
         self->mpLoadUserContext = nullptr;
+        self->mLoadDoneAt.store(platform::os::HandOverStamp());  // before the function is cleared
         self->mpLoadFunction.store(nullptr);
         self->Wakeup();
     }

@@ -42,7 +42,10 @@ public:
     void SetTimerHz(int32_t hz) override;  // a rate of 0 or less is refused
     int32_t GetTimerHz() override;
     void Load(LoadFunction function, void* context) override;
-    bool IsLoadDone() override { return mpLoadFunction.load() == nullptr; }
+    // A finished load is a hand-over from the load thread (platform::os::IsHandedOver): the main
+    // thread polls for it while the load thread ends beside it, and must see it at the same pass
+    // on any host.
+    bool IsLoadDone() override;
     void Update() override {}
     void InitTimerThread(int32_t hz) override;
 
@@ -63,6 +66,7 @@ private:
     std::atomic<bool> IsTimerEnding{false};
     std::atomic<bool> IsLoadEnding{false};  // cleared by the load thread as it ends
     std::atomic<LoadFunction> mpLoadFunction{nullptr};  // non-null while a load is posted or running
+    std::atomic<uint64_t> mLoadDoneAt{0};               // the hand-over stamp of the last load's end
     void* mpLoadUserContext = nullptr;
     Qe::Thread::ThreadId MainThreadId = Qe::Thread::kThreadIdInvalid;
     Qe::Thread::Semaphore WaitSemaphore;

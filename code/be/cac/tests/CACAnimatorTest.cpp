@@ -15,6 +15,7 @@
 #include "dizov/SingletonHolder.h"
 #include "entitytypes/Entity.h"
 #include "platform/dvd/DiscHost.h"
+#include "platform/os/OSThread.h"
 #include "packages/vyk/vykrecipes/tests/RecipeTestSupport.h"
 #include "scaffold/tests/ReportCapture.h"
 #include "tests/support/TestPlatform.h"
@@ -229,6 +230,24 @@ TEST_F(CACAnimatorTest, AMissingEmptyOrBrokenDatabaseOpensTheEditorUnanimated) {
         animator.Update(kFrameMs);
         EXPECT_EQ(animator.GetCurrentAnimation(), eCaCAnimation_None);
     }
+}
+
+// The read ends on the device thread beside the main thread. The main thread spins on the host
+// until it has called back, the order a fast device thread gives: the outcome is taken only after
+// the main thread's next wait, so the pass that first sees it does not depend on the host. (A
+// missing file ends without the drive, so the spin needs no console time.)
+TEST_F(CACAnimatorTest, AReadThatEndedIsTakenAfterTheMainThreadsNextWaitNotAtOnce) {
+    Remove();
+    corvalo::test::Reports reports;
+    CACAnimator animator;
+    animator.Init();
+    while (animator.IsReadInFlight()) {
+    }
+    EXPECT_FALSE(animator.IsAnimLoaded());
+    EXPECT_TRUE(animator.IsAnimLoading());
+    OSYieldThread();
+    EXPECT_TRUE(animator.IsAnimLoaded());
+    EXPECT_NE(reports.Text().find("could not be read or is empty"), std::string::npos) << reports.Text();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "TestApp.h"
@@ -246,5 +248,54 @@ TEST_F(Timer, TheLoadThreadRunsOnePostedFunctionAtATime) {
     em.Purge();
     EXPECT_EQ(em.GetLoadThreadId(), nullptr);
 }
+
+// A load's end reaches the main thread at a point that does not depend on how the host ran the two
+// threads. The main thread spins on the host until the load thread has finished and is back at its
+// wait, the order a fast load thread gives: were the end seen in the host's order, it would show
+// at once.
+std::atomic<int> sQuickLoads{0};
+void RunQuickLoad(void*) { sQuickLoads.fetch_add(1); }
+
+struct LoadEndCase {
+    const char* name;
+    platform::os::ClockMode clock;
+    bool seenAtOnce;
+};
+
+class LoadEnd : public ::testing::TestWithParam<LoadEndCase> {
+protected:
+    void TearDown() override { platform::os::SetClockMode(platform::os::ClockMode::Virtual); }
+};
+
+TEST_P(LoadEnd, IsSeenFromTheMainThreadsNextWaitWhicheverThreadTheHostRanFirst) {
+    const LoadEndCase& c = GetParam();
+    platform::os::SetClockMode(c.clock);
+    TestApp app;
+    WiiExecutionMan em;
+    app.mExecutionMan = &em;
+    em.Init(60);
+    auto* loader = static_cast<OSThread*>(em.GetLoadThreadId());
+    ASSERT_NE(loader, nullptr);
+    for (int load = 1; load <= 2; ++load) {
+        em.Load(RunQuickLoad, nullptr);
+        while (sQuickLoads.load() < load) {
+        }
+        while (std::atomic_ref<uint16_t>(loader->state).load() != OS_THREAD_STATE_WAITING) {
+        }
+        EXPECT_EQ(em.IsLoadDone(), c.seenAtOnce) << c.name << ", load " << load;
+        OSYieldThread();
+        EXPECT_TRUE(em.IsLoadDone()) << c.name << ", load " << load << ", after a yield";
+    }
+    em.Purge();
+    sQuickLoads.store(0);
+}
+
+const LoadEndCase kLoadEndCases[] = {
+    {"virtual", platform::os::ClockMode::Virtual, false},
+    {"real", platform::os::ClockMode::Real, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Clocks, LoadEnd, ::testing::ValuesIn(kLoadEndCases),
+                         [](const ::testing::TestParamInfo<LoadEndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
