@@ -54,12 +54,7 @@ using namespace Vyk::Challenge;
 using Vyk::BE::UnlockablesBackEnd;
 using Vyk::BE::UnlockablesBackEndCore;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using challenge_test::ReadFile;
 
 std::vector<uint8_t> Table(const std::string& source) { return corvalo::test::ProgressionTable(source); }
 

@@ -39,14 +39,12 @@ namespace challenge_test {
 
 namespace vault = corvalo::tools::vault;
 
-namespace {
 std::string ReadFile(const std::string& path) {
-    std::ifstream file(path);
+    std::ifstream file(path, std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
 }
-}  // namespace
 
 Attrib::Vault* LoadDemoChallenges(const std::string& extra) {
     corvalo::test::MountVaultDisc();

@@ -30,6 +30,9 @@ class VykChallengeSystem;
 
 namespace challenge_test {
 
+// A file's whole contents; "" for one that cannot be read.
+std::string ReadFile(const std::string& path);
+
 // With `extra` sources (the vault writer's text) in the same vault; null, with a failure added,
 // when it cannot be written or loaded.
 Attrib::Vault* LoadDemoChallenges(const std::string& extra = "");
