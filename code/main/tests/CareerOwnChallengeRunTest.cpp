@@ -226,9 +226,10 @@ bool IsWipeoutScreen(const Image& f) {
            DarkBlue(At(f, 486, 300)) && !DarkBlue(At(f, 163, 193));
 }
 
-// The same tenth bail on a disc whose bail damage is a bone's whole velocity change (the demo
+// The same tenth bail on a disc whose bail damage is ten times a bone's velocity change (the demo
 // disc's hundredth of it stays under the damage floor in every bail we ride, so no bone of its
-// breaks): the bail breaks bones, the wipeout screen opens over the paused game with the injuries,
+// breaks; the bail lying still on its board once down, the whole change gives no more than a
+// sprain): the bail breaks bones, the wipeout screen opens over the paused game with the injuries,
 // and A (the ride's first) closes it, which marks the hall of meat met: the career closes it then.
 TEST(CorvaloCareerOwnChallenges, ABoneBrokenInTheHallOfMeatShowsTheWipeoutScreenWhoseCloseMeetsIt) {
     const fs::path dir = corvalo::test::DiscPath() / "career-own-skeleton";
@@ -244,7 +245,7 @@ TEST(CorvaloCareerOwnChallenges, ABoneBrokenInTheHallOfMeatShowsTheWipeoutScreen
     const std::string from = "  DamagePerAcceleration = 0.01\n";
     const size_t at = skater.find(from);
     ASSERT_NE(at, std::string::npos) << "the demo disc's bail damage changed";
-    skater.replace(at, from.size(), "  DamagePerAcceleration = 1.0\n");
+    skater.replace(at, from.size(), "  DamagePerAcceleration = 10.0\n");
     std::ofstream(source / "db" / "skater.txt", std::ios::binary | std::ios::trunc) << skater;
     std::string error;
     ASSERT_TRUE(corvalo::tools::mkdisc::MakeDatabase(source.string(), disc.string(), CORVALO_SCHEMA, error)) << error;

@@ -72,13 +72,15 @@ TEST(CorvaloOverlays, TheBailIndicatorShowsOverTheBailOffTheKicker) {
     EXPECT_EQ(Count(run.log, "HUD: the wipeout indicator shows"), 1u) << run.log;
     EXPECT_NE(run.log.find("HUD: the wipeout indicator hides", shown), std::string::npos) << run.log;
     EXPECT_LT(run.log.find("Camera: shot wipeout at step"), shown) << "the bail comes first";
-    // The skater's wipeout flag is up for the few steps of the fall itself (then the bail's
-    // animation plays), so a few frames show the banner; the last of them is the golden.
+    // The skater's wipeout flag is up from the fall to the respawn (the bail's clip keeps it up
+    // while the ragdoll has the body), so the banner stays over the whole bail, not a few frames
+    // of the fall, and goes once the skater is back; the last frame showing it is the golden.
     size_t first = run.frames.size(), last = 0;
     for (size_t i = 0; i < run.frames.size(); ++i)
         if (ShowsBanner(run.frames[i])) first = std::min(first, i), last = i;
     ASSERT_LT(first, run.frames.size()) << "no frame shows the banner";
-    EXPECT_LT(last - first, 30u) << "down again after the fall";
+    EXPECT_GT(last - first, 60u) << "up for more than a second of the bail";
+    EXPECT_LT(last + 60, run.frames.size()) << "down again after the respawn";
     corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "hud_wipeout", Crop(run.frames[last], kBannerLeft, kBannerTop, kBannerWidth,
                                                                              kBannerHeight), 2);
 }

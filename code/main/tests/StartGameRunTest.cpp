@@ -1187,7 +1187,10 @@ TEST(CorvaloStartGame, GrindBailRideGrindsTheRailAndBailsOffTheKicker) {
     const Ride first = RunRide(a, path, 2400);
     ASSERT_EQ(first.run.code, 0) << first.run.err;
     const std::vector<TraceRow>& rows = first.rows;
-    ASSERT_EQ(rows.size(), 2400u - 420u);
+    // A step a frame, but for the bail's fall, which the wipeout's slow motion stretches over more
+    // frames than steps.
+    ASSERT_LT(rows.size(), 2400u - 420u) << "the bail in slow motion";
+    ASSERT_GT(rows.size(), 2400u - 420u - 120u);
 
     size_t ollie = 0;
     while (ollie < rows.size() && rows[ollie].mg != "Ollie") ++ollie;

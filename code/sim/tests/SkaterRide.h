@@ -160,6 +160,7 @@ struct Row {
     int tricks;    // cMsgTrickComplete delivered in this step
     int landings;  // cMsgAirCompleted of a landed air delivered in this step
     int wheels;    // wheels in contact
+    bool wipingOut, justRespawned;  // the state section's wipeout flag; the audio's edge of its end
 };
 
 using controllertest::Finite;
@@ -407,7 +408,9 @@ protected:
                 messages.Count(messages.pushes, steps),
                 messages.Count(messages.tricks, steps),
                 messages.Count(messages.landings, steps),
-                o.mCollision->mNumWheelsInContact};
+                o.mCollision->mNumWheelsInContact,
+                o.mState->mIsWipingOut,
+                o.mAudio->mJustRespawned};
     }
 
     corvalo::test::TestApp app;  // the application the simulation finds the timer through

@@ -283,6 +283,13 @@ TEST_F(SkaterRide, BailAndRespawnThroughTheActor) {
     int wiped = 0;
     for (size_t i = bailed; i < rows.size(); ++i) wiped += rows[i].justWipedOut;
     EXPECT_EQ(wiped, 1) << "the wipeout's audio for one step";
+    // The bail's clip keeps the animation's wipeout up for the whole bail, not only the fall's
+    // first step: everything that follows the flag (the bail indicator, the camera's wipeout
+    // shot, the bail's score, the respawn's sound) sees one bail from the fall to the respawn.
+    for (size_t i = bailed; i < rows.size(); ++i) {
+        EXPECT_TRUE(rows[i].wipingOut) << "wiping out all through the bail, step " << rows[i].step;
+        EXPECT_FALSE(rows[i].justRespawned) << "not back before the respawn, step " << rows[i].step;
+    }
     const float respawnTime = DefaultWipeoutStateTuning().mAutoRespawnTime;
     const int inWipeout = int(rows.size() - 1 - bailed);
     EXPECT_GE(inWipeout, int(respawnTime * 60.0f));
@@ -306,6 +313,10 @@ TEST_F(SkaterRide, BailAndRespawnThroughTheActor) {
     for (size_t i = bailed; i < rows.size(); ++i) completes += rows[i].teleportFinished, delivered += rows[i].messages;
     EXPECT_EQ(completes, 1);
     EXPECT_EQ(delivered, 1) << "cMsgSkaterTeleportComplete once, as a message";
+    int respawned = 0;
+    for (size_t i = bailed; i < rows.size(); ++i) respawned += rows[i].justRespawned;
+    EXPECT_EQ(respawned, 1) << "the respawn's sound once";
+    for (size_t i = finished + 1; i < rows.size(); ++i) EXPECT_FALSE(rows[i].wipingOut) << "riding again, step " << rows[i].step;
     ASSERT_EQ(messages.teleports.size(), 1u);
     EXPECT_EQ(messages.teleports[0].player, 0);
     // A crumb of the push stands 0.2 m over the deck (the respawn transform's lift): the board
@@ -531,7 +542,7 @@ TEST_F(SkaterCameraRide, TheCameraFilmsTheMixedScript) {
 }
 
 // The disc's camera graph picks the shot each step: "ground" while riding, "air" within 8 steps of
-// the ollie's take-off, "wipeout" in the bail, and after one second of pushing the camera looks
+// the ollie's take-off, "wipeout" all through the bail, and after one second of pushing the camera looks
 // along the way the board goes (within 30 degrees).
 TEST_F(SkaterCameraRide, TheDiscsGraphPicksTheShots) {
     ASSERT_TRUE(Start());
@@ -555,9 +566,13 @@ TEST_F(SkaterCameraRide, TheDiscsGraphPicksTheShots) {
     for (size_t i = takeOff; i < takeOff + 8 && i < cameraRows.size(); ++i) air = air || std::string(cameraRows[i].shot) == "air";
     EXPECT_TRUE(air) << "the air shot within 8 steps of the take-off at step " << cameraRows[takeOff].step;
     ASSERT_GT(bail, takeOff) << "the script bails";
-    bool wipeout = false;
-    for (size_t i = bail; i < cameraRows.size() && i < bail + 60; ++i) wipeout = wipeout || std::string(cameraRows[i].shot) == "wipeout";
-    EXPECT_TRUE(wipeout) << "the wipe-out shot in the bail";
+    // The graph takes the wipeout within a step or two and holds it while the skater is down (the
+    // 100 steps filmed after the bail are well inside the automatic respawn's time).
+    size_t wipeout = bail;
+    while (wipeout < cameraRows.size() && wipeout < bail + 3 && std::string(cameraRows[wipeout].shot) != "wipeout") ++wipeout;
+    ASSERT_LT(wipeout, bail + 3) << "the wipe-out shot in the bail";
+    for (size_t i = wipeout; i < cameraRows.size(); ++i)
+        EXPECT_STREQ(cameraRows[i].shot, "wipeout") << "held through the bail, step " << cameraRows[i].step;
     // One second into the push: the flat view against the flat travel of the board.
     const CameraRow& a = cameraRows[58];
     const CameraRow& b = cameraRows[59];

@@ -253,7 +253,7 @@ TEST_F(SkaterStart, TheDiscsRigGivesTheControllerItsBody) {
 // the fallback.
 TEST_F(SkaterStart, TheDemoMotionGraphStartsItsOwnAnimations) {
     const std::pair<const char*, const char*> played[] = {
-        {"OnBoard.Bail", "W_RECOVERY_ONFRONT_N_0_N"}, {"OnBoard.Grind.FiftyFifty", "grind"},
+        {"OnBoard.Bail", "bail"}, {"OnBoard.Grind.FiftyFifty", "grind"},
         {"OnBoard.Air.Flying", "air"},              {"OnBoard.Riding.Rolling", "turn"}};
     Vyk::SkaterManager& skaters = *simulation.GetSkaterManager();
     ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
@@ -442,7 +442,7 @@ TEST_F(SkaterStart, DemoClipsPlayAndBlendAsRotations) {
     ASSERT_TRUE(skaters.SpawnPlayer(0, Vyk::Actor::Matrix{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
     Vyk::Skater::SkaterAnim& anim = *skaters.GetActor(0)->GetSkaterAnim();
     const char* const clips[] = {"idle",  "push", "ollie",       "grind",       "W_RECOVERY_ONFRONT_N_0_N", "KeepDefaultAnim",
-                                 "crouch", "land", "grind_ollie", "wipeout"};
+                                 "crouch", "land", "grind_ollie", "wipeout", "bail"};
     for (const char* from : clips) {
         for (const char* to : clips) {
             ASSERT_TRUE(anim.PlayAnim(Util::FastString<36>(from), 1.0f, 0.0f));
@@ -567,7 +567,7 @@ TEST_F(SkaterStart, AGestureTricksRoadThroughTheSkaterManager) {
             // A rail cuts the landing short.
             {51, 51, FILTERED_PHYSICS_STATE_GRIND, nullptr, "OnBoard.Grind.FiftyFifty | - | GRIND"},
             {52, 53, FILTERED_PHYSICS_STATE_GRIND, nullptr, "OnBoard.Grind.FiftyFifty | - | -"},
-            {54, 54, FILTERED_PHYSICS_STATE_WIPEOUT, nullptr, "OnBoard.Bail | - | W_RECOVERY_ONFRONT_N_0_N"},
+            {54, 54, FILTERED_PHYSICS_STATE_WIPEOUT, nullptr, "OnBoard.Bail | - | BAIL"},
             {55, 56, FILTERED_PHYSICS_STATE_WIPEOUT, nullptr, "OnBoard.Bail | - | -"},
             // Back on the ground: the get-up nearest the ragdoll's pose, here upright and untwisted.
             {57, 57, FILTERED_PHYSICS_STATE_GROUND, nullptr, "OnBoard.GetUp | - | W_RECOVERY_ONBACKFACE_N_0_N"},
@@ -966,7 +966,7 @@ TEST_F(SkaterStart, AScriptedMinuteThroughTheFinishedDemoGraphs) {
         {2100, 2100, "OnBoard.Riding.Rolling | GESTUREUP | +GestureBoth | RIDINGIDLE ride-idle"},
         {2101, 2279, "OnBoard.Riding.Rolling | - | - | RIDINGIDLE ride-idle"},
         // The bail: wipeout scored, the ragdoll followed; once it lets go the get-up from its right side.
-        {2280, 2280, "OnBoard.Bail | - | W_RECOVERY_ONFRONT_N_0_N | WIPEOUT wipeout"},
+        {2280, 2280, "OnBoard.Bail | - | BAIL | WIPEOUT wipeout"},
         {2281, 2519, "OnBoard.Bail | - | - | WIPEOUT wipeout"},
         {2520, 2520, "OnBoard.GetUp | - | W_RECOVERY_ONRIGHT_N_0_N | -"},
         {2521, 2608, "OnBoard.GetUp | - | - | -"},
