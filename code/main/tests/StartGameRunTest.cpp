@@ -1252,6 +1252,21 @@ TEST(CorvaloStartGame, GrindBailRideGrindsTheRailAndBailsOffTheKicker) {
     for (size_t i = first.listeners.size() - 60; i < first.listeners.size(); ++i)
         EXPECT_TRUE(BehindFacingPlusZ(first.listeners[i], rows[back].x, rows[back].z))
             << "sound frame " << i << ": " << first.listeners[i][0] << " " << first.listeners[i][2];
+    // And from the cut itself: the respawn's first sound frame already hears it from behind,
+    // not from in front with the camera swinging round. The cut is the listener's one long jump
+    // in the sound frames after the bail (two steps a sound frame).
+    const size_t since = (rows.size() - back) / 2;
+    ASSERT_GT(first.listeners.size(), since + 40);
+    size_t cut = first.listeners.size() - since - 30;
+    float jump = 0.0f;
+    for (size_t i = cut; i + 1 < first.listeners.size() - since + 30; ++i) {
+        const float d = std::hypot(first.listeners[i + 1][0] - first.listeners[i][0], first.listeners[i + 1][2] - first.listeners[i][2]);
+        if (d > jump) jump = d, cut = i + 1;
+    }
+    EXPECT_GT(jump, 1.0f) << "the respawn cuts the camera";
+    for (size_t i = cut; i < first.listeners.size(); ++i)
+        EXPECT_TRUE(BehindFacingPlusZ(first.listeners[i], rows[back].x, rows[back].z))
+            << "sound frame " << i << " of the cut at " << cut << ": " << first.listeners[i][0] << " " << first.listeners[i][2];
 
     ExpectTheSameSecondRun(b, path, 2400, first);
     fs::remove_all(a);
