@@ -427,6 +427,37 @@ TEST_F(CameraManOnAScriptedSubject, TheCutsFrameIsAlreadyBehindTheNewPlace) {
     }
 }
 
+// A respawn that also turns the skater (the crumb faces another way than the bail did): the cut's
+// own frame is already where the camera settles behind the new facing, not the old arm swinging
+// round to it over the next seconds.
+TEST_F(CameraManOnAScriptedSubject, TheCutsFrameAlreadyFacesTheRespawnsHeading) {
+    const float turns[] = {1.5707964f, 3.1415927f, -1.0471976f, 2.6179938f};
+    Vector3 at(0.0f, 0.0f, 0.0f);
+    float north = 0.0f;
+    subject->SetCompassNorth(0, north);
+    for (int i = 0; i < 120; ++i) Update();
+    for (float turn : turns) {
+        SCOPED_TRACE(turn);
+        const Vector3 before = man->GetFrame()->mMatrix.wAxis - man->mAnchorPos;
+        at = at + Vector3(1.5f, 0.0f, 1.0f);
+        north += turn;
+        Place(at);
+        subject->SetCompassNorth(0, north);
+        subject->SetHasTeleported(true);
+        Update();
+        EXPECT_TRUE(man->GetFrame()->mHardCut);
+        const Vector3 cut = man->GetFrame()->mMatrix.wAxis - man->mAnchorPos;
+        for (int i = 0; i < 120; ++i) Update();
+        const Vector3 settled = man->GetFrame()->mMatrix.wAxis - man->mAnchorPos;
+        EXPECT_LT(fpu::Magnitude(cut - settled), 0.05f)
+            << "cut at (" << cut.x << " " << cut.y << " " << cut.z << "), settled at (" << settled.x << " " << settled.y << " "
+            << settled.z << ")";
+        // And the arm did turn with the skater: the flat offsets before and after are the turn apart.
+        const float was = std::atan2(before.x, before.z), now = std::atan2(settled.x, settled.z);
+        EXPECT_NEAR(std::fabs(Duvi::CameraAngle::Normalize(now - was)), std::fabs(Duvi::CameraAngle::Normalize(turn)), 0.05f);
+    }
+}
+
 // A shot chosen after a reset or a teleport but before the next update (the camera graph runs
 // first) is cut to: the camera starts behind a skater facing +z 10 m from the origin and stays
 // there, not swinging round from the empty shot's arm ahead of it.
