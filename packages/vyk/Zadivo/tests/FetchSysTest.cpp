@@ -4,8 +4,15 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 #include "FetchFixture.h"
+
+namespace Zadivo {
+// The codec is a byte-sized enum, which the test framework would print as a raw character (a NUL
+// for RAW) into the test's listed name; ctest's list of tests must stay plain text.
+void PrintTo(codec_type codec, std::ostream* os) { *os << (codec == VBR ? "VBR" : "RD"); }
+}  // namespace Zadivo
 
 namespace {
 
