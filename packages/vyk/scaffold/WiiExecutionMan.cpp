@@ -171,8 +171,12 @@ void WiiExecutionMan::Purge() {
     if (LoadThread.GetId() == Qe::Thread::kThreadIdInvalid) return;
     IsLoadEnding.store(true);
     LoadSemaphore.Post();
-    while (IsLoadEnding.load()) Wait();
+    // The load thread clears the flag and wakes this one as it ends. A look at the flag right
+    // after the post would race it (found cleared or not, the wake-up taken or left, as the host
+    // ran the two), so this waits for its end, a platform event, and then takes that wake-up.
     LoadThread.WaitForEnd();
+    while (IsLoadEnding.load()) Wait();
+    Wait();
 }
 
 void WiiExecutionMan::Wait() { WaitSemaphore.Wait(Qe::Thread::kTimeoutNone); }
