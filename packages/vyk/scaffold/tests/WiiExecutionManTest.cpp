@@ -300,6 +300,11 @@ TEST_P(LoadEnd, APurgeTakesTheWakeUpTheLoadThreadEndsWith) {
     app.mExecutionMan = &em;
     em.Init(60);
     em.PurgeTimerThread();  // no ticks to wake the main thread
+    // The load thread waits for work before the purge, as it does in a game.
+    auto* loader = static_cast<OSThread*>(em.GetLoadThreadId());
+    ASSERT_NE(loader, nullptr);
+    while (std::atomic_ref<uint16_t>(loader->state).load() != OS_THREAD_STATE_WAITING) {
+    }
     em.Purge();
     ASSERT_EQ(em.GetLoadThreadId(), nullptr);
     struct Later {
