@@ -77,7 +77,8 @@ bool AnsweredEventTime(OSTime* time);
 // same on any host: a poll just after the request never does, the first after the main thread's
 // next such wait always does. `HandOverStamp` is the stamp of a result made now, by a thread that
 // is running; `IsHandedOver` says whether one so stamped may be seen now. Under the real clock a
-// result is there as soon as it is made.
+// result is there as soon as it is made. Code keeps the stamp in a platform::os::HandOver
+// (platform/os/HandOver.h) beside its result rather than calling these itself.
 uint64_t HandOverStamp();
 bool IsHandedOver(uint64_t stamp);
 

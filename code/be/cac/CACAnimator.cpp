@@ -11,7 +11,6 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
 #include "dizov/XAllocator.h"
-#include "platform/os/Host.h"
 #include "platform/os/OSReport.h"
 #include "thread/Thread.h"
 
@@ -69,8 +68,7 @@ void CACAnimator::Init() {
         // No operation free (or no loader): nothing will call back.
         mReadInFlight.store(false);
         mLoadMutex.Lock();
-        mReadDoneAt = 0;  // made here: seen at once
-        mReadDone = true;
+        mReadDone.MakeSeen();  // made here
         mReadOk = false;
         mLoadMutex.Unlock();
     }
@@ -89,8 +87,7 @@ void CACAnimator::OnComplete(dizov::ASyncLoadOp* op) {
     mAnimBuffer = data;
     mAnimBufferSize = data ? size : 0;
     mReadOk = data != nullptr;
-    mReadDoneAt = platform::os::HandOverStamp();
-    mReadDone = true;
+    mReadDone.Make();
     mLoadMutex.Unlock();
     mReadInFlight.store(false);
 }
@@ -99,9 +96,9 @@ void CACAnimator::TakeCompletedLoad() {
     mLoadMutex.Lock();
     // The device thread ends the read beside the main thread: taken once handed over, so the
     // pass that first sees it is the same on any host.
-    const bool done = mReadDone && platform::os::IsHandedOver(mReadDoneAt);
+    const bool done = mReadDone.IsHandedOver();
     const bool ok = mReadOk;
-    if (done) mReadDone = false;
+    if (done) mReadDone.Reset();
     mLoadMutex.Unlock();
     if (!done) return;
     if (!ok) {
@@ -182,10 +179,10 @@ void CACAnimator::MakeAnim() {
 void CACAnimator::Purge() {
     // A read that finished but was not taken yet goes too.
     mLoadMutex.Lock();
-    if (mReadDone) {
+    if (mReadDone.IsMade()) {
         if (mReadOk && mAnimBuffer) AnimAllocator()->Free(mAnimBuffer, 0);
         mAnimBuffer = nullptr;
-        mReadDone = false;
+        mReadDone.Reset();
     }
     if (!mReadInFlight.load()) mIsAnimLoading = 0;
     mLoadMutex.Unlock();

@@ -15,6 +15,7 @@
 #include "AnimCommandSystem/CmdLib/AnimCommandSystem.h"
 #include "dizov/FileLoader.h"
 #include "dizov/XVectorAllocator.h"
+#include "platform/os/HandOver.h"
 #include "thread/Mutex.h"
 #include "vykcac/CACAnim.h"
 #include "vykcac/ICACAnimator.h"
@@ -91,8 +92,8 @@ private:
     // The read's outcome, handed from the device thread to the main thread.
     Qe::Thread::Mutex mLoadMutex;
     std::atomic<bool> mReadInFlight{false};
-    uint64_t mReadDoneAt = 0;  // its hand-over stamp (platform::os::IsHandedOver)
-    bool mReadDone = false, mReadOk = false;
+    platform::os::HandOver mReadDone;  // mLoadMutex, with the buffer and mReadOk
+    bool mReadOk = false;
 };
 
 }  // namespace Vyk::CAC

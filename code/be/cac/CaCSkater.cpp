@@ -15,7 +15,6 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/SingletonHolder.h"
 #include "dizov/XAllocator.h"
-#include "platform/os/Host.h"
 #include "platform/os/OSReport.h"
 #include "scaffold/UCOM.h"
 #include "skater/SkaterNames.h"
@@ -54,9 +53,9 @@ CaCSkater::~CaCSkater() {
     TakeCompletedLoad();
     // A read that ended but was not handed over yet goes with this preview.
     mLoadMutex.Lock();
-    if (mReadDone && mAnimBuffer) AnimAllocator()->Free(mAnimBuffer, 0);
-    if (mReadDone) mAnimBuffer = nullptr;
-    mReadDone = false;
+    if (mReadDone.IsMade() && mAnimBuffer) AnimAllocator()->Free(mAnimBuffer, 0);
+    if (mReadDone.IsMade()) mAnimBuffer = nullptr;
+    mReadDone.Reset();
     mLoadMutex.Unlock();
     DeInit();
     Flush();
@@ -84,8 +83,7 @@ void CaCSkater::OnComplete(dizov::ASyncLoadOp* op) {
     mLoadMutex.Lock();
     mAnimBuffer = data;
     mAnimBufferSize = data ? size : 0;
-    mReadDoneAt = platform::os::HandOverStamp();
-    mReadDone = true;
+    mReadDone.Make();
     mLoadMutex.Unlock();
     mReadInFlight.store(false);
 }
@@ -94,8 +92,8 @@ void CaCSkater::TakeCompletedLoad() {
     mLoadMutex.Lock();
     // The device thread ends the read beside the main thread: taken once handed over, so the
     // pass that first sees it is the same on any host.
-    const bool done = mReadDone && platform::os::IsHandedOver(mReadDoneAt);
-    if (done) mReadDone = false;
+    const bool done = mReadDone.IsHandedOver();
+    if (done) mReadDone.Reset();
     mLoadMutex.Unlock();
     if (!done) return;
     if (!mAnimBuffer) OSReport("CaCSkater: %s could not be read or is empty; no preview\n", kCaCSkaterDatabaseFile);

@@ -18,6 +18,7 @@
 #include "assman/AssetID.h"
 #include "dizov/FileLoader.h"
 #include "dizov/XVectorAllocator.h"
+#include "platform/os/HandOver.h"
 #include "thread/Mutex.h"
 #include "ztmath/Matrix.h"
 
@@ -106,8 +107,7 @@ private:
     bool mReported = false;
     Qe::Thread::Mutex mLoadMutex;
     std::atomic<bool> mReadInFlight{false};
-    uint64_t mReadDoneAt = 0;  // its hand-over stamp (platform::os::IsHandedOver)
-    bool mReadDone = false;
+    platform::os::HandOver mReadDone;  // mLoadMutex, with the buffer
 };
 
 }  // namespace Vyk

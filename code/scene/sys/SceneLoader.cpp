@@ -53,7 +53,7 @@ void SceneCharacterLoader::Load() {
     mNISCharacterLoadingStarted = mSkaterCharacterLoadingStarted = false;
     mNISCharacterLoaded = mNISCharacterUnLoaded = false;
     // Nothing to unload: the swap goes on at once rather than waiting for a callback that never comes.
-    if (!mAssets.RequestUnload(mSkaterID, &mSkaterAssetUnLoadedCallback)) mSkaterAssetUnLoadedCallback.mComplete = true;
+    if (!mAssets.RequestUnload(mSkaterID, &mSkaterAssetUnLoadedCallback)) mSkaterAssetUnLoadedCallback.CompleteHere();
 }
 
 bool SceneCharacterLoader::IsLoaded() {
@@ -61,12 +61,12 @@ bool SceneCharacterLoader::IsLoaded() {
         mNISCharacterSkaterID = mAssets.GetSkaterAssetID();
         return true;
     }
-    if (!mSkaterAssetUnLoadedCallback.mComplete) return false;
+    if (!mSkaterAssetUnLoadedCallback.IsComplete()) return false;
     if (!mNISCharacterLoadingStarted) {
         mNISCharacterLoadingStarted = true;
         mAssets.LoadSchemaFromFile(mNISCharacterSchemaName.c_str(), &mNISCharacterAssetLoadedCallback);
     }
-    if (mNISCharacterAssetLoadedCallback.mComplete && !mNISCharacterLoaded) {
+    if (mNISCharacterAssetLoadedCallback.IsComplete() && !mNISCharacterLoaded) {
         mNISCharacterLoaded = true;
         mNISCharacterSkaterID = mNISCharacterAssetLoadedCallback.mAssetID;
         if (mNISCharacterAssetLoadedCallback.mFailed) {
@@ -78,7 +78,7 @@ bool SceneCharacterLoader::IsLoaded() {
             mAssets.SetAssetIDAndFlagRecreateSkater(mNISCharacterSkaterID);
         }
     }
-    return mNISCharacterAssetLoadedCallback.mComplete;
+    return mNISCharacterAssetLoadedCallback.IsComplete();
 }
 
 void SceneCharacterLoader::Unload() {
@@ -91,25 +91,25 @@ void SceneCharacterLoader::Unload() {
     // A character that never loaded has nothing to unload.
     if (mNISCharacterSkaterID == assman::kInvalidAssetID ||
         !mAssets.RequestUnload(mNISCharacterSkaterID, &mNISCharacterAssetUnLoadedCallback))
-        mNISCharacterAssetUnLoadedCallback.mComplete = true;
+        mNISCharacterAssetUnLoadedCallback.CompleteHere();
     mCurrentCharacterInvalid = true;
 }
 
 bool SceneCharacterLoader::IsUnLoaded() {
     if (mUsingCurrentSkater) return true;
-    if (!mNISCharacterAssetUnLoadedCallback.mComplete) return false;
+    if (!mNISCharacterAssetUnLoadedCallback.IsComplete()) return false;
     if (!mSkaterCharacterLoadingStarted) {
         mSkaterCharacterLoadingStarted = true;
         mAssets.ReloadSkater(mSkaterSchemaName.c_str(), mSkaterRecipeName.c_str(), &mSkaterAssetReloadedCallback);
     }
-    if (mSkaterAssetReloadedCallback.mComplete && !mNISCharacterUnLoaded) {
+    if (mSkaterAssetReloadedCallback.IsComplete() && !mNISCharacterUnLoaded) {
         mNISCharacterUnLoaded = true;
         if (mSkaterAssetReloadedCallback.mFailed)
             OSReport("Scene: the player's skater \"%s\" could not be loaded again\n", mSkaterSchemaName.c_str());
         else
             mAssets.SetAssetIDAndFlagRecreateSkater(mSkaterAssetReloadedCallback.mAssetID);
     }
-    return mSkaterAssetReloadedCallback.mComplete;
+    return mSkaterAssetReloadedCallback.IsComplete();
 }
 
 // ---- the animation loader ----

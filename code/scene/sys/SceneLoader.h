@@ -19,6 +19,7 @@
 #include "assman/AssetRequestCallback.h"
 #include "code/scene/sys/SceneBinDirectory.h"
 #include "code/scene/sys/SceneTypes.h"
+#include "platform/os/HandOver.h"
 
 namespace dizov {
 class ASyncLoadOp;
@@ -81,26 +82,32 @@ public:
     virtual void Update() = 0;
 };
 
+// The end of a request is a hand-over (platform::os::HandOver): the asset managers end it on
+// whichever thread pumps them (the main thread's updates, or the load thread while a module
+// loads), so a loader on another thread sees it from its next quiet wait, not as the host ran the
+// two; on the thread that ended it, at once. The id and the failure are written before the mark.
 class CharacterAssetsLoadCbk : public assman::cAssetRequestCallback {
 public:
     void OnComplete(assman::cAssetID id) override {
         mAssetID = id;
         mFailed = false;
-        mComplete = true;
+        mComplete.Make();
     }
     // A failed request ends too: a scene waiting on it would otherwise never load or unload.
     void OnFail(assman::cAssetID) override {
         mAssetID = assman::kInvalidAssetID;
         mFailed = true;
-        mComplete = true;
+        mComplete.Make();
     }
     void Reset() {
         mAssetID = assman::kInvalidAssetID;
-        mComplete = false;
         mFailed = false;
+        mComplete.Reset();
     }
+    bool IsComplete() const { return mComplete.IsSeen(); }
+    void CompleteHere() { mComplete.MakeSeen(); }  // nothing was asked: nothing to wait for
     assman::cAssetID mAssetID = assman::kInvalidAssetID;
-    bool mComplete = false;
+    platform::os::HandOver mComplete;
     bool mFailed = false;
 };
 

@@ -16,7 +16,6 @@
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
 #include "platform/os/OSReport.h"
-#include "platform/os/Host.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 #include "scaffold/CallTrace.h"
@@ -282,7 +281,7 @@ int32_t GameMemCardMan::GetLastBootCheckResult() {
 }
 
 void GameMemCardMan::SettleLocked() {
-    if (mDoneUnseen == 0 || !platform::os::IsHandedOver(mDoneAt)) return;
+    if (mDoneUnseen == 0 || !mDone.IsHandedOver()) return;
     mOpStatus = mDoneStatus;
     if (mDoneBootChecks > 0) {
         mBootChecksDone += mDoneBootChecks;
@@ -290,6 +289,7 @@ void GameMemCardMan::SettleLocked() {
     }
     mDoneUnseen = 0;
     mDoneBootChecks = 0;
+    mDone.Reset();
 }
 
 int32_t GameMemCardMan::GetQueuedCount() {
@@ -314,7 +314,7 @@ void GameMemCardMan::CommandIsDone(threadCommand cmd, int32_t status, bool opera
     mRunning = false;
     mLastMCOPResult = status;
     mDoneStatus = operationSucceded && status == 0 ? MCOP_COMPLETED : MCOP_CANCELLED;
-    mDoneAt = platform::os::HandOverStamp();
+    mDone.Make();
     ++mDoneUnseen;
 }
 

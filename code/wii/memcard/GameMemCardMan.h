@@ -29,6 +29,7 @@
 
 #include "code/wii/memcard/MemCardMan.h"
 #include "dizov/SingletonHolder.h"
+#include "platform/os/HandOver.h"
 #include "platform/os/OSSync.h"
 #include "thread/Thread.h"
 
@@ -143,7 +144,7 @@ public:
     uint32_t GetHeldSlots() const { return mHeldSlots.load(); }
     static constexpr uint32_t kAllSlots = 0x3F;
     // Commands queued or running. A command's completion (this, the boot checks done and the
-    // operation status) reaches the other threads as a hand-over (platform::os::IsHandedOver):
+    // operation status) reaches the other threads as a hand-over (platform::os::HandOver):
     // a poll just after the post finds it pending, the first after the main thread's next wait
     // done, however the host ran the two threads.
     int32_t GetPendingCount();
@@ -224,9 +225,9 @@ private:
     bool mLastMCOPWasWrite = false;       // mMemCardMutex
     eMCOPStatus mOpStatus = MCOP_NONE;    // mMemCardMutex
     // mMemCardMutex: the completions the save thread made that are not handed over yet (see
-    // GetPendingCount): their stamp, how many, the status of the last, and the boot checks among
-    // them with the last one's result.
-    uint64_t mDoneAt = 0;
+    // GetPendingCount): the last one's mark, how many, the status of the last, and the boot checks
+    // among them with the last one's result.
+    platform::os::HandOver mDone;
     int32_t mDoneUnseen = 0;
     eMCOPStatus mDoneStatus = MCOP_NONE;
     uint32_t mDoneBootChecks = 0;

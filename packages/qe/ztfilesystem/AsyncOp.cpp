@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/os/Host.h"
-#include "platform/os/OSThread.h"
 #include "ztfilesystem/FileSystem.h"
 
 namespace zt::core::filesys {
@@ -34,8 +32,7 @@ Device* AsyncOp::Executor() const {
 
 void AsyncOp::Begin(Callback callback, void* context, int32_t priority, ExecFunc exec) {
     mCancelled = false;
-    mDoneAt = 0;
-    mDoneBy = nullptr;
+    mEnd.Reset();
     mStatus = OPSTATUS_PENDING;
     mTotalBytes = 0;
     mCallbackFunc = callback ? callback : DefaultAsyncOpCallback;
@@ -121,12 +118,11 @@ OpStatus AsyncOp::GetStatus(uint64_t deadline) {
         if (Device* device = Executor()) device->Wait(this, deadline);
         const OpStatus status = mStatus.load();
         // Waited for: from here every look sees it.
-        if (status != OPSTATUS_PENDING) mDoneAt = 0;
+        if (status != OPSTATUS_PENDING) mEnd.MakeSeen();
         return status;
     }
     const OpStatus status = mStatus.load();
-    if (status != OPSTATUS_PENDING && mDoneBy.load() != OSGetCurrentThread() && !platform::os::IsHandedOver(mDoneAt.load()))
-        return OPSTATUS_PENDING;
+    if (status != OPSTATUS_PENDING && mEnd.IsHeldBack()) return OPSTATUS_PENDING;
     return status;
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/os/HandOver.h"
 #include "thread/ThreadTypes.h"
 #include "ztfilesystem/ListSingle.h"
 
@@ -60,11 +61,10 @@ public:
     static void DefaultAsyncOpCallback(AsyncOp*) {}
 
     std::atomic<OpStatus> mStatus{OPSTATUS_NEW};
-    // The hand-over stamp of the request's end and the thread that ended it (which sees it at once,
-    // as the callbacks do), written before mStatus; a stamp of 0 for an end the requester saw come
-    // (its own thread ended it, or it waited for it).
-    std::atomic<uint64_t> mDoneAt{0};
-    std::atomic<const void*> mDoneBy{nullptr};
+    // The request's end, marked before mStatus by the thread that ended it (which sees it at once,
+    // as the callbacks do); made seen for an end the requester saw come (its own thread ended it,
+    // or it waited for it).
+    platform::os::HandOver mEnd;
     bool mCancelled = false;
     bool mIsRead = false;
     int32_t mPriority = 0;

@@ -5,8 +5,6 @@
 #include <new>
 
 #include "TwMalloc/ICoreAllocator.h"
-#include "platform/os/Host.h"
-#include "platform/os/OSThread.h"
 #include "ztfilesystem/AsyncOp.h"
 #include "ztfilesystem/DvdDriver.h"
 #include "ztfilesystem/NullDriver.h"
@@ -349,8 +347,7 @@ int32_t Device::ThreadEntry(void* context) {
             // Take the callback before publishing the result: a waiter may end the record's life
             // (a stack record going out of scope) as soon as it sees the status change.
             AsyncOp::Callback callback = op->mCallbackFunc ? op->mCallbackFunc : AsyncOp::DefaultAsyncOpCallback;
-            op->mDoneAt = platform::os::HandOverStamp();
-            op->mDoneBy = OSGetCurrentThread();
+            op->mEnd.Make();
             op->mStatus = result;
             callback(op);  // may start the record's next request, or free it
             Manager* m = Manager::GetInstance();

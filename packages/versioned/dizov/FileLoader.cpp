@@ -4,8 +4,6 @@
 #include <cstring>
 
 #include "TwMalloc/ICoreAllocator.h"
-#include "platform/os/Host.h"
-#include "platform/os/OSThread.h"
 #include "thread/ThreadTypes.h"
 #include "ztfilesystem/FileSystem.h"
 
@@ -92,8 +90,7 @@ void ASyncLoadOp::Clear() {
     mUserData = nullptr;
     mOpen = mCancel = mClose = 0;
     mRelease = 0;
-    mDoneAt = 0;
-    mDoneBy = nullptr;
+    mEnd.Reset();
     mPriority = 0;
     mCallback = nullptr;
 }
@@ -101,8 +98,7 @@ void ASyncLoadOp::Clear() {
 eASyncLoadStatus ASyncLoadOp::GetStatus() const {
     const eASyncLoadState state = mState.load();
     if (state == kASyncLoadState_Complete || state == kASyncLoadState_Error || state == kASyncLoadState_Cancelled)
-        if (mDoneBy.load() != OSGetCurrentThread() && !platform::os::IsHandedOver(mDoneAt.load()))
-            return kASyncLoadStatus_Busy;
+        if (mEnd.IsHeldBack()) return kASyncLoadStatus_Busy;
     switch (state) {
     case kASyncLoadState_Complete: return mCancel ? kASyncLoadStatus_Cancelled : kASyncLoadStatus_Complete;
     case kASyncLoadState_Error: return mCancel ? kASyncLoadStatus_Cancelled : kASyncLoadStatus_Failed;
@@ -347,8 +343,7 @@ void FileLoader::Finish(ASyncLoadOp* op, eASyncLoadState state) {
         m->ReleaseASyncLoadOp(op);
         return;
     }
-    op->mDoneAt = platform::os::HandOverStamp();
-    op->mDoneBy = OSGetCurrentThread();
+    op->mEnd.Make();
     op->mState = state;
     if (op->mCallback) op->mCallback->OnComplete(op);
     m->mPendingASyncLoadListMutex.Unlock();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/os/HandOver.h"
 #include "thread/AtomicInt.h"
 #include "thread/Mutex.h"
 #include "ztfilesystem/AsyncOp.h"
@@ -90,10 +91,9 @@ public:
     FileLoader* mManager;
     char mFilename[kMaxLoadPathLength + 1];
     std::atomic<eASyncLoadState> mState;
-    // The hand-over stamp of the end and the thread that ended it (which sees it at once, as its
-    // callback does), written before mState.
-    std::atomic<uint64_t> mDoneAt{0};
-    std::atomic<const void*> mDoneBy{nullptr};
+    // The end, marked before mState by the thread that ended it (which sees it at once, as its
+    // callback does).
+    platform::os::HandOver mEnd;
     Qe::Allocator::ICoreAllocator* mCoreAllocator = nullptr;
     uint32_t mMemFlags;
     uint32_t mAlign;

@@ -1,6 +1,5 @@
 #include "scaffold/WiiExecutionMan.h"
 
-#include "platform/os/Host.h"
 #include "platform/os/OSInterrupts.h"
 #include "platform/os/OSReport.h"
 #include "platform/os/OSTime.h"
@@ -49,7 +48,7 @@ void WiiExecutionMan::Init(int32_t hz) {
     MainThreadId = Qe::Thread::GetThreadId();
     Qe::Thread::SetThreadPriority(Qe::Thread::kThreadPriorityDefault);
     mpLoadFunction.store(nullptr);
-    mLoadDoneAt.store(0);
+    mLoadEnd.Reset();
     mpLoadUserContext = nullptr;
     IsTimerEnding.store(false);
     IsLoadEnding.store(false);
@@ -159,7 +158,7 @@ int32_t WiiExecutionMan::GetTimerHz() {
 
 bool WiiExecutionMan::IsLoadDone() {
     if (mpLoadFunction.load() != nullptr) return false;
-    return platform::os::IsHandedOver(mLoadDoneAt.load());
+    return !mLoadEnd.IsHeldBack();
 }
 
 void WiiExecutionMan::Load(LoadFunction function, void* context) {
@@ -172,8 +171,12 @@ void WiiExecutionMan::Purge() {
     if (LoadThread.GetId() == Qe::Thread::kThreadIdInvalid) return;
     IsLoadEnding.store(true);
     LoadSemaphore.Post();
-    while (IsLoadEnding.load()) Wait();
+    // The load thread clears the flag and wakes this one as it ends. A look at the flag right
+    // after the post would race it (found cleared or not, the wake-up taken or left, as the host
+    // ran the two), so this waits for its end, a platform event, and then takes that wake-up.
     LoadThread.WaitForEnd();
+    while (IsLoadEnding.load()) Wait();
+    Wait();
 }
 
 void WiiExecutionMan::Wait() { WaitSemaphore.Wait(Qe::Thread::kTimeoutNone); }
@@ -193,7 +196,7 @@ int32_t WiiExecutionMan::loadThread(void* context) {
         if (LoadFunction function = self->mpLoadFunction.load()) function(self->mpLoadUserContext);
         // The context goes first: a cleared function lets the main thread post the next job.
         self->mpLoadUserContext = nullptr;
-        self->mLoadDoneAt.store(platform::os::HandOverStamp());  // before the function is cleared
+        self->mLoadEnd.Make();  // before the function is cleared
         self->mpLoadFunction.store(nullptr);
         self->Wakeup();
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "dizov/StopWatch.h"
+#include "platform/os/HandOver.h"
 #include "platform/os/OSAlarm.h"
 #include "platform/os/OSSync.h"
 #include "platform/os/OSThread.h"
@@ -42,7 +43,7 @@ public:
     void SetTimerHz(int32_t hz) override;  // a rate of 0 or less is refused
     int32_t GetTimerHz() override;
     void Load(LoadFunction function, void* context) override;
-    // A finished load is a hand-over from the load thread (platform::os::IsHandedOver): the main
+    // A finished load is a hand-over from the load thread (platform::os::HandOver): the main
     // thread polls for it while the load thread ends beside it, and must see it at the same pass
     // on any host.
     bool IsLoadDone() override;
@@ -66,7 +67,7 @@ private:
     std::atomic<bool> IsTimerEnding{false};
     std::atomic<bool> IsLoadEnding{false};  // cleared by the load thread as it ends
     std::atomic<LoadFunction> mpLoadFunction{nullptr};  // non-null while a load is posted or running
-    std::atomic<uint64_t> mLoadDoneAt{0};               // the hand-over stamp of the last load's end
+    platform::os::HandOver mLoadEnd;                    // the last load's end, marked before the function is cleared
     void* mpLoadUserContext = nullptr;
     Qe::Thread::ThreadId MainThreadId = Qe::Thread::kThreadIdInvalid;
     Qe::Thread::Semaphore WaitSemaphore;

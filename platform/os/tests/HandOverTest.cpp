@@ -10,6 +10,7 @@
 #include <cctype>
 #include <string>
 
+#include "platform/os/HandOver.h"
 #include "platform/os/Host.h"
 #include "platform/os/OS.h"
 
@@ -24,6 +25,7 @@ struct Worker {
     OSMutex held{};
     bool holdWhileMaking = false;  // makes the result holding `held`, let go only afterwards
     bool sleepFirst = false;       // sleeps a console millisecond on its own before making it
+    platform::os::HandOver* mark = nullptr;  // also marked made here, when given
     std::atomic<uint64_t> stamp{0};
     std::atomic<int> made{0};
     std::atomic<bool> stop{false};
@@ -36,6 +38,7 @@ struct Worker {
             if (self->sleepFirst) OSSleepTicks(OSMillisecondsToTicks(1));
             if (self->holdWhileMaking) OSLockMutex(&self->held);
             self->stamp = platform::os::HandOverStamp();
+            if (self->mark) self->mark->Make();
             self->made.fetch_add(1);
             // Holding the lock until the main thread waits for it: its lock wait overlaps the result.
             // The worker spins on the host meanwhile, so it counts as running throughout.
@@ -69,6 +72,12 @@ struct Case {
 };
 
 void Nothing() {}
+
+std::string TestName(const char* text) {
+    std::string name;
+    for (const char* p = text; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
 void Yield() { OSYieldThread(); }
 void SleepAMillisecond() { OSSleepTicks(OSMillisecondsToTicks(1)); }
 
@@ -113,10 +122,67 @@ const Case kCases[] = {
     {"the real clock, looked at before any wait", ClockMode::Real, false, false, Nothing, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, HandOver, ::testing::ValuesIn(kCases), [](const ::testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Cases, HandOver, ::testing::ValuesIn(kCases), [](const ::testing::TestParamInfo<Case>& info) { return TestName(info.param.name); });
+
+// The mark a result carries: who may take it and when. A result made on the looking thread is its
+// own at once (the thread that ended a file request runs its callbacks); one made elsewhere waits
+// for the main thread's next quiet wait; one made seen, or taken and reset, needs no wait.
+enum class Maker { Nobody, Worker, Here, HereSeen, WorkerThenReset };
+
+struct MarkCase {
+    const char* name;
+    ClockMode clock;
+    Maker maker;
+    void (*between)();
+    bool made, handedOver, seen, heldBack;
+};
+
+class HandOverMark : public ::testing::TestWithParam<MarkCase> {
+protected:
+    void TearDown() override { platform::os::SetClockMode(ClockMode::Virtual); }
+};
+
+TEST_P(HandOverMark, SaysWhoMayTakeTheResultAndWhen) {
+    const MarkCase& c = GetParam();
+    platform::os::SetClockMode(c.clock);
+    platform::os::HandOver mark;
+    Worker worker;
+    worker.mark = &mark;
+    switch (c.maker) {
+    case Maker::Nobody: break;
+    case Maker::Here: mark.Make(); break;
+    case Maker::HereSeen: mark.MakeSeen(); break;
+    case Maker::Worker:
+    case Maker::WorkerThenReset:
+        OSSignalSemaphore(&worker.go);
+        // Spins on the host until the worker has made it: the order a fast host gives.
+        while (worker.made.load() == 0) {
+        }
+        if (c.maker == Maker::WorkerThenReset) {
+            OSYieldThread();
+            ASSERT_TRUE(mark.IsSeen()) << c.name;
+            mark.Reset();
+        }
+        break;
+    }
+    c.between();
+    EXPECT_EQ(mark.IsMade(), c.made) << c.name;
+    EXPECT_EQ(mark.IsHandedOver(), c.handedOver) << c.name;
+    EXPECT_EQ(mark.IsSeen(), c.seen) << c.name;
+    EXPECT_EQ(mark.IsHeldBack(), c.heldBack) << c.name;
+}
+
+const MarkCase kMarkCases[] = {
+    {"never made", ClockMode::Virtual, Maker::Nobody, Nothing, false, false, false, false},
+    {"made by a worker, looked at before any wait", ClockMode::Virtual, Maker::Worker, Nothing, true, false, false, true},
+    {"made by a worker, looked at after a yield", ClockMode::Virtual, Maker::Worker, Yield, true, true, true, false},
+    {"made by a worker, looked at after a sleep", ClockMode::Virtual, Maker::Worker, SleepAMillisecond, true, true, true, false},
+    {"made on the looking thread", ClockMode::Virtual, Maker::Here, Nothing, true, false, true, false},
+    {"made seen on the looking thread", ClockMode::Virtual, Maker::HereSeen, Nothing, true, true, true, false},
+    {"taken and reset", ClockMode::Virtual, Maker::WorkerThenReset, Nothing, false, false, false, false},
+    {"the real clock, made by a worker", ClockMode::Real, Maker::Worker, Nothing, true, true, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandOverMark, ::testing::ValuesIn(kMarkCases), [](const ::testing::TestParamInfo<MarkCase>& info) { return TestName(info.param.name); });
 
 }  // namespace

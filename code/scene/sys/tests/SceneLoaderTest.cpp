@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include "dizov/XAllocator.h"
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DiscHost.h"
+#include "platform/os/Host.h"
+#include "platform/os/OSSync.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 #include "tests/support/TestPlatform.h"
@@ -649,5 +652,89 @@ TEST_F(SceneLoaderTest, TheAskedSceneIsLoadedPlayedOnceAndUnloaded) {
         }
     }
 }
+
+// The asset managers end a request on whichever thread pumps them: the load thread does while a
+// module loads. A platform thread ends each request here while the main thread spins on the host
+// until it has, the order a fast host gives: the character loader goes on only after the main
+// thread's next wait, never at the look right after, so the pass that goes on is the same on any
+// host. On the thread that ended it (the main thread's own updates) it goes on at once, as the
+// other tests show.
+struct OtherThreadAnswers {
+    OSThread thread{};
+    OSSemaphore go{};
+    std::atomic<assman::cAssetRequestCallback*> callback{nullptr};
+    std::atomic<int> answered{0};
+
+    static void* Entry(void* p) {
+        auto* self = static_cast<OtherThreadAnswers*>(p);
+        for (;;) {
+            OSWaitSemaphore(&self->go);
+            assman::cAssetRequestCallback* cb = self->callback.exchange(nullptr);
+            if (!cb) return nullptr;
+            cb->OnComplete(assman::cAssetID(200));
+            self->answered.fetch_add(1);
+        }
+    }
+    OtherThreadAnswers() {
+        OSInitSemaphore(&go, 0);
+        OSCreateThread(&thread, Entry, this, nullptr, 65536, 16, 0);
+        OSResumeThread(&thread);
+    }
+    ~OtherThreadAnswers() {
+        OSSignalSemaphore(&go);
+        OSJoinThread(&thread, nullptr);
+    }
+    // Ends the request there and returns once it has.
+    void Answer(assman::cAssetRequestCallback* cb) {
+        const int before = answered.load();
+        callback.store(cb);
+        OSSignalSemaphore(&go);
+        while (answered.load() == before) {
+        }
+    }
+};
+
+struct HandOverClock {
+    const char* name;
+    platform::os::ClockMode clock;
+    bool seenAtOnce;
+};
+
+class SceneCharacterHandOver : public ::testing::TestWithParam<HandOverClock> {
+protected:
+    void TearDown() override { platform::os::SetClockMode(platform::os::ClockMode::Virtual); }
+};
+
+TEST_P(SceneCharacterHandOver, ARequestEndedOnAnotherThreadIsTakenAfterTheLoadersNextWait) {
+    const HandOverClock& c = GetParam();
+    platform::os::SetClockMode(c.clock);
+    FakeAssets assets;
+    OtherThreadAnswers other;
+    SceneCharacterLoader character(assets, "scene_char", Character::Category_Marquee);
+    character.Load();
+    ASSERT_EQ(assets.pending.size(), 1u) << "the player's skater's unload";
+    other.Answer(assets.pending.back());
+    assets.pending.clear();
+    // Until the unload is taken in, the scene character is not asked for.
+    EXPECT_FALSE(character.IsLoaded()) << c.name;
+    EXPECT_EQ(assets.pending.size(), c.seenAtOnce ? 1u : 0u) << c.name;
+    OSYieldThread();
+    EXPECT_FALSE(character.IsLoaded()) << c.name << ": the scene character is asked for";
+    ASSERT_EQ(assets.pending.size(), 1u) << c.name;
+    other.Answer(assets.pending.back());
+    assets.pending.clear();
+    EXPECT_EQ(character.IsLoaded(), c.seenAtOnce) << c.name;
+    OSYieldThread();
+    EXPECT_TRUE(character.IsLoaded()) << c.name << ", after a yield";
+    EXPECT_EQ(uint64_t(character.GetCharacterAssetID()), 200u) << c.name;
+}
+
+const HandOverClock kHandOverClocks[] = {
+    {"virtual", platform::os::ClockMode::Virtual, false},
+    {"real", platform::os::ClockMode::Real, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Clocks, SceneCharacterHandOver, ::testing::ValuesIn(kHandOverClocks),
+                         [](const ::testing::TestParamInfo<HandOverClock>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -290,6 +290,42 @@ TEST_P(LoadEnd, IsSeenFromTheMainThreadsNextWaitWhicheverThreadTheHostRanFirst) 
     sQuickLoads.store(0);
 }
 
+// The load thread ends with a wake-up of the main thread, which a purge takes whichever thread
+// the host ran first: the main thread's next wait is for the next wake-up, not a leftover.
+TEST_P(LoadEnd, APurgeTakesTheWakeUpTheLoadThreadEndsWith) {
+    const LoadEndCase& c = GetParam();
+    platform::os::SetClockMode(c.clock);
+    TestApp app;
+    WiiExecutionMan em;
+    app.mExecutionMan = &em;
+    em.Init(60);
+    em.PurgeTimerThread();  // no ticks to wake the main thread
+    // The load thread waits for work before the purge, as it does in a game.
+    auto* loader = static_cast<OSThread*>(em.GetLoadThreadId());
+    ASSERT_NE(loader, nullptr);
+    while (std::atomic_ref<uint16_t>(loader->state).load() != OS_THREAD_STATE_WAITING) {
+    }
+    em.Purge();
+    ASSERT_EQ(em.GetLoadThreadId(), nullptr);
+    struct Later {
+        WiiExecutionMan* em;
+        std::atomic<bool> woke{false};
+        static void* Entry(void* p) {
+            auto* self = static_cast<Later*>(p);
+            OSSleepTicks(OSMillisecondsToTicks(5));
+            self->woke.store(true);
+            self->em->Wakeup();
+            return nullptr;
+        }
+    } later{&em};
+    OSThread thread{};
+    OSCreateThread(&thread, Later::Entry, &later, nullptr, 65536, 16, 0);
+    OSResumeThread(&thread);
+    em.Wait();
+    EXPECT_TRUE(later.woke.load()) << c.name << ": the wait ended on a wake-up left from the purge";
+    OSJoinThread(&thread, nullptr);
+}
+
 const LoadEndCase kLoadEndCases[] = {
     {"virtual", platform::os::ClockMode::Virtual, false},
     {"real", platform::os::ClockMode::Real, true},
