@@ -1,8 +1,8 @@
 // The career end to end on the demo disc: the controller-scheme screen over the game when the
 // Nunchuk is pulled mid-ride, and a new career from the main menu (the career ride): the
 // schoolyard's tutorial with its introduction screens, won by an ollie, then the career proper:
-// the schoolyard's contest lost and won, its unlocks, the mentor's call, the Nunchuk pulled; and
-// the map's travel to another level the career has opened.
+// the schoolyard's contest lost and won, its unlocks, the mentor's call, the Nunchuk pulled, the
+// map's travel to the Matrix and its race; and the map's travel on its own.
 // Frames are told apart by what they show, never by when they came.
 
 #include <gtest/gtest.h>
@@ -71,6 +71,7 @@ TEST(CorvaloCareer, APulledNunchukOpensTheSchemeScreenAndANewProfileStartsWithou
 }
 
 constexpr const char* kScore = "HUD: CentralHUD shows the complete message \"Score ";
+constexpr const char* kTime = "HUD: CentralHUD shows the complete message \"Time ";
 
 // The career ride's milestones, in the order they must come; each line's start, as logged.
 constexpr const char* kCareerSteps[] = {
@@ -99,6 +100,19 @@ constexpr const char* kCareerSteps[] = {
     "FrontEnd: in-game screen \"fe/backpack/G11_Cellmo\" opens",
     "IncomingCallManager: call 2 (\"kelvo_1_2\") heard",
     "FrontEnd: in-game screen \"fe/main/G44_ControllerScheme\" opens, the game paused",
+    // The map's travel to the Matrix, opened by the contest's win, and its race taken on the
+    // poster and won; the career status, and the mentor's next call on the phone.
+    "FrontEnd: in-game screen \"fe/career/G51_OwnTheLot\" opens, the game paused",
+    "GameBackEnd: leaving for level 11 (DIST_Corvalo_Matrix), challenge key 0",
+    "Sprites: level 11 places ",
+    "FrontEnd: in-game screen \"fe/challenges/ChallengeSignUp\" opens",
+    "cActivityManager: challenge 4751E1641370E551 starts as the main one",
+    kTime,
+    "IncomingCallManager: call 13 (\"kelvo_2_1\") released",
+    "FrontEnd: in-game screen \"fe/career/G69_CareerStatus\" opens, the game paused",
+    "IncomingCallManager: call 13 (\"kelvo_2_1\") rings",
+    "FrontEnd: in-game screen \"fe/backpack/G11_Cellmo\" opens",
+    "IncomingCallManager: call 13 (\"kelvo_2_1\") heard",
 };
 
 // The first phone call's line in the run's audio (`wav`, its sound frames traced to `trace`): its
@@ -143,6 +157,13 @@ std::vector<std::string> CareerSequence(const std::string& log) {
             EXPECT_GE(std::atoi(line.c_str() + std::strlen(kScore)), 100) << line;
             line.erase(std::strlen(kScore));
         }
+        // And the race's time: inside its fifteen seconds is what counts.
+        if (line.compare(0, std::strlen(kTime), kTime) == 0) {
+            const double taken = std::atof(line.c_str() + std::strlen(kTime));
+            EXPECT_GT(taken, 0.5) << line;
+            EXPECT_LT(taken, 15.0) << line;
+            line.erase(std::strlen(kTime));
+        }
         found.push_back(line);
         from = end;
     }
@@ -150,9 +171,9 @@ std::vector<std::string> CareerSequence(const std::string& log) {
 }
 
 // The ride's log follows the milestones in order, twice the same; the contest is lost once before
-// it is won, and the mentor's call speaks its own line (call 2's tone, 1120 Hz, not the intro
-// call's 494 Hz nor its neighbours').
-TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialAndTheSchoolyardChapterTheSameTwice) {
+// it is won, the map travels once, and the mentor's call speaks its own line (call 2's tone,
+// 1120 Hz, not the intro call's 494 Hz nor its neighbours').
+TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialTheSchoolyardChapterAndTheMatrixRaceTheSameTwice) {
     const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "career.txt");
     ASSERT_FALSE(ride.empty());
     std::vector<std::string> runs[2];
@@ -161,7 +182,7 @@ TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialAndTheSchoolyardChapter
         const fs::path wav = dir / "run.wav", trace = dir / "run.trace";
         std::string log;
         std::vector<Image> shown;
-        corvalo::test::RunFresh(dir, "--dump-audio " + wav.string() + " --trace-audio " + trace.string(), ride, 7800, log,
+        corvalo::test::RunFresh(dir, "--dump-audio " + wav.string() + " --trace-audio " + trace.string(), ride, 10100, log,
                                 shown);
         if (HasFatalFailure()) return;
         runs[run] = CareerSequence(log);
@@ -171,9 +192,10 @@ TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialAndTheSchoolyardChapter
         const size_t career = Find(log, "ChallengeFlow: the tutorials are over");
         const size_t lost = Find(log, "HUD: CentralHUD shows the failed message", career);
         EXPECT_EQ(lost, log.rfind("HUD: CentralHUD shows the failed message")) << "the contest lost more than once";
+        EXPECT_EQ(Find(log, "GameBackEnd: leaving for level "), log.rfind("GameBackEnd: leaving for level ")) << "travelled twice";
         if (run == 0) {
             ASSERT_FALSE(shown.empty());
-            // The career goes on over the schoolyard, nothing in front of it.
+            // The career goes on over the Matrix, nothing in front of it.
             EXPECT_FALSE(DarkBlue(At(shown.back(), 146, 300)) && DarkBlue(At(shown.back(), 486, 300)));
             ExpectCallLineTone(wav, trace, 1120.0, {494.0, 1110.0, 1140.0});
         }
