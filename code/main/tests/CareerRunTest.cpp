@@ -1,7 +1,8 @@
 // The career end to end on the demo disc: the controller-scheme screen over the game when the
 // Nunchuk is pulled mid-ride, and a new career from the main menu (the career ride): the
 // schoolyard's tutorial with its introduction screens, won by an ollie, then the career proper:
-// the schoolyard's contest lost and won, its unlocks, the mentor's call, the Nunchuk pulled.
+// the schoolyard's contest lost and won, its unlocks, the mentor's call, the Nunchuk pulled, the
+// map's travel to the Matrix and its race; and the map's travel on its own.
 // Frames are told apart by what they show, never by when they came.
 
 #include <gtest/gtest.h>
@@ -70,6 +71,7 @@ TEST(CorvaloCareer, APulledNunchukOpensTheSchemeScreenAndANewProfileStartsWithou
 }
 
 constexpr const char* kScore = "HUD: CentralHUD shows the complete message \"Score ";
+constexpr const char* kTime = "HUD: CentralHUD shows the complete message \"Time ";
 
 // The career ride's milestones, in the order they must come; each line's start, as logged.
 constexpr const char* kCareerSteps[] = {
@@ -98,6 +100,19 @@ constexpr const char* kCareerSteps[] = {
     "FrontEnd: in-game screen \"fe/backpack/G11_Cellmo\" opens",
     "IncomingCallManager: call 2 (\"kelvo_1_2\") heard",
     "FrontEnd: in-game screen \"fe/main/G44_ControllerScheme\" opens, the game paused",
+    // The map's travel to the Matrix, opened by the contest's win, and its race taken on the
+    // poster and won; the career status, and the mentor's next call on the phone.
+    "FrontEnd: in-game screen \"fe/career/G51_OwnTheLot\" opens, the game paused",
+    "GameBackEnd: leaving for level 11 (DIST_Corvalo_Matrix), challenge key 0",
+    "Sprites: level 11 places ",
+    "FrontEnd: in-game screen \"fe/challenges/ChallengeSignUp\" opens",
+    "cActivityManager: challenge 4751E1641370E551 starts as the main one",
+    kTime,
+    "IncomingCallManager: call 13 (\"kelvo_2_1\") released",
+    "FrontEnd: in-game screen \"fe/career/G69_CareerStatus\" opens, the game paused",
+    "IncomingCallManager: call 13 (\"kelvo_2_1\") rings",
+    "FrontEnd: in-game screen \"fe/backpack/G11_Cellmo\" opens",
+    "IncomingCallManager: call 13 (\"kelvo_2_1\") heard",
 };
 
 // The first phone call's line in the run's audio (`wav`, its sound frames traced to `trace`): its
@@ -142,6 +157,13 @@ std::vector<std::string> CareerSequence(const std::string& log) {
             EXPECT_GE(std::atoi(line.c_str() + std::strlen(kScore)), 100) << line;
             line.erase(std::strlen(kScore));
         }
+        // And the race's time: inside its fifteen seconds is what counts.
+        if (line.compare(0, std::strlen(kTime), kTime) == 0) {
+            const double taken = std::atof(line.c_str() + std::strlen(kTime));
+            EXPECT_GT(taken, 0.5) << line;
+            EXPECT_LT(taken, 15.0) << line;
+            line.erase(std::strlen(kTime));
+        }
         found.push_back(line);
         from = end;
     }
@@ -149,9 +171,9 @@ std::vector<std::string> CareerSequence(const std::string& log) {
 }
 
 // The ride's log follows the milestones in order, twice the same; the contest is lost once before
-// it is won, and the mentor's call speaks its own line (call 2's tone, 1120 Hz, not the intro
-// call's 494 Hz nor its neighbours').
-TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialAndTheSchoolyardChapterTheSameTwice) {
+// it is won, the map travels once, and the mentor's call speaks its own line (call 2's tone,
+// 1120 Hz, not the intro call's 494 Hz nor its neighbours').
+TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialTheSchoolyardChapterAndTheMatrixRaceTheSameTwice) {
     const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "career.txt");
     ASSERT_FALSE(ride.empty());
     std::vector<std::string> runs[2];
@@ -160,7 +182,7 @@ TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialAndTheSchoolyardChapter
         const fs::path wav = dir / "run.wav", trace = dir / "run.trace";
         std::string log;
         std::vector<Image> shown;
-        corvalo::test::RunFresh(dir, "--dump-audio " + wav.string() + " --trace-audio " + trace.string(), ride, 7800, log,
+        corvalo::test::RunFresh(dir, "--dump-audio " + wav.string() + " --trace-audio " + trace.string(), ride, 10100, log,
                                 shown);
         if (HasFatalFailure()) return;
         runs[run] = CareerSequence(log);
@@ -170,9 +192,10 @@ TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialAndTheSchoolyardChapter
         const size_t career = Find(log, "ChallengeFlow: the tutorials are over");
         const size_t lost = Find(log, "HUD: CentralHUD shows the failed message", career);
         EXPECT_EQ(lost, log.rfind("HUD: CentralHUD shows the failed message")) << "the contest lost more than once";
+        EXPECT_EQ(Find(log, "GameBackEnd: leaving for level "), log.rfind("GameBackEnd: leaving for level ")) << "travelled twice";
         if (run == 0) {
             ASSERT_FALSE(shown.empty());
-            // The career goes on over the schoolyard, nothing in front of it.
+            // The career goes on over the Matrix, nothing in front of it.
             EXPECT_FALSE(DarkBlue(At(shown.back(), 146, 300)) && DarkBlue(At(shown.back(), 486, 300)));
             ExpectCallLineTone(wav, trace, 1120.0, {494.0, 1110.0, 1140.0});
         }
@@ -213,6 +236,67 @@ TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelE
     // The sponsor's call speaks its own line: call 86's tone (1960 Hz), not the intro call's 494 Hz
     // nor the line of call 74, whose selectors it once shared (1840 Hz).
     ExpectCallLineTone(wav, trace, 1960.0, {494.0, 1840.0, 2030.0});
+}
+
+// The career map over the game: its dark blue inside and the orange heading band.
+bool MapShown(const Image& f) {
+    return DarkBlue(At(f, 146, 300)) && DarkBlue(At(f, 486, 300)) && Orange(At(f, 136, 100));
+}
+
+// The map of the level being ridden (button two at 700), then left or right at 800 and select at
+// 900. Once the career has opened the Matrix (chapter 2, after the schoolyard's contest), either
+// way round leads from the schoolyard to it and select travels there: the schoolyard is left for
+// level 11, which loads with no challenge to start (free skate at its spawn, where the race's
+// sign-up is). Before that the schoolyard is the only level the map shows: the side inputs stay
+// on it, and select, with nothing listed there to start, only closes the map.
+TEST(CorvaloCareer, TheMapTravelsToAnotherLevelOnlyOnceTheCareerHasOpenedIt) {
+    struct Case {
+        const char* name;
+        const char* profile;
+        const char* side;
+        bool travels;
+    };
+    const Case cases[] = {
+        {"chapter-two-right", "status 7 2 hero 104", "right", true},
+        {"chapter-two-left", "status 7 2 hero 104", "left", true},
+        {"chapter-one-right", "hero 4", "right", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = corvalo::test::DiscPath() / (std::string("career-map-") + c.name);
+        fs::remove_all(dir);
+        corvalo::test::WriteProfilesIn(dir / "nand", std::string("profiles\nslot 0 name \"MAP\" fresh ") + c.profile + "\n");
+        if (HasFatalFailure()) return;
+        const std::string side(c.side);
+        const std::string script = "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n700f 0 press 2\n+100ms 0 release 2\n"
+                                   "800f 0 press " + side + "\n+100ms 0 release " + side + "\n900f 0 press a\n+100ms 0 release a\n";
+        std::string log;
+        std::vector<Image> shown;
+        corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --level 16 --frames 1600", script, log, &shown);
+        if (HasFatalFailure()) return;
+        const size_t map = Find(log, "FrontEnd: in-game screen \"fe/career/G51_OwnTheLot\" opens");
+        ASSERT_NE(map, std::string::npos) << log;
+        bool mapShown = false;
+        for (const Image& f : shown) mapShown = mapShown || MapShown(f);
+        EXPECT_TRUE(mapShown) << "no frame shows the map";
+        ASSERT_FALSE(shown.empty());
+        EXPECT_FALSE(MapShown(shown.back())) << "the map stayed open";
+        const size_t left = Find(log, "GameBackEnd: leaving for level ", map);
+        EXPECT_EQ(Find(log, "has no in-game screen"), std::string::npos) << log;
+        if (!c.travels) {
+            EXPECT_EQ(left, std::string::npos) << log;
+            EXPECT_EQ(Find(log, "Sprites: level 11 places "), std::string::npos) << "the Matrix loaded";
+            EXPECT_EQ(Find(log, "cActivityManager: challenge "), std::string::npos) << "select started a challenge";
+            continue;
+        }
+        ASSERT_NE(left, std::string::npos) << log;
+        const std::string leaving = "GameBackEnd: leaving for level 11 (DIST_Corvalo_Matrix), challenge key 0\n";
+        EXPECT_EQ(log.compare(left, leaving.size(), leaving), 0) << log.substr(left, 100);
+        const size_t arrived = Find(log, "Sprites: level 11 places ", left);
+        ASSERT_NE(arrived, std::string::npos) << log;
+        EXPECT_NE(Find(log, "HUD: SignUpHUD screen state 1", arrived), std::string::npos) << "the race's sign-up at the spawn";
+        EXPECT_EQ(Find(log, "cActivityManager: challenge ", left), std::string::npos) << "a challenge started on arrival";
+    }
 }
 
 // The Remote's flick that ollies (as push_ollie.txt), for a line at frame `frame`.

@@ -174,6 +174,8 @@ void GameBackEnd::SetLoadingNewLevel(bool loading) {
 void GameBackEnd::QuitToAnotherLevel() { QuitToAnotherLevel(Simulation::GetChallengeSystem()); }
 
 void GameBackEnd::QuitToAnotherLevel(Challenge::VykChallengeSystem* challenges) {
+    OSReport("GameBackEnd: leaving for level %d (%s), challenge key %llx\n", int(sGameInfo.gameLevel),
+             GetLevelName(sGameInfo.gameLevel), static_cast<unsigned long long>(sGameInfo.challengeKey));
     SetLoadingNewLevel(true);
     Quit(challenges, mQuittingToAnotherLevel, false, true);
 }
