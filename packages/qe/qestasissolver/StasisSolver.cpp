@@ -198,10 +198,14 @@ void Deprecated_CompileContactTwoBodyMacro(Deprecated_ContactConstraintTwoBodyIt
                                            const ContactCoefficientIterator& coefficients, const BodyIterator& bodies,
                                            const BodyAccelerationIterator& accelerations,
                                            const BodyInertiaIterator& inertias, const SchedulingIterator& schedule,
-                                           float h) {
+                                           float h, const ContactLines* lines) {
+    if (lines)
+        for (uint32_t c = 0; c < lines->count; ++c) lines->lane[c] = kNoContact;
     const uint32_t lanes = ScheduledLanes(schedule);
     for (uint32_t l = 0; l < lanes; ++l) {
         const auto [c, ia, ib, A, B] = ReadSlot(schedule, l, bodies, accelerations, inertias);
+        // Padding slots read contact 0 between world and world; they are nobody's lane.
+        if (lines && (ia != 0 || ib != 0) && c < lines->count) lines->lane[c] = l;
         const V3 n = LoadV(contacts, c, lane::kNormal);
         const V3 pA = LoadV(contacts, c, lane::kPointA), pB = LoadV(contacts, c, lane::kPointB);
         const float mus = coefficients.F(c, lane::kMus), mud = coefficients.F(c, lane::kMud);
@@ -249,42 +253,168 @@ void Deprecated_CompileContactTwoBodyMacro(Deprecated_ContactConstraintTwoBodyIt
     impulses.Flush();
 }
 
-void Deprecated_SolveContactTwoBodyMacro(const Deprecated_ContactConstraintTwoBodyIterator& constraints,
-                                         Deprecated_ContactImpulseIterator& impulses, DisplacementIterator& displacements,
-                                         Deprecated_CorrectionIterator& corrections, float omega) {
-    const uint32_t lanes = constraints.Lanes();
-    for (uint32_t l = 0; l < lanes; ++l) {
+namespace {
+
+// One lane's new impulses, from the displacements and corrections as they stand.
+struct ContactImpulse {
+    V3 lambda;
+    float lambdaC;
+};
+ContactImpulse SolveContactLane(const Deprecated_ContactConstraintTwoBodyIterator& constraints,
+                                const Deprecated_ContactImpulseIterator& impulses,
+                                const DisplacementIterator& displacements, const Deprecated_CorrectionIterator& corrections,
+                                uint32_t l, float omega) {
+    const Side A = LoadSide(constraints, l, lane::kCBodyA, lane::kCRA, lane::kCMA, lane::kCIA);
+    const Side B = LoadSide(constraints, l, lane::kCBodyB, lane::kCRB, lane::kCMB, lane::kCIB);
+    const Sym W = LoadSym(constraints, l, lane::kW);
+    const V3 n = LoadV(constraints, l, lane::kCN);
+    const float f = constraints.F(l, lane::kFric), mud = constraints.F(l, lane::kCMud);
+    const V3 lambda = LoadV(impulses, l, lane::kLambda);
+    const float lambdaC = impulses.F(l, lane::kLambdaC);
+
+    const V3 kA = DisplacementAt(corrections, A), kB = DisplacementAt(corrections, B);
+    const V3 e = LoadV(constraints, l, lane::kB) - ((DisplacementAt(displacements, A) + kA) -
+                                                    (DisplacementAt(displacements, B) + kB));
+    const V3 trial = lambda + (W * e) * omega;
+    const float ln = Dot(trial, n);
+    const float total = Dot(trial, trial);
+    const float tangential = total - ln * ln;
+    float scale = 1.0f;
+    if (tangential - f * total >= 0.0f) scale = tangential <= 0.0f ? 0.0f : mud * ln * GuardedRSqrt(tangential);
+    const V3 normalPart = n * ln;
+    const V3 next = ln >= 0.0f ? normalPart + (trial - normalPart) * scale : V3(0, 0, 0);
+
+    const V3 q = n * constraints.F(l, lane::kGap) + (kB - kA);
+    const float nextC = zt::math::fpu::Max(lambdaC + Dot(n, W * q) * omega, 0.0f);
+    return {next, nextC};
+}
+
+// Moves both bodies of lane l by the change from its stored impulses to `to`, and stores `to`.
+void ApplyContactLane(const Deprecated_ContactConstraintTwoBodyIterator& constraints,
+                      Deprecated_ContactImpulseIterator& impulses, DisplacementIterator& displacements,
+                      Deprecated_CorrectionIterator& corrections, uint32_t l, const ContactImpulse& to) {
+    const Side A = LoadSide(constraints, l, lane::kCBodyA, lane::kCRA, lane::kCMA, lane::kCIA);
+    const Side B = LoadSide(constraints, l, lane::kCBodyB, lane::kCRB, lane::kCMB, lane::kCIB);
+    const V3 n = LoadV(constraints, l, lane::kCN);
+    const V3 dl = to.lambda - LoadV(impulses, l, lane::kLambda);
+    ApplyImpulse(displacements, A, dl, 1.0f);
+    ApplyImpulse(displacements, B, dl, -1.0f);
+    const V3 dc = n * (to.lambdaC - impulses.F(l, lane::kLambdaC));
+    ApplyImpulse(corrections, A, dc, 1.0f);
+    ApplyImpulse(corrections, B, dc, -1.0f);
+    StoreV(impulses, l, lane::kLambda, to.lambda);
+    impulses.F(l, lane::kLambdaC) = to.lambdaC;
+}
+
+// A body's displacement and correction, kept while a line's two ends are tried in both orders.
+struct BodyMotion {
+    V3 x, theta, kx, ktheta;
+};
+BodyMotion SaveMotion(const DisplacementIterator& d, const Deprecated_CorrectionIterator& k, uint32_t body) {
+    return {LoadV(d, body, lane::kX), LoadV(d, body, lane::kTheta), LoadV(k, body, lane::kX),
+            LoadV(k, body, lane::kTheta)};
+}
+void RestoreMotion(DisplacementIterator& d, Deprecated_CorrectionIterator& k, uint32_t body, const BodyMotion& m) {
+    StoreV(d, body, lane::kX, m.x), StoreV(d, body, lane::kTheta, m.theta);
+    StoreV(k, body, lane::kX, m.kx), StoreV(k, body, lane::kTheta, m.ktheta);
+}
+ContactImpulse StoredImpulse(const Deprecated_ContactImpulseIterator& impulses, uint32_t l) {
+    return {LoadV(impulses, l, lane::kLambda), impulses.F(l, lane::kLambdaC)};
+}
+void StoreImpulse(Deprecated_ContactImpulseIterator& impulses, uint32_t l, const ContactImpulse& i) {
+    StoreV(impulses, l, lane::kLambda, i.lambda);
+    impulses.F(l, lane::kLambdaC) = i.lambdaC;
+}
+
+// The change of one side's motion that an impulse j at the side's point gives, with sign sigma.
+struct MotionChange {
+    V3 x, theta;
+};
+MotionChange ChangeOf(const Side& s, const V3& j, float sigma) {
+    return {j * (sigma * s.invm), (s.I * Cross(s.r, j)) * sigma};
+}
+
+// The lane solving the other end of lane l's line, or kNoContact; it is taken with l when l
+// comes first.
+uint32_t LinePartnerLane(const Deprecated_ContactConstraintTwoBodyIterator& constraints, uint32_t lanes, uint32_t l,
+                         const ContactLines* lines) {
+    if (!lines) return kNoContact;
+    const uint32_t c = constraints.U(l, lane::kCIndex);
+    if (c >= lines->count || lines->lane[c] != l) return kNoContact;
+    const uint32_t p = lines->partner[c];
+    if (p >= lines->count) return kNoContact;
+    const uint32_t pl = lines->lane[p];
+    if (pl >= lanes || constraints.U(pl, lane::kCIndex) != p) return kNoContact;
+    // The two ends move the same two bodies; anything else is not one line.
+    if (constraints.U(l, lane::kCBodyA) == constraints.U(l, lane::kCBodyB) ||
+        constraints.U(pl, lane::kCBodyA) != constraints.U(l, lane::kCBodyA) ||
+        constraints.U(pl, lane::kCBodyB) != constraints.U(l, lane::kCBodyB))
+        return kNoContact;
+    return pl;
+}
+
+// Both ends of one line: each order from the same start, then the mean of the two impulses of
+// each end applied at once, the two ends' changes summed before they reach the bodies so that
+// the result is the same whichever end is called first.
+void SolveContactLine(const Deprecated_ContactConstraintTwoBodyIterator& constraints,
+                      Deprecated_ContactImpulseIterator& impulses, DisplacementIterator& displacements,
+                      Deprecated_CorrectionIterator& corrections, const uint32_t (&ends)[2], float omega) {
+    const uint32_t ia = constraints.U(ends[0], lane::kCBodyA), ib = constraints.U(ends[0], lane::kCBodyB);
+    const BodyMotion startA = SaveMotion(displacements, corrections, ia);
+    const BodyMotion startB = SaveMotion(displacements, corrections, ib);
+    const ContactImpulse start[2] = {StoredImpulse(impulses, ends[0]), StoredImpulse(impulses, ends[1])};
+    ContactImpulse tried[2][2];  // [order][end]
+    for (int order = 0; order < 2; ++order) {
+        for (int k = 0; k < 2; ++k) {
+            const int e = order == 0 ? k : 1 - k;
+            tried[order][e] = SolveContactLane(constraints, impulses, displacements, corrections, ends[e], omega);
+            ApplyContactLane(constraints, impulses, displacements, corrections, ends[e], tried[order][e]);
+        }
+        RestoreMotion(displacements, corrections, ib, startB);
+        RestoreMotion(displacements, corrections, ia, startA);
+        for (int e = 0; e < 2; ++e) StoreImpulse(impulses, ends[e], start[e]);
+    }
+    MotionChange move[2][2], correct[2][2];  // [end][side A, B]
+    for (int e = 0; e < 2; ++e) {
+        const ContactImpulse mean{(tried[0][e].lambda + tried[1][e].lambda) * 0.5f,
+                                  (tried[0][e].lambdaC + tried[1][e].lambdaC) * 0.5f};
+        const uint32_t l = ends[e];
         const Side A = LoadSide(constraints, l, lane::kCBodyA, lane::kCRA, lane::kCMA, lane::kCIA);
         const Side B = LoadSide(constraints, l, lane::kCBodyB, lane::kCRB, lane::kCMB, lane::kCIB);
-        const Sym W = LoadSym(constraints, l, lane::kW);
-        const V3 n = LoadV(constraints, l, lane::kCN);
-        const float f = constraints.F(l, lane::kFric), mud = constraints.F(l, lane::kCMud);
-        const V3 lambda = LoadV(impulses, l, lane::kLambda);
-        const float lambdaC = impulses.F(l, lane::kLambdaC);
+        const V3 dl = mean.lambda - start[e].lambda;
+        const V3 dc = LoadV(constraints, l, lane::kCN) * (mean.lambdaC - start[e].lambdaC);
+        move[e][0] = ChangeOf(A, dl, 1.0f), move[e][1] = ChangeOf(B, dl, -1.0f);
+        correct[e][0] = ChangeOf(A, dc, 1.0f), correct[e][1] = ChangeOf(B, dc, -1.0f);
+        StoreImpulse(impulses, l, mean);
+    }
+    const uint32_t body[2] = {ia, ib};
+    const BodyMotion from[2] = {startA, startB};
+    for (int side = 1; side >= 0; --side) {
+        const BodyMotion& m = from[side];
+        const BodyMotion to{m.x + (move[0][side].x + move[1][side].x), m.theta + (move[0][side].theta + move[1][side].theta),
+                            m.kx + (correct[0][side].x + correct[1][side].x),
+                            m.ktheta + (correct[0][side].theta + correct[1][side].theta)};
+        RestoreMotion(displacements, corrections, body[side], to);
+    }
+}
 
-        const V3 kA = DisplacementAt(corrections, A), kB = DisplacementAt(corrections, B);
-        const V3 e = LoadV(constraints, l, lane::kB) - ((DisplacementAt(displacements, A) + kA) -
-                                                        (DisplacementAt(displacements, B) + kB));
-        const V3 trial = lambda + (W * e) * omega;
-        const float ln = Dot(trial, n);
-        const float total = Dot(trial, trial);
-        const float tangential = total - ln * ln;
-        float scale = 1.0f;
-        if (tangential - f * total >= 0.0f) scale = tangential <= 0.0f ? 0.0f : mud * ln * GuardedRSqrt(tangential);
-        const V3 normalPart = n * ln;
-        const V3 next = ln >= 0.0f ? normalPart + (trial - normalPart) * scale : V3(0, 0, 0);
+}  // namespace
 
-        const V3 q = n * constraints.F(l, lane::kGap) + (kB - kA);
-        const float nextC = zt::math::fpu::Max(lambdaC + Dot(n, W * q) * omega, 0.0f);
-
-        const V3 dl = next - lambda;
-        ApplyImpulse(displacements, A, dl, 1.0f);
-        ApplyImpulse(displacements, B, dl, -1.0f);
-        const V3 dc = n * (nextC - lambdaC);
-        ApplyImpulse(corrections, A, dc, 1.0f);
-        ApplyImpulse(corrections, B, dc, -1.0f);
-        StoreV(impulses, l, lane::kLambda, next);
-        impulses.F(l, lane::kLambdaC) = nextC;
+void Deprecated_SolveContactTwoBodyMacro(const Deprecated_ContactConstraintTwoBodyIterator& constraints,
+                                         Deprecated_ContactImpulseIterator& impulses, DisplacementIterator& displacements,
+                                         Deprecated_CorrectionIterator& corrections, float omega,
+                                         const ContactLines* lines) {
+    const uint32_t lanes = constraints.Lanes();
+    for (uint32_t l = 0; l < lanes; ++l) {
+        const uint32_t partner = LinePartnerLane(constraints, lanes, l, lines);
+        if (partner == kNoContact) {
+            ApplyContactLane(constraints, impulses, displacements, corrections, l,
+                             SolveContactLane(constraints, impulses, displacements, corrections, l, omega));
+            continue;
+        }
+        if (partner < l) continue;  // solved with the end that came first
+        const uint32_t ends[2] = {l, partner};
+        SolveContactLine(constraints, impulses, displacements, corrections, ends, omega);
     }
 }
 

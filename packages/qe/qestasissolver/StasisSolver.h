@@ -12,15 +12,32 @@ namespace Qe::StasisSolver {
 
 using namespace zt::physics;
 
+// The two ends of a line of contact (a capsule's segment or a box edge on a face) by contact
+// index: `partner[c]` is the other end of contact c, or kNoContact. The compile step fills
+// `lane[c]`, the lane that contact c was compiled into (kNoContact when it was not scheduled).
+constexpr uint32_t kNoContact = 0xFFFFFFFFu;
+struct ContactLines {
+    const uint32_t* partner;
+    uint32_t* lane;
+    uint32_t count;  // entries of both tables
+};
+
 void Deprecated_CompileContactTwoBodyMacro(Deprecated_ContactConstraintTwoBodyIterator& constraints,
                                            Deprecated_ContactImpulseIterator& impulses, const ContactIterator& contacts,
                                            const ContactCoefficientIterator& coefficients, const BodyIterator& bodies,
                                            const BodyAccelerationIterator& accelerations,
                                            const BodyInertiaIterator& inertias, const SchedulingIterator& schedule,
-                                           float timeStep);
+                                           float timeStep, const ContactLines* lines = nullptr);
+// Lanes are solved one after another, each from the displacements its predecessors left, except
+// the two ends of a line of contact: solved one after the other, the first end's impulse turns
+// the body before the second is seen, and since the second end always follows the first in the
+// same direction along the line, that turn adds up step after step into a twist of the body.
+// Such a pair is solved in both orders from the same start and the mean of the two results is
+// kept, so it no longer matters which end of the line comes first.
 void Deprecated_SolveContactTwoBodyMacro(const Deprecated_ContactConstraintTwoBodyIterator& constraints,
                                          Deprecated_ContactImpulseIterator& impulses, DisplacementIterator& displacements,
-                                         Deprecated_CorrectionIterator& corrections, float relaxation);
+                                         Deprecated_CorrectionIterator& corrections, float relaxation,
+                                         const ContactLines* lines = nullptr);
 void CompileJointTwoBodyMacro(JointConstraintTwoBodyIterator& constraints, JointImpulseIterator& impulses,
                               const JointIterator& joints, const BodyIterator& bodies,
                               const BodyAccelerationIterator& accelerations, const BodyInertiaIterator& inertias,

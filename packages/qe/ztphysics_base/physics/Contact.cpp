@@ -13,7 +13,7 @@ void CombineMaterials(Material& out, const Material& a, const Material& b) {
 
 void Contact::GenerateFromCollision(RigidBody* bodyA, RigidBody* bodyB, const Vector3& pointA, const Vector3& pointB,
                                     const Vector3& normal) {
-    mBodyA = bodyA, mBodyB = bodyB, mPosA = pointA, mPosB = pointB, mRi = normal;
+    mBodyA = bodyA, mBodyB = bodyB, mPosA = pointA, mPosB = pointB, mRi = normal, mLine = 0;
     const Vector3 vA = bodyA->mVel + Cross(bodyA->mOmega, pointA - bodyA->mCom);
     const Vector3 vB = bodyB->mVel + Cross(bodyB->mOmega, pointB - bodyB->mCom);
     mVel = vB - vA;

@@ -21,6 +21,9 @@ void CombineMaterials(Material& out, const Material& a, const Material& b);
 
 struct alignas(16) Contact {
     Vector3 mPosA;        // point on A, world space
+    // 1 when this contact and the next one are the two ends of one line of contact (a capsule's
+    // segment or a box edge lying on a face): the solver takes such a pair as one.
+    uint32_t mLine;
     RigidBody* mBodyA;
     Vector3 mPosB;
     RigidBody* mBodyB;
@@ -34,11 +37,14 @@ struct alignas(16) Contact {
     uint32_t mTag;
 
     static ResourceDescriptor GetResourceDescriptor() { return {sizeof(Contact), alignof(Contact)}; }
+    // Marks this contact and the one after it as the two ends of one line of contact.
+    void BeginLine() { mLine = 1; }
     void GenerateFromCollision(RigidBody* bodyA, RigidBody* bodyB, const Vector3& pointA, const Vector3& pointB,
                                const Vector3& normal);
     void GenerateFromCollision(RigidBody* bodyA, RigidBody* bodyB, const Vector3& pointA, const Vector3& pointB,
                                const Vector3& normal, float mus, float mud, float res, uint32_t tag);
 };
+static_assert(sizeof(Contact) == 112);
 
 // Three four-float rows; row i holds component i of the x, y and z axes and of the origin.
 struct alignas(16) PackedFrame {

@@ -46,7 +46,7 @@ struct WorkspacePlan {
     // Inside regions.
     uint32_t coefficientOffset, contactImpulseOffset, contactScheduleOffset, jointScheduleOffset, driveScheduleOffset;
     uint32_t body[6];
-    uint32_t tables[8];
+    uint32_t tables[10];
 
     WorkspacePlan(uint32_t bodies, uint32_t joints, uint32_t drives, uint32_t contacts)
         : nB(bodies), nJ(joints), nD(drives), nC(contacts) {
@@ -83,12 +83,12 @@ struct WorkspacePlan {
         uint32_t inside = 0;
         for (int i = 0; i < 6; ++i) body[i] = inside, inside += Round16(kb * bodyBlocks[i]);
         r12 = region(inside);
-        const uint32_t tableSizes[8] = {uint32_t(nB * 4), uint32_t(nB * 4), uint32_t(nC * sizeof(BodyPair)),
+        const uint32_t tableSizes[10] = {uint32_t(nB * 4), uint32_t(nB * 4), uint32_t(nC * sizeof(BodyPair)),
                                         uint32_t(nC * 4), uint32_t(nJ * sizeof(Joint*)),
                                         uint32_t(2 * sj * sizeof(Joint*)), uint32_t(nD * sizeof(Drive*)),
-                                        uint32_t(2 * sd * sizeof(Drive*))};
+                                        uint32_t(2 * sd * sizeof(Drive*)), uint32_t(nC * 4), uint32_t(nC * 4)};
         inside = 0;
-        for (int i = 0; i < 8; ++i) tables[i] = inside, inside += Round16(tableSizes[i]);
+        for (int i = 0; i < 10; ++i) tables[i] = inside, inside += Round16(tableSizes[i]);
         r13 = region(inside);
         total = at;
     }
@@ -118,6 +118,10 @@ template <typename S> void SetLaneV(const S& s, uint32_t lane, uint32_t k, const
 }
 
 Vector3 Normalized(const Vector3& v) { return v * solver::GuardedRSqrt(Dot(v, v)); }
+
+solver::ContactLines LinesOf(const Simulation& s) {
+    return {s.m_stasisContactIndexToLinePartnerTable, s.m_stasisContactIndexToLaneTable, s.m_CT_Count};
+}
 
 // Runs f over the scheduled slots that were written (an overflowed stream wrote no more).
 uint32_t WrittenSlots(const SchedulingIterator& s) { return std::min(s.Lanes(), s.CapacityBlocks() * 2); }
@@ -250,6 +254,8 @@ bool Simulation::SetWorkspace(SimulationWorkspace* workspace, uint32_t maxBodies
     m_stasisScheduledJointIndexToJointTable = reinterpret_cast<Joint**>(t + p.tables[5]);
     m_stasisActiveDriveIndexToDriveTable = reinterpret_cast<Drive**>(t + p.tables[6]);
     m_stasisScheduledDriveIndexToDriveTable = reinterpret_cast<Drive**>(t + p.tables[7]);
+    m_stasisContactIndexToLinePartnerTable = reinterpret_cast<uint32_t*>(t + p.tables[8]);
+    m_stasisContactIndexToLaneTable = reinterpret_cast<uint32_t*>(t + p.tables[9]);
 
     m_stasisSolverSchedulerAlgorithm = SOLVER_SCHEDULER_NORMAL;
     m_RF_Max = maxBodies, m_JT_Max = maxJoints, m_DR_Max = maxDrives, m_CT_Max = maxContacts;
@@ -426,6 +432,16 @@ void Simulation::PopulateContactIterators() {
     }
     m_stasisContactIterator.Flush();
     m_stasisContactCoefficientIterator.Flush();
+    // The two ends of a line of contact, given one after the other between the same bodies.
+    for (uint32_t i = 0; i < m_CT_Count; ++i) m_stasisContactIndexToLinePartnerTable[i] = solver::kNoContact;
+    for (uint32_t i = 0; i + 1 < m_CT_Count; ++i) {
+        const Contact& a = m_CT_Stack[i];
+        const Contact& b = m_CT_Stack[i + 1];
+        if (a.mLine != 1 || a.mBodyA != b.mBodyA || a.mBodyB != b.mBodyB) continue;
+        m_stasisContactIndexToLinePartnerTable[i] = i + 1;
+        m_stasisContactIndexToLinePartnerTable[i + 1] = i;
+        ++i;
+    }
     in.End();
 }
 
@@ -541,12 +557,13 @@ bool Simulation::ScheduleDrives() {
 }
 
 void Simulation::ContactBatchBuild() {
+    const solver::ContactLines lines = LinesOf(*this);
     m_stasisContactConstraintIterator.Clear();
     m_stasisContactImpulseIterator.Clear();
     solver::Deprecated_CompileContactTwoBodyMacro(
         m_stasisContactConstraintIterator, m_stasisContactImpulseIterator, m_stasisContactIterator,
         m_stasisContactCoefficientIterator, m_stasisBodyIterator, m_stasisBodyAccelerationIterator,
-        m_stasisBodyInertiaIterator, m_stasisContactSchedulingIterator, m_TimeStep);
+        m_stasisBodyInertiaIterator, m_stasisContactSchedulingIterator, m_TimeStep, &lines);
 }
 void Simulation::JointBatchBuild() {
     m_stasisJointConstraintIterator.Clear();
@@ -566,17 +583,19 @@ void Simulation::DriveBatchBuild() {
 // ---- Solve, integrate, extract
 
 void Simulation::Anubis_Pipeline() {
+    const solver::ContactLines lines = LinesOf(*this);
     for (uint32_t i = 0; i < m_MaxIteration; ++i)
         solver::Deprecated_SolveContactTwoBodyMacro(m_stasisContactConstraintIterator, m_stasisContactImpulseIterator,
                                                     m_stasisDisplacementIterator, m_stasisCorrectionIterator,
-                                                    m_RelaxationFactor);
+                                                    m_RelaxationFactor, &lines);
 }
 
 void Simulation::Horus_Pipeline() {
+    const solver::ContactLines lines = LinesOf(*this);
     for (uint32_t i = 0; i < m_MaxIteration; ++i) {
         solver::Deprecated_SolveContactTwoBodyMacro(m_stasisContactConstraintIterator, m_stasisContactImpulseIterator,
                                                     m_stasisDisplacementIterator, m_stasisCorrectionIterator,
-                                                    m_RelaxationFactor);
+                                                    m_RelaxationFactor, &lines);
         solver::SolveJointTwoBodyMacro(m_stasisJointConstraintIterator, m_stasisJointImpulseIterator,
                                        m_stasisDisplacementIterator, m_RelaxationFactor);
         solver::SolveDriveTwoBodyMacro(m_stasisDriveConstraintIterator, m_stasisDriveImpulseIterator,

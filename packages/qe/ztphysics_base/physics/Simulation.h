@@ -154,6 +154,8 @@ public:
     Joint** m_stasisScheduledJointIndexToJointTable;
     Drive** m_stasisActiveDriveIndexToDriveTable;
     Drive** m_stasisScheduledDriveIndexToDriveTable;
+    uint32_t* m_stasisContactIndexToLinePartnerTable;  // the other end of a line of contact, or none
+    uint32_t* m_stasisContactIndexToLaneTable;         // the contact's lane in the constraint stream
     SolverSchedulerAlgorithm m_stasisSolverSchedulerAlgorithm;
 
     RigidBody* m_FreeRB_Anchor;

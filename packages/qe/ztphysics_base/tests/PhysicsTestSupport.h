@@ -67,6 +67,7 @@ inline uint32_t AddContacts(zt::physics::Simulation& sim, zt::physics::RigidBody
     if (!c) return 0;
     for (uint32_t i = 0; i < cp.numPoints; ++i)
         c[i].GenerateFromCollision(a, b, cp.pointPairs[i].p1, cp.pointPairs[i].p2, -cp.normal, mus, mud, res, tag);
+    if (cp.numPoints == 2) c[0].BeginLine();
     return cp.numPoints;
 }
 

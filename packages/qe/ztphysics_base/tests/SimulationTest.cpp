@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ztphysics_base/physics/Part.h"
@@ -343,5 +345,80 @@ TEST(Simulation, TwoRunsAreBitIdenticalAndStepsDoNotAllocate) {
     ASSERT_EQ(states[0].size(), states[1].size());
     EXPECT_EQ(std::memcmp(states[0].data(), states[1].data(), states[0].size()), 0);
 }
+
+// A rod lying across the floor touches it along a line, given to the solver as the line's two
+// ends. Solved one after the other, the first end's impulse turns the rod before the second is
+// seen, so a rod sliding or spinning on the floor turned about its up axis by which end came first.
+// Marked as one line, either order gives the same motion to the last bit.
+struct LineCase {
+    const char* name;
+    Vector3 velocity, spin;
+    float mus, mud;
+};
+class LineContact : public ::testing::TestWithParam<LineCase> {
+protected:
+    struct Run {
+        Vector3 com, vel, omega;
+        Quaternion q;
+    };
+    // 120 steps of the rod on the floor, its two ends given first-to-last or last-to-first.
+    static Run Slide(const LineCase& c, bool reversed, bool line) {
+        World w(4, 0, 0, 8);
+        const float hh = 0.5f, radius = 0.1f;
+        RigidBody* ground = w.sim->AddRigidBody(At(Vector3(0, -0.5f, 0)), nullptr, STATIC_BODY);
+        const Inertia in = BoxInertia(1.0f, Vector3(hh + radius, radius, radius));
+        RigidBody* rod = w.sim->AddRigidBody(At(Vector3(0, radius, 0)), &in, ACTIVE_BODY);
+        rod->mVel = c.velocity, rod->mOmega = c.spin;
+        for (int i = 0; i < 120; ++i) {
+            w.sim->m_CT_Count = 0;
+            const Vector3 axis = rod->GetTransform().xAxis, down(0, -radius, 0);
+            Vector3 ends[2] = {rod->mCom - axis * hh + down, rod->mCom + axis * hh + down};
+            if (reversed) std::swap(ends[0], ends[1]);
+            Contact* k = w.sim->GetFreeContactBatch(2);
+            for (int e = 0; e < 2; ++e)
+                k[e].GenerateFromCollision(rod, ground, ends[e], Vector3(ends[e].x, 0, ends[e].z), Vector3(0, 1, 0),
+                                           c.mus, c.mud, 0.0f, 0);
+            if (line) k[0].BeginLine();
+            EXPECT_TRUE(w.sim->SimulationUpdate(kDt));
+        }
+        return {rod->mCom, rod->mVel, rod->mOmega, rod->mQuat};
+    }
+    static float Yaw(const Quaternion& q) {
+        const Vector3 x = zt::math::fpu::TransformVector(Vector3(1, 0, 0), q);
+        return std::atan2(-x.z, x.x);
+    }
+};
+
+TEST_P(LineContact, EitherOrderOfItsEndsGivesTheSameMotion) {
+    const LineCase& c = GetParam();
+    const Run a = Slide(c, false, true), b = Slide(c, true, true);
+    const Vector3 pairs[3][2] = {{a.com, b.com}, {a.vel, b.vel}, {a.omega, b.omega}};
+    for (const auto& p : pairs) EXPECT_TRUE(p[0].x == p[1].x && p[0].y == p[1].y && p[0].z == p[1].z);
+    EXPECT_TRUE(a.q.x == b.q.x && a.q.y == b.q.y && a.q.z == b.q.z && a.q.w == b.q.w);
+    EXPECT_NEAR(a.com.y, 0.1f, 0.01f) << "rests on the floor";
+    // Taken one end after the other, the order shows in the motion wherever friction acts.
+    if (c.mud > 0.0f) {
+        const Run u = Slide(c, false, false), v = Slide(c, true, false);
+        EXPECT_FALSE(u.q.x == v.q.x && u.q.y == v.q.y && u.q.z == v.q.z && u.q.w == v.q.w && u.com.x == v.com.x &&
+                     u.com.z == v.com.z);
+    }
+}
+
+TEST_P(LineContact, SlidingStraightItKeepsItsHeading) {
+    const LineCase& c = GetParam();
+    if (c.spin.y != 0.0f) GTEST_SKIP() << "turns by its own spin";
+    for (bool reversed : {false, true})
+        EXPECT_LT(std::fabs(Yaw(Slide(c, reversed, true).q)), 0.1f * 3.14159265f / 180.0f) << reversed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rods, LineContact,
+    ::testing::Values(LineCase{"Sideways", Vector3(0, 0, 2), Vector3(0, 0, 0), 0.04f, 0.02f},
+                      LineCase{"SidewaysGripping", Vector3(0, 0, 2), Vector3(0, 0, 0), 0.6f, 0.4f},
+                      LineCase{"AlongItsAxis", Vector3(2, 0, 0), Vector3(0, 0, 0), 0.04f, 0.02f},
+                      LineCase{"Diagonal", Vector3(1.5f, 0, 1.5f), Vector3(0, 0, 0), 0.04f, 0.02f},
+                      LineCase{"Spinning", Vector3(0, 0, 0), Vector3(0, 3, 0), 0.04f, 0.02f},
+                      LineCase{"Frictionless", Vector3(0, 0, 2), Vector3(0, 0, 0), 0.0f, 0.0f}),
+    [](const ::testing::TestParamInfo<LineCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
