@@ -19,6 +19,12 @@ inline __m128i Wrap4(__m128i v, int size, uint32_t mode) {
         v = _mm_or_si128(_mm_andnot_si128(over, v), _mm_and_si128(over, last));
         return _mm_andnot_si128(_mm_srai_epi32(v, 31), v);  // below 0: 0
     }
+    if (mode == GX_MIRROR && (size & (size - 1)) == 0) {
+        // Within the period of two sizes, the second half runs back: period - 1 - v is v with
+        // the period's bits flipped.
+        const __m128i mask = _mm_set1_epi32(2 * size - 1), m = _mm_and_si128(v, mask);
+        return _mm_xor_si128(m, _mm_and_si128(_mm_cmpgt_epi32(m, _mm_set1_epi32(size - 1)), mask));
+    }
     alignas(16) int32_t lane[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lane), v);
     for (int32_t& e : lane) e = WrapCoord(e, size, mode);
@@ -63,6 +69,10 @@ bool HasWideLanes() {
     if (mode == GX_REPEAT && (size & (size - 1)) == 0) return _mm256_and_si256(v, _mm256_set1_epi32(size - 1));
     if (mode == GX_CLAMP || mode > GX_MIRROR)
         return _mm256_max_epi32(_mm256_min_epi32(v, _mm256_set1_epi32(size - 1)), _mm256_setzero_si256());
+    if (mode == GX_MIRROR && (size & (size - 1)) == 0) {
+        const __m256i mask = _mm256_set1_epi32(2 * size - 1), m = _mm256_and_si256(v, mask);
+        return _mm256_xor_si256(m, _mm256_and_si256(_mm256_cmpgt_epi32(m, _mm256_set1_epi32(size - 1)), mask));
+    }
     alignas(32) int32_t lane[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lane), v);
     for (int32_t& e : lane) e = WrapCoord(e, size, mode);
