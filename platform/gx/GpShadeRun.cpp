@@ -114,7 +114,7 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
         }
         if (tri.constQ[c]) std::fill(a.iq, a.iq + n, tri.iqConst[c]);
         else
-            for (int j = 0; j < n; ++j) a.iq[j] = a.q[j] != 0 ? 1.0f / a.q[j] : 0.0f;
+            Reciprocals(a.q, a.iq, n);
         return a;
     };
     // Indirect lookups: each indirect stage's texel as offsets s, t, u (alpha, blue, green).
@@ -260,6 +260,15 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
 }
 
 }  // namespace
+
+void Reciprocals(const float* q, float* iq, int n) {
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    for (int j = 0; j < n; j += 4) {
+        const __m128 v = _mm_loadu_ps(q + j);
+        // NaN != 0 holds, so NaN stays NaN, as in the scalar form.
+        _mm_storeu_ps(iq + j, _mm_and_ps(_mm_cmpneq_ps(v, zero), _mm_div_ps(one, v)));
+    }
+}
 
 // The level of detail FetchTexelsPerPixel works out, for a coordinate whose q is constant over
 // the triangle: the derivatives of s/q and t/q are then the same at every pixel.
@@ -535,11 +544,12 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
                     t[i] = tp[1].AtRow(px[i], tRow) * iq;
                 }
             } else {
+                alignas(16) float iq[kRun];
+                for (int i = 0; i < n8; ++i) iq[i] = tp[2].AtRow(px[i], qRow);
+                Reciprocals(iq, iq, n8);
                 for (int i = 0; i < n8; ++i) {
-                    float q = tp[2].AtRow(px[i], qRow);
-                    float iq = q != 0 ? 1.0f / q : 0.0f;
-                    s[i] = tp[0].AtRow(px[i], sRow) * iq;
-                    t[i] = tp[1].AtRow(px[i], tRow) * iq;
+                    s[i] = tp[0].AtRow(px[i], sRow) * iq[i];
+                    t[i] = tp[1].AtRow(px[i], tRow) * iq[i];
                 }
             }
             LookupRun(f.level, f.linear, s, t, n8, texel[k]);

@@ -37,6 +37,10 @@ float ConstantLod(const TriangleSetup& tri, int coord, const MapSetup& m);
 // Returns false for a level of detail that is not a number.
 bool SettleLod(const MapSetup& m, float lod, TriangleSetup::StageFetch* f);
 
+// q != 0 ? 1 / q : 0 for each of n pixels (a multiple of 4; iq may be q), four at a time with
+// the same division, so the same floats.
+void Reciprocals(const float* q, float* iq, int n);
+
 // A run of covered pixels x0..x0+n-1 of one row, with `color` and `depth` at the frame buffer's
 // pixel for x0. Returns the pixels written. Each step works on all the run's pixels, rounded up
 // to a multiple of 8; the pixels past n are worked out on the planes' values there and dropped.

@@ -19,6 +19,12 @@ inline __m128i Wrap4(__m128i v, int size, uint32_t mode) {
         v = _mm_or_si128(_mm_andnot_si128(over, v), _mm_and_si128(over, last));
         return _mm_andnot_si128(_mm_srai_epi32(v, 31), v);  // below 0: 0
     }
+    if (mode == GX_MIRROR && (size & (size - 1)) == 0) {
+        // Within the period of two sizes, the second half runs back: period - 1 - v is v with
+        // the period's bits flipped.
+        const __m128i mask = _mm_set1_epi32(2 * size - 1), m = _mm_and_si128(v, mask);
+        return _mm_xor_si128(m, _mm_and_si128(_mm_cmpgt_epi32(m, _mm_set1_epi32(size - 1)), mask));
+    }
     alignas(16) int32_t lane[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(lane), v);
     for (int32_t& e : lane) e = WrapCoord(e, size, mode);
@@ -63,6 +69,10 @@ bool HasWideLanes() {
     if (mode == GX_REPEAT && (size & (size - 1)) == 0) return _mm256_and_si256(v, _mm256_set1_epi32(size - 1));
     if (mode == GX_CLAMP || mode > GX_MIRROR)
         return _mm256_max_epi32(_mm256_min_epi32(v, _mm256_set1_epi32(size - 1)), _mm256_setzero_si256());
+    if (mode == GX_MIRROR && (size & (size - 1)) == 0) {
+        const __m256i mask = _mm256_set1_epi32(2 * size - 1), m = _mm256_and_si256(v, mask);
+        return _mm256_xor_si256(m, _mm256_and_si256(_mm256_cmpgt_epi32(m, _mm256_set1_epi32(size - 1)), mask));
+    }
     alignas(32) int32_t lane[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lane), v);
     for (int32_t& e : lane) e = WrapCoord(e, size, mode);
@@ -95,21 +105,18 @@ bool HasWideLanes() {
 }
 
 [[gnu::target("avx2")]] inline __m256i Gather8(const uint32_t* texels, __m256i at) {
-    alignas(32) int32_t i[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(i), at);
-    return _mm256_setr_epi32(int32_t(texels[i[0]]), int32_t(texels[i[1]]), int32_t(texels[i[2]]), int32_t(texels[i[3]]),
-                             int32_t(texels[i[4]]), int32_t(texels[i[5]]), int32_t(texels[i[6]]), int32_t(texels[i[7]]));
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), at, 4);
 }
 
-// Eight pixels' texels at i and i + 1 (the two of a row, side by side): left and right.
+// Eight pixels' texels at i and i + 1 (the two of a row, side by side): left and right. Each
+// pair is one 64-bit element of a gather.
 [[gnu::target("avx2")]] inline void Pairs8(const uint32_t* texels, __m256i at, __m256i* left, __m256i* right) {
-    alignas(32) int32_t i[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(i), at);
-    __m128i two[8];
-    for (int k = 0; k < 8; ++k) two[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i[k]));
+    const auto* base = reinterpret_cast<const long long*>(texels);
+    const __m256i g0 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 4);       // pixels 0 1 | 2 3
+    const __m256i g1 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 4);  // pixels 4 5 | 6 7
     // Lanes: pixels 0 1 | 4 5 in a, 2 3 | 6 7 in b, so the shuffles leave them in order.
-    const __m256 a = _mm256_castsi256_ps(_mm256_set_m128i(_mm_unpacklo_epi64(two[4], two[5]), _mm_unpacklo_epi64(two[0], two[1])));
-    const __m256 b = _mm256_castsi256_ps(_mm256_set_m128i(_mm_unpacklo_epi64(two[6], two[7]), _mm_unpacklo_epi64(two[2], two[3])));
+    const __m256 a = _mm256_castsi256_ps(_mm256_permute2x128_si256(g0, g1, 0x20));
+    const __m256 b = _mm256_castsi256_ps(_mm256_permute2x128_si256(g0, g1, 0x31));
     *left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
     *right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
 }

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cfenv>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <thread>
 
 #include <xmmintrin.h>
 
+#include "platform/gx/GpShadeRun.h"
 #include "platform/gx/GpTextureSampling.h"
 #include "platform/gx/GpWorkers.h"
 #include "platform/gx/tests/RasterFixture.h"
@@ -1563,4 +1565,43 @@ TEST(TextureSampling, RunLookupsGiveEachPixelsOwnSample) {
                         }
                     }
     }
+}
+
+// The perspective divisions of a run, four at a time, give each pixel's own 1 / q bit for bit:
+// 0 for either zero, NaN for NaN, the infinities and the denormal ends, with and without flush
+// to zero (the processor's state, which the workers take).
+TEST(TextureSampling, RunReciprocalsGiveEachPixelsOwnDivision) {
+    using namespace platform::gx::raster;
+    std::mt19937 rng(5);
+    const float special[] = {0.0f, -0.0f, 1.0f, -1.0f, std::nanf(""), INFINITY, -INFINITY, 1e-39f, -1e-39f,
+                             std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+                             std::numeric_limits<float>::max(), 3.0f, 1e-30f, 7e37f, 0.1f};
+    const unsigned oldCsr = _mm_getcsr();
+    for (unsigned csr : {oldCsr & ~0x8040u, oldCsr | 0x8040u}) {
+        _mm_setcsr(csr);
+        alignas(16) float q[kRun], got[kRun], same[kRun];
+        for (int j = 0; j < kRun; ++j) {
+            if (j < int(std::size(special))) q[j] = special[j];
+            else {
+                uint32_t bits = rng();
+                std::memcpy(&q[j], &bits, 4);  // any float, NaNs included
+            }
+        }
+        std::memcpy(same, q, sizeof q);
+        Reciprocals(q, got, kRun);
+        Reciprocals(same, same, kRun);  // in place
+        for (int j = 0; j < kRun; ++j) {
+            const volatile float qj = q[j];
+            const float want = qj != 0 ? 1.0f / qj : 0.0f;
+            uint32_t w, g, s2;
+            std::memcpy(&w, &want, 4), std::memcpy(&g, &got[j], 4), std::memcpy(&s2, &same[j], 4);
+            if (std::isnan(want)) {
+                EXPECT_TRUE(std::isnan(got[j]) && std::isnan(same[j])) << "q " << q[j];
+                continue;
+            }
+            EXPECT_EQ(g, w) << "q " << q[j] << (csr & 0x8040 ? " flushed" : "");
+            EXPECT_EQ(s2, w) << "q " << q[j] << " in place";
+        }
+    }
+    _mm_setcsr(oldCsr);
 }
