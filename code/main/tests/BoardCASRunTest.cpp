@@ -80,7 +80,9 @@ TEST(CorvaloCreateASkater, TheHatListStartsWithNoHat) {
             shirt += c.b > 120 && c.r < 40 && c.g < 80 ? 1 : 0;
         }
     EXPECT_GT(shirt, 1000) << "no preview skater";
-    // The panel: the first listed brand's hats, "No hat" first, then its two hats, both locked.
+    // The panel: "No hat" first, then the hats of the brand the list opens on: the first brand
+    // the new skater has a hat of (the starting wardrobe's green cap, beside a locked orange one),
+    // not the first brand listed, whose two hats are both locked.
     // The preview's idle starts when the editor has loaded on the character assets' thread, so
     // its pose in a given frame is no golden's.
     corvalo::test::ExpectGolden(CORVALO_MAIN_GOLDEN_DIR, "fe_cas", Crop(last, 63, 73, 281, 387), 2);

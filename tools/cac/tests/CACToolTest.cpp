@@ -22,7 +22,7 @@ TEST(CACTool, BuildWritesTheCatalogueAndItsMasterAndDumpReadsThem) {
     fs::remove_all(out);
     corvalo::test::ToolRun r = RunCACTool({"build", std::string(CORVALO_DISC_SOURCES) + "/cac/catalogue.xml", out.string()});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("big_cac_wii_5: 190 parts, ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("big_cac_wii_5: 192 parts, ", 0), 0u) << r.out;
     for (const char* content : {"content", "content_fe"}) {
         const fs::path stem = out / content / "recipe" / "createacharacter" / "big_cac_wii_5";
         EXPECT_TRUE(fs::exists(stem.string() + ".parts")) << content;
@@ -32,7 +32,7 @@ TEST(CACTool, BuildWritesTheCatalogueAndItsMasterAndDumpReadsThem) {
     const std::string parts = (out / "content" / "recipe" / "createacharacter" / "big_cac_wii_5.parts").string();
     r = RunCACTool({"dump", parts});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("parts: 190\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("parts: 192\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Hat: 7 from "), std::string::npos) << r.out;
     r = RunCACTool({"dump", (out / "content" / "recipe" / "createacharacter" / "big_cac_wii_5.strings").string()});
     ASSERT_EQ(r.code, 0) << r.err;

@@ -1,12 +1,16 @@
 // "CAS" and "BalanceBoard" on a started UI runtime with the back end's modules. "CAS" runs over a
 // create-a-skater manager of the test's own whose catalogue our catalogue writer makes (hats and
 // decks of a few brands, some unlocked), with a record and no display; "BalanceBoard" over an
-// input manager whose slot 3 reads the weights the test hands it.
+// input manager whose slot 3 reads the weights the test hands it. One suite runs "CAS" over the
+// demo disc's own catalogue, for the sponsors the disc's career grants.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,14 @@ using Vyk::FE::CASCmdTranslator;
 using Vyk::FE::VykOvoRenderingIntegration;
 
 uint32_t H(const char* text) { return uint32_t(Vyk::CAC::CACPartDB::GetStringHash(text)); }
+
+// A file of the demo disc's sources (`path` under tools/disc), empty when it cannot be read.
+std::string ReadSource(const std::string& path) {
+    std::ifstream in(std::string(CORVALO_DISC_SOURCES) + path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 CACPart Part(Vyk::CAC::PARTSLOT slot, uint64_t model, const char* variant, int32_t brandRow, bool sponsored = false) {
     CACPart p{};
@@ -258,6 +270,69 @@ TEST_F(DeckTranslators, EachDeckIsListedOnceByItsDisplayDeckWhichShowsTheInPlayD
     record.SetInstalledPartID(Vyk::CAC::DOZOZ_DECK, Vyk::CAC::kInvalidPartID);
     Call("CAS", "SetItem", {Int(0x812), Int(0), Int(0x200), Int(0)});
     EXPECT_EQ(record.GetInstalledPartID(Vyk::CAC::DOZOZ_DECK), (_CACPartID{0x811, 0x200}));
+}
+
+// The demo disc's own catalogue, as its writer reads it.
+const corvalo::tools::cac::Catalogue& DiscCatalogue() {
+    static const corvalo::tools::cac::Catalogue catalogue = [] {
+        corvalo::tools::cac::Catalogue c;
+        std::string error;
+        EXPECT_TRUE(corvalo::tools::cac::ReadCatalogue(ReadSource("/cac/catalogue.xml"), c, error)) << error;
+        return c;
+    }();
+    return catalogue;
+}
+
+class DiscCatalogueTranslators : public Translators {
+protected:
+    std::vector<CACPart> TestCatalogue() const override { return DiscCatalogue().parts; }
+    std::vector<const char*> Names() const override {
+        std::vector<const char*> names;
+        for (const auto& [id, text] : DiscCatalogue().texts) names.push_back(text.c_str());
+        return names;
+    }
+};
+
+// Every sponsorship the demo career's unlocks grant is one the sponsors screen can offer: once it
+// is granted, the screen's brand list for the kind of sponsor announced with it (a board sponsor's
+// decks, a shoe sponsor's shoes) holds the brand, from the sponsored parts of the disc's catalogue.
+TEST_F(DiscCatalogueTranslators, EachSponsorTheCareerGrantsIsOfferedOnTheSponsorsScreen) {
+    const std::string table = ReadSource("/progression/wii_progress.txt");
+    ASSERT_FALSE(table.empty());
+    size_t offers = 0;
+    for (size_t at = table.find("action = \"u:"); at != std::string::npos; at = table.find("action = \"u:", at + 1)) {
+        const std::string action = table.substr(at + 12, table.find('"', at + 12) - (at + 12));
+        int32_t category = -1;  // the screen's category of the sponsor kind announced last
+        for (size_t t = 0; t <= action.size();) {
+            const size_t end = std::min(action.find(';', t), action.size());
+            const std::string token = action.substr(t, end - t);
+            t = end + 1;
+            if (token.rfind("u=s:", 0) != 0) continue;
+            const std::string name = token.substr(4);
+            if (name.rfind("Board", 0) == 0) category = 6;
+            else if (name.rfind("Shoe", 0) == 0) category = 3;
+            if (name.rfind("CAS", 0) != 0) continue;
+            SCOPED_TRACE(action);
+            ASSERT_GE(category, 0) << name << " comes with no sponsor kind";
+            int32_t row = -1;
+            for (int32_t r = 0; r < Vyk::CAC::kNumBrands && row < 0; ++r)
+                if (UnlockablesBackEndCore::GetStringHash(Vyk::CAC::gBrandHalNames[r]) == UnlockablesBackEndCore::GetStringHash(name.c_str()))
+                    row = r;
+            ASSERT_GE(row, 0) << name << " is no brand of the table";
+            unlocks->ClearUnlockables();
+            OvoValue* before = Call("CAS", "GetBrandsByCategory", {Int(category), Bool(true)});
+            ASSERT_NE(Member(before, "numItems"), nullptr);
+            EXPECT_EQ(Member(before, "numItems")->toInteger(), 0) << "offered before it is granted";
+            Unlock(Vyk::BE::eUNLOCK_SPONSORSHIP, name.c_str());
+            OvoValue* list = Call("CAS", "GetBrandsByCategory", {Int(category), Bool(true)});
+            ASSERT_NE(Member(list, "numItems"), nullptr);
+            Lines rows;
+            for (int32_t i = 0; i < Member(list, "numItems")->toInteger(); ++i) rows.push_back(M(list, "iconId_" + std::to_string(i)));
+            EXPECT_EQ(rows, Lines{std::to_string(row)}) << name << ": the sponsors screen offers no part of it";
+            ++offers;
+        }
+    }
+    EXPECT_GT(offers, 0u) << "the career grants no sponsorship";
 }
 
 TEST_F(Translators, AMissingPartRecordHasNoIconAndStaysLocked) {
