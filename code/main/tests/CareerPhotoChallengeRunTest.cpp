@@ -212,10 +212,10 @@ TEST_P(CorvaloCareerPhotoChallenges, RunsToItsResult) {
 INSTANTIATE_TEST_SUITE_P(, CorvaloCareerPhotoChallenges, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-// A chapter-7 player (as the career's own run: chapters 1 to 6 won, the sponsor's last call
-// waiting) hears the last call; the end game loads level 11 and starts the photo challenge where
-// the skater stands. Ollies there fill the roll, the pick opens and A picks and keeps the first
-// photo: the win moves the end game on to the film on level 14.
+// A chapter-7 player (as the career's own run: chapters 1 to 5 and the ferro yard's pro won, the
+// sponsor's last call waiting) hears the last call; the end game loads level 11 and starts the
+// photo challenge where the skater stands. Ollies there fill the roll, the pick opens and A picks
+// and keeps the first photo: the win moves the end game on to the film on level 14.
 TEST(CorvaloCareerPhotoEndGame, TheEndGamesPhotoWonMovesTheEndGameOnToLevelFourteen) {
     const fs::path dir = corvalo::test::DiscPath() / "career-photo-endgame";
     fs::remove_all(dir);

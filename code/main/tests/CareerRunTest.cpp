@@ -203,11 +203,12 @@ TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialTheSchoolyardChapterAnd
     EXPECT_EQ(runs[0], runs[1]) << "the two runs logged another sequence";
 }
 
-// A chapter-7 player from the save builder: chapters 1 to 6 won (career rows 7 to 14), 804 hero
-// points, the board sponsor picked and the sponsor's last call received, not yet heard. The level
-// intro's call brings the phone icon; on the phone the sponsor's call is the second row. Heard and
-// closed, its comment is the final one: the end game fades, plays its movie and loads the photo
-// challenge before the final on level 11. The call is heard in its own line.
+// A chapter-7 player from the save builder: chapters 1 to 5 and the ferro yard's pro challenge
+// that leads chapter 7 won (career rows 7 to 14), 804 hero points, the board sponsor picked and
+// the sponsor's last call received, not yet heard. The level intro's call brings the phone icon;
+// on the phone the sponsor's call is the second row. Heard and closed, its comment is the final
+// one: the end game fades, plays its movie and loads the photo challenge before the final on
+// level 11. The call is heard in its own line.
 TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelEleven) {
     const fs::path dir = corvalo::test::DiscPath() / "career-chapter-seven";
     fs::remove_all(dir);
@@ -238,28 +239,39 @@ TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelE
     ExpectCallLineTone(wav, trace, 1960.0, {494.0, 1840.0, 2030.0});
 }
 
-// The career map over the game: its dark blue inside and the orange heading band.
+// The career map over the game: its dark blue inside and the orange heading band, the band's top
+// higher and its foot above the blue at 135 (the unlock screen, alike otherwise, has its band
+// lower).
 bool MapShown(const Image& f) {
-    return DarkBlue(At(f, 146, 300)) && DarkBlue(At(f, 486, 300)) && Orange(At(f, 136, 100));
+    return DarkBlue(At(f, 146, 300)) && DarkBlue(At(f, 486, 300)) && Orange(At(f, 136, 100)) && Orange(At(f, 136, 90)) &&
+           DarkBlue(At(f, 146, 135));
 }
 
-// The map of the level being ridden (button two at 700), then left or right at 800 and select at
-// 900. Once the career has opened the Matrix (chapter 2, after the schoolyard's contest), either
-// way round leads from the schoolyard to it and select travels there: the schoolyard is left for
-// level 11, which loads with no challenge to start (free skate at its spawn, where the race's
-// sign-up is). Before that the schoolyard is the only level the map shows: the side inputs stay
-// on it, and select, with nothing listed there to start, only closes the map.
+// The map of the level being ridden (button two at 700), then left or right from 800 (a press
+// every 50 frames, one level each) and select 100 frames after the last. Once the career has
+// opened the Matrix (chapter 2, after the schoolyard's contest), either way round leads from the
+// schoolyard to it and select travels there: the schoolyard is left for level 11, which loads
+// with no challenge to start (free skate at its spawn, where the race's sign-up is). Once the
+// Matrix's two steps are won, the step reached opens London too: five to the left (past the
+// playground, Paris, the mega park and the Matrix, the ferro yard not yet open) is London, and
+// select travels there. Before all that the schoolyard is the only level the map shows: the side
+// inputs stay on it, and select, with nothing listed there to start, only closes the map.
 TEST(CorvaloCareer, TheMapTravelsToAnotherLevelOnlyOnceTheCareerHasOpenedIt) {
     struct Case {
         const char* name;
         const char* profile;
         const char* side;
-        bool travels;
+        int presses;
+        const char* leaving;  // the travel logged, or null for none
+        int frames;
     };
+    const char* const kToMatrix = "GameBackEnd: leaving for level 11 (DIST_Corvalo_Matrix), challenge key 0\n";
     const Case cases[] = {
-        {"chapter-two-right", "status 7 2 hero 104", "right", true},
-        {"chapter-two-left", "status 7 2 hero 104", "left", true},
-        {"chapter-one-right", "hero 4", "right", false},
+        {"chapter-two-right", "status 7 2 hero 104", "right", 1, kToMatrix, 1600},
+        {"chapter-two-left", "status 7 2 hero 104", "left", 1, kToMatrix, 1600},
+        {"chapter-three-left", "status 7 2 status 8 2 status 9 2 hero 304", "left", 5,
+         "GameBackEnd: leaving for level 10 (DIST_corvalo_London), challenge key 0\n", 1900},
+        {"chapter-one-right", "hero 4", "right", 1, nullptr, 1600},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,11 +280,14 @@ TEST(CorvaloCareer, TheMapTravelsToAnotherLevelOnlyOnceTheCareerHasOpenedIt) {
         corvalo::test::WriteProfilesIn(dir / "nand", std::string("profiles\nslot 0 name \"MAP\" fresh ") + c.profile + "\n");
         if (HasFatalFailure()) return;
         const std::string side(c.side);
-        const std::string script = "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n700f 0 press 2\n+100ms 0 release 2\n"
-                                   "800f 0 press " + side + "\n+100ms 0 release " + side + "\n900f 0 press a\n+100ms 0 release a\n";
+        std::string script = "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n700f 0 press 2\n+100ms 0 release 2\n";
+        for (int i = 0; i < c.presses; ++i)
+            script += std::to_string(800 + 50 * i) + "f 0 press " + side + "\n+100ms 0 release " + side + "\n";
+        script += std::to_string(800 + 50 * (c.presses - 1) + 100) + "f 0 press a\n+100ms 0 release a\n";
         std::string log;
         std::vector<Image> shown;
-        corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --level 16 --frames 1600", script, log, &shown);
+        corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --level 16 --frames " + std::to_string(c.frames), script, log,
+                                     &shown);
         if (HasFatalFailure()) return;
         const size_t map = Find(log, "FrontEnd: in-game screen \"fe/career/G51_OwnTheLot\" opens");
         ASSERT_NE(map, std::string::npos) << log;
@@ -283,18 +298,19 @@ TEST(CorvaloCareer, TheMapTravelsToAnotherLevelOnlyOnceTheCareerHasOpenedIt) {
         EXPECT_FALSE(MapShown(shown.back())) << "the map stayed open";
         const size_t left = Find(log, "GameBackEnd: leaving for level ", map);
         EXPECT_EQ(Find(log, "has no in-game screen"), std::string::npos) << log;
-        if (!c.travels) {
+        if (!c.leaving) {
             EXPECT_EQ(left, std::string::npos) << log;
             EXPECT_EQ(Find(log, "Sprites: level 11 places "), std::string::npos) << "the Matrix loaded";
             EXPECT_EQ(Find(log, "cActivityManager: challenge "), std::string::npos) << "select started a challenge";
             continue;
         }
         ASSERT_NE(left, std::string::npos) << log;
-        const std::string leaving = "GameBackEnd: leaving for level 11 (DIST_Corvalo_Matrix), challenge key 0\n";
+        const std::string leaving = c.leaving;
         EXPECT_EQ(log.compare(left, leaving.size(), leaving), 0) << log.substr(left, 100);
-        const size_t arrived = Find(log, "Sprites: level 11 places ", left);
+        const std::string level = leaving.substr(std::strlen("GameBackEnd: leaving for level "), 2);
+        const size_t arrived = Find(log, "Sprites: level " + level + " places ", left);
         ASSERT_NE(arrived, std::string::npos) << log;
-        EXPECT_NE(Find(log, "HUD: SignUpHUD screen state 1", arrived), std::string::npos) << "the race's sign-up at the spawn";
+        EXPECT_NE(Find(log, "HUD: SignUpHUD screen state 1", arrived), std::string::npos) << "a sign-up at the spawn";
         EXPECT_EQ(Find(log, "cActivityManager: challenge ", left), std::string::npos) << "a challenge started on arrival";
     }
 }

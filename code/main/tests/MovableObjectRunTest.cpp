@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 using corvalo::test::At;
 using corvalo::tools::tpl::Image;
 
-// Past chapter 2 with the third step won (career rows 7 to 10), the bench unlocked as the second
-// chapter's win unlocks it, and the level's first call heard (its icon would hide the mode's).
+// Past chapter 2 with London's first step won (career rows 7 to 10), the bench unlocked as the
+// second chapter's win unlocks it, and the level's first call heard (its icon would hide the
+// mode's).
 constexpr const char* kProfile =
     "profiles\nslot 0 name \"MOVER\" fresh hero 404 unlock 10 demo_bench call 0 1 status 7 2 status 8 2 status 9 2 "
     "status 10 2\n";

@@ -836,4 +836,32 @@ TEST_F(CareerTest, DemoContestWonEndToEnd) {
     EXPECT_EQ(Vyk::Challenge::SlotText(RecordAt(0).mActions[2]), "m=2917");
 }
 
+// The disc's career over the disc's own challenges, whose levels come from their collections.
+class DiscCareerTest : public CareerTest {
+public:
+    std::string ExtraSources() override {
+        return CareerTest::ExtraSources() + ReadFile(std::string(CORVALO_SOURCE_DIR) + "/tools/disc/db/challenges_career.txt");
+    }
+};
+
+// Every challenge of a chapter lies in a chapter its level is open in: while it is open, the step
+// reached is at least its own, so the map offers its level. A step short of its level's opening
+// would leave the challenge open on a level the map never travels to.
+TEST_F(DiscCareerTest, EveryChallengeOfAChapterLiesWhereItsLevelIsOpen) {
+    Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+    progression->LoadFromBytes(Table(ReadFile(std::string(CORVALO_SOURCE_DIR) + "/tools/disc/progression/wii_progress.txt")),
+                               Table(ReadFile(std::string(CORVALO_SOURCE_DIR) + "/tools/disc/progression/wii_tutorials.txt")));
+    std::vector<int32_t> levels;
+    for (const cProgressionManager::ChallengeInfo& info : progression->GetChallengeInfos()) {
+        const std::string name(Vyk::Challenge::SlotText(info.icw->mName)), chapter(Vyk::Challenge::SlotText(info.icw->mChapter));
+        if (chapter.empty()) continue;
+        levels.push_back(info.map);
+        EXPECT_GE(std::atoi(chapter.c_str()), Vyk::BE::GameBackEnd::GetLevelChapterUnlock(info.map))
+            << name << " (step " << chapter << ") on level " << info.map;
+    }
+    // The career's own levels were among them: their collections gave the records their levels.
+    for (int32_t level : {Vyk::BE::eLevel_Schoolyard, Vyk::BE::eLevel_Matrix, Vyk::BE::eLevel_London, Vyk::BE::eLevel_Ferro})
+        EXPECT_NE(std::find(levels.begin(), levels.end(), level), levels.end()) << "no challenge of a chapter on level " << level;
+}
+
 }  // namespace
