@@ -177,10 +177,6 @@ bool AtParis() { return BE::GameBackEnd::sGameInfo.gameLevel == BE::eLevel_Paris
 // A label as the packs name it: the text without its leading "$".
 const char* LabelOf(const char* text) { return text && text[0] == '$' ? text + 1 : (text ? text : ""); }
 
-void RemoveFrom(std::vector<const sIncomingCallTemplates*>& list, const sIncomingCallTemplates* call) {
-    list.erase(std::remove(list.begin(), list.end(), call), list.end());
-}
-
 bool Listed(const std::vector<const sIncomingCallTemplates*>& list, const sIncomingCallTemplates* call) {
     return std::find(list.begin(), list.end(), call) != list.end();
 }

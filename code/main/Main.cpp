@@ -28,6 +28,7 @@
 #include "code/util/ExceptionManager.h"
 #include "platform/ax/AXHost.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/HostLeaks.h"
 #include "platform/dvd/DiscHost.h"
 #include "platform/gx/GXHost.h"
 #include "platform/gx/GpRaster.h"
@@ -209,6 +210,8 @@ const char* ShutdownName(platform::os::ShutdownKind kind) {
 }
 
 }  // namespace
+
+extern "C" const char* __lsan_default_suppressions() { return platform::desktop::kHostLibraryLeaks; }
 
 int main(int argc, char** argv) {
     Vyk::CommandLine options;

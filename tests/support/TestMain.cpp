@@ -2,9 +2,13 @@
 
 #include <cstdlib>
 
+#include "platform/desktop/HostLeaks.h"
+
 namespace corvalo::test {
 void RegisterPlatformEnvironment();
 }
+
+extern "C" const char* __lsan_default_suppressions() { return platform::desktop::kHostLibraryLeaks; }
 
 int main(int argc, char** argv) {
     // Under ctest every binary has a scratch folder in the build: temporary files and folders go

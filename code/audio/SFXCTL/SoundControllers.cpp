@@ -129,7 +129,7 @@ void SFXCTL_3DObjPos::GenerateSinglePlayerMix() {
     Ref2D& source = m_v2CameraAzimRef[2];
     source.pos = {m_v3Obj.pos->x, m_v3Obj.pos->z};
     if (m_v3Obj.dir) source.dir = {m_v3Obj.dir->x, m_v3Obj.dir->z};
-    const auto distance = [&source](const Ref2D& listener) {
+    const auto distance = [&](const Ref2D& listener) {
         const float dx = source.pos.x - listener.pos.x, dy = source.pos.y - listener.pos.y;
         return SoundTruncToInt(100.0f * std::sqrt(dx * dx + dy * dy));
     };

@@ -57,8 +57,6 @@ struct MappingTable {
 };
 constexpr MappingTable kMapping;
 
-float Clamp01(float v) { return !(v > 0.0f) ? 0.0f : v > 1.0f ? 1.0f : v; }
-
 // A one-shot: made with its members (which plays it), released at once.
 template <typename T, typename... Args> void PlayOnce(const char* name, int32_t a, int32_t b, Args... args) {
     NoteSkaterSound(name, a, b);

@@ -104,11 +104,6 @@ OvoValue* Label(const char* label, std::initializer_list<FormatArg> args = {}) {
                                   sizeof text);
     return Text(text);
 }
-OvoValue* LabelHash(uint32_t hash) {
-    char text[GameCmdTranslator::kTextBytes];
-    GameCmdTranslator::FormatText(hash, nullptr, 0, text, sizeof text);
-    return Text(text);
-}
 
 bool IsMode(BE::GameMode mode) { return Info().gameMode == mode; }
 

@@ -52,8 +52,6 @@ Challenge::VykChallengeSystem* Challenges() { return Simulation::GetChallengeSys
 
 Attrib::Gen::challenge_global_data GlobalData(uint64_t key) { return ChallengeRuntime::cActivity::GetGlobalDataFromChallenge(key); }
 
-int32_t TypeOf(uint64_t key) { return int32_t(GlobalData(key).ChallengeType()); }
-
 const char* TextOf(const ptr32<const char>& text) { return text.get() ? text.get() : ""; }
 
 bool Completed(int32_t status) { return status == Challenge::eChallengeFlow_Win || status == Challenge::eChallengeFlow_Kill; }

@@ -103,7 +103,7 @@ public:
     AnimCmdSys::SQTExt* GetBindPoseSQTs() { return mBPSQTBuffer.Get(); }
     AnimCmdSys::SQTExt* GetTwistSQTs() { return mTwistSQTBuffer.Get(); }
     const Zadivo::PlaybackData* GetOwnPlaybackData() const { return mPlaybackData; }
-    const Zadivo::HierarchyData* GetHierarchy() const;  // the database's skeleton, null without one
+    const Zadivo::HierarchyData* GetHierarchy() const override;  // the database's skeleton, null without one
     // Whether the last evaluation multiplied the pose by the model's inverse bind pose (so the
     // pose buffer holds skinning matrices) rather than leaving global bone matrices.
     bool PosedWithInvBind() const { return mPosedWithInvBind; }

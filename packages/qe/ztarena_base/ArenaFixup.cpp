@@ -59,6 +59,8 @@ const char* Arena::CheckImage(Arena* arena, const Resource& resource, bool types
     if (std::memcmp(arena->header.prefix, zt_ArenaFileHeader.prefix, 12) != 0) return "not an arena file";
     if (arena->header.isBigEndian != 1 || arena->header.pointerSizeInBits != 32)
         return "not a big-endian image with 32-bit pointers";
+    // A virtual arena's objects are never fixed up nor destroyed, so no written image is one.
+    if (arena->virt) return "a virtual arena, which is never written";
     const ResourceDescriptor d = arena->m_resourceDescriptor.Get();
     Image im{reinterpret_cast<uint8_t*>(arena), d.GetSize(), arena->base};
     if (im.size0 < kArenaRecordSize) return "block 0 is smaller than the arena record";

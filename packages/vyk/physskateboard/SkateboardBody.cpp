@@ -246,7 +246,7 @@ void SkateboardBody::CreateTrucks(zt::IResourceAllocator& allocator) {
     }
 }
 
-void SkateboardBody::CreateTriangleDeck(zt::IResourceAllocator& allocator) {
+void SkateboardBody::CreateTriangleDeck(zt::IResourceAllocator&) {
     const DeckTuning& d = mTuning.mDeck;
     const float hx = d.mDeckWidth * 0.5f, hy = d.mDeckThickness * 0.5f, hz = d.mDeckBoxLength * 0.5f;
     int n = d.mKickTriangleCount;

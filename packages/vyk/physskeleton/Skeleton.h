@@ -94,7 +94,7 @@ SkeletonStepTuning SkeletonStepTuningFromAttributes();  // the default collectio
 SkeletonTunings DefaultSkeletonTunings();
 SkeletonTunings SkeletonTuningsFromAttributes();
 
-class Skeleton : public ISkeletonPartSink {
+class Skeleton final : public ISkeletonPartSink {
 public:
     enum PhysicsAnimationState : int32_t {
         FOLLOW_ANIMATION_DATA = 0,

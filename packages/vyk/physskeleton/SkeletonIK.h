@@ -22,7 +22,7 @@ class IIsland;
 class SkeletonData;
 class SkeletonState;
 struct ProcessedPhysIn;
-struct PhysOut;
+class PhysOut;
 
 // physics_skeletonik, the deck's outline (physicsdeck), physics_skeleton's grab box,
 // physics_animation's IK limits and animation's foot heights.

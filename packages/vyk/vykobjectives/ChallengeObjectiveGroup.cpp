@@ -13,7 +13,6 @@ namespace Vyk::Challenge {
 
 namespace {
 
-constexpr uint64_t kObjectiveClass = Attrib::StringToKey("challenge_objective");
 constexpr uint64_t kGlobalPointsObjective = Attrib::StringToKey("global_points_objective");
 constexpr int32_t kLotFilm = 9;
 constexpr int32_t kScoreTrackingType = 6;

@@ -643,6 +643,72 @@ TEST_F(VaultLoad, TypesTooSmallForWhatIsReadOfThemRefuseTheirRecords) {
     }
 }
 
+TEST_F(VaultLoad, AnArrayOfReferencesWhoseElementsLoseTheirAlignmentIsRefused) {
+    // References are read in place as records of 64-bit keys: an element size that fits them but
+    // is no multiple of 8 would put every other element off its alignment.
+    const char* const schemaText = R"(
+type Qe::Reflection::Float 4
+type Qe::Reflection::Text 4
+type Attrib::RefSpec 24
+class boards layout 16 reserve 4
+  field width Qe::Reflection::Float offset 0
+  field maker Qe::Reflection::Text
+end
+class crews layout 8 reserve 4
+  field members Attrib::RefSpec array 3
+end
+)";
+    const char* const sources = R"(
+collection crews team
+  members = [ref boards street, ref boards street, ref boards street]
+end
+)";
+    vault::Schema schema;
+    std::string error;
+    ASSERT_TRUE(vault::ParseSchema(schemaText, schema, error)) << error;
+    vault::VaultFiles files;
+    ASSERT_TRUE(vault::WriteVault(schema, Sources(std::string(kBoards) + sources), {}, files, error)) << error;
+    std::vector<uint8_t>& values = files.mDependencies[1];
+    // The array's head: capacity, count and element size, as written.
+    const size_t head = Locate(values, {0, 3, 0, 3, 0, 24});
+    struct Case {
+        const char* name;
+        uint16_t capacity, count, elementSize;  // the same block of 80 bytes or less
+        bool loads;
+    };
+    const Case cases[] = {
+        {"as written", 3, 3, 24, true},
+        {"two elements of 32 bytes", 2, 2, 32, true},
+        {"two elements of 36 bytes", 2, 2, 36, false},
+        {"two elements of 28 bytes", 2, 2, 28, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault::VaultFiles edited = files;
+        std::vector<uint8_t>& v = edited.mDependencies[1];
+        for (const auto& [at, x] : {std::pair{0, c.capacity}, {2, c.count}, {4, c.elementSize}}) {
+            v[head + size_t(at)] = uint8_t(x >> 8);
+            v[head + size_t(at) + 1] = uint8_t(x);
+        }
+        Attrib::Vault* vlt = LoadFromMemory(edited);
+        ASSERT_NE(vlt, nullptr);
+        EXPECT_NE(Find("boards", "street"), nullptr);
+        Attrib::Collection* team = Find("crews", "team");
+        EXPECT_EQ(team != nullptr, c.loads);
+        if (team) {
+            Attrib::Instance inst(team, 0);
+            const Attrib::Attribute members = inst.Get(StringToKey("members"));
+            ASSERT_EQ(members.GetLength(), c.count);
+            // Elements of another size read other bytes: only the written ones name the board.
+            for (uint32_t i = 0; i < c.count; ++i) {
+                const Attrib::Collection* board = members.Get<Attrib::RefSpec>(i).GetCollection();
+                if (c.elementSize == 24) EXPECT_EQ(board, Find("boards", "street")) << "element " << i;
+            }
+        }
+        Unload(vlt);
+    }
+}
+
 TEST_F(VaultLoad, ASecondDatabaseOfAnExportedIdIsRefused) {
     // Unloading finds each database by its export id: one that shares an id is never found,
     // so it would keep the vault and itself alive after the unload.

@@ -310,7 +310,7 @@ struct Image {
 
 // The program recorded as one set, with its memory image written at EndCommandSet.
 Image RecordImage(System& s, Outputs& o, const std::vector<SQTExt>& set) {
-    Image image{std::vector<uint8_t>(s.acs->GetMaxCmdInfoSize())};
+    Image image{std::vector<uint8_t>(s.acs->GetMaxCmdInfoSize()), {}};
     uint32_t size = 0;
     s.acs->SetCmdBufferStore(image.bytes.data(), &size);
     s.acs->BeginCommandSet();

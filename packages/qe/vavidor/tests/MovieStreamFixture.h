@@ -26,7 +26,7 @@ using zt::movie::IContainerParser;
 using zt::movie::StreamerContext;
 
 enum TapIndex { kHeader, kSubtitleHeader, kVideo, kAudio, kSubtitle, kData, kDiscard, kTaps };
-static_assert(kTaps == corvalo::tools::movie::kPlayerTaps);
+static_assert(int(kTaps) == int(corvalo::tools::movie::kPlayerTaps));
 
 struct MovieStream {
     explicit MovieStream(uint32_t bufferBytes = 1 << 20, bool avi = false) : buffer(bufferBytes), avi(avi) {

@@ -460,6 +460,7 @@ TEST_F(ArenaTest, OutOfRangeImagesAreRejectedUntouched) {
         {"magic", [](const ArenaWriter::Layout&) { return 0u; }, 0x00000000},
         {"little-endian flag", [](const ArenaWriter::Layout&) { return 12u; }, 0x00200400},
         {"numUsed above numEntries", [](const ArenaWriter::Layout&) { return 36u; }, 9},
+        {"a virtual arena", [](const ArenaWriter::Layout&) { return 44u; }, 1},
         {"numEntries beyond block", [](const ArenaWriter::Layout&) { return 32u; }, 0x00100000},
         {"dictStart outside", [](const ArenaWriter::Layout&) { return 48u; }, 0x7FFFFFF0},
         {"sections outside", [](const ArenaWriter::Layout&) { return 52u; }, 0x00FFFF00},

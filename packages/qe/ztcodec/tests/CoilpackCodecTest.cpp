@@ -189,10 +189,10 @@ TEST(CoilpackDeflate, LevelsAboveNineActAsNine) {
 TEST(CoilpackDeflate, TheCoilpackJobCompressesAsExecWould) {
     const Bytes input = SampleText(4000);
     Bytes out(5000);
+    Qe::Jobs::Job job("provider");  // made first so that it outlives the codec holding it, as it must
     CoilpackDeflate deflate(nullptr, 1);
     deflate.SetInputBuffer(input.data(), uint32_t(input.size()));
     deflate.SetOutputBuffer(out.data(), uint32_t(out.size()));
-    Qe::Jobs::Job job("provider");
     job.mEntryPoint.SetPriority(Qe::Jobs::JOB_PRIORITY_HIGH);
     deflate.SetJob(&job, 0);
     EXPECT_STREQ(job.mEntryPoint.mName, "Coilpack");

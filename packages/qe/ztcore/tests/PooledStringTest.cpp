@@ -92,7 +92,8 @@ TEST(PooledString, AssignmentMovesTheReference) {
     b = a;
     EXPECT_FALSE(IsPooled("AssignB"));
     EXPECT_EQ(b, a);
-    b = b;  // self-assignment keeps the record
+    PooledString& same = b;
+    b = same;  // self-assignment keeps the record
     EXPECT_TRUE(IsPooled("AssignA"));
     a = PooledString();
     b = PooledString();
