@@ -123,8 +123,6 @@ bool SettleArray(const Vault& vault, const TypeDesc& type, uint8_t* head, uint64
     if ((type.mHandler || type.mType == kTextType) && array->ElementSize() < std::max<uint32_t>(type.mSize, 4)) {
         return array->Count() == 0;
     }
-    // Handled values are read in place as records of 64-bit keys: each element keeps their alignment.
-    if (type.mHandler && array->ElementSize() % AlignmentOf(type) != 0) return array->Count() == 0;
     for (uint32_t i = 0; i < array->Count(); ++i) {
         if (!SettleValue(vault, type, static_cast<uint8_t*>(array->GetData(i)), array->ElementSize())) return false;
     }
