@@ -675,6 +675,10 @@ void AddLevelPlaces(const std::string& level, bool demoPlaces, wd::LevelArenaDes
         // the game picks first.
         {"DIST_Corvalo_Matrix", "matrix_photo_start", {8.5f, 0.0f, -6.0f}},
         {kLevel, "london_ownthespot_start", {8.5f, 0.0f, -6.0f}},
+        // The street contests', as far off to the right (towards -x), out of every other one.
+        {"DIST_Corvalo_Matrix", "matrix_contest_start", {-8.5f, 0.0f, -6.0f}},
+        {kLevel, "london_contest_start", {-8.5f, 0.0f, -6.0f}},
+        {"DIST_Corvalo_Schoolyard", "schoolyard_street_start", {-8.5f, 0.0f, -6.0f}},
     };
     for (const SignUpSpot& spot : kCareerSignUps)
         if (level == spot.level) d.locations.push_back({spot.name, spot.at});

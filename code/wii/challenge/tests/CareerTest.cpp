@@ -837,10 +837,20 @@ TEST_F(CareerTest, DemoContestWonEndToEnd) {
 }
 
 // The disc's career over the disc's own challenges, whose levels come from their collections.
+// Only the disc's own collections: its reward packages are the ones the career grants.
 class DiscCareerTest : public CareerTest {
 public:
     std::string ExtraSources() override {
-        return CareerTest::ExtraSources() + ReadFile(std::string(CORVALO_SOURCE_DIR) + "/tools/disc/db/challenges_career.txt");
+        const std::string db = std::string(CORVALO_SOURCE_DIR) + "/tools/disc/db/";
+        return ReadFile(db + "career.txt") + ReadFile(db + "sponsors.txt") + ReadFile(db + "challenges_career.txt") +
+               corvalo::test::SpeechLinesAtChance();
+    }
+    void LoadDisc() {
+        const std::string dir = std::string(CORVALO_SOURCE_DIR) + "/tools/disc/progression/";
+        progression->GetPointsUnlockManager().LoadFromBytes(Table(ReadFile(dir + "wii_unlocks.txt")));
+        progression->LoadFromBytes(Table(ReadFile(dir + "wii_progress.txt")), Table(ReadFile(dir + "wii_tutorials.txt")));
+        progression->InitHandlers();
+        Delivered();
     }
 };
 
@@ -862,6 +872,93 @@ TEST_F(DiscCareerTest, EveryChallengeOfAChapterLiesWhereItsLevelIsOpen) {
     // The career's own levels were among them: their collections gave the records their levels.
     for (int32_t level : {Vyk::BE::eLevel_Schoolyard, Vyk::BE::eLevel_Matrix, Vyk::BE::eLevel_London, Vyk::BE::eLevel_Ferro})
         EXPECT_NE(std::find(levels.begin(), levels.end(), level), levels.end()) << "no challenge of a chapter on level " << level;
+}
+
+// The disc's career won a challenge at a time, in the order of its steps, from the schoolyard's
+// contest to the ferro yard's film (London's own-the-spot and own-the-lot left aside: the steps
+// go on without them). After each win: the step reached, the next chapter's challenge the
+// objective bar counts towards (none once the last chapter is open) and the bar itself. A step
+// with no next challenge before the last chapter would leave the bar full for a whole chapter.
+// A win of a challenge that is no career kind (the schoolyard's point contest, the hall of meat)
+// leaves the bar as it was. When London opens, its map marks a challenge of the step reached.
+TEST_F(DiscCareerTest, EveryStepBeforeTheLastChapterHasANextChallengeTheBarCountsTowards) {
+    Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+    Profile().SetHeroPoints(4);
+    LoadDisc();
+    ASSERT_EQ(progression->GetChapterOpen(), 12);
+    constexpr float kLeft = -1.0f;  // the bar left as it was
+    struct Step {
+        const char* won;
+        int32_t reached;
+        const char* next;  // null: none
+        float bar;
+        int32_t marked;  // a level whose map list marks a challenge of the step reached, or 0
+    };
+    const Step steps[] = {
+        {"schoolyard_contest01", 22, "matrix_contest01", kLeft, 0},
+        {"matrix_race01", 22, "matrix_contest01", 0.5f, 0},
+        {"matrix_linephoto01", 36, "london_linefilm01", 1.0f, Vyk::BE::eLevel_London},  // a new chapter: full
+        {"matrix_contest01", 36, "london_linefilm01", 0.5f, Vyk::BE::eLevel_London},
+        {"london_contest01", 41, "london_hallofmeat01", 1.0f, Vyk::BE::eLevel_London},
+        {"london_linefilm01", 51, "schoolyard_contest02", 1.0f, 0},
+        {"london_hallofmeat01", 74, "matrix_spotphoto02", kLeft, Vyk::BE::eLevel_Ferro},
+        {"schoolyard_contest02", 76, nullptr, 1.0f, Vyk::BE::eLevel_Ferro},
+        {"ferro_pro01", 76, nullptr, 1.0f, 0},
+        {"matrix_spotphoto02", 76, nullptr, 1.0f, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.won);
+        const float before = progression->mCurrentCareerObjProgress;
+        const int32_t index = progression->FindIndex(step.won);
+        ASSERT_GE(index, 0);
+        ASSERT_TRUE(progression->IsOpenChallenge(RecordAt(index).mKey)) << "not open when its turn came";
+        progression->CloseChallenge(step.won, eChallengeFlow_Win);
+        Drain();
+        EXPECT_EQ(progression->mCachedCompleteChallengeIndex, -1) << "the win's actions did not end";
+        EXPECT_EQ(progression->GetChapterOpen(), step.reached);
+        uint32_t next = 0;
+        const bool found = progression->GetNextChapterChallenge(next);
+        EXPECT_EQ(found ? Vyk::Challenge::SlotText(RecordAt(int32_t(next)).mName) : std::string("none"),
+                  std::string(step.next ? step.next : "none"));
+        if (found) {
+            EXPECT_GE(std::atoi(std::string(Vyk::Challenge::SlotText(RecordAt(int32_t(next)).mChapter)).c_str()),
+                      Vyk::BE::GameBackEnd::GetLevelChapterUnlock(progression->GetChallengeInfos()[next].map))
+                << "the next challenge lies on a level not open at its step";
+        }
+        EXPECT_FLOAT_EQ(progression->mCurrentCareerObjProgress, step.bar == kLeft ? before : step.bar);
+        if (step.marked) {
+            std::vector<cProgressionManager::ChallengeInfo> listed;
+            progression->GetCareerChallenges(listed, step.marked, 0x111);
+            bool marked = false;
+            for (const cProgressionManager::ChallengeInfo& info : listed)
+                marked = marked || (std::atoi(std::string(Vyk::Challenge::SlotText(info.icw->mChapter)).c_str()) == step.reached &&
+                                    !progression->IsChallengeCompleted(uint64_t(info.icw->mKey)));
+            EXPECT_TRUE(marked) << "level " << step.marked << "'s map marks nothing of step " << step.reached;
+        }
+    }
+    EXPECT_TRUE(progression->IsMOModeOpen());
+}
+
+// Alder picked as the board sponsor: its reward package unlocks its deck (the display deck and
+// the in-play one), so the deck screen no longer shows it locked, and the pick's own record is
+// won, whose actions end on the unlock screen with the deck.
+TEST_F(DiscCareerTest, PickingAlderUnlocksItsDeckAndShowsItOnTheUnlockScreen) {
+    Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+    LoadDisc();
+    for (const char* deck : {"deck_alder_green_show", "deck_alder_green"})
+        ASSERT_FALSE(Unlocked(Vyk::BE::eUNLOCK_BOARDACCESSORIES, deck)) << deck << " unlocked before the pick";
+    cMsgSponsorPicked picked(0, 0);
+    progression->ReceiveSponsorPickedMessage(picked);
+    for (const char* deck : {"deck_alder_green_show", "deck_alder_green"})
+        EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_BOARDACCESSORIES, deck)) << deck;
+    EXPECT_EQ(progression->GetBoardSponsor(), 0);
+    EXPECT_EQ(int32_t(Profile().GetHeroRank()), 1);
+    EXPECT_EQ(Profile().IsChallengeCompleted(progression->FindIndex("board_sponsor_picked")), eChallengeFlow_Win);
+    EXPECT_EQ(progression->mActionType, eActionType_Unlock);
+    EXPECT_NE(Delivered().find("screen fe/career/G23_Unlock"), std::string::npos);
+    AnswerUnlockScreen();
+    Drain();
+    EXPECT_EQ(progression->mCachedCompleteChallengeIndex, -1);
 }
 
 }  // namespace
