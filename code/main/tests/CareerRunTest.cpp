@@ -378,4 +378,53 @@ TEST(CorvaloCareer, PastThePhotoChallengeTheEndGameLoadsTheFinalFilmWhoseWinRoll
     EXPECT_FALSE(FrontEndMenuShown(shown[credits])) << "the credits came before the main menu";
 }
 
+// The career on from the Matrix race (career_london.txt, from a profile the save builder writes
+// as the race's win leaves it): the Matrix's line photo won, its career status and the mentor's
+// call; the map's travel to London, which the photo's step opened; the pro's call there; London's
+// street contest won where the places menu puts the skater, its scoreboard and career status;
+// then the movable-object mode, open since the step past 23, at the corner where objects may be
+// moved: its tutorial screen, the mode opened and closed. Nothing is lost and every screen the
+// career asks for exists.
+TEST(CorvaloCareer, FromTheMatrixRaceTheLinePhotoOpensLondonWhoseStreetContestIsWonThenTheMovableObjectModeOpens) {
+    const fs::path dir = corvalo::test::DiscPath() / "career-london";
+    fs::remove_all(dir);
+    corvalo::test::WriteProfilesIn(dir / "nand", "profiles\nslot 0 name \"LONDON\" fresh hero 204 unlock 10 demo_bench call 2 1 call 13 1 "
+                                                 "status 7 2 status 8 2\n");
+    if (HasFatalFailure()) return;
+    const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "career_london.txt");
+    ASSERT_FALSE(ride.empty());
+    std::string log;
+    std::vector<Image> shown;
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --level 11 --frames 7800", ride, log, &shown);
+    if (HasFatalFailure()) return;
+    size_t from = 0;
+    for (const char* step : {"matrix_linephoto01: photo 1 kept", kScore, "IncomingCallManager: call 15 (\"kelvo_2_2\") released",
+                             "FrontEnd: in-game screen \"fe/career/G69_CareerStatus\" opens",
+                             "IncomingCallManager: call 15 (\"kelvo_2_2\") heard",
+                             "FrontEnd: in-game screen \"fe/career/G51_OwnTheLot\" opens",
+                             "GameBackEnd: leaving for level 10 (DIST_corvalo_London), challenge key 0",
+                             "IncomingCallManager: call 0 (\"kelvo_1_1\") heard",
+                             "cLocationTeleportDebugMenu: teleport to \"london_contest_start\"",
+                             "FrontEnd: HUD group \"london_contest01\" loaded", kScore,
+                             "FrontEnd: in-game screen \"fe/challenges/Scoreboard\" opens",
+                             "FrontEnd: in-game screen \"fe/career/G69_CareerStatus\" opens", "profiles: slot 0 saved",
+                             "cLocationTeleportDebugMenu: teleport to \"demo_bench_corner\"", "HUD: MOIconHUD screen state 1",
+                             "FrontEnd: in-game screen \"fe/career/G25_Generic101\" opens", "MovableObjects: the mode opens",
+                             "Camera: the view follows the movable-object camera", "MovableObjects: the mode closes",
+                             "Camera: the view follows the game camera"}) {
+        const size_t at = Find(log, step, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << step << "\n" << log;
+        if (std::strcmp(step, kScore) == 0) {
+            EXPECT_GE(std::atoi(log.c_str() + at + std::strlen(kScore)), 100) << "the target reached";
+        }
+        from = at;
+    }
+    EXPECT_EQ(Find(log, "HUD: CentralHUD shows the failed message"), std::string::npos) << log;
+    EXPECT_EQ(Find(log, "has no in-game screen"), std::string::npos) << log;
+    EXPECT_EQ(Find(log, "GameBackEnd: leaving for level "), log.rfind("GameBackEnd: leaving for level ")) << "travelled twice";
+    bool mapShown = false;
+    for (const Image& f : shown) mapShown = mapShown || MapShown(f);
+    EXPECT_TRUE(mapShown) << "no frame shows the map";
+}
+
 }  // namespace
