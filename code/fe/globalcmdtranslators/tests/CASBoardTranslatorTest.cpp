@@ -335,6 +335,31 @@ TEST_F(DiscCatalogueTranslators, EachSponsorTheCareerGrantsIsOfferedOnTheSponsor
     EXPECT_GT(offers, 0u) << "the career grants no sponsorship";
 }
 
+// The board sponsor's reward package the disc grants when Alder is picked (db/sponsors.txt):
+// the board-part items it lists open Alder's deck on the deck screen (category 6, brand row 0),
+// which lists it locked before.
+TEST_F(DiscCatalogueTranslators, AldersRewardPackageUnlocksItsDeckOnTheDeckScreen) {
+    const std::string source = ReadSource("/db/sponsors.txt");
+    const size_t package = source.find("collection unlock_packages reward_board_alder ");
+    ASSERT_NE(package, std::string::npos);
+    const size_t end = source.find("\nend", package);
+    std::vector<std::string> items;
+    for (size_t at = source.find("unlock 1 \"", package); at != std::string::npos && at < end; at = source.find("unlock 1 \"", at + 1)) {
+        const size_t from = at + 10;
+        items.push_back(source.substr(from, source.find('"', from) - from));
+    }
+    ASSERT_FALSE(items.empty()) << "the package grants no board part";
+    auto alderDecks = [&] {
+        OvoValue* list = Call("CAS", "GetItemsByCategoryAndBrand", {Int(6), Int(0), Bool(false)});
+        return Entries(list);
+    };
+    const Lines before = alderDecks();
+    ASSERT_FALSE(before.empty()) << "the catalogue has no deck of Alder's";
+    for (const std::string& entry : before) EXPECT_NE(entry.find(" true "), std::string::npos) << entry << " open before the pick";
+    for (const std::string& item : items) Unlock(Vyk::BE::eUNLOCK_BOARDACCESSORIES, item.c_str());
+    for (const std::string& entry : alderDecks()) EXPECT_NE(entry.find(" false "), std::string::npos) << entry << " still locked";
+}
+
 TEST_F(Translators, AMissingPartRecordHasNoIconAndStaysLocked) {
     mgr->withMissing = true;
     Unlock(Vyk::BE::eUNLOCK_CLOTHING, "");  // even with the empty name unlocked
