@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -28,6 +29,7 @@
 #include "tools/vault/VaultFile.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "vykgenerated/attribsys/TypeHandlers.h"
+#include "vykgenerated/attribsys/ValueTypes.h"
 #include "ztfilesystem/FileSystem.h"
 
 namespace {
@@ -641,6 +643,95 @@ TEST_F(VaultLoad, TypesTooSmallForWhatIsReadOfThemRefuseTheirRecords) {
         EXPECT_EQ(Find("boards", "street") != nullptr, c.streetLoads);
         Unload(v);
     }
+}
+
+// A handled record of the game's that holds a reference and words: `T` with `kWords` words, laid
+// out in the vault as `kDataSize` bytes, so every other element of an array of it lies 4 bytes
+// off an 8-byte boundary.
+template <typename T, int kWords> void ReadsSpawnArray(const char* typeName) {
+    SCOPED_TRACE(typeName);
+    const std::string schemaText = std::string(R"(
+type Qe::Reflection::Float 4
+type Qe::Reflection::Text 4
+type Attrib::RefSpec 24
+type )") + typeName + " " + std::to_string(T::kDataSize) + R"(
+class boards layout 16 reserve 4
+  field width Qe::Reflection::Float offset 0
+  field maker Qe::Reflection::Text
+end
+class crews layout 8 reserve 4
+  field spawns )" + typeName + R"( array 3
+end
+)";
+    // Three elements: two boards that exist and one that does not, each with its own words.
+    const char* const targets[] = {"street", "park", "nowhere"};
+    std::string spawns = "  spawns = [";
+    for (int e = 0; e < 3; ++e) {
+        std::vector<uint8_t> bytes = vault::RefSpecBytes(StringToKey("boards"), StringToKey(targets[e]));
+        for (int w = 0; w < kWords; ++w) {
+            const std::vector<uint8_t> word = vault::BE32(0x10203000u + uint32_t(e * 16 + w));
+            bytes.insert(bytes.end(), word.begin(), word.end());
+        }
+        spawns += e ? ", bytes" : "bytes";
+        for (uint8_t b : bytes) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02x", b);
+            spawns += hex;
+        }
+    }
+    spawns += "]\n";
+    const std::string sources = std::string(kBoards) + R"(
+collection boards park
+  width = 8.5
+end
+collection crews team
+)" + spawns + "end\n";
+    vault::Schema schema;
+    std::string error;
+    ASSERT_TRUE(vault::ParseSchema(schemaText, schema, error)) << error;
+    vault::VaultFiles files;
+    ASSERT_TRUE(vault::WriteVault(schema, Sources(sources), {}, files, error)) << error;
+    Attrib::Vault* vlt = LoadFromMemory(files);
+    ASSERT_NE(vlt, nullptr);
+    Attrib::Collection* team = Find("crews", "team");
+    ASSERT_NE(team, nullptr) << "the game's own element size loads";
+    {
+        Attrib::Instance inst(team, 0);
+        const Attrib::Attribute a = inst.Get(StringToKey("spawns"));
+        ASSERT_EQ(a.GetLength(), 3u);
+        const Attrib::TypeDesc& type = Attrib::Database::sThis->GetTypeDesc(a.GetType());
+        ASSERT_NE(type.mHandler, nullptr);
+        for (uint32_t e = 0; e < 3; ++e) {
+            SCOPED_TRACE(targets[e]);
+            const T& spawn = a.Get<T>(e);
+            EXPECT_EQ(static_cast<const void*>(&spawn), a.GetElementPointer(e));
+            Attrib::Collection* board = Find("boards", targets[e]);
+            EXPECT_EQ(spawn.mReference.GetCollection(), board);
+            EXPECT_EQ(spawn.mReference.CachedCollection(), board) << "a found board is cached in place";
+            for (int w = 0; w < kWords; ++w) EXPECT_EQ(uint32_t(spawn.mWords[w]), 0x10203000u + e * 16 + uint32_t(w));
+            // The handler copies an element out with its cache and a reference of its own.
+            const uint32_t held = board ? board->RefCount() : 0;
+            T copy{};
+            type.mHandler->Assign(&copy, &spawn);
+            EXPECT_EQ(copy.mReference.CachedCollection(), board);
+            EXPECT_EQ(uint32_t(copy.mWords[kWords - 1]), uint32_t(spawn.mWords[kWords - 1]));
+            if (board) EXPECT_EQ(board->RefCount(), held + 1);
+            type.mHandler->Clean(&copy);
+            EXPECT_EQ(copy.mReference.CachedCollection(), nullptr);
+            if (board) EXPECT_EQ(board->RefCount(), held);
+        }
+    }
+    // Unloading cleans every element's cache: the boards' references all come back.
+    vlt->Deinitialize(false);
+    EXPECT_EQ(vlt->RefCount(), 1u);
+    EXPECT_TRUE(vlt->Release());
+    EXPECT_EQ(Find("boards", "street"), nullptr);
+}
+
+TEST_F(VaultLoad, ArraysOfReferenceRecordsOfTheGamesOwnSizesReadEveryElementInPlace) {
+    ReadsSpawnArray<Vyk::Challenge::tGlobalSpawnCharacterInfo, 3>("Vyk::Challenge::tGlobalSpawnCharacterInfo");
+    ReadsSpawnArray<Vyk::Challenge::tSpawnLivingWorldOnWaypointInfo, 5>(
+        "Vyk::Challenge::tSpawnLivingWorldOnWaypointInfo");
 }
 
 TEST_F(VaultLoad, ASecondDatabaseOfAnExportedIdIsRefused) {
