@@ -124,9 +124,9 @@ bool SettleArray(const Vault& vault, const TypeDesc& type, uint8_t* head, uint64
     if ((type.mHandler || type.mType == kTextType) && array->ElementSize() < std::max<uint32_t>(type.mSize, 4)) {
         return array->Count() == 0;
     }
-    // The head is 8-aligned, so elements of a size that is a multiple of the record's alignment
-    // keep it, whatever their size (36 and 44 bytes among the game's own).
-    if (type.mHandler && array->ElementSize() % AlignmentOf(type) != 0) return array->Count() == 0;
+    // The head is 8-aligned, so the first element keeps any alignment, and the others keep the
+    // record's when their size is a multiple of it (36 and 44 bytes among the game's own).
+    if (type.mHandler && array->Count() > 1 && array->ElementSize() % AlignmentOf(type) != 0) return false;
     for (uint32_t i = 0; i < array->Count(); ++i) {
         if (!SettleValue(vault, type, static_cast<uint8_t*>(array->GetData(i)), array->ElementSize())) return false;
     }
