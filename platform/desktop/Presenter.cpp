@@ -1,10 +1,33 @@
 #include "platform/desktop/Presenter.h"
 
-#include <algorithm>
+#include <dlfcn.h>
+#include <link.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "platform/desktop/HostLeaks.h"
 #include "platform/vi/VIHost.h"
 
 namespace platform::desktop {
+
+namespace {
+
+// True for a GL driver module of the host's GL library: its path ends in kGlDriverSuffix.
+bool IsGlDriver(const char* path) {
+    const size_t n = std::strlen(path), k = std::strlen(kGlDriverSuffix);
+    return n >= k && std::strcmp(path + n - k, kGlDriverSuffix) == 0;
+}
+
+int PinIfGlDriver(dl_phdr_info* info, size_t, void*) {
+    // Already loaded, so this only marks it never to be unloaded; the handle is kept on purpose.
+    if (info->dlpi_name && IsGlDriver(info->dlpi_name)) dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
+
+}  // namespace
+
+void KeepGlDriversLoaded() { dl_iterate_phdr(PinIfGlDriver, nullptr); }
 
 SDL_Rect PictureRect(int w, int h, bool wide) {
     const int num = wide ? 16 : 4, den = wide ? 9 : 3;
@@ -45,7 +68,10 @@ bool FramePresenter::Open(const char* title, int width, int height, std::string*
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (mWindow) mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (mWindow && !mRenderer) mRenderer = SDL_CreateRenderer(mWindow, -1, SDL_RENDERER_SOFTWARE);
-    if (mWindow && mRenderer) return true;
+    if (mWindow && mRenderer) {
+        KeepGlDriversLoaded();  // the renderer's context has loaded the driver by now
+        return true;
+    }
     *error = SDL_GetError();
     Close();
     return false;

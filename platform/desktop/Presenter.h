@@ -16,6 +16,11 @@ namespace platform::desktop {
 // Where a 4:3 (or 16:9) picture goes in a w x h window: as large as fits, centred.
 SDL_Rect PictureRect(int w, int h, bool wide);
 
+// Marks every GL driver module loaded so far never to be unloaded. The driver keeps a block it
+// allocates once per process; were the driver unloaded when the renderer goes, a sanitizer build's
+// leak report at exit would show that block with frames of no module (see HostLeaks.h).
+void KeepGlDriversLoaded();
+
 // A frame's 4:2:2 pixels as RGB bytes, the gamma table applied (a black frame when it has none).
 void ConvertFrame(const MailboxFrame& frame, std::vector<uint8_t>* rgb);
 

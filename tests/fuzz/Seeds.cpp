@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "AttribSys/runtime/Key.h"
 #include "code/sim/provideables/SkaterProvideable.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "platform/gx/GX.h"
@@ -60,6 +61,7 @@
 #include "tools/lang/LangTool.h"
 #include "tools/speech/SpeechWriter.h"
 #include "tools/subtitle/SubtitleTool.h"
+#include "tools/vault/RecordBuilder.h"
 #include "tools/vaz/VazTool.h"
 #include "tools/replay/ReplayFile.h"
 #include "tools/stategraph/StateGraphTool.h"
@@ -957,7 +959,8 @@ std::vector<Bytes> GxListSeeds() {
 }
 
 // Challenge collections over the game's schema: the demo score contest, and a graph with a
-// "global" state, a state change, an erroring handler and a chunk that does not load.
+// "global" state, a state change, an erroring handler, a chunk that does not load and arrays of
+// the spawn records.
 std::vector<Bytes> ChallengeSeeds() {
     namespace vault = corvalo::tools::vault;
     std::ifstream schemaFile(CORVALO_ATTRIB_SCHEMA);
@@ -999,7 +1002,29 @@ std::vector<Bytes> ChallengeSeeds() {
             "  ExclusionFlag = 0\nend\n"
             "collection challenges fz_graph\n  ChallengeName = \"fz_graph\"\n  Persistent = true\n"
             "  GlobalData = ref challenge_global_data fz_global_data\n"
-            "  StateNodes = [ref challenge_states fz_initial, ref challenge_states fz_global, ref challenge_states fz_s2]\nend\n";
+            "  StateNodes = [ref challenge_states fz_initial, ref challenge_states fz_global, ref challenge_states fz_s2]\n";
+    // Spawn records of 36 and 44 bytes, three of each: every other one lies 4 bytes off an 8-byte
+    // boundary, each a reference (to a collection that exists, then one that does not) and words.
+    const auto spawns = [](const char* field, int words) {
+        std::string line = std::string("  ") + field + " = [";
+        for (int e = 0; e < 3; ++e) {
+            std::vector<uint8_t> bytes = corvalo::tools::vault::RefSpecBytes(
+                Attrib::StringToKey(e == 1 ? "challenge_states" : "challenge_global_data"),
+                Attrib::StringToKey(e == 1 ? "fz_missing" : "fz_global_data"));
+            for (int w = 0; w < words; ++w) {
+                const std::vector<uint8_t> word = corvalo::tools::vault::BE32(uint32_t(e * 16 + w));
+                bytes.insert(bytes.end(), word.begin(), word.end());
+            }
+            line += e ? ", bytes" : "bytes";
+            for (uint8_t b : bytes) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, " %02x", b);
+                line += hex;
+            }
+        }
+        return line + "]\n";
+    };
+    text += spawns("GlobalLivingWorldEntity", 3) + spawns("GlobalPathedLivingWorldEntity", 5) + "end\n";
     std::vector<vault::SourceCollection> more;
     Require(vault::ParseSources(text, more, error), "challenge sources", error);
     for (vault::SourceCollection& c : more)

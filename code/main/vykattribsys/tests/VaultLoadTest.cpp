@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -28,6 +29,7 @@
 #include "tools/vault/VaultFile.h"
 #include "code/main/vykattribsys/tests/VaultDisc.h"
 #include "vykgenerated/attribsys/TypeHandlers.h"
+#include "vykgenerated/attribsys/ValueTypes.h"
 #include "ztfilesystem/FileSystem.h"
 
 namespace {
@@ -640,6 +642,193 @@ TEST_F(VaultLoad, TypesTooSmallForWhatIsReadOfThemRefuseTheirRecords) {
         EXPECT_EQ(Find("skater", "base") != nullptr, c.baseLoads);
         EXPECT_EQ(Find("boards", "street") != nullptr, c.streetLoads);
         Unload(v);
+    }
+}
+
+// A handled record of the game's that holds a reference and words: `T` with `kWords` words, laid
+// out in the vault as `kDataSize` bytes, so every other element of an array of it lies 4 bytes
+// off an 8-byte boundary.
+template <typename T, int kWords> void ReadsSpawnArray(const char* typeName) {
+    SCOPED_TRACE(typeName);
+    const std::string schemaText = std::string(R"(
+type Qe::Reflection::Float 4
+type Qe::Reflection::Text 4
+type Attrib::RefSpec 24
+type )") + typeName + " " + std::to_string(T::kDataSize) + R"(
+class boards layout 16 reserve 4
+  field width Qe::Reflection::Float offset 0
+  field maker Qe::Reflection::Text
+end
+class crews layout 8 reserve 4
+  field spawns )" + typeName + R"( array 3
+end
+)";
+    // Three elements: two boards that exist and one that does not, each with its own words.
+    const char* const targets[] = {"street", "park", "nowhere"};
+    std::string spawns = "  spawns = [";
+    for (int e = 0; e < 3; ++e) {
+        std::vector<uint8_t> bytes = vault::RefSpecBytes(StringToKey("boards"), StringToKey(targets[e]));
+        for (int w = 0; w < kWords; ++w) {
+            const std::vector<uint8_t> word = vault::BE32(0x10203000u + uint32_t(e * 16 + w));
+            bytes.insert(bytes.end(), word.begin(), word.end());
+        }
+        spawns += e ? ", bytes" : "bytes";
+        for (uint8_t b : bytes) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02x", b);
+            spawns += hex;
+        }
+    }
+    spawns += "]\n";
+    const std::string sources = std::string(kBoards) + R"(
+collection boards park
+  width = 8.5
+end
+collection crews team
+)" + spawns + "end\n";
+    vault::Schema schema;
+    std::string error;
+    ASSERT_TRUE(vault::ParseSchema(schemaText, schema, error)) << error;
+    vault::VaultFiles files;
+    ASSERT_TRUE(vault::WriteVault(schema, Sources(sources), {}, files, error)) << error;
+    Attrib::Vault* vlt = LoadFromMemory(files);
+    ASSERT_NE(vlt, nullptr);
+    Attrib::Collection* team = Find("crews", "team");
+    ASSERT_NE(team, nullptr) << "the game's own element size loads";
+    {
+        Attrib::Instance inst(team, 0);
+        const Attrib::Attribute a = inst.Get(StringToKey("spawns"));
+        ASSERT_EQ(a.GetLength(), 3u);
+        const Attrib::TypeDesc& type = Attrib::Database::sThis->GetTypeDesc(a.GetType());
+        ASSERT_NE(type.mHandler, nullptr);
+        for (uint32_t e = 0; e < 3; ++e) {
+            SCOPED_TRACE(targets[e]);
+            const T& spawn = a.Get<T>(e);
+            EXPECT_EQ(static_cast<const void*>(&spawn), a.GetElementPointer(e));
+            Attrib::Collection* board = Find("boards", targets[e]);
+            EXPECT_EQ(spawn.mReference.GetCollection(), board);
+            EXPECT_EQ(spawn.mReference.CachedCollection(), board) << "a found board is cached in place";
+            for (int w = 0; w < kWords; ++w) EXPECT_EQ(uint32_t(spawn.mWords[w]), 0x10203000u + e * 16 + uint32_t(w));
+            // The handler copies an element out with its cache and a reference of its own.
+            const uint32_t held = board ? board->RefCount() : 0;
+            T copy{};
+            type.mHandler->Assign(&copy, &spawn);
+            EXPECT_EQ(copy.mReference.CachedCollection(), board);
+            EXPECT_EQ(uint32_t(copy.mWords[kWords - 1]), uint32_t(spawn.mWords[kWords - 1]));
+            if (board) EXPECT_EQ(board->RefCount(), held + 1);
+            type.mHandler->Clean(&copy);
+            EXPECT_EQ(copy.mReference.CachedCollection(), nullptr);
+            if (board) EXPECT_EQ(board->RefCount(), held);
+        }
+    }
+    // Unloading cleans every element's cache: the boards' references all come back.
+    vlt->Deinitialize(false);
+    EXPECT_EQ(vlt->RefCount(), 1u);
+    EXPECT_TRUE(vlt->Release());
+    EXPECT_EQ(Find("boards", "street"), nullptr);
+}
+
+TEST_F(VaultLoad, ArraysOfReferenceRecordsOfTheGamesOwnSizesReadEveryElementInPlace) {
+    ReadsSpawnArray<Vyk::Challenge::tGlobalSpawnCharacterInfo, 3>("Vyk::Challenge::tGlobalSpawnCharacterInfo");
+    ReadsSpawnArray<Vyk::Challenge::tSpawnLivingWorldOnWaypointInfo, 5>(
+        "Vyk::Challenge::tSpawnLivingWorldOnWaypointInfo");
+}
+
+TEST_F(VaultLoad, ArraysOfHandledRecordsLoadAtEveryElementSizeTheirFieldsAlign) {
+    // References are held as bytes, so an array of them reads at any element size the data gives;
+    // the unlock record holds 4-byte words, so its elements must stay on a 4-byte step.
+    const char* const schemaText = R"(
+type Qe::Reflection::Float 4
+type Qe::Reflection::Text 4
+type Attrib::RefSpec 24
+type Vyk::BE::tGenericUnlockItem 48
+class boards layout 16 reserve 4
+  field width Qe::Reflection::Float offset 0
+  field maker Qe::Reflection::Text
+end
+class crews layout 8 reserve 4
+  field members Attrib::RefSpec array 3
+end
+class unlocks layout 8 reserve 4
+  field items Vyk::BE::tGenericUnlockItem array 3
+end
+)";
+    std::string unlock = "bytes";
+    std::vector<uint8_t> item(48, 0);
+    const std::vector<uint8_t> ref = vault::RefSpecBytes(StringToKey("boards"), StringToKey("street"));
+    std::copy(ref.begin(), ref.end(), item.begin() + 16);
+    for (uint8_t b : item) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02x", b);
+        unlock += hex;
+    }
+    const std::string sources = std::string(kBoards) + R"(
+collection crews team
+  members = [ref boards street, ref boards street, ref boards street]
+end
+collection unlocks deck
+  items = [)" + unlock + ", " + unlock + R"(]
+end
+)";
+    vault::Schema schema;
+    std::string error;
+    ASSERT_TRUE(vault::ParseSchema(schemaText, schema, error)) << error;
+    vault::VaultFiles files;
+    ASSERT_TRUE(vault::WriteVault(schema, Sources(sources), {}, files, error)) << error;
+    // The arrays' heads as written: capacity, count and element size.
+    const size_t members = Locate(files.mDependencies[1], {0, 3, 0, 3, 0, 24});
+    const size_t items = Locate(files.mDependencies[1], {0, 3, 0, 2, 0, 48});
+    struct Case {
+        const char* name;
+        const char* cls;
+        const char* coll;
+        const char* field;
+        size_t head;
+        uint16_t capacity, count, elementSize;  // within the block as written
+        bool loads;
+    };
+    const Case cases[] = {
+        {"references as written", "crews", "team", "members", members, 3, 3, 24, true},
+        {"two references of 36 bytes", "crews", "team", "members", members, 2, 2, 36, true},
+        {"two references of 28 bytes", "crews", "team", "members", members, 2, 2, 28, true},
+        {"two references of 25 bytes", "crews", "team", "members", members, 2, 2, 25, true},
+        {"unlocks as written", "unlocks", "deck", "items", items, 3, 2, 48, true},
+        {"two unlocks of 52 bytes", "unlocks", "deck", "items", items, 2, 2, 52, true},
+        {"two unlocks of 50 bytes", "unlocks", "deck", "items", items, 2, 2, 50, false},
+        {"one unlock of 50 bytes", "unlocks", "deck", "items", items, 2, 1, 50, true},
+        {"no unlock of 50 bytes", "unlocks", "deck", "items", items, 2, 0, 50, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vault::VaultFiles edited = files;
+        std::vector<uint8_t>& v = edited.mDependencies[1];
+        for (const auto& [at, x] : {std::pair{0, c.capacity}, {2, c.count}, {4, c.elementSize}}) {
+            v[c.head + size_t(at)] = uint8_t(x >> 8);
+            v[c.head + size_t(at) + 1] = uint8_t(x);
+        }
+        Attrib::Vault* vlt = LoadFromMemory(edited);
+        ASSERT_NE(vlt, nullptr);
+        EXPECT_NE(Find("boards", "street"), nullptr);
+        Attrib::Collection* found = Find(c.cls, c.coll);
+        EXPECT_EQ(found != nullptr, c.loads);
+        if (found) {
+            Attrib::Instance inst(found, 0);
+            const Attrib::Attribute a = inst.Get(StringToKey(c.field));
+            ASSERT_EQ(a.GetLength(), c.count);
+            for (uint32_t i = 0; i < c.count; ++i) {
+                // Every element reads where its size puts it; only the first is where one was written.
+                const Attrib::RefSpec& r = std::string(c.cls) == "crews"
+                                               ? a.Get<Attrib::RefSpec>(i)
+                                               : a.Get<Vyk::BE::tGenericUnlockItem>(i).movableobjectsinstance;
+                Attrib::Collection* board = r.GetCollection();
+                if (i == 0 || c.elementSize == 24 || c.elementSize == 48) {
+                    EXPECT_EQ(board, Find("boards", "street")) << "element " << i;
+                }
+            }
+        }
+        vlt->Deinitialize(false);
+        EXPECT_EQ(vlt->RefCount(), 1u);
+        EXPECT_TRUE(vlt->Release());
     }
 }
 

@@ -88,9 +88,10 @@ constexpr uint64_t kTextType = StringToTypeID("Qe::Reflection::Text");
 
 bool Aligned(const void* p, uintptr_t alignment) { return (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0; }
 
-// What a value of the type needs to be read in place: references hold 64-bit keys.
+// What a value of the type needs to be read in place: a handled record says so itself (the
+// references are held as bytes, so records of them alone need nothing).
 uint32_t AlignmentOf(const TypeDesc& type) {
-    if (type.mHandler) return 8;
+    if (type.mHandler) return std::max<uint32_t>(type.mHandler->mAlignment, 1);
     return type.mSize >= 4 ? 4 : type.mSize >= 2 ? 2 : 1;
 }
 
@@ -123,6 +124,9 @@ bool SettleArray(const Vault& vault, const TypeDesc& type, uint8_t* head, uint64
     if ((type.mHandler || type.mType == kTextType) && array->ElementSize() < std::max<uint32_t>(type.mSize, 4)) {
         return array->Count() == 0;
     }
+    // The head is 8-aligned, so the first element keeps any alignment, and the others keep the
+    // record's when their size is a multiple of it (36 and 44 bytes among the game's own).
+    if (type.mHandler && array->Count() > 1 && array->ElementSize() % AlignmentOf(type) != 0) return false;
     for (uint32_t i = 0; i < array->Count(); ++i) {
         if (!SettleValue(vault, type, static_cast<uint8_t*>(array->GetData(i)), array->ElementSize())) return false;
     }

@@ -15,7 +15,7 @@ Collection* FindAndReference(uint64_t classKey, uint64_t collectionKey) {
     return found;
 }
 
-void ReleaseCached(ptr32<Collection>& cache) {
+void ReleaseCached(unaligned_ptr32<Collection>& cache) {
     Collection* cached = cache.get();
     cache = nullptr;
     if (cached) cached->Release();

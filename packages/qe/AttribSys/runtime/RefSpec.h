@@ -1,11 +1,14 @@
 #pragma once
 // Values that name another collection and cache it, holding one reference while cached. Both lie
-// in loaded data as the vault has them: big-endian keys and a 32-bit console address.
+// in loaded data as the vault has them: big-endian keys and a 32-bit console address. Their fields
+// are held as bytes (alignment 1): records that carry one come in arrays whose element size the
+// data gives (36 and 44 bytes among them), so a reference may lie off an 8-byte boundary.
 
 #include <cstdint>
 
 #include "ztcore/Endian.h"
 #include "ztcore/Ptr32.h"
+#include "ztcore/Unaligned.h"
 
 namespace Attrib {
 
@@ -15,7 +18,7 @@ class Collection;
 namespace Internal {
 // The collection of (class, collection), with a reference taken for the cache; null when missing.
 Collection* FindAndReference(uint64_t classKey, uint64_t collectionKey);
-void ReleaseCached(ptr32<Collection>& cache);
+void ReleaseCached(unaligned_ptr32<Collection>& cache);
 }  // namespace Internal
 
 class RefSpec {
@@ -34,12 +37,12 @@ public:
     uint64_t GetCollectionKey() const { return mCollectionKey; }
     Collection* CachedCollection() const { return mCollectionPtr.get(); }
 
-    be<uint64_t> mClassKey{0};
-    be<uint64_t> mCollectionKey{0};
-    mutable ptr32<Collection> mCollectionPtr{};
-    be<uint32_t> mPad{0};
+    unaligned_be<uint64_t> mClassKey{0};
+    unaligned_be<uint64_t> mCollectionKey{0};
+    mutable unaligned_ptr32<Collection> mCollectionPtr{};
+    unaligned_be<uint32_t> mPad{0};
 };
-static_assert(sizeof(RefSpec) == 24 && alignof(RefSpec) == 8);
+static_assert(sizeof(RefSpec) == 24 && alignof(RefSpec) == 1);
 
 // A reference to a collection of one fixed class, given as the halves of its key (the hash of the
 // class name is carried for the tools).
@@ -66,9 +69,9 @@ public:
     uint64_t GetCollectionKey() const { return mCollectionKey; }
     Collection* CachedCollection() const { return mCollectionPtr.get(); }
 
-    be<uint64_t> mCollectionKey{0};
-    mutable ptr32<Collection> mCollectionPtr{};
-    be<uint32_t> mPad{0};
+    unaligned_be<uint64_t> mCollectionKey{0};
+    mutable unaligned_ptr32<Collection> mCollectionPtr{};
+    unaligned_be<uint32_t> mPad{0};
 };
 
 }  // namespace Attrib

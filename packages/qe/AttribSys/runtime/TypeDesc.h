@@ -13,8 +13,8 @@ public:
 
     static constexpr uint16_t kNoCacheSlot = 0xFFFF;
 
-    explicit ITypeHandler(uint8_t handlerBits, uint16_t cacheSlot = kNoCacheSlot)
-        : mHandlerBits(handlerBits), mCacheSlot(cacheSlot) {}
+    explicit ITypeHandler(uint8_t handlerBits, uint16_t cacheSlot = kNoCacheSlot, uint8_t alignment = 8)
+        : mHandlerBits(handlerBits), mAlignment(alignment), mCacheSlot(cacheSlot) {}
     virtual ~ITypeHandler() = default;
     virtual void Construct(void* destination, const void* source) const = 0;
     virtual void Destruct(void* value) const = 0;
@@ -22,6 +22,9 @@ public:
     virtual void Clean(void* value) const = 0;
 
     const uint8_t mHandlerBits;  // which operations the type has
+    // What the handler's record needs of an address to be read in place: loading refuses a value
+    // or array element the vault puts off it.
+    const uint8_t mAlignment;
     // Offset of the value's cached collection address (a 32-bit word), if it has one. Loaded
     // values carry whatever the file held there, so the loader zeroes it before anything reads it.
     const uint16_t mCacheSlot;

@@ -86,21 +86,26 @@ struct tRaceLegDefinition { Attrib::RefSpec RaceLeg; };
 struct tRaceMusicPaceDefinition { Attrib::RefSpec RaceMusicPace; };
 static_assert(sizeof(tRaceLegDefinition) == 24);
 
-// The next two are 36 and 44 bytes in data; here the reference's 8-byte alignment pads them, and
-// nothing touches the padding. Their words are copied as they are: nothing reads them.
+// The next two are 36 and 44 bytes in data, so every other element of an array of them lies off
+// an 8-byte boundary: their words are held as bytes like the reference's. Their words are copied
+// as they are: nothing reads them.
 struct tGlobalSpawnCharacterInfo {
     static constexpr uint32_t kDataSize = 36;
     Attrib::RefSpec mReference;
-    be<uint32_t> mWords[3];
+    unaligned_be<uint32_t> mWords[3];
 };
-static_assert(offsetof(tGlobalSpawnCharacterInfo, mWords) == 24 && sizeof(tGlobalSpawnCharacterInfo) == 40);
+static_assert(offsetof(tGlobalSpawnCharacterInfo, mWords) == 24 &&
+              sizeof(tGlobalSpawnCharacterInfo) == tGlobalSpawnCharacterInfo::kDataSize &&
+              alignof(tGlobalSpawnCharacterInfo) == 1);
 
 struct tSpawnLivingWorldOnWaypointInfo {
     static constexpr uint32_t kDataSize = 44;
     Attrib::RefSpec mReference;
-    be<uint32_t> mWords[5];
+    unaligned_be<uint32_t> mWords[5];
 };
-static_assert(offsetof(tSpawnLivingWorldOnWaypointInfo, mWords) == 24 && sizeof(tSpawnLivingWorldOnWaypointInfo) == 48);
+static_assert(offsetof(tSpawnLivingWorldOnWaypointInfo, mWords) == 24 &&
+              sizeof(tSpawnLivingWorldOnWaypointInfo) == tSpawnLivingWorldOnWaypointInfo::kDataSize &&
+              alignof(tSpawnLivingWorldOnWaypointInfo) == 1);
 
 struct tSpectatorSpawnInfo {
     be<uint32_t> mWords[5];
