@@ -166,6 +166,9 @@ void AdvanceClock(OSTime ticks) {
         if (k.running - k.overdue - selfRunning <= 0) ++k.quietSteps;
         if (k.virtualNow.load() >= target) break;
     }
+    const uint64_t quiet = k.quietSteps;
+    lk.unlock();
+    detail::WriteHeldReports(quiet);
 }
 
 void SetBusyLimit(std::chrono::milliseconds limit) {

@@ -309,6 +309,16 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
             ++k.stepsWaitedOut;
         } else {
             ++k.quietSteps;
+            if (ReportsHeldUpTo(k.quietSteps)) {
+                // The other threads' reports since the last such point go out here, before the
+                // interrupts and the clock move anything on, and before the main thread's next line.
+                const uint64_t upTo = k.quietSteps;
+                lk.unlock();
+                WriteHeldReports(upTo);
+                lk.lock();
+                // Only a host thread can have made anything runnable meanwhile; look again if so.
+                if (k.running - k.overdue > 0 || k.waking > 0 || k.irqWoken > 0 || k.irqBusy) continue;
+            }
         }
         if (InterruptWorkDueLocked()) {
             k.deliveryOpen = true;
@@ -636,6 +646,13 @@ void* InterruptThreadMain(void*) {
                 MakeRunnableLocked(self);
                 MarkRunLocked(self);
                 StepForOverdueMainLocked();
+                if (k.mainOverdue && ReportsHeldUpTo(UINT64_MAX)) {
+                    // A main thread that runs on without waiting places nothing any more: the
+                    // other threads' reports go out as they come rather than never.
+                    lk.unlock();
+                    WriteHeldReports(UINT64_MAX);
+                    lk.lock();
+                }
             }
             k.irqBusy = true;
             k.deliveryOpen = false;

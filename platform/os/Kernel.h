@@ -195,6 +195,12 @@ bool WakeYieldersLocked(bool all);
 void ClockMovedForYieldersLocked();
 uint64_t ProgressLocked();
 
+// Reports of platform threads held for the main thread's quiet waits (see Report.cpp): whether any
+// is stamped up to `stamp`, and writing those that are. Never called with the kernel lock held
+// for the writing: the sink may take time, and the report channel's locks come after the kernel's.
+bool ReportsHeldUpTo(uint64_t stamp);
+void WriteHeldReports(uint64_t upTo);
+
 void InsertAlarmLocked(OSAlarm* alarm);
 void RemoveAlarmLocked(OSAlarm* alarm);
 void KickInterruptsLocked();
