@@ -98,8 +98,7 @@ TEST(KitMessagesDeathTest, AnErrorPrintsItsMessageThenHalts) {
             ikPrintF = &kittest::PrintToStderr;
             Msg msg(true, false, __FILE__, __LINE__);
             msg.printBacktrace(1);
-            const char* noText = "";
-            msg(noText);
+            msg("%s", "");
         },
         ::testing::ExitedWithCode(1), "^RuRode: Machine halt.\n$");
 }

@@ -555,7 +555,7 @@ TEST(CorvaloStartGame, PushSlideRideFlashesInTheZoneAndRaisesDustAtTheRearWheels
             while (!stack.empty()) {
                 const auto [px, py] = stack.back();
                 stack.pop_back();
-                for (const auto [qx, qy] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+                for (const auto& [qx, qy] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
                     if (qx < z[0] - kReach || qx > z[2] + kReach || qy < z[1] - kReach || qy > z[3] + kReach) continue;
                     if (qx < 0 || qy < 0 || qx >= int(f.image.width) || qy >= int(f.image.height) || seen.count({qx, qy})) continue;
                     if (!white(At(f.image, qx, qy), qx, qy)) continue;

@@ -596,7 +596,6 @@ using corvalo::test::BandPower;
 TEST_F(SkaterRide, TheRideIsHeardRollingOnTheGroundQuietInTheAirWithTheOlliesPop) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(HearTheRide());
-    const size_t first = rows.size();
     Do({kPush}, 150);
     Do({kRoll}, 20);
     Step({kOllie});
