@@ -58,7 +58,7 @@ struct NameCommand {
 
 void CopySubMixName(char (&out)[kSubMixNameSize], const char* name) {
     std::memset(out, 0, sizeof out);
-    if (name) std::strncpy(out, name, kSubMixNameSize - 1);
+    if (name) std::copy(name, std::find(name, name + kSubMixNameSize - 1, '\0'), out);
 }
 
 // SubMixConnector
