@@ -256,7 +256,7 @@ TEST_F(EmitterSystemTest, AnEmitter1500MetresOutInA4000MetreWorldIsHeard) {
         At(1500 + 2.0f);
         const tEmitterVolumeStatus* status = StatusOf(8);
         EXPECT_TRUE(status && status->pState) << c.what << ": heard";
-        if (status) EXPECT_NEAR(status->distance, 0.2f, 1e-4f) << c.what;
+        if (status) { EXPECT_NEAR(status->distance, 0.2f, 1e-4f) << c.what; }
         emitters->ExitGamePlay();
     }
 }
