@@ -50,7 +50,6 @@ private:
     char* mWorkBuffer = nullptr;
     const char* mObjectName = nullptr;
     uint32_t mMinimumVersion = 0;
-    int32_t mWorkBufferSize = 512;
 };
 
 }  // namespace RuRode

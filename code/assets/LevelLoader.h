@@ -167,7 +167,6 @@ private:
     void NoteFailed(assman::cAssetID id);
 
     cVykAssetManager* mAssetManager;
-    dizov::FileLoader* mFileLoader;
     assman::cAssetStreamer* mAssetStreamer = nullptr;
     cAssetStreamManager* mAssetStreamManager = nullptr;
     std::atomic<uint32_t> mNumCollectionsLoading{0};    // decremented on whichever thread dispatches

@@ -30,7 +30,7 @@
 
 namespace zt::audio::core {
 class PlugIn;
-class PlugInDescRunTime;
+struct PlugInDescRunTime;
 class System;
 }  // namespace zt::audio::core
 

@@ -119,7 +119,6 @@ private:
     Postrel::SmartHandle mInputEventListener;
     Postrel::SmartHandle mInputPatternListener;
     Postrel::SmartHandle mInputPatternHeldListener;
-    float mNextSpin = 0.0f;
     float mBufferedTurn = 0.0f;
     float mFilteredManual = 0.0f;
     float mLastRollInput = 0.0f;
@@ -132,10 +131,7 @@ private:
     uint32_t mSlideTicks = 0;
     int32_t mRevertTicks = 0;
     int32_t mFootTimer = 0;
-    lm_Buttonless mBestGuessTrickID = Buttonless_NumClasses;
-    uint32_t mBestGuessNoOverrideTimer = 0;
     uint32_t mTrickSetIndex = 0;
-    uint8_t mCanSpin = 0;
     BalanceBoardFoot mBalanceBoardFoot = eBalanceBoardFoot_None;
     uint8_t mGenerateHeldPatternIntent = 0;
     uint8_t mLeftGrab = 0, mRightGrab = 0, mLeftBias = 0, mRightBias = 0;
@@ -144,7 +140,6 @@ private:
     const char* mLastPatternName = nullptr;
     BoundedList<ActionGraphEvent, kMaxEvents> mEvents{"Vyk::Skater::ActionGraphInputListener events"};
     ActionGraphEvent Ollie, Kickflip, Heelflip, N_Kickflip, N_Heelflip;
-    int32_t mIsOnBoard = 0;
 };
 
 }  // namespace Vyk::Skater

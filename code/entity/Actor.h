@@ -220,12 +220,9 @@ private:
     Skater::SkaterAnim* mSkaterAnim = nullptr;
     Physics::IPhysical* mPhysical = nullptr;
     Physics::AnimOutPhysIn* mAnimOutPhysIn = nullptr;
-    void* mpParticlesController = nullptr;
     Skater::BreadCrumbManager* mpBreadCrumbs = nullptr;
     void* mAIController = nullptr;
-    Physics::ExternalPlayerImpulse* mLivingWorldImpulse = nullptr;
     Physics::ExternalPlayerReset* mExternalPlayerReset = nullptr;
-    Physics::AIPhysicsInput* mAIPhysicsInput = nullptr;
     uint32_t mSetTransformCount = 0;
     uint32_t mTeleportCount = 0;
     float mTimeSinceFadeInStarted = 0.0f;

@@ -437,7 +437,7 @@ TEST_F(AlphaBetaSegmenter, ATrackerFindsTheStartEndAndClassOfMotions) {
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].sample, expected[i].sample) << i;
         EXPECT_EQ(got[i].code, expected[i].code) << i;
-        if (got[i].code == lm::segmenter::kMotionStopped) EXPECT_EQ(got[i].finalClass, expected[i].finalClass) << i;
+        if (got[i].code == lm::segmenter::kMotionStopped) { EXPECT_EQ(got[i].finalClass, expected[i].finalClass) << i; }
     }
     RuRode::kitDelete(c);
 }

@@ -98,8 +98,9 @@ TEST(KitMessagesDeathTest, AnErrorPrintsItsMessageThenHalts) {
             ikPrintF = &kittest::PrintToStderr;
             Msg msg(true, false, __FILE__, __LINE__);
             msg.printBacktrace(1);
-            const char* noText = "";
-            msg(noText);
+            // An empty format, through a pointer that carries no format check for either compiler.
+            void (Msg::*print)(const char*, ...) = &Msg::operator();
+            (msg.*print)("");
         },
         ::testing::ExitedWithCode(1), "^RuRode: Machine halt.\n$");
 }

@@ -150,7 +150,7 @@ TEST_F(LmcEnvelope, RefusalsAndTheirMessages) {
         Bytes file = row.make();
         persistent* root = Load(file, row.objectName, row.minimum);
         EXPECT_EQ(root != nullptr, row.loads);
-        if (root) EXPECT_TRUE(root->_r1_()->isKindOf(lm::motion::getR2()));
+        if (root) { EXPECT_TRUE(root->_r1_()->isKindOf(lm::motion::getR2())); }
         kitDelete(root);
         EXPECT_EQ(sunk, row.message);
     }

@@ -93,7 +93,7 @@ void ExpectMotionIs(const lm::motion& m, const MotionDesc& desc) {
     for (size_t i = 0; i < desc.processed.size(); ++i) EXPECT_EQ(m.gproc.items[i].accY, desc.processed[i][1]);
     EXPECT_EQ(std::vector<int32_t>(m.proc2RawMap.items.begin(), m.proc2RawMap.items.end()), desc.proc2Raw);
     ASSERT_EQ(m.getMetadata() != nullptr, desc.hasMetadata);
-    if (desc.hasMetadata) EXPECT_EQ(m.getMetadata()->getName(), desc.md.name.c_str());
+    if (desc.hasMetadata) { EXPECT_EQ(m.getMetadata()->getName(), desc.md.name.c_str()); }
 }
 
 class LmcMotions : public kittest::LmcTest {

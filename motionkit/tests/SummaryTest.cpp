@@ -212,7 +212,7 @@ TEST_F(Summaries, OrientationAndImpulseVotes) {
         ASSERT_EQ(summary().lgs.items.size(), 1u);
         EXPECT_EQ(summary().lgs.items[0].initOrient, c.orient);
         EXPECT_EQ(summary().lgs.items[0].initImpulse, c.impulse);
-        if (c.members[0].first == 12) EXPECT_EQ(sunk, "Woa.  Ori failed");
+        if (c.members[0].first == 12) { EXPECT_EQ(sunk, "Woa.  Ori failed"); }
     }
 }
 

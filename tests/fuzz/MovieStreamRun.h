@@ -22,7 +22,7 @@ namespace corvalo::fuzz {
 
 struct MovieStreamRun {
     enum Tap { kHeader, kSubtitleHeader, kVideo, kAudio, kSubtitle, kData, kDiscard, kTaps };
-    static_assert(kTaps == tools::movie::kPlayerTaps);
+    static_assert(int(kTaps) == int(tools::movie::kPlayerTaps));
     using Chunk = zt::core::filesys::ChunkInfo;
     // Called for every chunk as it is taken; it may keep it (return false) to release it later.
     using Visit = std::function<bool(Tap tap, zt::core::filesys::TapStruct* t, Chunk* c)>;

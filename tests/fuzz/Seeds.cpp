@@ -1551,8 +1551,8 @@ std::vector<Bytes> ObjectiveSourceSeeds() {
     const char* const sources[] = {
         "return true",
         "return ObjectivePoints.GetObjectiveCounter() > 3",
-        "ObjectivePoints.SetObjectiveCounter(ObjectivePoints.GetAccumulatedPoints())\n"
-        "return ObjectivePoints.GetAccumulatedPoints() >= ObjectivePoints.GetGroupPointsRequirement()",
+        ("ObjectivePoints.SetObjectiveCounter(ObjectivePoints.GetAccumulatedPoints())\n"
+         "return ObjectivePoints.GetAccumulatedPoints() >= ObjectivePoints.GetGroupPointsRequirement()"),
         "return ObjectiveGrind.GetTotalGrindLength() >= 10 and ObjectiveTricks.DidSpecificTrickGroup('tg1')",
         "while true do end",
         "error('broken')",

@@ -62,9 +62,9 @@ struct ModelRecord {
     std::vector<Mesh> meshes;
     std::vector<std::string> boneNames;  // also the count of inverse bind-pose matrices
     uint16_t totalBones = 0;
-    BoxRecord box;
+    BoxRecord box{};
     // Row by row, one per bone name; left out (all zero matrices) when empty.
-    std::vector<std::array<float, 16>> inverseBindPoses;
+    std::vector<std::array<float, 16>> inverseBindPoses{};
 };
 struct MeshRecord {
     struct BlendShape {
@@ -77,7 +77,7 @@ struct MeshRecord {
     bool indexed = false;
     std::array<uint32_t, 3> draw{};
     std::vector<BlendShape> blendShapes;
-    BoxRecord box;
+    BoxRecord box{};
 };
 struct MaterialRecord {
     struct Channel {
@@ -128,7 +128,7 @@ struct InstanceRecord {
     uint32_t rmodel = kNoId, cmodel = kNoId, embedded = kNoId;
     std::string name, description, component, category;
     std::array<float, 12> transform{};  // four rows of three; all zero unless given
-    BoxRecord box;
+    BoxRecord box{};
 };
 struct DMORecord {
     DMORecord(uint64_t g = 0, uint64_t local = 0, uint64_t placed = 0, uint32_t stored = 0, std::string n = {})
@@ -137,7 +137,7 @@ struct DMORecord {
     uint32_t instance = 0;  // stored as given
     std::string name;
     std::array<float, 12> transform{};  // four rows of three; all zero unless given
-    BoxRecord box;
+    BoxRecord box{};
 };
 struct EmbeddedRecord {
     struct Item {
@@ -166,7 +166,7 @@ struct SplineRecord {
         int32_t spline = -1, prev = -1, next = -1;
         std::array<float, 16> basis{};
         std::array<float, 4> inverse{};
-        BoxRecord box;
+        BoxRecord box{};
     };
     // A straight piece from `a` to `b` (basis rows 0, 0, b - a, a), boxed by its two ends.
     static Segment Straight(const std::array<float, 3>& a, const std::array<float, 3>& b, int32_t spline);

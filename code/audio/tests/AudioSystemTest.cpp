@@ -588,7 +588,7 @@ TEST_F(AudioPhasesTest, LeavingTheZoneTakesTheLocalTailOutThroughTheSendBeforeTh
         if (e.leaveGamePlay) reverb->SetActive(false);
         else reverb->Update();
         EXPECT_EQ(localTime(), e.timeFirst) << e.name;
-        if (e.timeFirst > 0.0f) EXPECT_EQ(localSend(), 0.0f) << e.name << ": the tail goes out through the send";
+        if (e.timeFirst > 0.0f) { EXPECT_EQ(localSend(), 0.0f) << e.name << ": the tail goes out through the send"; }
         EXPECT_EQ(reverb->GetLocalInGain(), 0.0f) << e.name << ": nothing more goes in";
         reverb->Update();
         EXPECT_EQ(localTime(), 0.0f) << e.name << ": then the reverb stops";

@@ -952,7 +952,7 @@ TEST_F(SkaterSoundsTest, TheTorsosSlideSurfaceWinsAndAnUndefinedOneSlidesOnRough
         bool sliding = !c.sliding;
         clothing.GetBodySlideInfo(&surface, &speed, &sliding);
         EXPECT_EQ(sliding, c.sliding);
-        if (c.sliding) EXPECT_EQ(surface, c.surface);
+        if (c.sliding) { EXPECT_EQ(surface, c.surface); }
     }
 }
 

@@ -210,7 +210,7 @@ TEST_F(SoundObjectsTest, AttachTurnsOutputsOnAndDetachSilencesAndZeroes) {
     EXPECT_EQ(state->m_pAttachment, nullptr);
     for (size_t i = 0; i < all.size(); ++i) {
         for (int32_t w : blocks[i][0]) EXPECT_EQ(w, 0) << all[i]->GetTypeName() << " input zeroed";
-        if (i < 2) EXPECT_EQ(blocks[i][1][15], 0) << all[i]->GetTypeName() << " output off";
+        if (i < 2) { EXPECT_EQ(blocks[i][1][15], 0) << all[i]->GetTypeName() << " output off"; }
     }
     SndBase bare;
     EXPECT_EQ(bare.GetDMixOutput(0, Kestrin::DMX_PRESET_VOLUME), 0) << "no block reads 0";

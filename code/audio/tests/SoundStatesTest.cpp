@@ -301,7 +301,7 @@ TEST_F(PlayerControllersTest, AnglesByTheSideOfTheSourceAndAPassingSourceFlipsIt
         const Ref source{{}, {s.x, s.z}, {}};
         const int32_t a = SFXCTL_3DObjPos::CalculateAngle(listener, source);
         EXPECT_TRUE(a == s.angle || 65535 - a == s.angle) << s.x << " " << s.z << ": " << a;
-        if (s.angle == 0 || s.angle == 32767) EXPECT_EQ(a, s.angle);
+        if (s.angle == 0 || s.angle == 32767) { EXPECT_EQ(a, s.angle); }
     }
     const Ref left{{}, {-5, 0}, {}}, right{{}, {5, 0}, {}};
     EXPECT_EQ(SFXCTL_3DObjPos::CalculateAngle(listener, left) + SFXCTL_3DObjPos::CalculateAngle(listener, right), 65535)
@@ -323,8 +323,8 @@ TEST_F(PlayerControllersTest, AnglesByTheSideOfTheSourceAndAPassingSourceFlipsIt
         const int32_t bits = block.in[15];
         source.UpdateParams(1.0f / 30.0f);
         passes += (block.in[15] & SFXCTL_3DObjPos::kSkaterPassBit) && !(bits & SFXCTL_3DObjPos::kSkaterPassBit);
-        if (i > 1 && pos.x < 0) EXPECT_LT(block.in[13], 0) << i << ": approaching";
-        if (pos.x > 0.5f) EXPECT_GT(block.in[13], 0) << i << ": moving away";
+        if (i > 1 && pos.x < 0) { EXPECT_LT(block.in[13], 0) << i << ": approaching"; }
+        if (pos.x > 0.5f) { EXPECT_GT(block.in[13], 0) << i << ": moving away"; }
         previous = block.in[13];
         pos.x += 1.0f;
     }

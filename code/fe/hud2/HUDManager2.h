@@ -200,9 +200,7 @@ private:
 
     IHUDDataFactory* mHUDDataFactory = nullptr;
     HUDEventSender mHUDEventSender;
-    bool mVisible = true;  // kept; nothing reads it
     bool mIsInitialized = false;
-    int32_t mHUDBaseID = -1;  // kept; nothing reads it
     HUDFixedMap<HUDComponentInfo*, kMaxComponents, kMaxComponents + 1> mHUDComponentMap;
     uint32_t mHUDComponentCount = 0;
     std::map<uint32_t, HUDGroup*> mHUDGroups;  // by GroupKey; owned

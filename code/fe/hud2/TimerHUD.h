@@ -59,7 +59,6 @@ private:
     uint32_t mTicks = 0;
     float mTime = 0.0f;  // the time last shown
     char mTimeBuffer[32] = {};
-    eTimerMode mMode = eTimerMode_Time;
     eTimerColour mColour = eTimerColour_White;
     TimerHUDData* mData = nullptr;
 };

@@ -37,7 +37,6 @@ public:
 private:
     void Post(uint32_t id);
     long mTimeElapsed = 0;
-    bool mSubtitlePaused = false;
     char mMovieName[kMaxMovieName] = {};
     uint32_t mSubtitleHash = 0;
     uint32_t mNULLHash = 0;

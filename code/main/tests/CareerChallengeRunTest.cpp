@@ -257,7 +257,7 @@ TEST(CorvaloCareerChallenges, TheFerroSpotFilmIsWonByAnOllieAndLostStanding) {
         EXPECT_NE(started.find("FrontEnd: HUD group \"ferro_spotfilm01\" loaded"), std::string::npos);
         EXPECT_EQ(started.find(kKilled) != std::string::npos, c.won) << started;
         EXPECT_EQ(started.find(kFailed) != std::string::npos, !c.won) << started;
-        if (!c.won) EXPECT_NE(started.find(kChallengeMenu), std::string::npos) << "plus paused the running film";
+        if (!c.won) { EXPECT_NE(started.find(kChallengeMenu), std::string::npos) << "plus paused the running film"; }
         EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
         bool told = false;
         for (const Image& f : r.shown) told = told || IsCentralPanel(f);

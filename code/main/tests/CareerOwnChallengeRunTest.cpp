@@ -120,15 +120,16 @@ TEST(CorvaloCareerOwnChallenges, TheLondonSpotIsOwnedByAnOllieAndLostStanding) {
         EXPECT_NE(started.find(kSpotHUD), std::string::npos);
         const size_t score = started.find(kScore);
         EXPECT_EQ(score != std::string::npos, c.won) << started;
-        if (score != std::string::npos)
+        if (score != std::string::npos) {
             EXPECT_GE(std::atoi(started.c_str() + score + kScore.size()), 100) << "the target reached";
+        }
         EXPECT_EQ(started.find(kFailed) != std::string::npos, !c.won) << started;
-        if (!c.won) EXPECT_NE(started.find(kChallengeMenu), std::string::npos) << "plus paused the running challenge";
+        if (!c.won) { EXPECT_NE(started.find(kChallengeMenu), std::string::npos) << "plus paused the running challenge"; }
         EXPECT_EQ(Count(r.log, "has no in-game screen"), 0u) << r.log;
         bool timer = false, told = false;
         for (const Image& f : r.shown) timer = timer || IsTimer(f), told = told || IsCentralPanel(f);
         EXPECT_TRUE(timer) << "no frame shows the spot's clock";
-        if (!c.won) EXPECT_TRUE(told) << "no frame shows the failed message's panel";
+        if (!c.won) { EXPECT_TRUE(told) << "no frame shows the failed message's panel"; }
     }
 }
 

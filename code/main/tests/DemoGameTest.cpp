@@ -915,8 +915,9 @@ TEST_F(DemoDisc, TheEndGameFadesPlaysTheFirstMovieAndLoadsTheChallengeBeforeTheF
     EXPECT_LE(fade, 95);
     EXPECT_GE(count(M::ENDGAME_STATE_WAIT_FOR_SKATER_OF_THE_YEAR_FMV_END), 1);
     for (size_t i = 1; i < log.states.size(); ++i)
-        if (log.states[i] >= M::ENDGAME_STATE_WAIT_FINAL_SPEECH_END && log.states[i] <= M::ENDGAME_STATE_WAIT_FOR_SKATER_OF_THE_YEAR_FMV_END)
+        if (log.states[i] >= M::ENDGAME_STATE_WAIT_FINAL_SPEECH_END && log.states[i] <= M::ENDGAME_STATE_WAIT_FOR_SKATER_OF_THE_YEAR_FMV_END) {
             EXPECT_FALSE(log.menus[i]) << "update " << i << " in state " << log.states[i];
+        }
     EXPECT_EQ(log.moviePlays, 1);
     EXPECT_NE(log.movie.find("Vyk_Credits"), std::string::npos) << log.movie;
     EXPECT_EQ(log.purges, 1);

@@ -493,8 +493,9 @@ TEST_F(GameModuleTest, TheBootGamesHoldEndsWithTheFirstSampleCachedAfterRetrace4
     EXPECT_EQ(sim->GetGameTick(), heldTick + 1);
     game.LoseFocus();
     game.Purge();
-    if (Vyk::GameMemCardMan* saves = SingletonHolder<Vyk::GameMemCardMan>::Get())
+    if (Vyk::GameMemCardMan* saves = SingletonHolder<Vyk::GameMemCardMan>::Get()) {
         EXPECT_TRUE(corvalo::test::WaitUntil([&] { return saves->GetPendingCount() == 0; }, [] { Qe::Thread::ThreadSleep(1); }));
+    }
     platform::nand::Unmount();
 }
 

@@ -83,7 +83,7 @@ void RunGame(const std::string& name, const std::string& args, RideAudio& run, b
             break;
         }
     run.log = corvalo::test::ReadHostFile(log);
-    if (game) ASSERT_GT(run.gamePlay, 0u) << "the ride reaches game play";
+    if (game) { ASSERT_GT(run.gamePlay, 0u) << "the ride reaches game play"; }
 }
 
 void RunRide(const std::string& ride, int frames, RideAudio& run) {

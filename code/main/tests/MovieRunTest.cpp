@@ -400,7 +400,7 @@ TEST(CorvaloMovie, AnAviCopiedOverTheIntroPlaysItsFramesAndTone) {
     // The tone through its two seconds, and not before the first frame.
     for (size_t from = first + 1600; from + 3200 < first + 2 * 32000 - 1600; from += 16000)
         EXPECT_GT(ToneLevel(left, from, 3200, 440.0), 1000.0) << "at output sample " << from;
-    if (first > 3200) EXPECT_LT(ToneLevel(left, first - 3200, 3200, 440.0), 100.0);
+    if (first > 3200) { EXPECT_LT(ToneLevel(left, first - 3200, 3200, 440.0), 100.0); }
 }
 
 const MovieRunCase kMovieRuns[] = {

@@ -133,7 +133,7 @@ void ExpectCleanRuns(const Ride& ride, const std::vector<Outputs>& outputs) {
     const Outputs& first = outputs[0];
     ASSERT_GT(first.frames.size(), size_t(ride.frames) / 2) << "the run showed frames";
     ASSERT_GT(first.wav.size(), 44u) << "the run played sound";
-    if (ride.skates) EXPECT_FALSE(first.trace.empty()) << "the free skate traced its skater";
+    if (ride.skates) { EXPECT_FALSE(first.trace.empty()) << "the free skate traced its skater"; }
 }
 
 TEST_P(Reproducible, ThreeRunsAtOnceOnBusyCoresGiveTheSameFramesSamplesAndTrace) {

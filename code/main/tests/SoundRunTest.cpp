@@ -146,8 +146,8 @@ TEST(CorvaloSound, AStartedGameLogsTheAudioPhasesInOrder) {
         "AudioSystem: EnterGamePlay: ReinitKestrin and the switch to game play deferred to the next main-thread update",
         "AudioSystem: ReinitKestrin on the main thread's update after EnterGamePlay (mix map rebuilt), state managers in game play",
         "AudioSystem: first game sound update",
-        "VykAppMan: audio singletons destroyed: ExitWorld, UnloadGlobalData, Shutdown, ~AudioSystem, ~AudioNIS, "
-        "~AudioAssetManager, ~MusicSystem, ~SpeechSystem, ReleaseSamplePlayerFactory",
+        ("VykAppMan: audio singletons destroyed: ExitWorld, UnloadGlobalData, Shutdown, ~AudioSystem, ~AudioNIS, "
+         "~AudioAssetManager, ~MusicSystem, ~SpeechSystem, ReleaseSamplePlayerFactory"),
     };
     size_t at = 0;
     for (const char* line : lines) {

@@ -404,7 +404,7 @@ TEST(CorvaloStartGame, TheGameFramesShowTheLevelAndTheSkaterInTheMiddle) {
                 if (dark && y > s.bottom && y <= s.bottom + 20 && float(x) >= box[0] && float(x) <= box[2]) ++shadow;
             }
         EXPECT_GT(ground, 640u * 10) << "the lit ground below the horizon";
-        if (retrace == 600) EXPECT_GT(shadow, 100u) << "the skater's shadow on the floor under its feet";
+        if (retrace == 600) { EXPECT_GT(shadow, 100u) << "the skater's shadow on the floor under its feet"; }
         // A day sky over the park (the sky layer's box, pale blue to blue), not the black of no
         // sky: the top 80 rows are light on average. The ground near the camera on the left is
         // textured (the concrete's mottling and joints), not one flat shade.
@@ -555,7 +555,7 @@ TEST(CorvaloStartGame, PushSlideRideFlashesInTheZoneAndRaisesDustAtTheRearWheels
             while (!stack.empty()) {
                 const auto [px, py] = stack.back();
                 stack.pop_back();
-                for (const auto [qx, qy] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+                for (const auto& [qx, qy] : {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
                     if (qx < z[0] - kReach || qx > z[2] + kReach || qy < z[1] - kReach || qy > z[3] + kReach) continue;
                     if (qx < 0 || qy < 0 || qx >= int(f.image.width) || qy >= int(f.image.height) || seen.count({qx, qy})) continue;
                     if (!white(At(f.image, qx, qy), qx, qy)) continue;
@@ -567,7 +567,7 @@ TEST(CorvaloStartGame, PushSlideRideFlashesInTheZoneAndRaisesDustAtTheRearWheels
         });
         EXPECT_LE(blobs, 12u);
         const bool onScreen = z[0] >= 0 && z[2] < 640 && z[1] >= 0 && z[3] < 480;
-        if (onScreen && f.retrace < 720) EXPECT_GT(inside, 20u) << "flashes in view while the skater pushes";
+        if (onScreen && f.retrace < 720) { EXPECT_GT(inside, 20u) << "flashes in view while the skater pushes"; }
         flashFrames += inside > 0;
         // Dust within 60 pixels of the rear wheels: none while pushing (the spawn's landing dust
         // is long gone by then), a cloud while the board slides across its travel.
@@ -1087,7 +1087,7 @@ TEST(CorvaloStartGame, TheParkManualPadRideManualsAlongThePad) {
     for (size_t i = land; i < rows.size(); ++i) {
         const TraceRow& r = rows[i];
         const bool onPad = r.x < lv::kParkPadStartX && r.x > lv::kParkPadEndX && r.y > lv::kParkPadHeight + 0.03f;
-        if (onPad) EXPECT_NEAR(r.z, lv::kParkLanePadZ, 0.5f) << "along the pad at step " << r.step;
+        if (onPad) { EXPECT_NEAR(r.z, lv::kParkLanePadZ, 0.5f) << "along the pad at step " << r.step; }
         manual += onPad && r.mg.find("Manual") != std::string::npos;
         if (off == land && r.x < lv::kParkPadEndX) off = i;
     }
@@ -1160,8 +1160,9 @@ TEST(CorvaloStartGame, TheQuarterPipeRideRollsUpItsCurveAndBackOut) {
         const TraceRow& r = rows[i];
         ASSERT_GE(r.y, 0.0f) << "step " << r.step;
         ASSERT_NE(r.state, 300) << "no wipeout, step " << r.step;
-        if (r.x < -13.0f && r.x > -19.0f)
+        if (r.x < -13.0f && r.x > -19.0f) {
             EXPECT_TRUE(r.z < -10.1f && r.z > -12.7f) << "between the lanes at step " << r.step << ": " << r.z;
+        }
         if (r.y > rows[top].y) top = i;
     }
     EXPECT_GT(rows[top].y, 0.4f) << "up the curve";
@@ -1362,7 +1363,7 @@ TEST(CorvaloStartGame, AnAskedSceneSwapsInItsCharacterAndGivesThePlayersSkaterBa
             ASSERT_NE(at, std::string::npos) << "'" << line << "' missing or out of order in\n" << log;
         }
         EXPECT_EQ(log.find("no description of recipe"), std::string::npos) << log;
-        if (c.character == 10) EXPECT_EQ(log.find("skater model recreated"), std::string::npos) << "nothing swapped";
+        if (c.character == 10) { EXPECT_EQ(log.find("skater model recreated"), std::string::npos) << "nothing swapped"; }
         const std::vector<DumpedFrame> frames = ReadFrames(dir / "frames");
         ASSERT_FALSE(frames.empty());
         EXPECT_TRUE(frames.back().boxes.count("skater")) << "the player's skater drawn after the scene, retrace " << frames.back().retrace;

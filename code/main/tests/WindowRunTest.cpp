@@ -558,7 +558,7 @@ TEST_F(CorvaloWindowInput, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrder
               5);
     // Only a device the host held up for a quarter of a second (the ring's length) drops the
     // oldest samples; it says so, and the device's sound then jumps on in the dump.
-    if (dropped == 0) EXPECT_EQ(jumps, 0u) << "nothing was dropped";
+    if (dropped == 0) { EXPECT_EQ(jumps, 0u) << "nothing was dropped"; }
     // SDL's device thread plays silence from the device's opening until the host lets it start
     // (a loaded host takes a while), which no callback counts: the file may hold that much more
     // at its start.

@@ -66,7 +66,6 @@ public:
 
 private:
     Monitor mMonitor;
-    bool mRefreshToolSide = false;
 };
 
 void AttribSystemEditNotifier(Attrib::Collection* collection, uint64_t fieldKey);

@@ -70,7 +70,6 @@ private:
     float m_vPos[3], m_vVel[3];
     bool m_bFixedPosition;
     uint32_t m_uiIndex;
-    bool m_bFrameForward = true;
     renderengine::Texture* m_pSpriteTex = nullptr;
     renderengine::Palette* m_pSpritePal = nullptr;
     float m_vCurBaseUV[2] = {0, 0};

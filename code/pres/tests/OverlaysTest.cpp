@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(presQueue && simQueue);
         handles[0].Set(simQueue->AddHandler<cMsgPresentationTransitionComplete, Heard, Heard>(&heard, &Heard::FadeDone, 0));
         handles[1].Set(presQueue->AddHandler<cMsgEndgameFadeCompleteMsg, Heard, Heard>(&heard, &Heard::EndgameDone, 0));
-        if (!LayerMemory::GetBufferSize()) ASSERT_TRUE(LayerMemory::InitBuffer(0x40000));
+        if (!LayerMemory::GetBufferSize()) { ASSERT_TRUE(LayerMemory::InitBuffer(0x40000)); }
         LayerMemory::Reset();
         Level(10);
     }

@@ -282,8 +282,8 @@ using Impl = Vyk::Presentation::Implementation;
 
 TEST(WorldInstances, OnlyBoxesNearTheHipsReceiveTheSkatersShadow) {
     didarez::tAABB box;
-    box.m_Min = {-1, -1, -1};
-    box.m_Max = {1, 1, 1};  // half diagonal sqrt(3)
+    box.m_Min = {-1, -1, -1, 0};
+    box.m_Max = {1, 1, 1, 0};  // half diagonal sqrt(3)
     const float reach = std::sqrt(3.0f) + 2.5f;
     EXPECT_TRUE(Impl::NearHips(box, {0, 0, 0}));
     EXPECT_TRUE(Impl::NearHips(box, {reach - 0.01f, 0, 0}));
@@ -300,8 +300,8 @@ TEST(WorldInstances, SortKeysClampDepthOutsideTheClipRange) {
                  {7.0f, int32_t(0x80000000u)}, {-9.0f, int32_t(0x80000000u)}, {nan, int32_t(0x80000000u)}};
     for (const auto& c : cases) {
         didarez::tAABB box;
-        box.m_Min = {0, 0, c.z};
-        box.m_Max = {0, 0, c.z};
+        box.m_Min = {0, 0, c.z, 0};
+        box.m_Max = {0, 0, c.z, 0};
         EXPECT_EQ(Impl::SortKey(box, identity), c.key) << c.z;
     }
 }

@@ -17,6 +17,7 @@
 #include "assets/AssetList.h"
 #include "assets/VykAssetManager.h"
 #include "code/main/vykattribsys/tests/TuningVaultTest.h"
+#include "code/pres/PresentationSingletons.h"
 #include "code/pres/splines/SplineManager.h"
 #include "code/pres/sprites/SpriteManager.h"
 #include "didarez/Didarez.h"

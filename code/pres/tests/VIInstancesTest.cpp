@@ -113,7 +113,7 @@ protected:
             if (uint64_t(toc->m_pArray.get()[i].m_uiGuid) == key)
                 list = static_cast<didarez::tInstanceData*>(toc->m_pArray.get()[i].m_pObject.get());
         ASSERT_NE(list, nullptr);
-        if (!LayerMemory::GetBufferSize()) ASSERT_TRUE(LayerMemory::InitBuffer(0x40000));
+        if (!LayerMemory::GetBufferSize()) { ASSERT_TRUE(LayerMemory::InitBuffer(0x40000)); }
         LayerMemory::Reset();
         for (uint32_t i = 0; i < list->m_uiNumInstances; ++i) {
             const didarez::tInstance& instance = list->m_Instances.get()[i];

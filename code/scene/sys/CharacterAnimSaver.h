@@ -58,7 +58,7 @@ private:
     void PutMatrix(uint64_t at, const SaverMatrix& m);
 
     uint32_t mNumBones, mNumFrames;
-    uint64_t mHeaderSize = kHeaderSize, mBoneNamesSize, mPoseFrameSize, mAllocSize;
+    uint64_t mBoneNamesSize, mPoseFrameSize, mAllocSize;
     std::vector<uint8_t> mBuffer;
 };
 

@@ -33,8 +33,8 @@ bool SceneSameIgnoringCase(const std::string& a, const char* b) {
 
 // ---- the character loader ----
 
-SceneCharacterLoader::SceneCharacterLoader(ISceneCharacterAssets& assets, const char* schemaName, Character::Category category)
-    : mAssets(assets), mNISCharacterSchemaName(schemaName ? schemaName : ""), mCategory(category) {}
+SceneCharacterLoader::SceneCharacterLoader(ISceneCharacterAssets& assets, const char* schemaName, Character::Category)
+    : mAssets(assets), mNISCharacterSchemaName(schemaName ? schemaName : "") {}
 
 void SceneCharacterLoader::Load() {
     mSkaterID = mAssets.GetSkaterAssetID();

@@ -130,7 +130,6 @@ private:
     ISceneCharacterAssets& mAssets;
     std::string mNISCharacterSchemaName;
     assman::cAssetID mNISCharacterSkaterID = assman::kInvalidAssetID;
-    Character::Category mCategory;
     CharacterAssetsLoadCbk mNISCharacterAssetLoadedCallback;
     CharacterAssetsLoadCbk mNISCharacterAssetUnLoadedCallback;
     bool mNISCharacterLoadingStarted = false;

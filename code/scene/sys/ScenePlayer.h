@@ -157,9 +157,9 @@ private:
     uint32_t mSceneHash;
     int32_t mCameraTrack;
     SceneMatrix44 mTransform;
-    bool mIsControllingSimulation = true, mIsControllingFrontEnd = true, mIsControllingReplay = false,
+    bool mIsControllingFrontEnd = true, mIsControllingReplay = false,
          mIsControllingStreamer = true, mIsControllingCamera = true, mIsControllingPostFX = true, mIsControllingAudio = true,
-         mIsControllingWorldRender = false, mIsControllingSubtitler = true, mEditorWaitForQueuing = false;
+         mIsControllingSubtitler = true, mEditorWaitForQueuing = false;
     bool mHoldsCamera = false;  // taken through the hooks at Init, given back at the purge
     bool mBound = false;        // Init went through: the purge tells the sound and the post effects
     std::vector<IEntity*> mSceneEntities;

@@ -645,7 +645,7 @@ const Case kManagerCases[] = {
      "ChallengeManager.SetManualsAreConnectors(false, 1) ChallengeManager.SetResetSequence(true, 2) "
      "ChallengeManager.SetMultiplierActive(false, 3) ChallengeManager.SetManualsAreConnectors(false, 4)",
      "nil",
-     [](Fixture& f) {
+     [](Fixture&) {
          const FE::OvoIntegration* ui = dizov::SingletonHolder<FE::OvoIntegration>::Get();
          return Format("manuals=%d%d reset=%d multiplier=%d display=%d", int(Players().GetManualsAreConnectors(0)),
                        int(Players().GetManualsAreConnectors(1)), int(Players().PopResetSequence(2)),
@@ -657,7 +657,7 @@ const Case kManagerCases[] = {
          static_cast<HUD::TrickDisplayHUD*>(f.FrontEnd().GetHUDManager()->GetComponent("TrickDisplayHUD"))->SetLoaded(true);
      },
      "ChallengeManager.SetMultiplierActive(false, 0)", "nil",
-     [](Fixture& f) {
+     [](Fixture&) {
          const FE::OvoIntegration* ui = dizov::SingletonHolder<FE::OvoIntegration>::Get();
          return Format("call=%d active=%s", ui->GetLastCallIndex(), ui->GetLastArgument(0));
      },

@@ -322,8 +322,9 @@ TEST_F(SkaterRide, BailAndRespawnThroughTheActor) {
     // A crumb of the push stands 0.2 m over the deck (the respawn transform's lift): the board
     // drops that onto its wheels within half a second, and rides on the ground from then on.
     for (size_t i = finished + 1; i < rows.size(); ++i)
-        if (i > finished + 30 || rows[i].state != PHYSICS_STATE_PHYSICS_AIR)
+        if (i > finished + 30 || rows[i].state != PHYSICS_STATE_PHYSICS_AIR) {
             EXPECT_EQ(rows[i].state, PHYSICS_STATE_PHYSICS_GROUND) << rows[i].step;
+        }
 }
 
 }  // namespace
@@ -596,7 +597,6 @@ using corvalo::test::BandPower;
 TEST_F(SkaterRide, TheRideIsHeardRollingOnTheGroundQuietInTheAirWithTheOlliesPop) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(HearTheRide());
-    const size_t first = rows.size();
     Do({kPush}, 150);
     Do({kRoll}, 20);
     Step({kOllie});

@@ -134,8 +134,6 @@ public:
 private:
     const AnimationData* Data() const;
 
-    float mDebugPrintOldTime = 0.0f;
-    int32_t mDebugPrintNumLoops = 0;
     DataHeaderSt* mClipHeader = nullptr;
     float mSpeed = 1.0f, mLength = 0.0f, mTime = 0.0f, mOldTime = 0.0f;
     int32_t mNumLoops = 0;

@@ -48,11 +48,11 @@ zt::IResourceAllocator* ChallengeResources() {
 
 }  // namespace
 
-cActivityManager::cActivityManager(IActivityProgressionInterface& progression,
+cActivityManager::cActivityManager(IActivityProgressionInterface& /*progression*/,
                                    Vyk::cMessageLuaStateManager& luaStateManager,
                                    ChallengeRuntime::IActivityStateAllocator& activityStateManager,
                                    ChallengeRuntime::cLuaPostOffice& postOffice)
-    : ProgressionInterface(progression), ActivityFactory(luaStateManager, activityStateManager, postOffice) {
+    : ActivityFactory(luaStateManager, activityStateManager, postOffice) {
     PendingResetList.reserve(kListRoom);
     for (tActivityList& list : ClassifcationLists) list.reserve(kListRoom);
     SuspendedGlobalActivities.reserve(kListRoom);

@@ -123,7 +123,6 @@ private:
     bool Initialized = false;
     bool GameLoaded = false;
     uint32_t GameLoadFlags = 0;
-    IActivityProgressionInterface& ProgressionInterface;
     ChallengeRuntime::cActivityFactory ActivityFactory;
 };
 

@@ -15,7 +15,7 @@ namespace zt::core::arena {
 struct Arena;
 }
 namespace renderengine {
-struct Texture;  // the render device's texture object, which lives in an arena
+class Texture;  // the render device's texture object, which lives in an arena
 }
 
 using tAssetListVector =

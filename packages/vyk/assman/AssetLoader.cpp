@@ -42,8 +42,8 @@ void Reset(cAssetLoader::cAssetRequest* r) {
 
 }  // namespace
 
-cAssetLoader::cAssetLoader(cAssetManager* manager, cAssetRegistry* registry, zt::IResourceAllocator* allocator)
-    : mAssetManager(manager), mAssetRegistry(registry),
+cAssetLoader::cAssetLoader(cAssetManager* manager, cAssetRegistry*, zt::IResourceAllocator* allocator)
+    : mAssetManager(manager),
       mDefaultResourceAllocator(allocator ? allocator : zt::GetDefaultAllocator()) {
     for (cAssetRequest& r : mRequestBuffer) {
         Reset(&r);

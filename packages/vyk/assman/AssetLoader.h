@@ -98,7 +98,6 @@ private:
     void Finish(cAssetRequest* request, bool succeeded);
 
     cAssetManager* mAssetManager;
-    cAssetRegistry* mAssetRegistry;
     std::array<cAssetRequest, kNumRequests> mRequestBuffer;
     std::array<cAssetRequest*, kNumRequests> mFreeRequestBuffer;  // mFreeListMutex
     int32_t mFreeCount = 0;                                       // mFreeListMutex

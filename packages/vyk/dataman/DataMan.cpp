@@ -28,7 +28,7 @@ uint32_t FindFrame(const DataTracker& tracker, uint32_t frameNumber) {
 
 }  // namespace
 
-DataMan::DataMan(const DataManInitialization& init) : mJobScheduler(init.jobscheduler), mTempBufSize(init.tempbufsize) {
+DataMan::DataMan(const DataManInitialization& init) : mTempBufSize(init.tempbufsize) {
     const bool interrupts = OSDisableInterrupts();
     mLockedForSerialization.store(0);
     OSRestoreInterrupts(interrupts);

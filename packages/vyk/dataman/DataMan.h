@@ -100,10 +100,8 @@ public:
 private:
     void CopyFrameForRestore(uint32_t slot, DataBuffer& target);
 
-    Qe::Jobs::JobScheduler* mJobScheduler;
     DataTracker* mDataTracker = nullptr;
     DataProviderManager* mDataProviderManager = nullptr;
-    DataTracker* mStaticDataTracker = nullptr;  // reserved
     DataBuffer* mSubmissionBuffer = nullptr;
     DataBuffer* mCacheSubmissionBuffer = nullptr;
     DataTracker* mCacheDataTracker = nullptr;

@@ -174,8 +174,7 @@ void DataProvider::DoRestore(uint32_t, float fraction, float rate, bool rewindin
 
 // ---- DataProviderManager
 
-DataProviderManager::DataProviderManager(Qe::Jobs::JobScheduler* scheduler, int32_t, IMetrics* metrics)
-    : mJobScheduler(scheduler), mMetrics(metrics) {}
+DataProviderManager::DataProviderManager(Qe::Jobs::JobScheduler* scheduler, int32_t, IMetrics*) : mJobScheduler(scheduler) {}
 
 DataProviderManager::~DataProviderManager() {
     for (uint32_t i = 0; i < mNumProviders; ++i) DataSys_Delete(mDataProviders[i]);

@@ -124,7 +124,6 @@ public:
 
 private:
     Qe::Jobs::JobScheduler* mJobScheduler;
-    IMetrics* mMetrics;
     DataProvider* mDataProviders[kMaxProviders] = {};  // ascending id
     uint32_t mNumProviders = 0;
 };

@@ -24,7 +24,7 @@ int32_t RoomShare(int32_t room) { return int32_t(kRoomShare * double(room)); }
 // ---- writer
 
 DataTracker::Serializer::Serializer(const DataTracker& tracker, uint32_t startFrame, uint32_t endFrame)
-    : mDTracker(&tracker), mStartFrame(startFrame), mEndFrame(endFrame) {
+    : mDTracker(&tracker) {
     if (startFrame >= endFrame) {
         mPhase = SerializationPhase_Dormant;
         return;
@@ -116,8 +116,8 @@ int32_t DataTracker::Serializer::Serialize(uint8_t* block, int32_t room) {
 
 // ---- reader
 
-DataTracker::Deserializer::Deserializer(DataTracker& tracker, uint32_t startFrame, uint32_t endFrame, uint32_t maxFrameSize)
-    : mDTracker(&tracker), mStartFrame(startFrame), mEndFrame(endFrame), mMaxFrameSize(maxFrameSize) {}
+DataTracker::Deserializer::Deserializer(DataTracker& tracker, uint32_t, uint32_t, uint32_t maxFrameSize)
+    : mDTracker(&tracker), mMaxFrameSize(maxFrameSize) {}
 
 int32_t DataTracker::Deserializer::Fail(const char* error) {
     mError = error;

@@ -26,7 +26,6 @@ public:
 
 private:
     const DataTracker* mDTracker;
-    uint32_t mStartFrame, mEndFrame;
     SerializationPhase mPhase = SerializationPhase_HeaderInformation;
     uint32_t mCurHeader = 0;
     uint32_t mCurWriteFrame = kInvalidFrameIndex;
@@ -57,7 +56,6 @@ private:
     bool Finish();
 
     DataTracker* mDTracker;
-    uint32_t mStartFrame, mEndFrame;
     uint32_t mMaxFrameSize;
     SerializationPhase mPhase = SerializationPhase_HeaderInformation;
     uint32_t mCurHeader = 0;

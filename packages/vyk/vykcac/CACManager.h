@@ -191,7 +191,6 @@ private:
     uint32_t mIdleAnimCountdown = ~0u;
     PLAYERS mActivePlayer = PLAYER1;
     CaCCharacterManager* mCharacters[MAX_PLAYERS] = {};
-    bool mbActive = false;
     CACPartDB* mPartDB = nullptr;
     CACRecord* mCACRecord = nullptr;
     const char* mProCharacterToLoad = nullptr;

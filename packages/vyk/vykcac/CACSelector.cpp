@@ -46,8 +46,8 @@ void CACSelectorRecipeLoadedCallback::MessageReceivedImpl(assman::cAssetID id) {
 const SelectorPosition CACSelector::kHiddenPosition{0.0f, -200.0f, 0.5f};
 
 CACSelector::CACSelector(PARTSLOT slot, const ICACSelectorTunables* tunables, Character::CharacterEntity* master, ICACEntityLoader* loader,
-                         const CACPartDB* partdb, bool drawOutput)
-    : mDisplayData(tunables), mSlot(slot), mCACMaster(master), mPartDB(partdb), mbDrawOutputInfo(drawOutput ? 1 : 0), mEntityLoader(loader) {
+                         const CACPartDB* partdb, bool /*drawOutput: no debug overlay here*/)
+    : mDisplayData(tunables), mSlot(slot), mCACMaster(master), mPartDB(partdb), mEntityLoader(loader) {
     // The tunables are the caller's: a negative count shows or loads nothing.
     mNumToShow = tunables ? std::max(0, tunables->GetNumToShow()) : 0;
     mNumToLoad = tunables ? std::max(0, tunables->GetNumToLoad()) : 0;

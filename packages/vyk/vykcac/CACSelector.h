@@ -155,7 +155,6 @@ private:
     const CACPartDB* mPartDB;
     ICACMessageHandler* mMsgHandler = nullptr;
     CACSelectorRecipeLoadedCallback* mRecipeLoadedCallback = nullptr;
-    uint8_t mbDrawOutputInfo;
     ICACEntityLoader* mEntityLoader;
     bool mLinked = false;  // the recipe-loaded link is this ring's
 };

@@ -297,7 +297,7 @@ TEST_P(AnsweredEvents, AWokenThreadAnswersTheAlarmThatWokeItHoweverLateItRuns) {
 
     ASSERT_TRUE(gAnswers.alarmThread);
     EXPECT_EQ(gAnswers.alarmEvent, due);
-    if (!isVirtual()) EXPECT_GE(gAnswers.readLateAt - due, OSMillisecondsToTicks(29)) << "read late";
+    if (!isVirtual()) { EXPECT_GE(gAnswers.readLateAt - due, OSMillisecondsToTicks(29)) << "read late"; }
     ASSERT_TRUE(gAnswers.handedOn);
     EXPECT_EQ(gAnswers.handedOnEvent, due);
     ASSERT_TRUE(gAnswers.afterSleep);

@@ -120,7 +120,7 @@ TEST(LevelObj, IndicatorShapesSpanTheirUnitAndRampTheSecondSetWithHeight) {
     // The arrow points down to the origin: its only vertex at height 0 is the tip.
     const ObjMesh arrow = IndicatorArrow();
     for (size_t v = 0; v < arrow.vertices.size(); v += 10) {
-        if (arrow.vertices[v + 1] == 0) EXPECT_EQ(arrow.vertices[v], 0.0f);
+        if (arrow.vertices[v + 1] == 0) { EXPECT_EQ(arrow.vertices[v], 0.0f); }
     }
 }
 

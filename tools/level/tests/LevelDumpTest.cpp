@@ -71,8 +71,8 @@ TEST_P(LevelDumpTest, ListsEveryModelAndPlacementOfItsDescription) {
             const bool object = e.name == "dmo";
             ++(object ? dmos : instances);
             float at[3] = {0, 0, 0}, scale[3] = {1, 1, 1};
-            if (const std::string* a = Attr(e, "at")) ASSERT_TRUE(FloatList(*a, at, 3));
-            if (const std::string* a = Attr(e, "scale")) ASSERT_TRUE(FloatList(*a, scale, 3));
+            if (const std::string* a = Attr(e, "at")) { ASSERT_TRUE(FloatList(*a, at, 3)); }
+            if (const std::string* a = Attr(e, "scale")) { ASSERT_TRUE(FloatList(*a, scale, 3)); }
             const DumpedPlacement* found = nullptr;
             for (const DumpedPlacement& p : object ? level.dmos : level.instances)
                 if (p.name == name) found = &p;

@@ -398,7 +398,7 @@ TEST(SignUpPlaces, OverlappingTriggersOrAMissingPlaceAreFaults) {
         SCOPED_TRACE(c.what);
         const std::vector<std::string> faults = SignUpFaults(Sources(c.sources), places);
         ASSERT_EQ(faults.size(), c.faults) << (faults.empty() ? "" : faults[0]);
-        if (!faults.empty()) EXPECT_NE(faults[0].find(c.named), std::string::npos) << faults[0];
+        if (!faults.empty()) { EXPECT_NE(faults[0].find(c.named), std::string::npos) << faults[0]; }
     }
 }
 

@@ -63,7 +63,7 @@ TEST(SpeakerArchive, TheWritersTonesAndClicksReadBackAsTheirSounds) {
         }
         EXPECT_NEAR(peak / 32767.0, c.peak, 0.02);
         EXPECT_NEAR(crossings, c.crossings, 2);
-        if (c.faded) EXPECT_LT(std::abs(int(SampleAt(s, 0))), 2000) << "no step at the start";
+        if (c.faded) { EXPECT_LT(std::abs(int(SampleAt(s, 0))), 2000) << "no step at the start"; }
     }
 
     // An event the text leaves out is silent.

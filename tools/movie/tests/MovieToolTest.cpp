@@ -226,7 +226,7 @@ TEST(MovieTool, InfoReadsAnAvisHeadersAndStreams) {
         const Result r = RunMovieTool({"info", file.c_str()});
         EXPECT_EQ(r.code, c.code) << r.out << r.err;
         for (const std::string& want : c.out) EXPECT_NE((c.code ? r.err : r.out).find(want), std::string::npos) << r.out << r.err;
-        if (c.code == 0 && c.out.size() == 1) EXPECT_EQ(r.out.find("audio format"), std::string::npos) << "no audio stream";
+        if (c.code == 0 && c.out.size() == 1) { EXPECT_EQ(r.out.find("audio format"), std::string::npos) << "no audio stream"; }
     }
 }
 

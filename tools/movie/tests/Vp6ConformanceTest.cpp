@@ -116,9 +116,10 @@ TEST(Vp6Conformance, LibavcodecShowsWhatOurEncoderReconstructs) {
             EXPECT_GE(PicturePsnr(shown, source), 36.0) << what << " frame " << n;
             if (::testing::Test::HasFailure()) return;
         }
-        if (f.frames > 1 && std::string(f.pattern) == "square")
+        if (f.frames > 1 && std::string(f.pattern) == "square") {
             EXPECT_LT(intra, (f.frames - 1) * ((f.w + 15) / 16) * ((f.h + 15) / 16) / 4)
                 << what << ": most of a moving square's picture comes from the previous one";
+        }
     }
 }
 
@@ -147,9 +148,10 @@ TEST(Vp6Conformance, CutsBackToTheGoldenPicture) {
             ASSERT_EQ(shown.u, rebuilt.u) << "refresh " << c.refreshOnBars << " frame " << n;
             EXPECT_GE(PicturePsnr(shown, *frames[n]), 36.0) << n;
             const bool golden = n == 3 ? c.goldenForGradient : n == 4 ? c.goldenForBars : false;
-            if (n >= 3)
+            if (n >= 3) {
                 EXPECT_EQ(encoder.GoldenMacroblocksOfLastFrame() > macroblocks / 2, golden)
                     << "refresh " << c.refreshOnBars << " frame " << n << ": " << encoder.GoldenMacroblocksOfLastFrame();
+            }
         }
     }
 }
@@ -165,7 +167,7 @@ TEST(Vp6Conformance, EveryVersionAndProfileDecodesTheSame) {
             LibavDecoder decoder;
             for (uint32_t n = 0; n < 12; ++n) {
                 const std::vector<uint8_t> coded = encoder.Encode(mv::RgbToYuv(mv::MovingSquare(w, h, n, 2)), n % 6 == 0);
-                if (n == 0) EXPECT_EQ(coded[1], version << 3 | (advanced ? 6u : 0u)) << what;
+                if (n == 0) { EXPECT_EQ(coded[1], version << 3 | (advanced ? 6u : 0u)) << what; }
                 mv::YuvPicture shown;
                 ASSERT_TRUE(decoder.Decode(coded, w, h, &shown)) << what << " frame " << n;
                 const mv::YuvPicture rebuilt = encoder.Reconstruction();

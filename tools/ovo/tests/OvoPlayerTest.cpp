@@ -172,7 +172,7 @@ TEST(OvoPlayerTest, EverythingPlaysAlikeInTheLegacyMode) {
     std::vector<std::string> stripped;
     for (const std::string& l : legacy.trace) {
         const size_t at = l.find(" context ");
-        if (l.rfind("draw-", 0) == 0) EXPECT_NE(at, std::string::npos) << l;
+        if (l.rfind("draw-", 0) == 0) { EXPECT_NE(at, std::string::npos) << l; }
         stripped.push_back(at == std::string::npos ? l : l.substr(0, at));
     }
     EXPECT_EQ(stripped, clip.trace);

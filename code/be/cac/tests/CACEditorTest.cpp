@@ -68,8 +68,9 @@ protected:
         EditorTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(WriteDatabases());
-        if (!dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get())
+        if (!dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Get()) {
             ASSERT_NE(dizov::SingletonHolder<Vyk::FE::FrontEndManager>::Create(dizov::kMemCategory_FE), nullptr);
+        }
         // The preview asks the asset manager singleton: the world's is it here.
         dizov::SingletonHolder<CharacterAssetManager>::sInstance = world->characters.get();
     }

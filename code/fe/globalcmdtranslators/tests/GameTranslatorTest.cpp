@@ -135,7 +135,7 @@ TEST_F(GameTranslator, ModesSetAndReportTheirGameMode) {
         OvoInterp::CallNative(static_cast<OvoNativeFunction*>(method), self, int(c.args.size()), const_cast<OvoValue**>(c.args.data()));
         EXPECT_EQ(GameBackEnd::sGameInfo.gameMode, c.mode) << c.setter;
         EXPECT_EQ(T("IsCareerMode"), c.career) << c.setter;
-        if (c.query) EXPECT_EQ(T(c.query), "true") << c.setter;
+        if (c.query) { EXPECT_EQ(T(c.query), "true") << c.setter; }
     }
     EXPECT_EQ(GameBackEnd::sGameInfo.challengeKey, 0x0u + GameBackEnd::sGameInfo.challengeKey);
     Call("Game", "SetNewCareer");

@@ -369,7 +369,7 @@ TEST_F(OverlayHUDsTest, ThePhoneIconShowsForAWaitingCallInTheCareerOutsideChalle
         EXPECT_EQ(Step(phone), c.shown ? Calls{"1"} : Calls{});
         EXPECT_EQ(Step(phone), Calls{}) << "once";
         EXPECT_EQ(speech->GetLineCount(), c.shown ? 1u : 0u);
-        if (c.shown) EXPECT_STREQ(speech->GetKept(0), "YolnNewMessage 0");
+        if (c.shown) { EXPECT_STREQ(speech->GetKept(0), "YolnNewMessage 0"); }
         EXPECT_EQ(phone.IsVisible(), c.shown);
         ActivityManager::sMainChallenge = nullptr;
         phone.Show(false);

@@ -216,7 +216,7 @@ TEST_F(SignUpRaceTest, FromTheSpotThroughThreeGatesAndAReelToTheGameUnload) {
         cMsgNISMgrComplete done;
         sim.Post(done);
         Frame();
-        if (i == 0) EXPECT_STREQ(simulation->GetNISManager()->GetSceneName(), "race_gate_3");
+        if (i == 0) { EXPECT_STREQ(simulation->GetNISManager()->GetSceneName(), "race_gate_3"); }
     }
     Frame();
     Vyk::SetCallTrace(nullptr);

@@ -245,7 +245,7 @@ TEST_F(SaveThread, AFileCutAfterItsHeaderIsRefusedNotAStorageFailure) {
         for (const char* name : names) WriteFile(name, fresh[name]);
         WriteFile(c.name, cut);
         EXPECT_EQ(Boot(), c.result);
-        if (c.result == 0) EXPECT_TRUE(Cards().IsBootCheckComplete());
+        if (c.result == 0) { EXPECT_TRUE(Cards().IsBootCheckComplete()); }
         for (const char* name : names) {
             if (std::strcmp(name, c.name) == 0) continue;
             EXPECT_EQ(ReadFile(name), fresh[name]) << name << " was touched";
@@ -384,12 +384,12 @@ TEST_F(SaveThread, AProfileSaveWritesOnlyASlotLoadedOrMadeNewSinceTheBootCheck) 
             std::memcpy(&settings, after.data() + FP::BlockOffset(0) + FP::kSettingsOffset, sizeof settings);
             std::memcpy(&progression, after.data() + FP::BlockOffset(0) + FP::kProgressionOffset, sizeof progression);
             EXPECT_FLOAT_EQ(float(settings.mMusicVolume), 0.3f);
-            if (std::strstr(c.name, "settings") == nullptr) EXPECT_EQ(int32_t(progression.mHeroPoints), 5151);
+            if (std::strstr(c.name, "settings") == nullptr) { EXPECT_EQ(int32_t(progression.mHeroPoints), 5151); }
             continue;
         }
         EXPECT_EQ(Cards().GetLastMCOPResult(), kMCResult_NotLoaded);
         EXPECT_EQ(ReadFile("profiles"), stored) << "nothing is written over the saved career";
-        if (c.storageUntouched) EXPECT_EQ(nand::CallCount(), calls);
+        if (c.storageUntouched) { EXPECT_EQ(nand::CallCount(), calls); }
     }
 }
 

@@ -565,7 +565,7 @@ TEST_F(MelvaneTest, AFadesValueFollowsItsCurveAndTheSlotIsFreedAtItsEnd) {
         SetServiceClock(5000 + c.elapsed);
         EXPECT_EQ(MELVANEI_calcfade(&f), c.value) << c.name;
         EXPECT_EQ(f.fadewhat == MELVANE_FADE_INVALID, c.freed) << c.name;
-        if (c.freed) EXPECT_EQ(f.fadenum, -1) << c.name;
+        if (c.freed) { EXPECT_EQ(f.fadenum, -1) << c.name; }
     }
 }
 
@@ -848,7 +848,7 @@ TEST_F(MelvaneBankTest, ABeatWiseBankTrackFollowsItsStreamMastersBeatsOnTheTimer
         EXPECT_LE(toBeat, 10) << "beat " << i << " within a timer interval before the master's beat";
         EXPECT_EQ(r.beat, int32_t(i % 4) + 1) << i;
         // The branch asked for the first beat at once; from then on a beat every 500 ms.
-        if (i > 1) EXPECT_NEAR(double(r.at - bank->requests[i - 1].at), 500.0, 10.0) << i;
+        if (i > 1) { EXPECT_NEAR(double(r.at - bank->requests[i - 1].at), 500.0, 10.0) << i; }
     }
     // Each beat was due five timer intervals before the master's beat, then waited for it.
     EXPECT_EQ((int64_t(track->nextbeattime) + 50 - master->startedAt) % 500, 0);

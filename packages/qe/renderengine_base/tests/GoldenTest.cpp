@@ -178,8 +178,9 @@ TEST(Golden, AMissingGoldenLeavesTheCandidateInTheTestsScratchFolder) {
     picture.width = 2, picture.height = 1;
     picture.rgba = {0xFF0000FFu, 0x00FF00FFu};
     const std::filesystem::path dir = corvalo::test::GoldenCandidateDir();
-    if (const char* scratch = std::getenv("TEST_TMPDIR"))
+    if (const char* scratch = std::getenv("TEST_TMPDIR")) {
         EXPECT_EQ(dir, std::filesystem::path(scratch) / "golden");
+    }
     std::filesystem::remove(dir / "no_such_golden.png");
     EXPECT_NONFATAL_FAILURE(corvalo::test::ExpectGolden("no/such/folder", "no_such_golden", picture, 0),
                             "no golden picture");

@@ -192,7 +192,7 @@ TEST_P(FileSystemHandOver, AnEndedRequestIsSeenFromTheSameLookOnAnyHost) {
     c.between();
     const OpStatus first = op.GetStatus(c.waitingLook ? Qe::Thread::kTimeoutNone : Qe::Thread::kTimeoutImmediate);
     EXPECT_EQ(first, c.seen ? c.status : OPSTATUS_PENDING) << c.name;
-    if (c.seen) EXPECT_EQ(op.GetStatus(), c.status) << c.name << ": a later look sees it too";
+    if (c.seen) { EXPECT_EQ(op.GetStatus(), c.status) << c.name << ": a later look sees it too"; }
     OSYieldThread();
     EXPECT_EQ(op.GetStatus(), c.status) << c.name << ", after a yield";
     if (Handle* h = c.read ? opened : op.mFileHandle) {

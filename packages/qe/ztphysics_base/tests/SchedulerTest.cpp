@@ -70,7 +70,7 @@ std::vector<int> CheckBlocks(const std::vector<Slot>& slots, size_t numConstrain
     for (size_t i = 0; i + 1 < slots.size(); i += 2) {
         const Slot &p = slots[i], &q = slots[i + 1];
         for (uint32_t body : {p.a, p.b})
-            if (body != 0) EXPECT_TRUE(body != q.a && body != q.b) << "block " << i / 2;
+            if (body != 0) { EXPECT_TRUE(body != q.a && body != q.b) << "block " << i / 2; }
         for (const Slot& s : {p, q})
             if (!IsPadding(s)) ++seen.at(s.constraint);
     }

@@ -237,7 +237,7 @@ TEST_F(AudioAssetManagerTest, WhatCallersGetWrongIsRefusedAndWritesNothing) {
     for (const Case& c : cases) {
         EXPECT_EQ(manager.SyncLoad(c.name, c.bank, c.sound, c.type, 0, 1), nullptr) << c.what;
         EXPECT_EQ(heap.live.load(), base) << c.what;
-        if (const tAudioAssetInfo* a = manager.GetAssetInfo(c.bank, c.sound)) EXPECT_EQ(a->assetStatus, eAssetStatus_Empty) << c.what;
+        if (const tAudioAssetInfo* a = manager.GetAssetInfo(c.bank, c.sound)) { EXPECT_EQ(a->assetStatus, eAssetStatus_Empty) << c.what; }
     }
     EXPECT_EQ(manager.GetAssetInfo(37, 0), nullptr);
 

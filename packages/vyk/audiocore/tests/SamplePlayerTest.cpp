@@ -132,7 +132,7 @@ TEST(SamplePlayerChoice, CodecChannelsAndTypeChooseTheClass) {
         ePlayerClass got = ePlayerClass(-1);
         EXPECT_EQ(VykSamplePlayerFactory::ChoosePlayerClass(c.codec, c.channels, c.type, &got), c.player)
             << int(c.codec) << " " << int(c.channels) << " " << c.type;
-        if (c.player) EXPECT_EQ(got, c.expected) << int(c.codec) << " " << int(c.channels) << " " << c.type;
+        if (c.player) { EXPECT_EQ(got, c.expected) << int(c.codec) << " " << int(c.channels) << " " << c.type; }
     }
 }
 

@@ -17,10 +17,10 @@ namespace Attrib { class Vault; }
 namespace challenge_test {
 
 struct HandlerDef {
-    std::string name;     // collection name
+    std::string name;       // collection name
     uint32_t messageId;
-    std::string body;     // Lua, a bare body or a whole chunk
-    std::string rawBlob;  // instead of a chunk: the record's 8 bytes as "bytes HH ..."
+    std::string body;       // Lua, a bare body or a whole chunk
+    std::string rawBlob{};  // instead of a chunk: the record's 8 bytes as "bytes HH ..."
 };
 struct StateDef {
     std::string name;       // collection name
@@ -31,8 +31,8 @@ struct ChallengeDef {
     std::string name;
     bool persistent = false;
     std::vector<std::string> states;
-    std::string extra;   // further source lines of the collection, each ending in a newline
-    std::string parent;  // a parent collection of the class, or none
+    std::string extra{};   // further source lines of the collection, each ending in a newline
+    std::string parent{};  // a parent collection of the class, or none
 };
 
 // The sources text and the chunk items of the definitions.

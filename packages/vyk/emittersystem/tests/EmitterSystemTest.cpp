@@ -40,7 +40,7 @@ std::vector<uint8_t> Ems(const std::string& text) {
 // Keys of the test game: 0x10.. module-bank volumes (bank "k<key>.abk"), 0x20.. ambiences (no
 // bank), 0x30 a key without a valid emitter; environments 0x100 (two random emitters 0x11 and
 // 0x12) and 0x200 (none).
-constexpr uint64_t kWind = 0x10, kRiver = 0x11, kBirds = 0x12, kAmbience = 0x20, kInvalid = 0x30, kTown = 0x100;
+constexpr uint64_t kWind = 0x10, kRiver = 0x11, kBirds = 0x12, kInvalid = 0x30, kTown = 0x100;
 
 bool WriteFiles() {
     const corvalo::tools::audio::Assembled bank = corvalo::tools::audio::BuildMivoBank(
@@ -256,7 +256,7 @@ TEST_F(EmitterSystemTest, AnEmitter1500MetresOutInA4000MetreWorldIsHeard) {
         At(1500 + 2.0f);
         const tEmitterVolumeStatus* status = StatusOf(8);
         EXPECT_TRUE(status && status->pState) << c.what << ": heard";
-        if (status) EXPECT_NEAR(status->distance, 0.2f, 1e-4f) << c.what;
+        if (status) { EXPECT_NEAR(status->distance, 0.2f, 1e-4f) << c.what; }
         emitters->ExitGamePlay();
     }
 }

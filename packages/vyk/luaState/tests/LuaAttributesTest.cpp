@@ -179,7 +179,7 @@ protected:
         ASSERT_TRUE(mManager->Init(&mUtility));
         lua_State* L = mManager->GetLuaState();
         auto* u = static_cast<Vyk::tProviderUserdata*>(lua_newuserdata(L, sizeof(Vyk::tProviderUserdata)));
-        *u = {this, &mProviders};
+        *u = {this, &mProviders, 0};
         luaL_getmetatable(L, Vyk::kMultiDataProviderMetaTable);
         lua_setmetatable(L, -2);
         lua_setglobal(L, "data");

@@ -502,7 +502,7 @@ TEST_F(LuaSandbox, ABudgetedCallStopsWhateverTheScriptCatches) {
         ASSERT_EQ(luaL_loadstring(L, c.source), 0) << c.source;
         char text[256] = {};
         EXPECT_EQ(Vyk::LuaBudgetedCall(L, 0, 0, Vyk::kLuaInstructionBudget, text, sizeof text, false), c.ends) << c.source;
-        if (!c.ends) EXPECT_NE(std::strstr(text, Vyk::kLuaBudgetSpent), nullptr) << c.source << ": " << text;
+        if (!c.ends) { EXPECT_NE(std::strstr(text, Vyk::kLuaBudgetSpent), nullptr) << c.source << ": " << text; }
         EXPECT_EQ(lua_gettop(L), 0);
         EXPECT_EQ(lua_gethook(L), nullptr) << "the hook outlives the call";
     }

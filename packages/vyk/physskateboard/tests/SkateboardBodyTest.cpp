@@ -100,7 +100,7 @@ TEST(SkateboardBody, WheelsAreSpheresWithoutAWidthAndCapsulesWithOne) {
         EXPECT_EQ(w.Type(), c.type) << c.width;
         EXPECT_EQ(uint32_t(w.groupID), 5u);
         EXPECT_FLOAT_EQ(float(w.radius), t.mWheels.mWheelRadius);
-        if (c.type == zt::collision::VOLUMETYPECAPSULE) EXPECT_FLOAT_EQ(float(w.capsuleData.hh), c.width / 2);
+        if (c.type == zt::collision::VOLUMETYPECAPSULE) { EXPECT_FLOAT_EQ(float(w.capsuleData.hh), c.width / 2); }
         for (uint32_t k = 0; k < 4; ++k) EXPECT_EQ(rig.body().mAssembly->m_partList[k].m_volume, &w);
     }
 }
@@ -256,7 +256,7 @@ TEST(SkateboardBody, ForcedSteeringBlendsInOverAboutTenSteps) {
         const float w = std::min(float(i) / 60.0f / 0.165f, 1.0f);
         EXPECT_NEAR(b.GetTurnAngleFront(), (1.0f - w) * last + w * a, 1e-6f) << i;
         EXPECT_GT(b.GetTurnAngleFront(), last);
-        if (i < 10) EXPECT_LT(b.GetTurnAngleFront(), a) << i;  // the timer is still below 0.165 s
+        if (i < 10) { EXPECT_LT(b.GetTurnAngleFront(), a) << i; }  // the timer is still below 0.165 s
         last = b.GetTurnAngleFront();
         EXPECT_EQ(b.GetTurnAngleBack(), 0.0f);
     }

@@ -302,7 +302,7 @@ TEST(ControllerTeleport, PinningHoldsTheBoardFor45StepsWithInputOr150Without) {
         ASSERT_GT(firstWheel, 0) << "the board drops its 10 cm first";
         EXPECT_EQ(firstPinned, firstWheel) << "pinned from the first step a wheel touches";
         EXPECT_EQ(lastPinned, c.lastPinned);
-        if (c.input) EXPECT_GT(r.Deck().wAxis.z - held.z, 0.5f) << "free, the pushes carry it off";
+        if (c.input) { EXPECT_GT(r.Deck().wAxis.z - held.z, 0.5f) << "free, the pushes carry it off"; }
     }
 }
 
@@ -346,7 +346,7 @@ TEST(ControllerWipeout, APreventedRespawnWaitsForAnExternalReset) {
         if (c.respawns) {
             EXPECT_EQ(r.State(), PHYSICS_STATE_TELEPORTING);
             EXPECT_LE(steps, dueBy);
-            if (c.recoverRequest) EXPECT_LT(steps, int(autoRespawn * 60.0f)) << "the player's request came first";
+            if (c.recoverRequest) { EXPECT_LT(steps, int(autoRespawn * 60.0f)) << "the player's request came first"; }
             continue;
         }
         EXPECT_EQ(r.State(), PHYSICS_STATE_WIPEOUT_GROUND) << "still down past the automatic respawn";

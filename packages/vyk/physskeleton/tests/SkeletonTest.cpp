@@ -184,7 +184,7 @@ TEST(SkeletonTest, AHookJumpAboveOneResetsTheRagdollAndAsksForATeleport) {
         for (int i = 0; i < 8 && fpu::MagnitudeSquared(hook.wAxis - hips.wAxis) != c.jump * c.jump; ++i)
             hook.wAxis.x = std::nextafter(hook.wAxis.x, fpu::MagnitudeSquared(hook.wAxis - hips.wAxis) < c.jump * c.jump
                                                             ? 10.0f : -10.0f);
-        if (c.jump == 1.0f) ASSERT_EQ(fpu::MagnitudeSquared(hook.wAxis - hips.wAxis), 1.0f);
+        if (c.jump == 1.0f) { ASSERT_EQ(fpu::MagnitudeSquared(hook.wAxis - hips.wAxis), 1.0f); }
         rig.skeleton->GetSkeletonDrives()->HookSetHipsTransform(hook);
         ASSERT_EQ(rig.skeleton->GetSkeletonDrives()->HookGetHipsTransform().wAxis.x, hook.wAxis.x);
         // Somewhere the animation is not, so that a reset shows.

@@ -253,7 +253,7 @@ TEST_F(GroundStatesTest, TheHangPulseStartsWhenTheTimerEqualsTwenty) {
             EXPECT_NEAR(std::fabs(r.ground.GetHangupForce().z), 50.0f, 1e-3f);
             EXPECT_TRUE(Recorded("Hang Pulse"));
         }
-        if (step == 29) EXPECT_EQ(r.ground.GetHangTimer(), 0) << "the pulse's end resets the timer";
+        if (step == 29) { EXPECT_EQ(r.ground.GetHangTimer(), 0) << "the pulse's end resets the timer"; }
     }
     EXPECT_EQ(pulses, (std::vector<int>{20, 49}));
     EXPECT_TRUE(Finite(r.ground.GetHangupForce()));
@@ -505,7 +505,7 @@ TEST_F(GroundStatesTest, ARevertNeverTurnsFasterThanAsked) {
         in.mDeckAngularVelocity = Vec3(0.0f, spin, 0.0f);
         const Vec3 torque = r.revert.CalcRevertTorque();
         EXPECT_EQ(fpu::MagnitudeSquared(torque) == 0.0f, zero) << spin;
-        if (!zero) EXPECT_GT(torque.y, 0.0f) << "towards the revert's rate";
+        if (!zero) { EXPECT_GT(torque.y, 0.0f) << "towards the revert's rate"; }
     }
 }
 

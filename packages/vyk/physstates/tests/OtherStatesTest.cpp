@@ -67,7 +67,7 @@ TEST_F(OtherStatesTest, TheWipeoutImpulseActsOnTwentyOneSteps) {
             const bool applied = std::fabs(r.DeckBody().mForce.z - 30.0f * invm) < 1e-3f;
             if (applied) ++pushed;
             EXPECT_EQ(applied, impulse && step <= 21) << step;
-            if (!applied) EXPECT_EQ(r.DeckBody().mForce.z, 0.0f) << step;
+            if (!applied) { EXPECT_EQ(r.DeckBody().mForce.z, 0.0f) << step; }
         }
         EXPECT_EQ(pushed, impulse ? 21 : 0);
         EXPECT_EQ(r.wipeoutGround.GetImpulseFrames(), impulse ? 21 : 0);

@@ -24,7 +24,7 @@ cTextParser Parser(const char* text) {
 }
 
 TEST(TextParser, CarriageReturnsAreSkippedAndEachLineCountedOnce) {
-    for (const std::string text : {std::string("one\r\ntwo\r\nthree"), std::string("one\ntwo\nthree")}) {
+    for (const std::string& text : {std::string("one\r\ntwo\r\nthree"), std::string("one\ntwo\nthree")}) {
         cTextParser p;
         p.Init(text.data(), int32_t(text.size()));
         EXPECT_STREQ(p.GetToken(""), "one");
@@ -124,7 +124,7 @@ TEST(Credits, SettingsThenLinesWithEmptyAndUnknownFontLinesDropped) {
 }
 
 TEST(Credits, NothingOrTrailingSpaceAddsNoLine) {
-    for (const std::string text : {std::string(), std::string("1 2 3 4 1 2 3\n\n  \n\t"), std::string("1 2")}) {
+    for (const std::string& text : {std::string(), std::string("1 2 3 4 1 2 3\n\n  \n\t"), std::string("1 2")}) {
         cCreditsManager credits;
         credits.ParseCreditEntries(text.data(), int32_t(text.size()));
         EXPECT_TRUE(credits.m_vData.empty()) << text;

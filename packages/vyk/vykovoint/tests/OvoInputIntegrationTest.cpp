@@ -261,7 +261,7 @@ TEST_F(ExternVariables, CommandsSetOnlyTheDraggingIdsToAController) {
         const std::string before = OvoVariableIntegration::GetValue(c.command ? c.command : "");
         EXPECT_EQ(OvoVariableIntegration::Command(c.command, c.argument), c.taken)
             << (c.command ? c.command : "(null)") << " " << (c.argument ? c.argument : "(null)");
-        if (!c.taken && c.command) EXPECT_EQ(OvoVariableIntegration::GetValue(c.command), before) << c.command;
+        if (!c.taken && c.command) { EXPECT_EQ(OvoVariableIntegration::GetValue(c.command), before) << c.command; }
     }
     EXPECT_STREQ(OvoVariableIntegration::GetValue("draggingControllerId"), "3");
     EXPECT_STREQ(OvoVariableIntegration::GetValue("stopDraggingControllerId"), "2");

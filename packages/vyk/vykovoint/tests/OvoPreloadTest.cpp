@@ -255,7 +255,7 @@ TEST_F(OvoPreload, CancellingAPreloadInAnyStateFreesItAndCancelAllLoadsEmptiesTh
         tAsyncLoads* load = Loading().LoadAnimation(kMenuPath, {}, ePreloadState_KeepInMemory, true, false);
         ASSERT_NE(load, nullptr);
         for (int i = 0; i < 400 && load->Status != at && !(at == k6 && load->Status == k5); ++i) Frame();
-        if (at == k6) ASSERT_TRUE(RuntimeLoads(1));
+        if (at == k6) { ASSERT_TRUE(RuntimeLoads(1)); }
         ASSERT_EQ(load->Status, at);
         Loading().CancelLoad(load);
         EXPECT_EQ(Loading().GetLoadCount(), 0u);

@@ -127,10 +127,10 @@ TEST(ParticleEmitter, AlphaRampsAndFaultyDescriptionsStaySound) {
         PsEmitterRig rig(v);
         rig.emitter.Update(1e-6f, true);  // emits at age 0
         EXPECT_EQ(rig.emitter.Update(c.dt, false), c.aliveAfter) << c.name;
-        if (c.aliveAfter == 1) EXPECT_NEAR(rig.emitter.GetParticles()[0].mColor[3], c.alpha, 1e-4f) << c.name;
+        if (c.aliveAfter == 1) { EXPECT_NEAR(rig.emitter.GetParticles()[0].mColor[3], c.alpha, 1e-4f) << c.name; }
         uint32_t later = 0;
         for (int i = 0; i < 10; ++i) later = rig.emitter.Update(c.dt > 0.2f ? 0.11f : c.dt, true);
-        if (c.aliveLater != 2) EXPECT_EQ(later, c.aliveLater) << c.name;
+        if (c.aliveLater != 2) { EXPECT_EQ(later, c.aliveLater) << c.name; }
         for (const tParticle& p : rig.emitter.GetParticles()) EXPECT_TRUE(std::isfinite(p.mColor[3])) << c.name;
     }
 }

@@ -99,7 +99,7 @@ TEST_F(SkaterLayers, TheFirstPacketLightsTheSkater) {
     const std::string sun = Last(log, "XF LIGHT0");
     EXPECT_NE(sun.find("0xFF7F007F"), std::string::npos) << sun;
     for (const std::string& l : log)
-        if (l.rfind("XF LIGHT", 0) == 0) EXPECT_EQ(l.find("0x7FC00000"), std::string::npos) << "no NaN: " << l;
+        if (l.rfind("XF LIGHT", 0) == 0) { EXPECT_EQ(l.find("0x7FC00000"), std::string::npos) << "no NaN: " << l; }
     EXPECT_EQ(Last(log, "BP ZMODE"), "BP ZMODE enable=1 func=3 update=1");
     EXPECT_NE(Last(log, "BP BLENDMODE").find("blend=0"), std::string::npos);
     for (uint32_t slot = 0; slot < 8; ++slot) EXPECT_EQ(Device::BoundTexture(slot), nullptr) << slot;

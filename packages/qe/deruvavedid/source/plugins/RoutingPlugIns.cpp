@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "zt/audio/core/Mixer.h"
 #include "zt/audio/core/SampleKernels.h"
@@ -33,8 +34,12 @@ PlugInDescRunTime gSubMixDesc = detail::MakePlugInDesc({"SubMix", "Sub0", 4, &Su
 PlugInDescRunTime gSendDesc = detail::MakePlugInDesc({"Send", "Sen0", 4, &Send::GetSize, &Send::CreateInstance, nullptr,
                                                       &Send::Process, kSendMaps, gSendParams, kSendEvents, 0, 1, 2});
 
+static_assert(std::is_standard_layout_v<SubMixState> && std::is_standard_layout_v<SubMixConnector>);
+
 SubMix* SubMixOf(ListDNode* node) {
-    return reinterpret_cast<SubMix*>(reinterpret_cast<uint8_t*>(node) - offsetof(SubMix, mSubMixListNode));
+    auto* state =
+        reinterpret_cast<SubMixState*>(reinterpret_cast<uint8_t*>(node) - offsetof(SubMixState, mSubMixListNode));
+    return static_cast<SubMix*>(state);
 }
 SubMixConnector* ConnectorOf(ListDNode* node) {
     return reinterpret_cast<SubMixConnector*>(reinterpret_cast<uint8_t*>(node) - offsetof(SubMixConnector, mListNode));
@@ -53,7 +58,7 @@ struct NameCommand {
 
 void CopySubMixName(char (&out)[kSubMixNameSize], const char* name) {
     std::memset(out, 0, sizeof out);
-    if (name) std::strncpy(out, name, kSubMixNameSize - 1);
+    if (name) std::copy(name, std::find(name, name + kSubMixNameSize - 1, '\0'), out);
 }
 
 // SubMixConnector

@@ -29,7 +29,19 @@ public:
     static void Disconnect(SubMixConnector* connector, const float* deClickValues, uint32_t sendChannels);
 };
 
-class SubMix : public PlugIn {
+// A sub-mix's own state, kept apart from the polymorphic plug-in base so that it is
+// standard-layout: a node of the class-wide list leads back to its sub-mix through its offset here.
+struct SubMixState {
+    float* mpSubMixBuffer = nullptr;
+    ListDStack mSendList;
+    ListDNode mSubMixListNode;
+    float mDeClickValueTotal[kRoutingChannels] = {};
+    char mName[kSubMixNameSize] = {};
+    uint8_t mSubMixAdded = 0;
+    uint8_t mDeClickRequired = 0;
+};
+
+class SubMix : public PlugIn, public SubMixState {
 public:
     explicit SubMix(const PlugIn& base) : PlugIn(base) {}
     static PlugInDescRunTime* GetPlugInDescRunTime();
@@ -41,14 +53,6 @@ public:
     static void ResetEnumeration();
     static SubMix* FindByName(const char* name);  // compared over the cut name
     float* Channel(uint32_t c) const { return mpSubMixBuffer + c * 256; }
-
-    float* mpSubMixBuffer = nullptr;
-    ListDStack mSendList;
-    ListDNode mSubMixListNode;
-    float mDeClickValueTotal[kRoutingChannels] = {};
-    char mName[kSubMixNameSize] = {};
-    uint8_t mSubMixAdded = 0;
-    uint8_t mDeClickRequired = 0;
 
     static ListDStack sSubMixList;
     static ListDNode* spSubMixNextNode;
