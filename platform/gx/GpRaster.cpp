@@ -90,8 +90,10 @@ struct GpRasteriser::Batch {
     // one of a draw that passes every alpha and replaces pixels without reading them.
     bool mayHide = false;
     bool anyUntested = false;  // a triangle of a draw whose alpha compare passes every alpha
+    uint64_t area = 0;         // the triangles' bounding rectangles added up, in pixels
     void Reset() {
         triangles.clear();
+        area = 0;
         pipelinesUsed = 0;
         bandLo = kBands, bandHi = -1;
         columnLo = int(kEfbWidth), columnHi = -1;
@@ -757,6 +759,8 @@ void GpRasteriser::Queue(const Queued& q) {
     mQueued = true;
     b.bandLo = std::min(b.bandLo, (q.minY - q.d->offsetY) / kBandRows);
     b.bandHi = std::max(b.bandHi, (q.maxY - q.d->offsetY) / kBandRows);
+    b.area += uint64_t(std::clamp(q.maxX - q.minX + 1, 0, int(kEfbWidth))) *
+              uint64_t(std::clamp(q.maxY - q.minY + 1, 0, int(kEfbHeight)));
     b.columnLo = std::min(b.columnLo, q.minX - q.d->offsetX);
     b.columnHi = std::max(b.columnHi, q.maxX - q.d->offsetX);
     if (q.d->alphaAlways) {
@@ -767,6 +771,16 @@ void GpRasteriser::Queue(const Queued& q) {
     Publish();
     // The draw goes on in the next batch, with its own copy of the setup.
     mPipelineReady = false;
+}
+
+// Sleeping workers a batch wakes: one for each kAreaAWorker pixels of its triangles' rectangles
+// (a wake-up costs about what shading that many plain pixels does), at least one and no more
+// than it has bands. The skater's shadow pass (1,800 triangles over 64 x 64 pixels) woke all seven
+// workers at each of its batches for a few microseconds of shading each.
+uint32_t GpRasteriser::WorkersFor(const Batch& b) {
+    constexpr uint64_t kAreaAWorker = 16384;
+    const uint64_t bands = uint64_t(std::max(b.bandHi - b.bandLo + 1, 1));
+    return uint32_t(std::clamp<uint64_t>(b.area / kAreaAWorker, 1, bands));
 }
 
 // Hands the filling batch to the workers and makes the next slot the filling one, once every band
@@ -791,8 +805,7 @@ void GpRasteriser::Publish() {
         detail::Workers::Instance().Start(std::max(threads, 2), BandQueue::Work, &q, BandQueue::Stop,
                                           BandQueue::Poke);
     }
-    const Batch& handed = q.slots[(next - 1) % BandQueue::kSlots];
-    q.WakeWorkers(uint32_t(std::max(handed.bandHi - handed.bandLo + 1, 1)));
+    q.WakeWorkers(WorkersFor(q.slots[(next - 1) % BandQueue::kSlots]));
     if (next >= BandQueue::kSlots) q.WaitUntil([&] { return q.SlowestBand() > next - BandQueue::kSlots; });
     q.Filling().Reset();
 }

@@ -99,6 +99,7 @@ private:
     void Queue(const Queued& q);
     void Publish();
     void EndWorkers();  // ends the workers' standing job when it runs
+    static uint32_t WorkersFor(const Batch& b);
     Pipeline* NewPipeline(Batch& b);
 
     std::span<uint32_t> mColor, mDepth;
