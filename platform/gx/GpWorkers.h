@@ -25,7 +25,7 @@ namespace platform::gx::detail {
 // processor's pause beats a sleep and a wake-up through the kernel for each. Each thread learns
 // how long its own waits last: a spin that a sleep had to follow halves the next spin of that
 // thread unless the sleep itself was short (a longer spin would have caught it), and a caught
-// wait lets the next spin be as long again as it took; so a thread whose waits outlast the spin
+// wait keeps the next spin at least twice as long as that wait took; so a thread whose waits outlast the spin
 // (the workers while the processor sets up a draw or the game steps, or every thread on a host
 // whose cores are taken) stops spinning at all and pays only the sleep. No spin where the drawing
 // threads do not leave a core for the rest of the program (the game's step and the interrupts):
@@ -63,7 +63,8 @@ public:
     // For a standing job's index: runs indices of the job Run hands out beside it, if any; true
     // when it ran some.
     bool Help();
-    // Waits until no job is in flight, from any thread (does not take part).
+    // Waits until no job is in flight, from any thread (does not take part); a standing job is in
+    // flight until something ends it.
     void WaitIdle();
     uint32_t Threads();  // the count the next job runs on
 
