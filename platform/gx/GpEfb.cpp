@@ -363,7 +363,8 @@ constexpr uint64_t kSpreadPixels = 1 << 15;
 void RunCopyJob(uint64_t pixels, int count, detail::Workers::Task fn, void* ctx) {
     detail::Workers& workers = detail::Workers::Instance();
     if (pixels >= kSpreadPixels) return workers.Run(count, fn, ctx);
-    workers.Finish();  // nothing of a job before may still be running beside it
+    // The rasteriser's standing job may still be on, but its bands are all done (the copy's
+    // barrier came first): its workers only wait for the next batch, so it is left on.
     for (int i = 0; i < count; ++i) fn(ctx, i);
 }
 

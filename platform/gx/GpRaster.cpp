@@ -90,8 +90,10 @@ struct GpRasteriser::Batch {
     // one of a draw that passes every alpha and replaces pixels without reading them.
     bool mayHide = false;
     bool anyUntested = false;  // a triangle of a draw whose alpha compare passes every alpha
+    uint64_t area = 0;         // the triangles' bounding rectangles added up, in pixels
     void Reset() {
         triangles.clear();
+        area = 0;
         pipelinesUsed = 0;
         bandLo = kBands, bandHi = -1;
         columnLo = int(kEfbWidth), columnHi = -1;
@@ -114,8 +116,11 @@ struct GpRasteriser::BandQueue {
         uint64_t written = 0;           // pixels, kept by the thread that holds the band
         uint64_t hidden = 0;            // colours not worked out, kept alike
     } bands[kBands];
-    // The workers' standing job: on while batches are queued, ended at the barrier.
+    // The workers' standing job: started at the first hand-over, and kept through barriers (its
+    // workers wait on `wake` for the next batch as they would in the pool) until another job of
+    // the pool, a change of the thread count or the rasteriser's end ends it.
     bool running = false;
+    uint32_t threads = 0;  // the thread count it was started at
     std::atomic<bool> closing{false};
     std::atomic<uint32_t> sleepers{0};        // workers waiting for a batch
     std::atomic<uint64_t> signals{0};         // counts the calls to look again
@@ -193,14 +198,21 @@ struct GpRasteriser::BandQueue {
             processorWaits.store(true);
             if (!ready()) progress.wait(lk);
             processorWaits.store(false);
+            detail::WokeAfterSpin();
         }
     }
-    // Tells sleeping workers to look again.
-    void WakeWorkers() {
+    // Tells sleeping workers to look again: at most `bands` of them, as a batch over fewer bands
+    // than there are sleepers has no work for the rest (those awake look at every band anyway).
+    void WakeWorkers(uint32_t bands = kBands) {
         signals.fetch_add(1);
-        if (sleepers.load() == 0) return;
+        const uint32_t asleep = sleepers.load();
+        if (asleep == 0) return;
         { std::lock_guard<std::mutex> lk(lock); }
-        wake.notify_all();
+        if (bands >= asleep) {
+            wake.notify_all();
+        } else {
+            for (uint32_t k = 0; k < bands; ++k) wake.notify_one();
+        }
     }
     // A worker of the standing job: shades what is queued, sleeps while nothing is, and leaves
     // once the job is closing and nothing is left that it could take. On the processor's own
@@ -213,13 +225,18 @@ struct GpRasteriser::BandQueue {
             const uint64_t seen = q.signals.load();
             if (q.ShadeSome(start, ~uint64_t(0))) continue;
             if (own || q.closing.load()) return;
+            if (detail::Workers::Instance().Help()) continue;
             if (detail::SpinUntil([&] { return q.signals.load() != seen || q.closing.load(); })) continue;
             std::unique_lock<std::mutex> lk(q.lock);
             q.sleepers.fetch_add(1);
             if (q.signals.load() == seen && !q.closing.load()) q.wake.wait(lk);
             q.sleepers.fetch_sub(1);
+            lk.unlock();
+            detail::WokeAfterSpin();
         }
     }
+    // Wakes every idle worker for a job of the pool run beside the standing one.
+    static void Poke(void* ctx, int) { static_cast<BandQueue*>(ctx)->WakeWorkers(); }
     // Ends the standing job: called by the workers' Finish, on the processor's thread.
     static void Stop(void* ctx, int) {
         BandQueue& q = *static_cast<BandQueue*>(ctx);
@@ -404,6 +421,7 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
     mPipelineReady = false;
     if (!mQueued) {
         mInline = detail::Workers::Instance().Threads() <= 1;
+        if (mInline) EndWorkers();  // started at more threads before
         if (!mQueue) {
             mQueue = std::make_unique<BandQueue>();
             mQueue->owner = this;
@@ -465,7 +483,16 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
 }
 
 
-GpRasteriser::~GpRasteriser() { Finish(); }
+GpRasteriser::~GpRasteriser() {
+    Finish();
+    EndWorkers();
+}
+
+void GpRasteriser::EndWorkers() {
+    if (!mQueue || !mQueue->running) return;
+    detail::Workers::Instance().Finish();
+    mQueue->running = false;
+}
 
 const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
     if (mPipelineReady) return *mPipeline;
@@ -732,6 +759,8 @@ void GpRasteriser::Queue(const Queued& q) {
     mQueued = true;
     b.bandLo = std::min(b.bandLo, (q.minY - q.d->offsetY) / kBandRows);
     b.bandHi = std::max(b.bandHi, (q.maxY - q.d->offsetY) / kBandRows);
+    b.area += uint64_t(std::clamp(q.maxX - q.minX + 1, 0, int(kEfbWidth))) *
+              uint64_t(std::clamp(q.maxY - q.minY + 1, 0, int(kEfbHeight)));
     b.columnLo = std::min(b.columnLo, q.minX - q.d->offsetX);
     b.columnHi = std::max(b.columnHi, q.maxX - q.d->offsetX);
     if (q.d->alphaAlways) {
@@ -742,6 +771,16 @@ void GpRasteriser::Queue(const Queued& q) {
     Publish();
     // The draw goes on in the next batch, with its own copy of the setup.
     mPipelineReady = false;
+}
+
+// Sleeping workers a batch wakes: one for each kAreaAWorker pixels of its triangles' rectangles
+// (a wake-up costs about what shading that many plain pixels does), at least one and no more
+// than it has bands. The skater's shadow pass (1,800 triangles over 64 x 64 pixels) woke all seven
+// workers at each of its batches for a few microseconds of shading each.
+uint32_t GpRasteriser::WorkersFor(const Batch& b) {
+    constexpr uint64_t kAreaAWorker = 16384;
+    const uint64_t bands = uint64_t(std::max(b.bandHi - b.bandLo + 1, 1));
+    return uint32_t(std::clamp<uint64_t>(b.area / kAreaAWorker, 1, bands));
 }
 
 // Hands the filling batch to the workers and makes the next slot the filling one, once every band
@@ -762,9 +801,11 @@ void GpRasteriser::Publish() {
         q.closing.store(false);
         q.running = true;
         const int threads = int(detail::Workers::Instance().Threads());
-        detail::Workers::Instance().Start(std::max(threads, 2), BandQueue::Work, &q, BandQueue::Stop);
+        q.threads = uint32_t(threads);
+        detail::Workers::Instance().Start(std::max(threads, 2), BandQueue::Work, &q, BandQueue::Stop,
+                                          BandQueue::Poke);
     }
-    q.WakeWorkers();
+    q.WakeWorkers(WorkersFor(q.slots[(next - 1) % BandQueue::kSlots]));
     if (next >= BandQueue::kSlots) q.WaitUntil([&] { return q.SlowestBand() > next - BandQueue::kSlots; });
     q.Filling().Reset();
 }
@@ -774,8 +815,10 @@ void GpRasteriser::Finish() {
     BandQueue& q = *mQueue;
     Publish();
     q.WaitUntil([&] { return q.SlowestBand() == q.published.load(); });
-    if (q.running) detail::Workers::Instance().Finish();
-    q.running = false;
+    // Every band is done, so the workers have nothing to read until the next hand-over; they are
+    // left waiting for it. Ending their job here and starting it again at the next batch made
+    // every barrier two wake-ups of each worker.
+    if (q.running && detail::Workers::Instance().Threads() != q.threads) EndWorkers();
     for (BandQueue::Band& b : q.bands) {
         mPixelsWritten += std::exchange(b.written, 0);
         mColoursHidden += std::exchange(b.hidden, 0);

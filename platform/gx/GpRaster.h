@@ -98,6 +98,8 @@ private:
     bool RowSpan(const Queued& q, int y, int* lo, int* hi, size_t* rowAt) const;
     void Queue(const Queued& q);
     void Publish();
+    void EndWorkers();  // ends the workers' standing job when it runs
+    static uint32_t WorkersFor(const Batch& b);
     Pipeline* NewPipeline(Batch& b);
 
     std::span<uint32_t> mColor, mDepth;

@@ -2,6 +2,7 @@
 // pictures (each channel within a stated tolerance) and with pixel values worked out by hand.
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cfenv>
 #include <cstring>
@@ -1096,6 +1097,110 @@ TEST(GxWorkers, AStandingJobEndsWhenTheNextJobStarts) {
     workers.Finish();
     EXPECT_EQ(standing.stops.load(), 1) << "stopped once";
     platform::gx::SetRasterThreads(0);
+}
+
+// A job Run while a standing job that can be poked is on goes to that job's workers (through Help)
+// and leaves the standing job running: the processor's copies between batches must not make every
+// worker leave the band queue and be woken again. The index the caller runs first waits until
+// another thread has run one, so the job only ends if the standing job's workers take part. The
+// side job carries the caller's rounding, and a worker's own is back after it helped.
+TEST(GxWorkers, AJobRunBesideAStandingJobGoesToItsWorkersAndLeavesItRunning) {
+    platform::gx::SetRasterThreads(4);
+    struct Standing {
+        std::atomic<bool> stop{false};
+        std::atomic<int> pokes{0}, stops{0}, left{0}, helped{0}, roundingLost{0};
+    } standing;
+    struct Side {
+        std::thread::id caller;
+        std::atomic<int> runs[32];
+        std::atomic<int> elsewhere{0}, wrongRounding{0}, callerWaited{0};
+    } side;
+    for (auto& r : side.runs) r.store(0);
+    side.caller = std::this_thread::get_id();
+    auto& workers = platform::gx::detail::Workers::Instance();
+    workers.Start(
+        4,
+        [](void* ctx, int) {
+            auto* s = static_cast<Standing*>(ctx);
+            const int rounding = std::fegetround();
+            while (!s->stop.load()) {
+                if (platform::gx::detail::Workers::Instance().Help()) {
+                    s->helped.fetch_add(1);
+                    if (std::fegetround() != rounding) s->roundingLost.fetch_add(1);
+                    continue;
+                }
+                std::this_thread::yield();
+            }
+            s->left.fetch_add(1);
+        },
+        &standing,
+        [](void* ctx, int) {
+            auto* s = static_cast<Standing*>(ctx);
+            s->stops.fetch_add(1);
+            s->stop.store(true);
+        },
+        [](void* ctx, int) { static_cast<Standing*>(ctx)->pokes.fetch_add(1); });
+    const int oldRounding = std::fegetround();
+    std::fesetround(FE_DOWNWARD);
+    workers.Run(32, [](void* ctx, int i) {
+        auto* s = static_cast<Side*>(ctx);
+        if (std::fegetround() != FE_DOWNWARD) s->wrongRounding.fetch_add(1);
+        if (std::this_thread::get_id() == s->caller) {
+            if (s->callerWaited.fetch_add(1) == 0) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (s->elsewhere.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+            }
+        } else {
+            s->elsewhere.fetch_add(1);
+        }
+        s->runs[i].fetch_add(1);
+    }, &side);
+    std::fesetround(oldRounding);
+    EXPECT_GT(side.elsewhere.load(), 0) << "the standing job's workers took part";
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(side.runs[i].load(), 1) << i;
+    EXPECT_EQ(side.wrongRounding.load(), 0);
+    EXPECT_GE(standing.pokes.load(), 1);
+    EXPECT_EQ(standing.stops.load(), 0) << "still running";
+    EXPECT_EQ(standing.left.load(), 0);
+    int again[8] = {};
+    workers.Run(8, [](void* ctx, int i) { static_cast<int*>(ctx)[i] += 1; }, again);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(again[i], 1) << "a second job beside it, index " << i;
+    workers.Finish();
+    EXPECT_EQ(standing.stops.load(), 1);
+    EXPECT_EQ(standing.left.load(), 4);
+    EXPECT_GT(standing.helped.load(), 0);
+    EXPECT_EQ(standing.roundingLost.load(), 0) << "a worker's own rounding is back after it helped";
+    platform::gx::SetRasterThreads(0);
+}
+
+// A thread whose waits outlast its spin stops spinning: every spin that a long sleep followed
+// halves the next, down to none, and then it does not spin at all (it looks once and sleeps).
+TEST(GxWorkers, SpinsThatLongSleepsFollowShrinkToNone) {
+    platform::gx::SetRasterThreads(1);
+    bool spins = true;
+    std::thread([&spins] {  // a thread of its own, so that no wait before has taught it anything
+        namespace d = platform::gx::detail;
+        uint32_t budget = d::SpinBudgetMicroseconds();
+        if (budget == 0) {
+            spins = false;
+            return;
+        }
+        int looks = 0;
+        auto never = [&] { ++looks; return false; };
+        while (budget > 0) {
+            EXPECT_FALSE(d::SpinUntil(never));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            d::WokeAfterSpin();
+            EXPECT_EQ(d::SpinBudgetMicroseconds(), budget / 2);
+            budget = d::SpinBudgetMicroseconds();
+        }
+        looks = 0;
+        EXPECT_FALSE(d::SpinUntil(never));
+        EXPECT_EQ(looks, 1) << "no spin once the budget is gone";
+        EXPECT_TRUE(d::SpinUntil([] { return true; }));
+    }).join();
+    platform::gx::SetRasterThreads(0);
+    if (!spins) GTEST_SKIP() << "one core: no thread spins";
 }
 
 // ----- The health-and-safety screen -----------------------------------------------------------
