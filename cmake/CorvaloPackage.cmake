@@ -62,7 +62,13 @@ endfunction()
 # minutes, so its tests get a longer time limit than the suite's default and count as two
 # processors when ctest fills its slots (each game has a graphics and an audio thread beside its
 # main one), which keeps a full machine from slowing every run past its limit at once.
-set(CORVALO_GAME_RUN_TIMEOUT 1500)
+# Under the sanitizers a game runs several times slower, and the longest test (the career ride, twice
+# from the main menu) outgrows the plain build's limit on a loaded host.
+if(CORVALO_SANITIZE)
+  set(CORVALO_GAME_RUN_TIMEOUT 3600)
+else()
+  set(CORVALO_GAME_RUN_TIMEOUT 1500)
+endif()
 function(corvalo_test name)
   cmake_parse_arguments(T "GAME_RUNS" "SERIAL" "" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
