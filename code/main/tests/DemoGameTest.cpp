@@ -343,7 +343,7 @@ TEST_F(DemoDisc, TheFrontEndStartsAGameOnTheDiscsLevelThatPlaysAtSixtyStepsAndTh
     EXPECT_FLOAT_EQ(p.gravityY, -9.8f);
     EXPECT_EQ(p.staticAssemblies, 16u) << "the plane, kicker, ledge, wall, rail, bench, the park's four walls and its six pieces";
     EXPECT_TRUE(p.skaterSpawned) << "player 0 at the freeskate spawn point";
-    EXPECT_EQ(p.careerRecords, 17) << "the disc's career table (with the sign-up race, film and anywhere photo, and the ten of the career's chapters)";
+    EXPECT_EQ(p.careerRecords, 21) << "the disc's career table (with the sign-up race, film and anywhere photo, the ten of the career's chapters, the three street contests and the sponsor's pick)";
     // The player UI turned the teleport into the skater manager's command: the skater stands there.
     EXPECT_TRUE(p.playerUI);
     ASSERT_TRUE(p.teleported);
