@@ -793,6 +793,52 @@ TEST_F(BoardRide, APushHeldThroughALandingPushesAgainWithinHalfASecond) {
     EXPECT_GT(most, after + 0.3f) << "the push adds speed";
 }
 
+// An ollie on the flat from a run-up at several speeds: the wheels meet the ground again with the
+// board still rolling. The fall's speed goes into the ground, but along the ground the board keeps
+// most of what it flew with: a quarter of a second after the landing it rolls at 85 % or more of
+// its speed over the ground just before the wheels touched. The trace's speed is the deck's whole
+// speed, fall included; this measures the deck's velocity in the ground plane.
+struct FlatLanding {
+    float runUp;  // m/s pushed to before the ollie
+};
+
+class BoardLanding : public BoardRide, public ::testing::WithParamInterface<FlatLanding> {
+protected:
+    float Along() const {
+        const Vec3 v = Out().mSkateboardMotion->mDeckVelocity;
+        return std::sqrt(v.x * v.x + v.z * v.z);
+    }
+};
+
+TEST_P(BoardLanding, AnOllieLandedOnTheFlatRollsAwayWithMostOfItsSpeedAlongTheGround) {
+    ASSERT_TRUE(StartOnTheOpenPlane());
+    PushTo(GetParam().runUp);
+    ASSERT_GE(rows.back().speed, GetParam().runUp);
+    Ride({kRoll}, 20);  // the push's last stroke over
+    Ride({kOllie});
+    std::vector<float> along;  // by step from the ollie on
+    bool air = false;
+    size_t land = 0;
+    for (int i = 0; i < 150 && land == 0; ++i) {
+        Ride({kRoll});
+        along.push_back(Along());
+        air = air || IsAirState(rows.back().state);
+        if (air && rows.back().wheels > 0) land = along.size() - 1;
+    }
+    ASSERT_TRUE(air) << "the ollie leaves the ground";
+    ASSERT_GT(land, 0u) << "and touches down";
+    const float flying = along[land - 1];
+    const size_t touched = rows.size() - 1;
+    Ride({kRoll}, 15);
+    for (size_t i = touched; i < rows.size(); ++i)
+        ASSERT_NE(rows[i].state, PHYSICS_STATE_WIPEOUT_GROUND) << "wiped out at step " << rows[i].step;
+    ASSERT_EQ(rows.back().state, PHYSICS_STATE_PHYSICS_GROUND) << "rolling again";
+    EXPECT_GE(Along(), 0.85f * flying) << "flew at " << flying << " m/s over the ground, touched down at step "
+                                       << rows[touched].step;
+}
+
+INSTANTIATE_TEST_SUITE_P(RunUps, BoardLanding, ::testing::Values(FlatLanding{2.5f}, FlatLanding{3.5f}, FlatLanding{5.0f}));
+
 // The demo's board asks for no wheel drives: the skater's ragdoll and the board's trucks and hook
 // take 49 of the world's 50 drives, so the four wheel drives it could ask for have no room (the
 // controller would say so and build the board without them). The board it builds rides on its
@@ -834,6 +880,8 @@ protected:
         const auto* c = graph ? graph->GetController() : nullptr;
         const auto* state = c ? c->GetCurrentState() : nullptr;
         motion.push_back(state ? state->GetName() : "");
+        const Vec3 v = Out().mSkateboardMotion->mDeckVelocity;
+        along.push_back(std::sqrt(v.x * v.x + v.z * v.z));
         return r;
     }
     // Pushing until the deck passes `x` (at most 15 s).
@@ -850,6 +898,7 @@ protected:
         std::fflush(stdout);
     }
     std::vector<std::string> motion;  // by row, from StartInLane on
+    std::vector<float> along;         // by row, from StartInLane on: the deck's speed over the ground
 };
 
 // The first row at or after `from` whose deck has passed `x` going -x; rows.size() for none.
@@ -906,6 +955,14 @@ TEST_F(ParkRide, TheKickersCurvedFootKeepsTheSpeedAndTheOllieLeavesItsLip) {
     EXPECT_GT(peak, park::kParkKickerHeight + 0.3f) << "flew off the lip";
     EXPECT_LT(rows[land].deck.x, park::kParkKickerLipX - 0.5f) << "landed past the kicker's back";
     EXPECT_LT(rows[land].deck.y, 0.2f) << "on the ground";
+    // Down from the height of the lip and more, the fall's speed goes into the ground; over the
+    // ground the board rolls away a quarter of a second later with 85 % or more of its flight's.
+    size_t touched = pop;
+    while (touched < land && !(IsAirState(rows[touched].state) && rows[touched].wheels > 0)) ++touched;
+    ASSERT_GT(touched, pop);
+    ASSERT_LT(land + 15, along.size());
+    EXPECT_GE(along[land + 15], 0.85f * along[touched - 1])
+        << "flew at " << along[touched - 1] << " m/s over the ground, touched down at step " << rows[touched].step;
 }
 
 // The gap: an ollie off the launch ramp's lip clears the metre of open ground and lands on the
