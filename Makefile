@@ -39,14 +39,15 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
-# Leaks inside system libraries are dropped by tests/lsan-suppressions.txt (each line one library);
-# the full unwinder on every allocation gives leaks their whole stacks, through libraries built
-# without frame pointers, so those lines can match (a game run costs no more time with it).
+# Leaks inside system libraries are dropped by tests/lsan-suppressions.txt (each line one library).
+# The unwinder on allocation is set to ASan's fast one, whatever the caller's environment says: the
+# full one (fast_unwind_on_malloc=0) leaves a window run stuck at its first frame inside the C
+# runtime's unwinder (docs/architecture/build.md).
 test-asan: setup
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Dev -DCORVALO_SANITIZE=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan-suppressions.txt print_suppressions=0" \
-	  ASAN_OPTIONS="fast_unwind_on_malloc=0" ctest --output-on-failure -j $(JOBS) --timeout 600
+	  ASAN_OPTIONS="fast_unwind_on_malloc=1" ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The same build and tests with clang instead of gcc: code that only one compiler accepts, and
 # results that hang on what the language leaves to the compiler, show here.
