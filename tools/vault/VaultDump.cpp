@@ -171,8 +171,16 @@ bool Reader::Typed(const std::string& type, uint32_t size, Place at, std::string
         return true;
     }
     if (type == "Vyk::BE::tGenericUnlockItem" && size == 48) {
-        if (!onlyAt({{0, 8}, {16, 32}}) || !text(4, a, false)) return false;
+        if (!onlyAt({{0, 12}, {16, 32}}) || !text(4, a, false)) return false;
         out = "unlock " + std::to_string(be32(0)) + " " + a;
+        // The label: a text pointed at, or nothing (no pointer, the word left zero).
+        Place label;
+        if (Target({at.mBlock, at.mOffset + 8}, label)) {
+            if (!text(8, c, false)) return false;
+            out += " label " + c;
+        } else if (be32(8)) {
+            return false;
+        }
         if (be64(16) || be64(24)) out += " ref " + Name(be64(16)) + " " + Name(be64(24));
         return true;
     }

@@ -386,16 +386,25 @@ bool Writer::Value(const SchemaType& type, const std::string& item, Blob& block,
         }
         return true;
     }
-    // A package's item: `unlock CATEGORY "NAME"`, or with `ref CLASS COLLECTION` for a movable
-    // object's collection (its HAL texts stay empty, the item is no sponsor).
+    // A package's item: `unlock CATEGORY "NAME"`, then `label "LABEL"` for the text label the
+    // unlock screen names it by and `ref CLASS COLLECTION` for a movable object's collection
+    // (either may be left out; the label's arguments stay empty, the item is no sponsor).
     if (type.mName == "Vyk::BE::tGenericUnlockItem" && item.rfind("unlock ", 0) == 0) {
         std::istringstream in(item.substr(7));
-        std::string category, name, ref, cls, coll;
+        std::string category, name, token, label, cls, coll;
         uint64_t value = 0;
         in >> category >> name;
-        const bool hasRef = bool(in >> ref);
-        if (!ToNumber(category, value) || name.size() < 2 || name[0] != '"' || (hasRef && (ref != "ref" || !(in >> cls >> coll)))) {
-            error = "an unlock item is unlock CATEGORY \"NAME\" [ref CLASS COLLECTION]: " + item;
+        bool hasRef = false, bad = false;
+        if (in >> token && token == "label") {
+            bad = !(in >> label) || label.size() < 2 || label.front() != '"';
+            if (!(in >> token)) token.clear();
+        }
+        if (!bad && !token.empty()) {
+            hasRef = true;
+            bad = token != "ref" || !(in >> cls >> coll) || bool(in >> token);
+        }
+        if (bad || !ToNumber(category, value) || name.size() < 2 || name[0] != '"') {
+            error = "an unlock item is unlock CATEGORY \"NAME\" [label \"LABEL\"] [ref CLASS COLLECTION]: " + item;
             return false;
         }
         std::vector<uint8_t> bytes(48, 0);
@@ -411,6 +420,11 @@ bool Writer::Value(const SchemaType& type, const std::string& item, Blob& block,
         text.push_back(0);
         block.Set(at, bytes);
         Pointer(blockIndex, at + 4, kValueBlock, mBlocks[kValueBlock].Put(text, 1));
+        if (!label.empty()) {
+            std::vector<uint8_t> labelText(label.begin() + 1, label.end());
+            labelText.push_back(0);
+            Pointer(blockIndex, at + 8, kValueBlock, mBlocks[kValueBlock].Put(labelText, 1));
+        }
         return true;
     }
     // A placed sprite: `sprite "LOCATION" TEMPLATE`, the template a presentation_spritetemplates

@@ -189,6 +189,16 @@ TEST(HUDRun, TheContestLeftAloneRunsOutAndSaysItIsLost) {
             for (uint32_t x = 186; x < 451; ++x) best = std::max(best, Contrast(Pixel(shown[i], x, y), panel));
     }
     EXPECT_GE(best, 4.5) << "the failed message's ink against its panel";
+    // The panel holds its message for a few seconds, then goes down and stays down: nothing else
+    // is told after the contest.
+    size_t down = shown.size();
+    for (size_t i = told; i < shown.size() && down == shown.size(); ++i)
+        if (shown[i].width == 640 && !CentralPanel(shown[i])) down = i;
+    ASSERT_LT(down, shown.size()) << "the failed message's panel never goes down";
+    EXPECT_GT(down - told, 60u) << "the message is up long enough to be read";
+    size_t upAgain = 0;
+    for (size_t i = down; i < shown.size(); ++i) upAgain += shown[i].width == 640 && CentralPanel(shown[i]);
+    EXPECT_EQ(upAgain, 0u) << "the panel came back with nothing new to tell";
 }
 
 // The contest's objective list at the left: the challenge type's and the contest's titles, the

@@ -29,6 +29,7 @@ type Vyk::Challenge::tVisualEditorData 32
 type Vyk::Challenge::tCompiledLua 12
 type Vyk::Challenge::tObjectiveDefinition 20
 type Vyk::Challenge::tHighlightDefinition 20
+type Vyk::BE::tGenericUnlockItem 48
 class boards layout 16
   field width Qe::Reflection::Float offset 0
   field maker Qe::Reflection::Text
@@ -47,6 +48,7 @@ class skater layout 40 reserve 8
   field script Vyk::Challenge::tCompiledLua
   field conditions Vyk::Challenge::tObjectiveDefinition array 2
   field highlight Vyk::Challenge::tHighlightDefinition
+  field items Vyk::BE::tGenericUnlockItem array 3
 end
 )";
 
@@ -162,6 +164,10 @@ TEST(VaultFile, BadSchemasAndSourcesNameTheirLine) {
         {"collection skater a\nconditions = [objective \"T\" \"A\" lua]\nend\n", "an objective is"},
         {"collection skater a\nhighlight = highlight soon \"a\" \"b\"\nend\n", "a highlight is"},
         {"collection skater a\nhighlight = highlight 2 \"a\"\nend\n", "a highlight is"},
+        {"collection skater a\nitems = [unlock 0 \"tee\" label]\nend\n", "an unlock item is"},
+        {"collection skater a\nitems = [unlock 0 \"tee\" label TEE]\nend\n", "an unlock item is"},
+        {"collection skater a\nitems = [unlock 0 \"tee\" ref boards street label \"TEE\"]\nend\n", "an unlock item is"},
+        {"collection skater a\nitems = [unlock 0 \"tee\" tag \"TEE\"]\nend\n", "an unlock item is"},
     };
     for (const auto& [text, message] : unwritable) {
         std::vector<vault::SourceCollection> parsed;
@@ -346,7 +352,8 @@ TEST(VaultFile, RecordFormsAndChunksDumpToSourcesThatBuildBackByteForByte) {
             "collection skater forms\n  markers = [visual location \"the start\" 11, visual trigger 7 4]\n"
             "  script = source inline \"return x == \\\"y\\\"\"\n"
             "  conditions = [objective \"Grind far\" \"d:5\" inline \"return true\", objective \"\" \"\" inline \"\"]\n"
-            "  highlight = highlight 2.5 \"a b\" \"c\"\nend\n"
+            "  highlight = highlight 2.5 \"a b\" \"c\"\n"
+            "  items = [unlock 0 \"tee\" label \"CAR_UNLOCK_TSHIRT\", unlock 10 \"bench\" label \"BENCH\" ref boards street, unlock 1 \"deck\"]\nend\n"
             "collection handlers one\n  label = \"first\"\n  ChunkName = \"named.lua\"\n  chunk = lua \"named.lua\"\n"
             "  after = ref boards street\nend\n"
             "collection handlers two\n  after = ref boards park\n  chunk = lua \"plain.lua\"\nend\n");
@@ -356,7 +363,10 @@ TEST(VaultFile, RecordFormsAndChunksDumpToSourcesThatBuildBackByteForByte) {
     ExpectDumpBuildsBack(schema.string(), out, schema.parent_path().string());
     const std::string dumped = corvalo::test::ReadHostFile(schema.parent_path() / "dump" / "skater.txt");
     for (const char* line : {"  markers = [visual location \"the start\" 11, visual trigger 7 4]\n",
-                             "  highlight = highlight 2.5 \"a b\" \"c\"\n", "  chunk = lua \"named.lua\"",
+                             "  highlight = highlight 2.5 \"a b\" \"c\"\n",
+                             "  items = [unlock 0 \"tee\" label \"CAR_UNLOCK_TSHIRT\", unlock 10 \"bench\" label \"BENCH\" ref boards street, "
+                             "unlock 1 \"deck\"]\n",
+                             "  chunk = lua \"named.lua\"",
                              "  chunk = lua \"two.lua\""})
         EXPECT_NE(dumped.find(line), std::string::npos) << line << "in\n" << dumped;
     EXPECT_NE(corvalo::test::ReadHostFile(schema.parent_path() / "dump" / "two.lua").find("vars.y = \"two\""), std::string::npos);

@@ -961,4 +961,27 @@ TEST_F(DiscCareerTest, PickingAlderUnlocksItsDeckAndShowsItOnTheUnlockScreen) {
     EXPECT_EQ(progression->mCachedCompleteChallengeIndex, -1);
 }
 
+// The unlock screen names a clothing item, a board part or a movable object by the text label it
+// carries: every such item of the disc's reward packages has one, or the screen shows a blank row.
+TEST_F(DiscCareerTest, TheRewardPackagesListedItemsCarryTheLabelTheUnlockScreenNamesThemBy) {
+    LoadDisc();
+    PackageUnlockManager& packages = progression->GetPointsUnlockManager().GetPackageUnlockManager();
+    struct Case {
+        const char* package;
+        std::vector<std::string> labels;  // of its clothes, board parts and movable objects, in order
+    };
+    const Case cases[] = {{"reward_demo", {"CAR_UNLOCK_TSHIRT", "CAR_UNLOCK_BENCH"}}, {"reward_board_alder", {"CAR_UNLOCK_BOARD", "CAR_UNLOCK_BOARD"}}};
+    for (const Case& c : cases) {
+        Unlocks().mNewItemsList.clear();
+        EXPECT_TRUE(packages.Unlock(c.package)) << c.package;
+        std::vector<std::string> labels;
+        for (const Vyk::BE::tGenericUnlockItem& item : Unlocks().mNewItemsList)
+            if (item.eType == Vyk::BE::eUNLOCK_CLOTHING || item.eType == Vyk::BE::eUNLOCK_BOARDACCESSORIES ||
+                item.eType == Vyk::BE::eUNLOCK_MOVABLEOBJECTS)
+                labels.push_back(item.szUnlockHALID.get() ? item.szUnlockHALID.get() : "");
+        EXPECT_EQ(labels, c.labels) << c.package;
+    }
+    Unlocks().mNewItemsList.clear();
+}
+
 }  // namespace
