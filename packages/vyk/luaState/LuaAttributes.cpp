@@ -12,6 +12,7 @@
 #include "luabinding/LuaBindUtil.h"
 #include "ztcore/Endian.h"
 #include "ztcore/Ptr32.h"
+#include "ztcore/Unaligned.h"
 
 extern "C" {
 #include "lua.h"
@@ -21,9 +22,10 @@ namespace Vyk {
 
 namespace {
 
-// Lua numbers are single precision: wider values arrive rounded.
+// Lua numbers are single precision: wider values arrive rounded. A plain 8-byte field needs only
+// a 4-byte step in the vault's layouts, so the value is read as bytes wherever it lies.
 template <typename T> void PushNumber(lua_State* L, const Attrib::Attribute& a, uint32_t i) {
-    lua_pushnumber(L, lua_Number(T(a.Get<be<T>>(i))));
+    lua_pushnumber(L, lua_Number(T(a.Get<unaligned_be<T>>(i))));
 }
 
 void PushChar(lua_State* L, const Attrib::Attribute& a, uint32_t i) {

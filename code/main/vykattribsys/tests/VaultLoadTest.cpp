@@ -734,6 +734,104 @@ TEST_F(VaultLoad, ArraysOfReferenceRecordsOfTheGamesOwnSizesReadEveryElementInPl
         "Vyk::Challenge::tSpawnLivingWorldOnWaypointInfo");
 }
 
+TEST_F(VaultLoad, HandledTypesSmallerThanTheirRecordsRefuseTheirRecords) {
+    // The spawn record's handler copies and cleans its whole 36 bytes whatever size the vault
+    // gives the type: a smaller size would have it run past each value, and past an array's end.
+    using Spawn = Vyk::Challenge::tGlobalSpawnCharacterInfo;
+    const char* const typeName = "Vyk::Challenge::tGlobalSpawnCharacterInfo";
+    struct Case {
+        uint32_t size;  // the type's size in the vault
+        bool loads;
+    };
+    const Case cases[] = {
+        {20, false},  // short of the reference's cache word too
+        {24, false},  // the reference alone
+        {32, false},
+        {35, false},
+        {36, true},   // the record as the game lays it out
+        {37, true},
+        {40, true},
+        {48, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string schemaText = std::string(R"(
+type Qe::Reflection::Float 4
+type Qe::Reflection::Text 4
+type Attrib::RefSpec 24
+type )") + typeName + " " + std::to_string(c.size) + R"(
+class boards layout 16 reserve 4
+  field width Qe::Reflection::Float offset 0
+  field maker Qe::Reflection::Text
+end
+class crews layout 8 reserve 4
+  field spawns )" + typeName + R"( array 2
+end
+class leaders layout 8 reserve 4
+  field spawn )" + typeName + R"(
+end
+)";
+        // Each value: a reference to the board, then words, cut or padded to the type's size.
+        auto value = [&](uint32_t tag) {
+            std::vector<uint8_t> bytes = vault::RefSpecBytes(StringToKey("boards"), StringToKey("street"));
+            for (int w = 0; w < 3; ++w) {
+                const std::vector<uint8_t> word = vault::BE32(tag + uint32_t(w));
+                bytes.insert(bytes.end(), word.begin(), word.end());
+            }
+            bytes.resize(c.size, 0xEE);
+            std::string text = "bytes";
+            for (uint8_t b : bytes) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, " %02x", b);
+                text += hex;
+            }
+            return text;
+        };
+        const std::string sources = std::string(kBoards) + "collection crews team\n  spawns = [" + value(0x100) +
+                                    ", " + value(0x200) + "]\nend\ncollection leaders captain\n  spawn = " +
+                                    value(0x300) + "\nend\n";
+        vault::Schema schema;
+        std::string error;
+        ASSERT_TRUE(vault::ParseSchema(schemaText, schema, error)) << error;
+        vault::VaultFiles files;
+        ASSERT_TRUE(vault::WriteVault(schema, Sources(sources), {}, files, error)) << error;
+        Attrib::Vault* vlt = LoadFromMemory(files);
+        ASSERT_NE(vlt, nullptr);
+        Attrib::Collection* board = Find("boards", "street");
+        ASSERT_NE(board, nullptr) << "a record without the type loads whatever its size";
+        Attrib::Collection* team = Find("crews", "team");
+        Attrib::Collection* captain = Find("leaders", "captain");
+        EXPECT_EQ(team != nullptr, c.loads);
+        EXPECT_EQ(captain != nullptr, c.loads);
+        if (team && captain) {
+            Attrib::Instance crew(team, 0);
+            Attrib::Instance leader(captain, 0);
+            const Attrib::Attribute spawns = crew.Get(StringToKey("spawns"));
+            const Attrib::Attribute spawn = leader.Get(StringToKey("spawn"));
+            ASSERT_EQ(spawns.GetLength(), 2u);
+            ASSERT_EQ(spawn.GetLength(), 1u);
+            const Attrib::TypeDesc& type = Attrib::Database::sThis->GetTypeDesc(spawns.GetType());
+            ASSERT_NE(type.mHandler, nullptr);
+            const std::pair<const Spawn*, uint32_t> values[] = {
+                {&spawns.Get<Spawn>(0), 0x100u}, {&spawns.Get<Spawn>(1), 0x200u}, {&spawn.Get<Spawn>(0), 0x300u}};
+            for (const auto& [v, tag] : values) {
+                EXPECT_EQ(v->mReference.GetCollection(), board);
+                for (int w = 0; w < 3; ++w) EXPECT_EQ(uint32_t(v->mWords[w]), tag + uint32_t(w));
+                const uint32_t held = board->RefCount();
+                Spawn copy{};
+                type.mHandler->Assign(&copy, v);
+                EXPECT_EQ(uint32_t(copy.mWords[2]), tag + 2);
+                EXPECT_EQ(board->RefCount(), held + 1);
+                type.mHandler->Clean(&copy);
+                EXPECT_EQ(board->RefCount(), held);
+            }
+        }
+        vlt->Deinitialize(false);
+        EXPECT_EQ(vlt->RefCount(), 1u);
+        EXPECT_TRUE(vlt->Release());
+    }
+}
+
 TEST_F(VaultLoad, ArraysOfHandledRecordsLoadAtEveryElementSizeTheirFieldsAlign) {
     // References are held as bytes, so an array of them reads at any element size the data gives;
     // the unlock record holds 4-byte words, so its elements must stay on a 4-byte step.

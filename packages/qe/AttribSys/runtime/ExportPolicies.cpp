@@ -97,10 +97,12 @@ uint32_t AlignmentOf(const TypeDesc& type) {
 
 // One value as loaded: a cached collection address is dropped (the file's bytes are no
 // address), and a text that does not end inside a dependency block reads as null.
-// False when the value's room or its type's size cannot hold its handler's cache word or its
-// text's address: those are read whatever size the vault gives the type, so they would go
-// unsettled.
+// False when the value's room or its type's size cannot hold its handler's record, its cache word
+// or its text's address: those are read whatever size the vault gives the type, so they would go
+// unsettled or be read past the value.
 bool SettleValue(const Vault& vault, const TypeDesc& type, uint8_t* value, uint32_t room) {
+    // The handler works on its whole record, whatever size the vault gives the type.
+    if (type.mHandler && (type.mSize < type.mHandler->mRecordSize || room < type.mHandler->mRecordSize)) return false;
     if (type.mHandler && type.mHandler->mCacheSlot != ITypeHandler::kNoCacheSlot) {
         const uint32_t slot = type.mHandler->mCacheSlot;
         if (slot + 4 > room || slot + 4 > type.mSize) return false;

@@ -13,8 +13,9 @@ public:
 
     static constexpr uint16_t kNoCacheSlot = 0xFFFF;
 
-    explicit ITypeHandler(uint8_t handlerBits, uint16_t cacheSlot = kNoCacheSlot, uint8_t alignment = 8)
-        : mHandlerBits(handlerBits), mAlignment(alignment), mCacheSlot(cacheSlot) {}
+    explicit ITypeHandler(uint8_t handlerBits, uint16_t cacheSlot = kNoCacheSlot, uint8_t alignment = 8,
+                          uint32_t recordSize = 0)
+        : mHandlerBits(handlerBits), mAlignment(alignment), mCacheSlot(cacheSlot), mRecordSize(recordSize) {}
     virtual ~ITypeHandler() = default;
     virtual void Construct(void* destination, const void* source) const = 0;
     virtual void Destruct(void* value) const = 0;
@@ -28,6 +29,9 @@ public:
     // Offset of the value's cached collection address (a 32-bit word), if it has one. Loaded
     // values carry whatever the file held there, so the loader zeroes it before anything reads it.
     const uint16_t mCacheSlot;
+    // Bytes the handler's operations read and write of a value: loading refuses a value whose
+    // type the vault gives fewer, as they would run past it (and past an array's last element).
+    const uint32_t mRecordSize;
 };
 
 struct TypeDesc {

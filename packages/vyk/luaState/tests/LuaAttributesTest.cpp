@@ -107,6 +107,20 @@ std::vector<TypeCase> TypeCases() {
 
 std::string FieldName(size_t i) { return "v" + std::to_string(i); }
 
+// Laid-out 8-byte values at offsets of 4 mod 8, and what a script reads of them.
+struct WideCase {
+    const char* field;
+    const char* type;
+    uint32_t offset;
+    const char* value;
+    const char* read;
+};
+const WideCase kWideCases[] = {
+    {"wideDouble", "Qe::Reflection::Double", 4, "-3.5", "number -3.5"},
+    {"wideInt64", "Qe::Reflection::Int64", 12, "-4096", "number -4096"},
+    {"wideUInt64", "Qe::Reflection::UInt64", 20, "16777217", "number 16777216"},
+};
+
 // The schema: the class "luatypes" with one field per case, arrays and a laid-out value; the
 // class "luatarget" that references name; "luaother", the first data provider.
 std::string Schema(const std::vector<TypeCase>& cases) {
@@ -119,7 +133,7 @@ std::string Schema(const std::vector<TypeCase>& cases) {
         out += "type " + name + " " + std::to_string(size) + "\n";
     };
     for (const TypeCase& c : cases) declare(c.type, c.size);
-    out += "class luatypes layout 8\n";
+    out += "class luatypes layout 32\n";
     for (size_t i = 0; i < cases.size(); ++i) {
         const bool wide = cases[i].size >= 8;
         out += "  field " + FieldName(i) + " " + cases[i].type + (wide ? " align 8" : "") + "\n";
@@ -129,6 +143,9 @@ std::string Schema(const std::vector<TypeCase>& cases) {
     out += "  field refs Attrib::RefSpec array 2 align 8\n";
     out += "  field volumes Vyk::Challenge::tTriggerVolumeInstanceID array 2 align 8\n";
     out += "  field laid Qe::Reflection::Int32 offset 0\n";
+    // Plain 8-byte values need only a 4-byte step in a layout: these lie 4 bytes off 8.
+    for (const WideCase& w : kWideCases)
+        out += std::string("  field ") + w.field + " " + w.type + " offset " + std::to_string(w.offset) + "\n";
     out += "  field unset Qe::Reflection::Int32\n";
     out += "end\n";
     out += "class luatarget\n  field name Qe::Reflection::Text\n  field speed Qe::Reflection::Float\n"
@@ -146,6 +163,7 @@ std::string Sources(const std::vector<TypeCase>& cases) {
     out += "  volumes = [bytes 00 00 00 00 00 00 00 00" + KeyBytes(3) + ", bytes 00 00 00 00 00 00 00 00" +
            KeyBytes(0x100000001ull) + "]\n";
     out += "  laid = 99\n";
+    for (const WideCase& w : kWideCases) out += std::string("  ") + w.field + " = " + w.value + "\n";
     out += "end\n";
     out += "collection luatarget target\n  name = \"target-name\"\n  speed = 4.5\n  marks = [7, 8, 9]\nend\n";
     out += "collection luatarget other\n  name = \"other-name\"\nend\n";
@@ -235,6 +253,16 @@ TEST_F(LuaAttributes, EveryTypeReadsAsItsLuaValue) {
         } else {
             EXPECT_EQ(Read("return " + field), c.read) << c.type;
         }
+    }
+}
+
+TEST_F(LuaAttributes, WideValuesOffTheirAlignmentReadAsTheirLuaValue) {
+    for (const WideCase& w : kWideCases) {
+        SCOPED_TRACE(w.field);
+        const void* at = mProviders[1].GetAttributePointer(StringToKey(w.field), 0);
+        ASSERT_NE(at, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(at) % 8, 4u) << "the fixture lays the value off 8";
+        EXPECT_EQ(Read(std::string("return data.") + w.field), w.read);
     }
 }
 

@@ -63,7 +63,7 @@ static_assert(kRefSpecCache == 16);
 template <typename T, uint8_t Bits, void (*AssignFn)(T&, const T&), void (*CleanFn)(T&)>
 class HandlerOf : public ITypeHandler {
 public:
-    HandlerOf() : ITypeHandler(Bits, kCacheSlotOf<T>, uint8_t(alignof(T))) {}
+    HandlerOf() : ITypeHandler(Bits, kCacheSlotOf<T>, uint8_t(alignof(T)), uint32_t(sizeof(T))) {}
     void Construct(void*, const void*) const override {}
     void Destruct(void* value) const override {
         if constexpr ((Bits & kDestruct) != 0) CleanFn(*static_cast<T*>(value));
