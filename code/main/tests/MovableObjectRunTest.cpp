@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -223,6 +225,89 @@ TEST(CorvaloMovableObjects, AfterACharacterCutsceneTheModeViewsFromItsCameraTurn
         ++modeFrames;
     }
     EXPECT_GT(modeFrames, 3) << "no frames of the mode's first steps";
+}
+
+// Pixels of a frame that pass a test, in a rectangle: how many, and the box they fill.
+struct Marks {
+    size_t count = 0;
+    uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;  // inclusive
+    uint32_t Width() const { return count ? right - left + 1 : 0; }
+    uint32_t Height() const { return count ? bottom - top + 1 : 0; }
+};
+template <typename Test> Marks MarksIn(const Image& f, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, Test test) {
+    Marks m;
+    for (uint32_t y = top; y < bottom && y < f.height; ++y)
+        for (uint32_t x = left; x < right && x < f.width; ++x) {
+            if (!test(At(f, x, y))) continue;
+            ++m.count;
+            m.left = std::min(m.left, x), m.right = std::max(m.right, x);
+            m.top = std::min(m.top, y), m.bottom = std::max(m.bottom, y);
+        }
+    return m;
+}
+
+// The line of text among them: the band of rows holding the most of them, a row without any
+// between two rows with some counted in (an 'i' and its dot), the rest of the rectangle left out.
+template <typename Test> Marks LineIn(const Image& f, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, Test test) {
+    Marks best;
+    for (uint32_t y = top; y < bottom;) {
+        if (MarksIn(f, left, y, right, y + 1, test).count == 0) {
+            ++y;
+            continue;
+        }
+        uint32_t end = y + 1;
+        while (end < bottom && (MarksIn(f, left, end, right, end + 1, test).count > 0 ||
+                                (end + 1 < bottom && MarksIn(f, left, end + 1, right, end + 2, test).count > 0)))
+            ++end;
+        const Marks band = MarksIn(f, left, y, right, end, test);
+        if (band.count > best.count) best = band;
+        y = end;
+    }
+    return best;
+}
+
+// The debug menus' focused text (orange, on the focused row's light grey), their other text (light
+// grey on a dark grey row) and the focused row's box.
+bool FocusedText(const corvalo::test::Rgb& c) { return c.r > 175 && c.r - c.g > 40 && c.r - c.b > 50; }
+bool RowText(const corvalo::test::Rgb& c) { return c.g > 135 && c.g < 190 && std::abs(c.r - c.b) < 25; }
+bool FocusedBox(const corvalo::test::Rgb& c) { return c.r > 170 && c.g > 170 && std::abs(c.r - c.b) < 30; }
+
+// The places menu over the game, opened as movable_bench.txt opens it and left open: its column
+// stands in the middle, the first place ("demo_bench_corner") focused under the title. The place's
+// name is one line of text a debug-font line high (capitals and descenders at least 10 pixels
+// apart), wide as its 17 letters, inside a row of its own: the row's box shows above and below the
+// text, and the title's text stands on the row above. (The rows were once 9 pixels high with their
+// text a pixel high, and later the text was drawn behind the screen's camera, where none showed.)
+TEST(CorvaloMovableObjects, ThePlacesMenuShowsEachRowsTextALineHighInsideItsOwnRow) {
+    const fs::path dir = corvalo::test::DiscPath() / "movable-places-menu";
+    fs::remove_all(dir);
+    corvalo::test::WriteProfilesIn(dir / "nand", kProfile);
+    if (HasFatalFailure()) return;
+    const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "movable_bench.txt");
+    std::string log;
+    std::vector<Image> shown;
+    // Up to the A that would take the first place: the menu is open from 600 on, home let go at 630.
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --frames 645", corvalo::test::RideBefore(ride, 650), log, &shown);
+    if (HasFatalFailure()) return;
+    ASSERT_NE(log.find("GameModule: debug menu \"TELEPORT\" opens"), std::string::npos) << log;
+    ASSERT_FALSE(shown.empty());
+    const Image& f = shown.back();
+    // The column's middle, above the arrow that marks the rows below the window.
+    const Marks name = LineIn(f, 170, 40, 470, 420, FocusedText);
+    ASSERT_GT(name.count, 150u) << "no focused name drawn";
+    EXPECT_GE(name.Width(), 120u) << "the name is narrower than its letters";
+    EXPECT_GE(name.Height(), 10u) << "the name is too small to read";
+    EXPECT_LE(name.Height(), 18u) << "the name runs over more than a line";
+    // The focused row's box just above and below the text, over the text's width.
+    const Marks above = MarksIn(f, name.left, name.top - 4, name.right + 1, name.top - 2, FocusedBox);
+    const Marks below = MarksIn(f, name.left, name.bottom + 2, name.right + 1, name.bottom + 3, FocusedBox);
+    EXPECT_GT(above.count, name.Width()) << "the text touches the top of its row";
+    EXPECT_GT(below.count, name.Width() / 2) << "the text touches the bottom of its row";
+    // The title on the row above, a line of capitals, and nothing of the focused name there.
+    const Marks title = MarksIn(f, name.left, name.top - 28, name.right + 1, name.top - 6, RowText);
+    EXPECT_GT(title.count, 60u) << "no title on the row above";
+    EXPECT_GE(title.Height(), 8u) << "the title is too small to read";
+    EXPECT_EQ(MarksIn(f, name.left, name.top - 28, name.right + 1, name.top - 6, FocusedText).count, 0u);
 }
 
 }  // namespace

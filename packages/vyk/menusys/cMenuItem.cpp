@@ -1,5 +1,6 @@
 #include "menusys/cMenuItem.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -68,7 +69,13 @@ void cMenuItem::renderText(const dizov::tRect& rect, const char* text, bool box)
     const dizov::tRGBA saved = font->GetColor();
     font->SetColor(selected ? kTextSelectedColor : kTextUnselectedColor);
     const tMenuVector2 scale = Menu->MenuSys->FontScale;
-    font->Text(rect.X + kPadX, rect.Y + kPadY, FontFace::tVector2{scale.x, scale.y}, text);
+    font->SetScale(scale.x, scale.y);
+    // On whole pixels, so that a glyph's texels meet the pixels evenly (a centred column often
+    // starts half-way into one, which blurs every stroke one texel wide); at the boxes' depth, since
+    // the font's own depth for screen text, 1, lies behind the near plane of the screen-space
+    // camera the renderer draws on, where none of the text would show.
+    font->Text(std::round(rect.X + kPadX), std::round(rect.Y + kPadY), 0.0f, text);
+    font->ClearScale();
     font->SetColor(saved);
 }
 

@@ -70,6 +70,17 @@ using dizov::SingletonHolder;
 constexpr const char* kCACPresetSchema = "preset5";  // what character 0 plays
 constexpr const char* kRibbonTextures = "data\\content/world/models/visual_treatments_wii_Textures.rg2";
 constexpr const char* kRibbonModels = "data\\content/world/models/visual_treatments_wii.rg2";
+// The debug menus' text: one line of the debug font, in pixels of their 640 x 480 layout.
+constexpr float kDebugMenuLineHeight = 16.0f;
+
+// The scale at which `font` draws a line `height` pixels high. A font's scale is a text height in
+// its own units (the front end's fields pass their height as it), so the menus' default, 0.85,
+// would draw the debug font about a pixel high; a font without lines keeps that default.
+tMenuVector2 MenuFontScale(const FontFace::IFont* font, float height, tMenuVector2 fallback) {
+    const float line = font ? font->GetLineHeight() : 0.0f;
+    if (!(line > 0.0f)) return fallback;
+    return {height / line, height / line};
+}
 
 // Objects of the module live in a category with a tag; null when memory is short.
 template <typename T, typename... Args> T* NewIn(dizov::MemCategoryID category, const char* tag, Args&&... args) {
@@ -271,6 +282,7 @@ void GameModule::Load() {
     if (mMenuSys) {
         Render::cFontManager* fonts = SingletonHolder<Render::cFontManager>::Get();
         mMenuSys->Font = fonts ? fonts->GetDebugFont() : nullptr;
+        mMenuSys->FontScale = MenuFontScale(mMenuSys->Font, kDebugMenuLineHeight, mMenuSys->FontScale);
         mMenuSys->Renderer = VYKApp ? VYKApp->mMenuRenderer : nullptr;
         mMenuSys->BoxTexture = -1;
         mMenuSys->DisplayWidth = 640;
