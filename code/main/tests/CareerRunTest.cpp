@@ -21,6 +21,7 @@
 #include "tests/support/AudioBands.h"
 #include "tests/support/TestPlatform.h"
 #include "tools/audio/SampleWriter.h"
+#include "tools/progression/ProgressionTool.h"
 #include "tools/tpl/TplWriter.h"
 
 namespace {
@@ -425,6 +426,59 @@ TEST(CorvaloCareer, FromTheMatrixRaceTheLinePhotoOpensLondonWhoseStreetContestIs
     bool mapShown = false;
     for (const Image& f : shown) mapShown = mapShown || MapShown(f);
     EXPECT_TRUE(mapShown) << "no frame shows the map";
+}
+
+// White text in the unlock screen's row whose top is at `top` (its names' rows stand 40 pixels
+// apart from 160 down, left-aligned from 150 on the panel's dark blue, inside its white frame).
+size_t UnlockRowText(const Image& f, uint32_t top) {
+    size_t white = 0;
+    for (uint32_t y = top; y < top + 28; ++y)
+        for (uint32_t x = 140; x < 430; ++x) {
+            const corvalo::test::Rgb c = At(f, x, y);
+            white += c.r > 200 && c.g > 200 && c.b > 200;
+        }
+    return white;
+}
+
+// Alder's reward package on the unlock screen, from a disc copy whose points table grants it at 100
+// hero points (for the demo's own package), so that a player past them sees it when the level
+// starts. The package unlocks both halves of Alder's deck, the display deck and the in-play one the
+// board wears; the player got one deck, and the screen names it once: its first row, and no second.
+TEST(CorvaloCareer, AldersPackageOnTheUnlockScreenNamesItsDeckOnce) {
+    const fs::path dir = corvalo::test::DiscPath() / "career-alder-unlocks";
+    fs::remove_all(dir);
+    const fs::path disc = dir / "disc";
+    fs::create_directories(dir);
+    fs::copy(CORVALO_DEMO_DISC, disc, fs::copy_options::recursive);
+    std::string table = corvalo::test::ReadHostFile(fs::path(CORVALO_DISC_SOURCES) / "progression" / "wii_unlocks.txt");
+    const std::string demo = "package = \"reward_demo\"";
+    const size_t at = table.find(demo);
+    ASSERT_NE(at, std::string::npos) << "the points table no longer grants the demo's package";
+    table.replace(at, demo.size(), "package = \"reward_board_alder\"");
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> warnings;
+    std::string error;
+    ASSERT_TRUE(corvalo::tools::progression::Build(table, bytes, warnings, error)) << error;
+    std::ofstream(disc / "data" / "progression" / "wii_unlocks.sp", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    corvalo::test::WriteProfilesIn(dir / "nand", "profiles\nslot 0 name \"ALDER\" fresh hero 404 call 0 1 status 7 2 status 8 2\n");
+    if (HasFatalFailure()) return;
+    std::ofstream(dir / "in.txt") << "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n";
+    fs::create_directories(dir / "frames");
+    const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc.string()) + " --start-game --frames 480 --input " +
+                                (dir / "in.txt").string() + " --log " + (dir / "log.txt").string() + " --dump-frames " +
+                                (dir / "frames").string() + " >/dev/null 2>" + (dir / "err.txt").string();
+    ASSERT_TRUE(corvalo::test::RunsClean(command, dir / "err.txt"));
+    const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+    ASSERT_NE(Find(log, "FrontEnd: in-game screen \"fe/career/G23_Unlock\" opens"), std::string::npos) << log;
+    std::vector<Image> shown;
+    corvalo::test::ReadFrames(dir / "frames", shown);
+    if (HasFatalFailure()) return;
+    ASSERT_FALSE(shown.empty());
+    const Image& f = shown.back();
+    ASSERT_TRUE(DarkBlue(At(f, 146, 300)) && DarkBlue(At(f, 486, 300))) << "the unlock screen is not shown at the end";
+    EXPECT_GT(UnlockRowText(f, 164), 40u) << "the deck is not named";
+    EXPECT_EQ(UnlockRowText(f, 204), 0u) << "a second row";
 }
 
 }  // namespace

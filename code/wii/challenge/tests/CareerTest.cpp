@@ -962,24 +962,42 @@ TEST_F(DiscCareerTest, PickingAlderUnlocksItsDeckAndShowsItOnTheUnlockScreen) {
 }
 
 // The unlock screen names a clothing item, a board part or a movable object by the text label it
-// carries: every such item of the disc's reward packages has one, or the screen shows a blank row.
-TEST_F(DiscCareerTest, TheRewardPackagesListedItemsCarryTheLabelTheUnlockScreenNamesThemBy) {
+// carries, and leaves out one without: each thing the player gets is labelled once. Of the disc's
+// reward packages' items only a deck's in-play half goes without, the deck named "NAME" beside its
+// labelled display deck "NAME_show" of the same package, unlocked with it (two labels for the one
+// deck showed it twice; a label missing elsewhere would hide what the player got).
+TEST_F(DiscCareerTest, TheRewardPackagesLabelEachThingThePlayerGetsOnceAndOnlyADecksInPlayHalfGoesWithout) {
     LoadDisc();
     PackageUnlockManager& packages = progression->GetPointsUnlockManager().GetPackageUnlockManager();
     struct Case {
         const char* package;
         std::vector<std::string> labels;  // of its clothes, board parts and movable objects, in order
     };
-    const Case cases[] = {{"reward_demo", {"CAR_UNLOCK_TSHIRT", "CAR_UNLOCK_BENCH"}}, {"reward_board_alder", {"CAR_UNLOCK_BOARD", "CAR_UNLOCK_BOARD"}}};
+    const Case cases[] = {{"reward_demo", {"CAR_UNLOCK_TSHIRT", "CAR_UNLOCK_BENCH"}}, {"reward_board_alder", {"CAR_UNLOCK_BOARD"}}};
     for (const Case& c : cases) {
         Unlocks().mNewItemsList.clear();
         EXPECT_TRUE(packages.Unlock(c.package)) << c.package;
-        std::vector<std::string> labels;
-        for (const Vyk::BE::tGenericUnlockItem& item : Unlocks().mNewItemsList)
-            if (item.eType == Vyk::BE::eUNLOCK_CLOTHING || item.eType == Vyk::BE::eUNLOCK_BOARDACCESSORIES ||
-                item.eType == Vyk::BE::eUNLOCK_MOVABLEOBJECTS)
-                labels.push_back(item.szUnlockHALID.get() ? item.szUnlockHALID.get() : "");
+        std::vector<std::string> labels, labelledDecks, unlabelled;
+        for (const Vyk::BE::tGenericUnlockItem& item : Unlocks().mNewItemsList) {
+            if (item.eType != Vyk::BE::eUNLOCK_CLOTHING && item.eType != Vyk::BE::eUNLOCK_BOARDACCESSORIES &&
+                item.eType != Vyk::BE::eUNLOCK_MOVABLEOBJECTS)
+                continue;
+            const std::string label = item.szUnlockHALID.get() ? item.szUnlockHALID.get() : "";
+            const std::string name = item.szItemName.get() ? item.szItemName.get() : "";
+            if (!label.empty()) {
+                labels.push_back(label);
+                if (item.eType == Vyk::BE::eUNLOCK_BOARDACCESSORIES) labelledDecks.push_back(name);
+            } else {
+                EXPECT_EQ(int32_t(item.eType), int32_t(Vyk::BE::eUNLOCK_BOARDACCESSORIES)) << c.package << ": " << name;
+                unlabelled.push_back(name);
+            }
+        }
         EXPECT_EQ(labels, c.labels) << c.package;
+        for (const std::string& name : unlabelled) {
+            EXPECT_NE(std::find(labelledDecks.begin(), labelledDecks.end(), name + "_show"), labelledDecks.end())
+                << c.package << ": \"" << name << "\" has no label and no labelled display deck beside it";
+            EXPECT_TRUE(Unlocked(Vyk::BE::eUNLOCK_BOARDACCESSORIES, name.c_str())) << name;
+        }
     }
     Unlocks().mNewItemsList.clear();
 }
