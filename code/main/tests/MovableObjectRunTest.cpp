@@ -278,6 +278,7 @@ bool FocusedBox(const corvalo::test::Rgb& c) { return c.r > 170 && c.g > 170 && 
 // apart), wide as its 17 letters, inside a row of its own: the row's box shows above and below the
 // text, and the title's text stands on the row above. (The rows were once 9 pixels high with their
 // text a pixel high, and later the text was drawn behind the screen's camera, where none showed.)
+// The column keeps below the HUD's top band.
 TEST(CorvaloMovableObjects, ThePlacesMenuShowsEachRowsTextALineHighInsideItsOwnRow) {
     const fs::path dir = corvalo::test::DiscPath() / "movable-places-menu";
     fs::remove_all(dir);
@@ -308,6 +309,9 @@ TEST(CorvaloMovableObjects, ThePlacesMenuShowsEachRowsTextALineHighInsideItsOwnR
     EXPECT_GT(title.count, 60u) << "no title on the row above";
     EXPECT_GE(title.Height(), 8u) << "the title is too small to read";
     EXPECT_EQ(MarksIn(f, name.left, name.top - 28, name.right + 1, name.top - 6, FocusedText).count, 0u);
+    // The column starts below the HUD's top band, down to y 74, where the career's comment panel,
+    // drawn over the menus, would hide the title.
+    EXPECT_GT(title.top, 76u) << "the title stands in the HUD's top band";
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ constexpr const char* kRibbonTextures = "data\\content/world/models/visual_treat
 constexpr const char* kRibbonModels = "data\\content/world/models/visual_treatments_wii.rg2";
 // The debug menus' text: one line of the debug font, in pixels of their 640 x 480 layout.
 constexpr float kDebugMenuLineHeight = 16.0f;
+// How far down the menus' area starts: below the HUD's top band (the comment panel reaches y 74),
+// which the front end draws over the menus.
+constexpr int kDebugMenuYOffset = 24;
 
 // The scale at which `font` draws a line `height` pixels high. A font's scale is a text height in
 // its own units (the front end's fields pass their height as it), so the menus' default, 0.85,
@@ -283,6 +286,7 @@ void GameModule::Load() {
         Render::cFontManager* fonts = SingletonHolder<Render::cFontManager>::Get();
         mMenuSys->Font = fonts ? fonts->GetDebugFont() : nullptr;
         mMenuSys->FontScale = MenuFontScale(mMenuSys->Font, kDebugMenuLineHeight, mMenuSys->FontScale);
+        mMenuSys->MenuYOffset = kDebugMenuYOffset;
         mMenuSys->Renderer = VYKApp ? VYKApp->mMenuRenderer : nullptr;
         mMenuSys->BoxTexture = -1;
         mMenuSys->DisplayWidth = 640;
