@@ -429,10 +429,12 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
         }
     }
     int numColors = int(state.Xf(xf::kNumColors) & 3), numTexGens = int(state.Xf(xf::kNumTexGens) & 15);
-    std::vector<Vertex> v;
+    const GpVertexLayout layout = VertexLayout(state, fmt);
+    std::vector<Vertex>& v = mVertices;
+    v.clear();
     v.reserve(count);
     for (uint32_t i = 0; i < count && size_t(i + 1) * size <= vertices.size(); ++i)
-        v.push_back(TransformVertex(state, DecodeVertex(state, fmt, vertices.subspan(size_t(i) * size, size)), numColors,
+        v.push_back(TransformVertex(state, DecodeVertex(layout, vertices.subspan(size_t(i) * size, size)), numColors,
                                     std::min(numTexGens, 8)));
     size_t n = v.size();
     auto tri = [&](size_t a, size_t b, size_t c) { ClipAndDraw(v[a], v[b], v[c], state, true); };

@@ -109,6 +109,7 @@ private:
     std::vector<uint8_t> mTlut[8];   // palettes loaded into the texture memory's lookup slots
     Pipeline* mPipeline = nullptr;
     bool mPipelineReady = false;
+    std::vector<Vertex> mVertices;  // the draw's transformed vertices, kept for the next draw's room
     // Triangles fill one batch while the workers shade those before it; with one thread each
     // batch is shaded on the processor's thread once full.
     std::unique_ptr<BandQueue> mQueue;
