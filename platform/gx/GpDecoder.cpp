@@ -128,15 +128,51 @@ uint32_t VertexSize(const GpState& state, uint8_t fmt) {
     return size;
 }
 
-GpVertex DecodeVertex(const GpState& state, uint8_t fmt, std::span<const uint8_t> bytes) {
-    GpVertex v;
-    size_t at = 0;
-    const uint8_t* memory = platform::os::MemoryBase();
-    uint32_t memorySize = platform::os::MemorySize();
+GpVertexLayout VertexLayout(const GpState& state, uint8_t fmt) {
+    GpVertexLayout layout;
     for (int attr = GX_VA_PNMTXIDX; attr <= GX_VA_TEX7; ++attr) {
         uint32_t type = AttrType(state, attr);
         if (type == GX_NONE) continue;
-        v.present |= 1u << attr;
+        layout.present |= 1u << attr;
+        GpVertexLayout::Attr& a = layout.attrs[size_t(layout.count++)];
+        a.attr = uint8_t(attr);
+        a.type = uint8_t(type);
+        if (attr <= GX_VA_TEX7MTXIDX) {
+            a.size = a.step = 1;
+            continue;
+        }
+        a.size = uint8_t(DirectSize(state, fmt, attr));
+        if (type == GX_DIRECT) {
+            a.step = a.size;
+        } else {
+            uint32_t each = type == GX_INDEX8 ? 1 : 2;
+            bool threeNormals = attr == GX_VA_NRM && AttrFormat(state, fmt, attr).cnt == 3;
+            a.step = uint8_t(threeNormals ? 3 * each : each);
+            a.base = state.cp[cp::kArrayBase + attr - GX_VA_POS];
+            a.stride = state.cp[cp::kArrayStride + attr - GX_VA_POS];
+        }
+        Format f = AttrFormat(state, fmt, attr);
+        a.compType = uint8_t(f.type);
+        if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) continue;
+        a.components = uint8_t(Components(attr, f.cnt & 1));
+        a.compSize = uint8_t(ComponentSize(f.type));
+        // Normals carry a fixed fraction: 6 bits for bytes, 14 for half-words.
+        uint32_t frac = attr == GX_VA_NRM ? (a.compSize == 1 ? 6 : 14) : f.frac;
+        a.frac = uint8_t(f.type == GX_F32 ? 0 : frac);
+    }
+    return layout;
+}
+
+GpVertex DecodeVertex(const GpVertexLayout& layout, std::span<const uint8_t> bytes) {
+    static constexpr std::array<uint8_t, 36> kZero{};
+    GpVertex v;
+    v.present = layout.present;
+    size_t at = 0;
+    const uint8_t* memory = platform::os::MemoryBase();
+    uint32_t memorySize = platform::os::MemorySize();
+    for (int k = 0; k < layout.count; ++k) {
+        const GpVertexLayout::Attr& a = layout.attrs[size_t(k)];
+        const int attr = a.attr;
         if (attr <= GX_VA_TEX7MTXIDX) {
             uint8_t idx = at < bytes.size() ? bytes[at] : 0;
             at += 1;
@@ -144,38 +180,36 @@ GpVertex DecodeVertex(const GpState& state, uint8_t fmt, std::span<const uint8_t
             else v.texMtx[attr - GX_VA_TEX0MTXIDX] = idx;
             continue;
         }
-        uint32_t size = DirectSize(state, fmt, attr);
         const uint8_t* data = nullptr;
-        std::array<uint8_t, 36> zero{};
-        if (type == GX_DIRECT) {
-            data = at + size <= bytes.size() ? bytes.data() + at : zero.data();
-            at += size;
+        if (a.type == GX_DIRECT) {
+            data = at + a.size <= bytes.size() ? bytes.data() + at : kZero.data();
         } else {
-            uint32_t each = type == GX_INDEX8 ? 1 : 2;
             uint32_t index = 0;
-            if (at + each <= bytes.size()) index = each == 1 ? bytes[at] : LoadU16(bytes.data() + at);
-            bool threeNormals = attr == GX_VA_NRM && AttrFormat(state, fmt, attr).cnt == 3;
-            at += threeNormals ? 3 * each : each;
-            uint64_t address = uint64_t(state.cp[cp::kArrayBase + attr - GX_VA_POS]) +
-                               uint64_t(index) * state.cp[cp::kArrayStride + attr - GX_VA_POS];
-            data = address != 0 && address + size <= memorySize ? memory + address : zero.data();
+            if (a.type == GX_INDEX8) {
+                if (at + 1 <= bytes.size()) index = bytes[at];
+            } else if (at + 2 <= bytes.size()) {
+                index = LoadU16(bytes.data() + at);
+            }
+            uint64_t address = a.base + uint64_t(index) * a.stride;
+            data = address != 0 && address + a.size <= memorySize ? memory + address : kZero.data();
         }
-        Format f = AttrFormat(state, fmt, attr);
+        at += a.step;
         if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) {
-            v.color[attr - GX_VA_CLR0] = Color(data, f.type);
+            v.color[attr - GX_VA_CLR0] = Color(data, a.compType);
             continue;
         }
-        uint32_t n = Components(attr, f.cnt & 1), cs = ComponentSize(f.type);
-        // Normals carry a fixed fraction: 6 bits for bytes, 14 for half-words.
-        uint32_t frac = attr == GX_VA_NRM ? (cs == 1 ? 6 : 14) : f.frac;
-        for (uint32_t i = 0; i < n; ++i) {
-            float c = Component(data + i * cs, f.type, f.type == GX_F32 ? 0 : frac);
+        for (uint32_t i = 0; i < a.components; ++i) {
+            float c = Component(data + i * a.compSize, a.compType, a.frac);
             if (attr == GX_VA_POS) v.pos[i] = c;
             else if (attr == GX_VA_NRM) v.nrm[i] = c;
             else v.tex[attr - GX_VA_TEX0][i] = c;
         }
     }
     return v;
+}
+
+GpVertex DecodeVertex(const GpState& state, uint8_t fmt, std::span<const uint8_t> bytes) {
+    return DecodeVertex(VertexLayout(state, fmt), bytes);
 }
 
 bool GpSpanSource::Read(uint8_t* dst, uint32_t n) {

@@ -41,6 +41,29 @@ uint32_t VertexSize(const GpState& state, uint8_t fmt);
 // that points outside it reads as zero).
 GpVertex DecodeVertex(const GpState& state, uint8_t fmt, std::span<const uint8_t> bytes);
 
+// What decoding takes from the registers for each attribute of format `fmt`, worked out once for a
+// draw's vertices rather than at every vertex. The array bases and strides are the state's at the
+// time it is made.
+struct GpVertexLayout {
+    struct Attr {
+        uint8_t attr = 0;
+        uint8_t type = 0;       // direct, 8- or 16-bit index
+        uint8_t compType = 0;   // the component or colour type of the format
+        uint8_t frac = 0;       // fraction bits of its components (none for floats)
+        uint8_t components = 0;
+        uint8_t compSize = 0;
+        uint8_t size = 0;       // bytes of its data, direct or in its array
+        uint8_t step = 0;       // bytes it takes in the stream
+        uint64_t base = 0;      // indexed: the array's base and stride
+        uint32_t stride = 0;
+    };
+    std::array<Attr, 21> attrs{};
+    int count = 0;
+    uint32_t present = 0;
+};
+GpVertexLayout VertexLayout(const GpState& state, uint8_t fmt);
+GpVertex DecodeVertex(const GpVertexLayout& layout, std::span<const uint8_t> bytes);
+
 class IGpBackend {
 public:
     virtual ~IGpBackend() = default;

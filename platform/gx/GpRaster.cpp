@@ -418,7 +418,12 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
                           const GpState& state) {
     uint32_t size = VertexSize(state, fmt);
     if (size == 0 || count == 0) return;
-    mPipelineReady = false;
+    // The set-up reads the BP registers, two XF registers and the textures, which are looked at
+    // again only in a new texture epoch: a draw that finds all of them as the last set-up did, in
+    // the same batch, shares it.
+    if (mPipelineReady && (mSetupEpoch != mEpoch || state.bp != mSetupBp || state.Xf(xf::kNumColors) != mSetupXf[0] ||
+                           state.Xf(xf::kNumTexGens) != mSetupXf[1]))
+        mPipelineReady = false;
     if (!mQueued) {
         mInline = detail::Workers::Instance().Threads() <= 1;
         if (mInline) EndWorkers();  // started at more threads before
@@ -429,10 +434,12 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
         }
     }
     int numColors = int(state.Xf(xf::kNumColors) & 3), numTexGens = int(state.Xf(xf::kNumTexGens) & 15);
-    std::vector<Vertex> v;
+    const GpVertexLayout layout = VertexLayout(state, fmt);
+    std::vector<Vertex>& v = mVertices;
+    v.clear();
     v.reserve(count);
     for (uint32_t i = 0; i < count && size_t(i + 1) * size <= vertices.size(); ++i)
-        v.push_back(TransformVertex(state, DecodeVertex(state, fmt, vertices.subspan(size_t(i) * size, size)), numColors,
+        v.push_back(TransformVertex(state, DecodeVertex(layout, vertices.subspan(size_t(i) * size, size)), numColors,
                                     std::min(numTexGens, 8)));
     size_t n = v.size();
     auto tri = [&](size_t a, size_t b, size_t c) { ClipAndDraw(v[a], v[b], v[c], state, true); };
@@ -497,6 +504,9 @@ void GpRasteriser::EndWorkers() {
 const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
     if (mPipelineReady) return *mPipeline;
     mPipelineReady = true;
+    mSetupEpoch = mEpoch;
+    mSetupBp = state.bp;
+    mSetupXf = {state.Xf(xf::kNumColors), state.Xf(xf::kNumTexGens)};
     mPipeline = NewPipeline(mQueue->Filling());
     DrawSetup& d = mPipeline->d;
     MakeSetup(state, d);

@@ -109,6 +109,10 @@ private:
     std::vector<uint8_t> mTlut[8];   // palettes loaded into the texture memory's lookup slots
     Pipeline* mPipeline = nullptr;
     bool mPipelineReady = false;
+    std::array<uint32_t, 256> mSetupBp{};  // the registers the ready pipeline was set up from
+    std::array<uint32_t, 2> mSetupXf{};
+    uint32_t mSetupEpoch = 0;
+    std::vector<Vertex> mVertices;  // the draw's transformed vertices, kept for the next draw's room
     // Triangles fill one batch while the workers shade those before it; with one thread each
     // batch is shaded on the processor's thread once full.
     std::unique_ptr<BandQueue> mQueue;

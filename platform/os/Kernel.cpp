@@ -109,6 +109,11 @@ void UpdateNextEventLocked() {
     k.nextEvent.store(next);
 }
 
+namespace {
+bool InterruptWorkDueLocked();
+bool StepForMainLocked();
+}  // namespace
+
 // The main thread's step waits while another thread is running, was just made runnable or works
 // for an interrupt, or while an interrupt is being delivered. Waking it before all of that is over
 // would only send it back to sleep: one hand-off through the kernel for nothing.
@@ -116,8 +121,77 @@ void NotifyMainIfIdleLocked() {
     Kernel& k = K();
     if (!k.main || !k.main->blocked) return;
     if (k.running - k.overdue > 0 || k.waking > 0 || k.irqWoken > 0 || k.irqBusy) return;
+    if (k.mainWaitsInStep && tCurrent && tCurrent == k.stepper && tCurrent != k.main) {
+        // Taken over once the caller's bookkeeping is done: a step run from the middle of it would
+        // see the caller half-way into its wait.
+        k.stepForMainDue = true;
+        return;
+    }
     SignalLocked(k.main);
 }
+
+void StepForMainIfDueLocked() {
+    Kernel& k = K();
+    k.stepper = nullptr;
+    if (!k.stepForMainDue) return;
+    k.stepForMainDue = false;
+    if (!k.main || !k.main->blocked) return;
+    if (!StepForMainLocked()) SignalLocked(k.main);
+}
+
+namespace {
+
+// Every other thread waits and the main thread sleeps in its step. What the step does next on
+// waking (count the quiet point, let the interrupt thread deliver the next interrupt due, wake the
+// yielders, move the clock to the next event and wake whoever that makes due) is done here instead,
+// exactly as the step does it and as the main thread (the wake-ups it makes are the main thread's),
+// for as long as the main thread would only do that and sleep again: each such round cost two
+// hand-offs through the kernel (to the main thread and from it to whoever it woke), now one. The main
+// thread is woken when its own wait is over, when reports are held for this point (it writes them)
+// and when nothing is due on the clock; true when it may sleep on.
+bool StepForMainLocked() {
+    Kernel& k = K();
+    HostThread* m = k.main;
+    if (!k.mainWaitsInStep || tCurrent == m) return false;
+    HostThread* const caller = tCurrent;
+    tCurrent = m;
+    bool sleepOn = false;
+    for (;;) {
+        if (m->woken || NowLocked() >= m->deadline || k.mode.load() != ClockMode::Virtual) break;
+        if (k.waking > 0 || k.irqWoken > 0 || k.irqBusy || k.running - k.overdue > 0 ||
+            (k.deliveryOpen && InterruptWorkDueLocked())) {
+            // The step would wait for these; whoever ends them looks again.
+            sleepOn = true;
+            break;
+        }
+        if (ReportsHeldUpTo(k.quietSteps + 1)) break;
+        k.deliveryOpen = false;
+        ++k.quietSteps;
+        k.stepStart = Clock::now();
+        if (InterruptWorkDueLocked()) {
+            k.deliveryOpen = true;
+            KickInterruptsLocked();
+            sleepOn = true;
+            break;
+        }
+        if (WakeYieldersLocked(false)) continue;
+        UpdateNextEventLocked();
+        const OSTime next = k.nextEvent.load();
+        if (next == kNoDeadline) {
+            // The main thread counts this quiet point again when it looks.
+            --k.quietSteps;
+            break;
+        }
+        ++k.clockSteps;
+        if (next > k.virtualNow.load()) k.virtualNow.store(next);
+        ProcessDueLocked();
+        ClockMovedForYieldersLocked();
+    }
+    tCurrent = caller;
+    return sleepOn;
+}
+
+}  // namespace
 
 void ClearOverdueLocked(HostThread* t) {
     if (!t->overdue) return;
@@ -282,7 +356,14 @@ void ReportBusyLimitLocked() {
 void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self) {
     Kernel& k = K();
     ReleaseHeldLocked();
-    auto stepStart = Clock::now();
+    Clock::time_point& stepStart = k.stepStart;
+    stepStart = Clock::now();
+    // Each sleep goes back to the top, which looks at everything afresh.
+    auto sleep = [&](Clock::time_point until) {
+        k.mainWaitsInStep = true;
+        HostWaitLocked(lk, self, until);
+        k.mainWaitsInStep = false;
+    };
     for (;;) {
         if (self->woken || NowLocked() >= self->deadline) return;
         if (k.mode.load() != ClockMode::Virtual) return;
@@ -290,19 +371,19 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
         if ((k.waking > 0 || k.irqWoken > 0) && now < stepStart + kWakeLimit) {
             // A thread woken by a platform event runs before anything else happens, as the woken
             // thread would on the console before the main thread's deadline came round.
-            HostWaitLocked(lk, self, stepStart + kWakeLimit);
+            sleep(stepStart + kWakeLimit);
             continue;
         }
         if (k.irqBusy || (k.deliveryOpen && InterruptWorkDueLocked())) {
             // The interrupt in hand runs to its end first.
-            HostWaitLocked(lk, self, Clock::now() + kIdleRecheck);
+            sleep(Clock::now() + kIdleRecheck);
             continue;
         }
         k.deliveryOpen = false;
         if (k.running - k.overdue > 0) {
             // Running threads finish what they are at first; the last one to wait wakes us.
             if (now < stepStart + k.busyLimit) {
-                HostWaitLocked(lk, self, stepStart + k.busyLimit);
+                sleep(stepStart + k.busyLimit);
                 continue;
             }
             ReportBusyLimitLocked();
@@ -323,7 +404,7 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
         if (InterruptWorkDueLocked()) {
             k.deliveryOpen = true;
             KickInterruptsLocked();
-            HostWaitLocked(lk, self, Clock::now() + kIdleRecheck);
+            sleep(Clock::now() + kIdleRecheck);
             stepStart = Clock::now();
             continue;
         }
@@ -339,7 +420,7 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
             // Nothing will come by the clock: only another thread can end this wait, and a poll
             // waiting for time to pass looks again rather than hanging.
             if (WakeYieldersLocked(true)) continue;
-            HostWaitLocked(lk, self, Clock::now() + kIdleRecheck);
+            sleep(Clock::now() + kIdleRecheck);
             stepStart = Clock::now();
             continue;
         }
@@ -457,6 +538,7 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
     self->readsSinceWait = 0;
     uint16_t oldState = self->os->state;
     self->os->state = OS_THREAD_STATE_WAITING;
+    k.stepper = self;
     if (self->counted) {
         --k.running;
         ClearOverdueLocked(self);
@@ -467,6 +549,7 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
     if (self == k.main) k.mainOverdue = k.mainOverdueSaid = false;
     NotifyMainIfIdleLocked();
     if (deadline != kNoDeadline) UpdateNextEventLocked();
+    StepForMainIfDueLocked();
     if (self->irqHeld) {
         self->irqHeld = false;
         self->irqGivenUp = true;
@@ -636,13 +719,20 @@ void* InterruptThreadMain(void*) {
             };
             while (!mayDeliver()) {
                 self->blocked = true;
+                k.stepper = self;
                 --k.running;
                 ClearOverdueLocked(self);
                 NotifyMainIfIdleLocked();
-                if (k.mode.load() == ClockMode::Real && k.alarms) HostWaitLocked(lk, self, RealTimeOf(k.alarms->fire));
-                else if (k.mode.load() == ClockMode::Virtual && k.main)
+                StepForMainIfDueLocked();
+                // Opened for the main thread's step just now (above): deliver without a sleep.
+                if (mayDeliver()) {
+                } else if (k.mode.load() == ClockMode::Real && k.alarms) {
+                    HostWaitLocked(lk, self, RealTimeOf(k.alarms->fire));
+                } else if (k.mode.load() == ClockMode::Virtual && k.main) {
                     HostWaitLocked(lk, self, Clock::now() + (k.mainOverdue ? std::chrono::milliseconds(1) : std::chrono::milliseconds(1000)));
-                else HostWaitLocked(lk, self);
+                } else {
+                    HostWaitLocked(lk, self);
+                }
                 MakeRunnableLocked(self);
                 MarkRunLocked(self);
                 StepForOverdueMainLocked();

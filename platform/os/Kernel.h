@@ -111,6 +111,16 @@ struct Kernel {
     // kernel lock: virtual clock only; the main thread's step lets the interrupt thread deliver
     // one interrupt or alarm, once every other platform thread is waiting.
     bool deliveryOpen = false;
+    // kernel lock: the main thread sleeps in its step's host wait and looks at everything afresh
+    // when it wakes; when it would only open the way for the next interrupt due, whoever would wake
+    // it opens the way instead (see NotifyMainIfIdleLocked). The step's start goes with it.
+    bool mainWaitsInStep = false;
+    std::chrono::steady_clock::time_point stepStart{};
+    // kernel lock: the thread on its way into a wait (between giving up its running state and its
+    // sleep), which takes the main thread's step over once its own bookkeeping is done, and whether
+    // it has been asked to.
+    HostThread* stepper = nullptr;
+    bool stepForMainDue = false;
     // kernel lock: when the main thread last left a platform wait, and whether it has since run past
     // the busy limit without one (then the interrupt thread moves the clock on in its stead).
     std::chrono::steady_clock::time_point mainRunningSince{};
@@ -182,6 +192,9 @@ bool AwaitingInterruptWakeLocked(); // a thread an interrupt woke is still worki
 void LinkThreadLocked(HostThread* t);
 void UnlinkThreadLocked(HostThread* t);
 void NotifyMainIfIdleLocked();
+// The calling thread, about to sleep with its own bookkeeping done, takes over the main thread's
+// step if NotifyMainIfIdleLocked asked it to (see Kernel.cpp).
+void StepForMainIfDueLocked();
 void ClearOverdueLocked(HostThread* t);  // the thread waits (or ends): steps wait for it again
 // The calling thread gives way. Under the virtual clock a platform thread (or the main thread)
 // that yields during a step of the main thread's wait blocks until every other thread waits, and,

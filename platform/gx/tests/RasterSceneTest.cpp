@@ -856,6 +856,58 @@ TEST_F(RasterTest, KeptTexturesFollowTheirTexelsAndPalettes) {
     EXPECT_EQ(draw(), platform::gx::PackRgba(10, 20, 30, 255)) << "a texture copy into the texels";
 }
 
+// Draws that follow each other with no barrier between share one set-up only while nothing it reads
+// changed: a TEV register written between two draws, and texels changed under the same registers
+// after a draw that set up but queued nothing (a rectangle of no width), show in the next draw.
+TEST_F(RasterTest, DrawsWithoutABarrierBetweenSetUpAgainWhenWhatTheyReadChanged) {
+    Fill(0, 0xFFFFFF);
+    Ortho(0, 0, 16, 16);
+    Formats();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetNumChans(0);
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_A0);
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    const GXColor colours[3] = {{200, 10, 10, 255}, {10, 200, 10, 255}, {10, 10, 200, 255}};
+    for (int i = 0; i < 3; ++i) {
+        GXSetTevColor(GX_TEVREG0, colours[i]);
+        Rect(float(4 * i), 0, float(4 * i + 4), 4, 0, kWhite);
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Pixel(uint32_t(4 * i + 1), 1),
+                  platform::gx::PackRgba(colours[i].r, colours[i].g, colours[i].b, colours[i].a))
+            << "draw " << i;
+
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    constexpr uint32_t kSize = 8;
+    const uint32_t bytes = platform::gx::TextureSize(GX_TF_RGBA8, kSize, kSize);
+    uint8_t* texels = TextureMemory(bytes);
+    auto paint = [&](uint32_t color) {
+        std::vector<uint32_t> px(kSize * kSize, color);
+        ASSERT_TRUE(platform::gx::EncodeTexture(GX_TF_RGBA8, px, kSize, kSize, std::span<uint8_t>(texels, bytes)));
+    };
+    GXTexObj obj;
+    GXInitTexObj(&obj, texels, kSize, kSize, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    const uint32_t red = platform::gx::PackRgba(255, 0, 0, 255), green = platform::gx::PackRgba(0, 255, 0, 255);
+    paint(red);
+    GXInvalidateTexAll();
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    Rect(0, 8, 0, 16, 0, kWhite);  // no width: set up, nothing queued
+    GXDrawDone();  // the processor has read the texels before they change; nothing to finish
+    paint(green);
+    GXInvalidateTexAll();
+    Rect(0, 8, 8, 16, 0, kWhite);
+    EXPECT_EQ(Pixel(3, 11), green) << "texels rewritten after a draw that queued nothing";
+}
+
 // Small triangles that overlap each other and the bands' edges, blended over each other and
 // depth tested: the order in which each band sees them is the draw order, so every thread count
 // leaves the same colours and depths.
