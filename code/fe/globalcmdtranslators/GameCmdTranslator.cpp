@@ -384,7 +384,9 @@ OvoValue* GameCmdTranslator::sMethod_SetChallengeKey(OvoValue*, int) {
         }
         default: break;
     }
-    if (key != 0) info.challengeKey = key;
+    // A venue's next contest starts with the level only once the career has opened it: the ferro
+    // yard's film is a step after its pro challenge, whose sign-up is where the skater arrives.
+    if (key != 0 && progression->IsChallengeActive(key)) info.challengeKey = key;
     return None();
 }
 

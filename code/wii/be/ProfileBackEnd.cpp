@@ -268,9 +268,24 @@ void ProfileBackEnd::SetSponsor(int32_t type, int32_t brand) {
 void ProfileBackEnd::SetSponsor(int32_t type, int32_t brand, Challenge::cChallengeEventBroadcaster* challenges) {
     if (!CheckIndex(type, 0, kNumSponsorTypes - 1, "sponsor type")) return;
     mProgressionData.mSponsor[type] = brand;
-    if (brand == -1 || !challenges) return;
+    mPendingSponsorPick[size_t(type)] = brand != -1 && !challenges;
+    if (brand == -1) return;
+    OSReport("profiles: sponsor type %d picked, brand %d%s\n", int(type), int(brand), challenges ? "" : "; the next game's career is told");
+    if (!challenges) return;
     cMsgSponsorPicked picked(type, brand);
     challenges->Post(picked);
+}
+
+void ProfileBackEnd::PostPendingSponsorPicks(Challenge::cChallengeEventBroadcaster* challenges) {
+    if (!challenges) return;
+    for (int32_t type = 0; type < kNumSponsorTypes; ++type) {
+        if (!mPendingSponsorPick[size_t(type)]) continue;
+        mPendingSponsorPick[size_t(type)] = false;
+        const int32_t brand = mProgressionData.mSponsor[type];
+        if (brand == -1) continue;
+        cMsgSponsorPicked picked(type, brand);
+        challenges->Post(picked);
+    }
 }
 
 bool ProfileBackEnd::IsInSponsorShipFlow() const {

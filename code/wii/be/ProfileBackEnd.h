@@ -179,9 +179,13 @@ public:
     int32_t GetSponsor(int32_t type) const;  // -1 for none and for a bad type
     bool IsSponsorPicked(int32_t type) const { return GetSponsor(type) != -1; }
     // A brand (not -1) posts cMsgSponsorPicked on the "Challenge" broadcaster: the running
-    // simulation's, or the one given.
+    // simulation's, or the one given. Picked where no game runs (the create-a-skater editor from
+    // the main menu), the pick waits for the next game's career (PostPendingSponsorPicks).
     void SetSponsor(int32_t type, int32_t brand);
     void SetSponsor(int32_t type, int32_t brand, Challenge::cChallengeEventBroadcaster* challenges);
+    // Posts the picks made while no game ran, each once, for the brand the slot holds now.
+    void PostPendingSponsorPicks(Challenge::cChallengeEventBroadcaster* challenges);
+    bool HasPendingSponsorPick(int32_t type) const { return type >= 0 && type < kNumSponsorTypes && mPendingSponsorPick[size_t(type)]; }
     bool IsInSponsorShipFlow() const;
     void SetIncomingCallStatus(int32_t call, int32_t status);
     int32_t GetIncomingCallStatus(int32_t call) const;
@@ -197,6 +201,8 @@ public:
     static inline std::array<int32_t, kNumProfileSlots> NumPackageUnlocked{};
 
 private:
+    // Sponsor types picked while no game ran, not yet told to a career; not saved.
+    std::array<bool, kNumSponsorTypes> mPendingSponsorPick{};
     // The table index of a slot argument (-1: the current profile), or -1 (reported) when bad.
     int32_t Slot(int32_t slot) const;
     bool ValidRecord(int32_t record) const { return CheckIndex(record, 0, kNumCareerRecords - 1, "career record"); }

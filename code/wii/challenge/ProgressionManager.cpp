@@ -193,6 +193,8 @@ void cProgressionManager::InitHandlers() {
         }
         mMsgSponsorPickedHandler.Set(
             challenges->EventBroadcaster.AddHandler<cMsgSponsorPicked, P, P>(this, &P::ReceiveSponsorPickedMessage, 0));
+        // A sponsor picked in the editor from the main menu reaches the career now.
+        if (Vyk::BE::ProfileBackEnd* profile = Profile()) profile->PostPendingSponsorPicks(&challenges->EventBroadcaster);
         if (auto* pres = challenges->GetPresentationBroadcaster())
             mMsgFMVCompleteHandler.Set(pres->AddHandler<cMsgPresentationFMVEnded, P, P>(this, &P::ReceiveFMVCompleteMsg, 0));
     }

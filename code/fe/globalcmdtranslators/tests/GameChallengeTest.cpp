@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,7 +183,7 @@ TEST_F(GameChallenges, RetryAndPhotoMethodsPostOnlyWhatTheyName) {
     }
 }
 
-TEST_F(GameChallenges, SetChallengeKeyMinusOneTakesTheLevelsPendingEventInCareerOnly) {
+TEST_F(GameChallenges, SetChallengeKeyMinusOneTakesTheLevelsPendingEventInCareerOnlyOnceOpened) {
     Vyk::BE::ProfileBackEnd* profile = Vyk::BE::BackEndManager::Get<Vyk::BE::ProfileBackEnd>();
     ASSERT_NE(profile, nullptr);
     profile->mProgressionData.mAllowAutoSignupAtParis = 0;
@@ -192,6 +193,7 @@ TEST_F(GameChallenges, SetChallengeKeyMinusOneTakesTheLevelsPendingEventInCareer
         int32_t level;
         std::vector<const char*> completed;
         uint64_t key;
+        std::vector<const char*> open = {};  // when given, the career has opened only these
     };
     const Case cases[] = {
         {"Tellon, none done", Vyk::BE::GM_Career, 18, {}, Key("tellon_street01")},
@@ -200,6 +202,9 @@ TEST_F(GameChallenges, SetChallengeKeyMinusOneTakesTheLevelsPendingEventInCareer
         {"Tellon outside the career", Vyk::BE::GM_QuickPlay, 18, {}, 0},
         {"Vuz", Vyk::BE::GM_Career, 20, {"vuz_street01"}, Key("vuz_vert01")},
         {"Ferro", Vyk::BE::GM_Career, 14, {}, Key("ferro_spotfilm01")},
+        {"Ferro, its film opened", Vyk::BE::GM_Career, 14, {}, Key("ferro_spotfilm01"), {"ferro_pro01", "ferro_spotfilm01"}},
+        {"Ferro, its film not opened yet", Vyk::BE::GM_Career, 14, {}, 0, {"ferro_pro01"}},
+        {"Tellon, its vert not opened yet", Vyk::BE::GM_Career, 18, {"tellon_street01"}, 0, {"tellon_street01"}},
         {"Paris without the automatic sign-up", Vyk::BE::GM_Career, 13, {}, 0},
         {"another level", Vyk::BE::GM_Career, 10, {}, 0},
     };
@@ -207,6 +212,11 @@ TEST_F(GameChallenges, SetChallengeKeyMinusOneTakesTheLevelsPendingEventInCareer
         progression->~cProgressionManager();
         new (progression) cProgressionManager();
         for (const char* done : c.completed) progression->SetChallengeCompleted(Key(done));
+        if (!c.open.empty()) {
+            std::set<uint64_t> open;
+            for (const char* name : c.open) open.insert(Key(name));
+            progression->SetOpenChallenges(open);
+        }
         GameBackEnd::sGameInfo.gameMode = c.mode;
         GameBackEnd::sGameInfo.gameLevel = c.level;
         GameBackEnd::sGameInfo.challengeKey = 12345;

@@ -193,6 +193,36 @@ TEST_F(ProfileBackEndTest, TheSponsorshipFlowLastsFromTheUnlockToTheChoice) {
     EXPECT_FALSE(p.IsInSponsorShipFlow()) << "another category's item is no sponsorship";
 }
 
+// A sponsor picked in the editor from the main menu, where no game runs, reaches the next game's
+// career once, with the brand the slot holds by then; one cleared again before that sends nothing.
+TEST_F(ProfileBackEndTest, ASponsorPickedWithoutAGameIsPostedOnceToTheNextGame) {
+    ProfileBackEnd& p = Profile();
+    Vyk::Challenge::VykChallengeSystem challenges;
+    struct Picks {
+        void On(const cMsgSponsorPicked& m) { got.push_back({m.fSponsorType, m.fSponsorBrandID}); }
+        std::vector<std::pair<int32_t, int32_t>> got;
+    } picks;
+    Postrel::SmartHandle handle;
+    handle.Set(challenges.EventBroadcaster.AddHandler<cMsgSponsorPicked, Picks, Picks>(&picks, &Picks::On, 0));
+
+    p.SetSponsor(Vyk::BE::eSponsorType_Board, 2, nullptr);
+    p.SetSponsor(Vyk::BE::eSponsorType_Board, 0, nullptr);
+    p.SetSponsor(Vyk::BE::eSponsorType_Shoe, 3, nullptr);
+    p.SetSponsor(Vyk::BE::eSponsorType_Shoe, -1, nullptr);
+    EXPECT_TRUE(p.HasPendingSponsorPick(Vyk::BE::eSponsorType_Board));
+    EXPECT_FALSE(p.HasPendingSponsorPick(Vyk::BE::eSponsorType_Shoe)) << "cleared again";
+    p.PostPendingSponsorPicks(nullptr);
+    EXPECT_TRUE(p.HasPendingSponsorPick(Vyk::BE::eSponsorType_Board)) << "no game: still waiting";
+    p.PostPendingSponsorPicks(&challenges.EventBroadcaster);
+    p.PostPendingSponsorPicks(&challenges.EventBroadcaster);
+    challenges.EventBroadcaster.Dispatch();
+    EXPECT_EQ(picks.got, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}})) << "the last brand, once";
+    EXPECT_FALSE(p.HasPendingSponsorPick(Vyk::BE::eSponsorType_Board));
+
+    p.SetSponsor(Vyk::BE::eSponsorType_Truck, 1, &challenges.EventBroadcaster);
+    EXPECT_FALSE(p.HasPendingSponsorPick(Vyk::BE::eSponsorType_Truck)) << "posted at once in a game";
+}
+
 TEST_F(ProfileBackEndTest, BadIndicesChangeNothingAndReadTheResetValue) {
     ProfileBackEnd& p = Profile();
     p.SetIncomingCallStatus(94, Vyk::BE::eIncomingCallStatus_ReceivedBold);
