@@ -94,13 +94,16 @@ const Ride kRides[] = {
 
 class Reproducible : public ::testing::TestWithParam<Ride> {};
 
-// The command of one run of the ride into its own folder (frames, audio, trace, log, errors).
+// The command of one run of the ride into its own folder (frames, audio, trace, log, errors). A
+// script of the ride's own is written once beside the runs' folders: every run reads the same
+// file, so the log's line naming it is the same in each.
 std::string CommandFor(const Ride& ride, const fs::path& dir, const std::string& more) {
     fs::create_directories(dir / "frames");
     std::string input;
     if (*ride.script) {
-        std::ofstream(dir / "in.txt") << ride.script;
-        input = " --input " + (dir / "in.txt").string();
+        const fs::path script = dir.parent_path() / "in.txt";
+        if (!fs::exists(script)) std::ofstream(script) << ride.script;
+        input = " --input " + script.string();
     } else if (*ride.rideFile) {
         input = " --input " + std::string(CORVALO_RIDES) + "/" + ride.rideFile;
     }
