@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <vector>
 
 #include "platform/gx/GXHost.h"
@@ -187,6 +189,32 @@ public:
 
     static Core& Instance();
 
+    // The processor passes a token while the CPU thread runs on beside it, so a poll that read the
+    // register as the processor wrote it would find a token passed or not as the host ran the two.
+    // Another thread sees a token once it is handed over (on the processor thread at once), so
+    // the first poll that finds it passed is the same on any host.
+    void SetToken(uint16_t value) {
+        mToken.store(value);
+        std::lock_guard<std::mutex> lk(mTokenLock);
+        const uint64_t stamp = platform::os::HandOverStamp();
+        // Only the newest value of a stamp can ever be seen.
+        if (!mTokensMade.empty() && mTokensMade.back().stamp == stamp) mTokensMade.back().value = value;
+        else mTokensMade.push_back({value, stamp});
+        TakeHandedOverLocked();
+    }
+    uint16_t SeenToken() {
+        if (OSGetCurrentThread() == &mThread) return mToken.load();
+        std::lock_guard<std::mutex> lk(mTokenLock);
+        TakeHandedOverLocked();
+        return mTokenSeen;
+    }
+    void TakeHandedOverLocked() {
+        while (!mTokensMade.empty() && platform::os::IsHandedOver(mTokensMade.front().stamp)) {
+            mTokenSeen = mTokensMade.front().value;
+            mTokensMade.pop_front();
+        }
+    }
+
     // Processor side: the decoder's results.
     void OnCp(uint8_t reg, uint32_t value, const GpState& state) override {
         if (IGpBackend* b = mBackend.load()) b->OnCp(reg, value, state);
@@ -197,9 +225,9 @@ public:
     void OnBp(uint8_t reg, uint32_t value, const GpState& state) override {
         if (IGpBackend* b = mBackend.load()) b->OnBp(reg, value, state);
         switch (reg) {
-        case bp::kToken: mToken.store(uint16_t(value)); break;
+        case bp::kToken: SetToken(uint16_t(value)); break;
         case bp::kTokenInt:
-            mToken.store(uint16_t(value));
+            SetToken(uint16_t(value));
             platform::os::RaiseInterrupt(DeliverToken, reinterpret_cast<void*>(uintptr_t(value & 0xFFFF)));
             break;
         case bp::kDrawDone: platform::os::RaiseInterrupt(DeliverDrawDone, this); break;
@@ -244,7 +272,14 @@ public:
     std::atomic<uint64_t> mFlushed{0};  // written under the interrupt lock
     std::atomic<uint64_t> mRead{0};     // processor thread
     std::atomic<bool> mWriterWaiting{false};
-    std::atomic<uint16_t> mToken{0};
+    std::atomic<uint16_t> mToken{0};    // as the processor last wrote it
+    struct MadeToken {
+        uint16_t value;
+        uint64_t stamp;
+    };
+    std::mutex mTokenLock;
+    std::deque<MadeToken> mTokensMade;  // mTokenLock: written, not handed over yet, oldest first
+    uint16_t mTokenSeen = 0;            // mTokenLock: the newest handed over
     uint32_t mDrawDoneSent = 0;         // CPU thread
     uint32_t mDrawDoneDelivered = 0;    // interrupt lock
 
@@ -300,7 +335,8 @@ void DisableBreakPoint() { Core::Instance().DisableBreak(); }
 GXBreakPtCallback SetBreakPointCallback(GXBreakPtCallback cb) { return Swap(Core::Instance().mBreakCallback, cb); }
 GXDrawSyncCallback SetDrawSyncCallback(GXDrawSyncCallback cb) { return Swap(Core::Instance().mTokenCallback, cb); }
 GXDrawDoneCallback SetDrawDoneCallback(GXDrawDoneCallback cb) { return Swap(Core::Instance().mDrawDoneCallback, cb); }
-uint16_t TokenRegister() { return Core::Instance().mToken.load(); }
+uint16_t TokenRegister() { return Core::Instance().SeenToken(); }
+uint16_t TokenWritten() { return Core::Instance().mToken.load(); }
 uint32_t DrawDoneSent() { return Core::Instance().mDrawDoneSent; }
 void NoteDrawDoneSent() { ++Core::Instance().mDrawDoneSent; }
 void WaitDrawDone(uint32_t count) { Core::Instance().WaitDrawDone(count); }

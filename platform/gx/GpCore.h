@@ -22,7 +22,8 @@ void DisableBreakPoint();
 GXBreakPtCallback SetBreakPointCallback(GXBreakPtCallback cb);
 GXDrawSyncCallback SetDrawSyncCallback(GXDrawSyncCallback cb);
 GXDrawDoneCallback SetDrawDoneCallback(GXDrawDoneCallback cb);
-uint16_t TokenRegister();
+uint16_t TokenRegister();                         // as the calling thread may see it (handed over)
+uint16_t TokenWritten();                          // as the processor last wrote it, seen or not
 uint32_t DrawDoneSent();                           // draw-done markers written so far (CPU side)
 void NoteDrawDoneSent();
 void WaitDrawDone(uint32_t count);                 // until the count-th marker's interrupt has run

@@ -163,12 +163,15 @@ void AdvanceClock(OSTime ticks) {
         // A step that finds every other thread waiting hands their results over, as the main
         // thread's own waits do.
         const int selfRunning = self && self->counted && !self->blocked && !self->finished && !self->overdue ? 1 : 0;
-        if (k.running - k.overdue - selfRunning <= 0) ++k.quietSteps;
+        if (k.running - k.overdue - selfRunning <= 0) {
+            ++k.quietSteps;
+            ++k.reportPoints;
+        }
         if (k.virtualNow.load() >= target) break;
     }
-    const uint64_t quiet = k.quietSteps;
+    const uint64_t points = k.reportPoints;
     lk.unlock();
-    detail::WriteHeldReports(quiet);
+    detail::WriteHeldReports(points);
 }
 
 void SetBusyLimit(std::chrono::milliseconds limit) {

@@ -390,18 +390,11 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
             ++k.stepsWaitedOut;
         } else {
             ++k.quietSteps;
-            if (ReportsHeldUpTo(k.quietSteps)) {
-                // The other threads' reports since the last such point go out here, before the
-                // interrupts and the clock move anything on, and before the main thread's next line.
-                const uint64_t upTo = k.quietSteps;
-                lk.unlock();
-                WriteHeldReports(upTo);
-                lk.lock();
-                // Only a host thread can have made anything runnable meanwhile; look again if so.
-                if (k.running - k.overdue > 0 || k.waking > 0 || k.irqWoken > 0 || k.irqBusy) continue;
-            }
         }
         if (InterruptWorkDueLocked()) {
+            // The other threads' reports since the last such point go out before the interrupt
+            // and before the main thread's next line.
+            if (!PassReportPointLocked(lk)) continue;
             k.deliveryOpen = true;
             KickInterruptsLocked();
             sleep(Clock::now() + kIdleRecheck);
@@ -410,6 +403,10 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
         }
         // Every other thread waits and no interrupt is due: a poll that yielded looks again
         // before the clock moves, and the clock moves only for polls that found nothing twice.
+        // The main thread's own yield ends here on any host; a worker's poll that yielded ends
+        // here only as often as the host made it look.
+        const bool mainYields = self->yielding && !self->yieldForClock;
+        if (mainYields && !PassReportPointLocked(lk)) continue;
         if (WakeYieldersLocked(false)) {
             stepStart = Clock::now();
             continue;
@@ -419,11 +416,13 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
         if (next == kNoDeadline) {
             // Nothing will come by the clock: only another thread can end this wait, and a poll
             // waiting for time to pass looks again rather than hanging.
+            if (self->yielding && !mainYields && !PassReportPointLocked(lk)) continue;
             if (WakeYieldersLocked(true)) continue;
             sleep(Clock::now() + kIdleRecheck);
             stepStart = Clock::now();
             continue;
         }
+        if (!PassReportPointLocked(lk)) continue;
         ++k.clockSteps;
         if (next > k.virtualNow.load()) k.virtualNow.store(next);
         ProcessDueLocked();
@@ -433,6 +432,18 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
 }
 
 }  // namespace
+
+bool PassReportPointLocked(std::unique_lock<std::mutex>& lk) {
+    Kernel& k = K();
+    const uint64_t upTo = ++k.reportPoints;
+    if (!ReportsHeldUpTo(upTo)) return true;
+    lk.unlock();
+    WriteHeldReports(upTo);
+    lk.lock();
+    // A host thread may have raised or woken something meanwhile: the step looks again (and finds
+    // nothing more held).
+    return false;
+}
 
 uint64_t ProgressLocked() {
     Kernel& k = K();

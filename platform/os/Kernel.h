@@ -137,6 +137,11 @@ struct Kernel {
     // kernel lock: how many times a wait of the main thread has found every other platform thread
     // waiting (see platform::os::HandOverStamp)
     uint64_t quietSteps = 0;
+    // kernel lock: of those, the points every host reaches alike, where the held reports go out:
+    // the step goes on to deliver an interrupt, to move the clock, or to end the main thread's own
+    // yield. A quiet moment that merely happens inside a wait another thread's post ends (a poll
+    // that yielded, a worker that had already finished) comes or not as the host ran the threads.
+    uint64_t reportPoints = 0;
     uint64_t stepsWaitedOut = 0;    // kernel lock: of those, moves made with a thread still running (busy limit reached)
     uint64_t interruptsTaken = 0;   // kernel lock: interrupts and alarms the interrupt thread has begun
     OSTime deliveryTime = 0;        // kernel lock: the time the interrupt being delivered is due at
@@ -213,6 +218,10 @@ uint64_t ProgressLocked();
 // for the writing: the sink may take time, and the report channel's locks come after the kernel's.
 bool ReportsHeldUpTo(uint64_t stamp);
 void WriteHeldReports(uint64_t upTo);
+// Under the main thread's wait, every other platform thread waiting: passes a report point and
+// writes what is held up to it. False when it let the lock go for the writing: a host thread may
+// have raised or woken something meanwhile, so the step looks again before it acts.
+bool PassReportPointLocked(std::unique_lock<std::mutex>& lk);
 
 void InsertAlarmLocked(OSAlarm* alarm);
 void RemoveAlarmLocked(OSAlarm* alarm);

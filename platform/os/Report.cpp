@@ -47,14 +47,16 @@ void Write(const std::string& text) {
 }
 
 // Under the virtual clock a report made on a platform thread other than the main thread waits
-// here until a wait of the main thread finds every other platform thread waiting: the host runs
-// such a thread beside the main thread, so the moment it reports says nothing of console time,
-// and written at once its line would fall among the main thread's wherever the host ran it. Held
+// here until a wait of the main thread reaches a point every host reaches alike (every other
+// platform thread waiting, the wait delivers an interrupt, moves the clock or ends the main
+// thread's own yield; see Kernel::reportPoints): the host runs such a thread beside the main
+// thread, so the moment it reports says nothing of console time, and written at once its line
+// would fall among the main thread's wherever the host ran it. Held
 // lines go out at that point, before anything the main thread writes after it, in the order
 // of the point they were made before, then of their threads (the order the threads became known
 // to the platform), then as each thread made them; so the log is the same on any host.
 struct HeldReport {
-    uint64_t stamp;   // handed over once the main thread's quiet waits reach it
+    uint64_t stamp;   // written once the main thread's waits pass that report point
     uint64_t thread;  // its thread's serial
     uint64_t order;   // across every held report, the order they were made in
     std::string text;
@@ -110,7 +112,7 @@ bool Hold(const std::string& text) {
         // A host thread the platform merely adopted is outside the clock's steps: holding its
         // lines would place them no better.
         if (!k.main || self == k.main || !self->counted || self->finished) return false;
-        stamp = k.quietSteps + 1;
+        stamp = k.reportPoints + 1;
         thread = self->serial;
     }
     HeldReports& h = Held();
@@ -129,7 +131,7 @@ void WriteDue() {
     uint64_t upTo = UINT64_MAX;
     if (k.mode.load() == platform::os::ClockMode::Virtual) {
         std::lock_guard<std::mutex> lk(k.lock);
-        if (k.main) upTo = k.quietSteps;
+        if (k.main) upTo = k.reportPoints;
     }
     WriteHeld(upTo);
 }

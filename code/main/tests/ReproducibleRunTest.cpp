@@ -1,6 +1,6 @@
 // The same input gives the same output on the virtual clock: three runs of one command at once, on
 // two processor cores that busy loops keep loaded, show the same frames pixel for pixel, play the
-// same samples and trace the same skater. Host work (reading the disc, decompressing, building
+// same samples, write the same log and trace the same skater. Host work (reading the disc, decompressing, building
 // characters, decoding movies) runs at whatever speed the loaded host manages, so any result that
 // followed the host's speed instead of the console's time would differ between the three. The
 // rides: a started game, the front end into a free skate and back, the create-a-skater editor and a
@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@ struct Outputs {
     std::vector<std::vector<uint8_t>> frames;  // each dumped frame's file; the encoder is exact
     std::vector<uint8_t> wav;
     std::string trace;
+    std::string log;
     int status = -1;
     std::string errors;
 };
@@ -61,6 +63,7 @@ Outputs Collect(const fs::path& dir, int status) {
     }
     out.wav = corvalo::test::ReadBytes(dir / "audio.wav");
     out.trace = corvalo::test::ReadHostFile(dir / "trace.txt");
+    out.log = corvalo::test::ReadHostFile(dir / "log.txt");
     out.errors = corvalo::test::ReadHostFile(dir / "err.txt");
     return out;
 }
@@ -91,25 +94,59 @@ const Ride kRides[] = {
 
 class Reproducible : public ::testing::TestWithParam<Ride> {};
 
-// The command of one run of the ride into its own folder (frames, audio, trace, errors).
+// The command of one run of the ride into its own folder (frames, audio, trace, log, errors). A
+// script of the ride's own is written once beside the runs' folders: every run reads the same
+// file, so the log's line naming it is the same in each.
 std::string CommandFor(const Ride& ride, const fs::path& dir, const std::string& more) {
     fs::create_directories(dir / "frames");
     std::string input;
     if (*ride.script) {
-        std::ofstream(dir / "in.txt") << ride.script;
-        input = " --input " + (dir / "in.txt").string();
+        const fs::path script = dir.parent_path() / "in.txt";
+        if (!fs::exists(script)) std::ofstream(script) << ride.script;
+        input = " --input " + script.string();
     } else if (*ride.rideFile) {
         input = " --input " + std::string(CORVALO_RIDES) + "/" + ride.rideFile;
     }
     return corvalo::test::CorvaloCommand(dir / "nand") + " " + ride.options + more + " --frames " +
            std::to_string(ride.frames) + input + " --dump-frames " + (dir / "frames").string() + " --dump-audio " +
-           (dir / "audio.wav").string() + " --trace-skater " + (dir / "trace.txt").string() + " >/dev/null 2>" +
+           (dir / "audio.wav").string() + " --trace-skater " + (dir / "trace.txt").string() + " --log " +
+           (dir / "log.txt").string() + " >/dev/null 2>" +
            (dir / "err.txt").string();
 }
 
-// A later run's outputs against the first's: the same trace, samples and every frame's pixels.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// Where two logs part: the first line that differs, with a few lines of each around it, so that a
+// line the host moved shows where it went.
+std::string WhereLogsPart(const std::string& first, const std::string& other) {
+    const std::vector<std::string> a = Lines(first), b = Lines(other);
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    std::string out = "the logs part at line " + std::to_string(at + 1) + " (" + std::to_string(a.size()) + " against " +
+                      std::to_string(b.size()) + " lines)";
+    const size_t from = at >= 3 ? at - 3 : 0;
+    for (const auto& [name, lines] : {std::pair{"first", &a}, std::pair{"this", &b}}) {
+        out += std::string("\n-- ") + name + "'s run:";
+        for (size_t i = from; i < std::min(lines->size(), at + 6); ++i)
+            out += "\n" + std::string(i == at ? "> " : "  ") + (*lines)[i];
+    }
+    return out;
+}
+
+// A later run's outputs against the first's: the same trace, log, samples and every frame's pixels.
 void ExpectTheSame(const Outputs& first, const Outputs& other, const std::string& which) {
     EXPECT_EQ(other.trace, first.trace) << which << ": the skater's trace";
+    EXPECT_TRUE(other.log == first.log) << which << ": " << WhereLogsPart(first.log, other.log);
     EXPECT_TRUE(other.wav == first.wav) << which << ": the samples (" << other.wav.size() << " against "
                                         << first.wav.size() << " bytes)";
     ASSERT_EQ(other.frameNames, first.frameNames) << which << ": the frames shown";

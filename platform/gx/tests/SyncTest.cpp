@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gx/GpCore.h"
 #include "platform/gx/tests/GxFixture.h"
 
 namespace {
@@ -81,6 +82,22 @@ TEST_F(Sync, TokensBreakpointsAndDrawDoneArriveInStreamOrderFromAnotherThread) {
         "token 30", "break at token 30", "token 31", "done",
     };
     EXPECT_EQ(Events(), expected);
+}
+
+// The processor runs beside the CPU thread: a token it has just passed is seen by the CPU thread
+// only from the main thread's next wait, so a poll finds it at the same point whether the host ran
+// the processor first or not. Here the host has certainly run it first.
+TEST_F(Sync, ATokenTheProcessorPassedIsSeenFromTheNextWaitNotAsTheHostRanIt) {
+    constexpr uint16_t kToken = 0x1234;
+    const uint16_t before = GXReadDrawSync();
+    ASSERT_NE(before, kToken);
+    GXSetDrawSync(kToken);
+    GXFlush();
+    while (platform::gx::detail::TokenWritten() != kToken) {
+    }
+    EXPECT_EQ(GXReadDrawSync(), before) << "the token was seen before any wait";
+    OSYieldThread();
+    EXPECT_EQ(GXReadDrawSync(), kToken);
 }
 
 TEST_F(Sync, AHeldBreakpointStopsTheProcessorUntilItIsDisarmed) {

@@ -160,6 +160,74 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, HeldReports, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return TestName(info.param.name); });
 
+// A wait of the main thread that another thread's post ends finds every thread waiting or not, as
+// the host ran them: a poller that yielded there (a loader looking at work done elsewhere) makes
+// such a quiet moment only if the worker beside it had finished. The worker's line must land in the
+// same place either way: at the next point every host reaches, here the main thread's sleep.
+struct PostOrder {
+    const char* name;
+    bool workerFirst;  // the worker reports and the poller yields before it posts; else the poller
+                       // posts at once and the worker reports only after the main thread's next line
+};
+
+void PrintTo(const PostOrder& o, std::ostream* os) { *os << o.name; }
+
+class HeldReportsInAPostedWait : public ::testing::TestWithParam<PostOrder> {};
+
+TEST_P(HeldReportsInAPostedWait, TheWorkersLineLandsAtTheSamePointWhetherItFinishedBeforeThePostOrAfter) {
+    const PostOrder& order = GetParam();
+    std::string text;
+    {
+        Capture capture;
+        std::atomic<bool> mainRanOn{false};
+        Reporter worker("worker: saved");
+        if (!order.workerFirst) worker.after.push_back(&mainRanOn);
+        struct Poller {
+            OSThread thread{};
+            OSSemaphore done{};
+            const std::atomic<bool>* workerReported = nullptr;
+            bool yields = false;
+            static void* Entry(void* p) {
+                auto* self = static_cast<Poller*>(p);
+                if (self->yields) {
+                    while (!self->workerReported->load()) {
+                    }
+                    // Looks until a step has found every thread waiting: the worker's line is made.
+                    const uint64_t stamp = platform::os::HandOverStamp();
+                    do OSYieldThread();
+                    while (!platform::os::IsHandedOver(stamp));
+                }
+                OSSignalSemaphore(&self->done);
+                return nullptr;
+            }
+        } poller;
+        OSInitSemaphore(&poller.done, 0);
+        poller.workerReported = &worker.reported;
+        poller.yields = order.workerFirst;
+        OSReport("main: asks\n");
+        OSSignalSemaphore(&worker.go);
+        OSCreateThread(&poller.thread, Poller::Entry, &poller, nullptr, 65536, 16, 0);
+        OSResumeThread(&poller.thread);
+        OSWaitSemaphore(&poller.done);
+        OSReport("main: after the post\n");
+        mainRanOn = true;
+        SleepAMillisecond();
+        OSReport("main: after its sleep\n");
+        EXPECT_TRUE(worker.reported.load()) << order.name;
+        OSJoinThread(&poller.thread, nullptr);
+        text = capture.Text();
+    }
+    EXPECT_EQ(text, "main: asks\nmain: after the post\nworker: saved\nmain: after its sleep\n") << order.name;
+}
+
+const PostOrder kPostOrders[] = {
+    {"the worker finished and the poller yielded before the post", true},
+    {"the poller posted while the worker still ran", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Orders, HeldReportsInAPostedWait, ::testing::ValuesIn(kPostOrders),
+                         [](const ::testing::TestParamInfo<PostOrder>& info) { return TestName(info.param.name); });
+
 // A report of an alarm's handler, made in a step of the main thread's sleep, comes before what the
 // main thread says once the sleep is over, and a worker the handler woke reports after it.
 OSSemaphore gAlarmWoke;
