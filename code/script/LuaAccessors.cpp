@@ -38,6 +38,9 @@ void PushEnumeration(lua_State* L, const Attribute& a, uint32_t i) {
 
 namespace C = Challenge;
 
+// The bytes a push reads of a value.
+template <typename T> constexpr uint32_t kBytes = uint32_t(sizeof(T));
+
 }  // namespace
 
 }  // namespace Vyk
@@ -48,34 +51,34 @@ using namespace Vyk;
 
 // clang-format off
 tLuaAccessorBinding gLuaAccessorBindings[kNumLuaAccessorBindings] = {
-    {"Vyk::Challenge::tTriggerVolumeInstanceID",  PushTriggerVolumeID,                        nullptr},
-    {"Vyk::Challenge::tLocationID",               PushInPlace<C::tLocationID>,                nullptr},
-    {"Vyk::Challenge::eContestType",              PushEnumeration,                            nullptr},
-    {"Vyk::Challenge::tContestRoundDefinition",   PushReference<C::tContestRoundDefinition>,  nullptr},
-    {"Vyk::Challenge::tVisualEditorData",         PushInPlace<C::tVisualEditorData>,          nullptr},
-    {"Vyk::Challenge::eRaceType",                 PushEnumeration,                            nullptr},
-    {"Vyk::Challenge::eRaceGateAudio",            PushEnumeration,                            nullptr},
-    {"Vyk::Challenge::eRaceMusicProgress",        PushEnumeration,                            nullptr},
-    {"Vyk::Challenge::tRaceHeatDefinition",       PushReference<C::tRaceHeatDefinition>,      nullptr},
-    {"Vyk::Challenge::tRaceLegDefinition",        PushReference<C::tRaceLegDefinition>,       nullptr},
-    {"Vyk::Challenge::tRaceBranchDefinition",     PushReference<C::tRaceBranchDefinition>,    nullptr},
-    {"Vyk::Challenge::tRaceGroupDefinition",      PushReference<C::tRaceGroupDefinition>,     nullptr},
-    {"Vyk::Challenge::tRaceGateDefinition",       PushReference<C::tRaceGateDefinition>,      nullptr},
-    {"Vyk::Challenge::tRaceMusicPaceDefinition",  PushReference<C::tRaceMusicPaceDefinition>, nullptr},
-    {"BE::tOwnTheLotRequirements",                PushInPlace<BE::tOwnTheLotRequirements>,    nullptr},
-    {"BE::eStatistic",                            PushEnumeration,                            nullptr},
-    {"BE::tHallOfMeatRequirements",               PushInPlace<BE::tHallOfMeatRequirements>,   nullptr},
-    {"BE::eHOMStatistic",                         PushEnumeration,                            nullptr},
-    {"Vyk::Challenge::eObjectiveFlow",            PushEnumeration,                            nullptr},
-    {"Vyk::Challenge::eVykChallengeIndicators",   PushEnumeration,                            nullptr},
-    {"Vyk::BE::eCharacter",                       PushEnumeration,                            nullptr},
-    {"Vyk::Audio::eVykCharacters",                PushEnumeration,                            nullptr},
-    {"Vyk::Challenge::eChallengePhotoCoverType",  PushEnumeration,                            nullptr},
-    {"Vyk::Challenge::eChallengeTypes",           PushEnumeration,                            nullptr},
-    {"Vyk::HUD::eHUDComponent",                   PushEnumeration,                            nullptr},
-    {"Vyk::Challenge::eChallengeFlow",            PushEnumeration,                            nullptr},
-    {"Vyk::Challenge::tCompetitorInfo",           PushInPlace<C::tCompetitorInfo>,            nullptr},
-    {"Vyk::Challenge::tCompetitorDefinition",     PushReference<C::tCompetitorDefinition>,    nullptr},
+    {"Vyk::Challenge::tTriggerVolumeInstanceID",  PushTriggerVolumeID,                        nullptr, kBytes<C::tTriggerVolumeInstanceID>},
+    {"Vyk::Challenge::tLocationID",               PushInPlace<C::tLocationID>,                nullptr, kBytes<C::tLocationID>},
+    {"Vyk::Challenge::eContestType",              PushEnumeration,                            nullptr, 4},
+    {"Vyk::Challenge::tContestRoundDefinition",   PushReference<C::tContestRoundDefinition>,  nullptr, kBytes<Attrib::RefSpec>},
+    {"Vyk::Challenge::tVisualEditorData",         PushInPlace<C::tVisualEditorData>,          nullptr, kBytes<C::tVisualEditorData>},
+    {"Vyk::Challenge::eRaceType",                 PushEnumeration,                            nullptr, 4},
+    {"Vyk::Challenge::eRaceGateAudio",            PushEnumeration,                            nullptr, 4},
+    {"Vyk::Challenge::eRaceMusicProgress",        PushEnumeration,                            nullptr, 4},
+    {"Vyk::Challenge::tRaceHeatDefinition",       PushReference<C::tRaceHeatDefinition>,      nullptr, kBytes<Attrib::RefSpec>},
+    {"Vyk::Challenge::tRaceLegDefinition",        PushReference<C::tRaceLegDefinition>,       nullptr, kBytes<Attrib::RefSpec>},
+    {"Vyk::Challenge::tRaceBranchDefinition",     PushReference<C::tRaceBranchDefinition>,    nullptr, kBytes<Attrib::RefSpec>},
+    {"Vyk::Challenge::tRaceGroupDefinition",      PushReference<C::tRaceGroupDefinition>,     nullptr, kBytes<Attrib::RefSpec>},
+    {"Vyk::Challenge::tRaceGateDefinition",       PushReference<C::tRaceGateDefinition>,      nullptr, kBytes<Attrib::RefSpec>},
+    {"Vyk::Challenge::tRaceMusicPaceDefinition",  PushReference<C::tRaceMusicPaceDefinition>, nullptr, kBytes<Attrib::RefSpec>},
+    {"BE::tOwnTheLotRequirements",                PushInPlace<BE::tOwnTheLotRequirements>,    nullptr, kBytes<BE::tOwnTheLotRequirements>},
+    {"BE::eStatistic",                            PushEnumeration,                            nullptr, 4},
+    {"BE::tHallOfMeatRequirements",               PushInPlace<BE::tHallOfMeatRequirements>,   nullptr, kBytes<BE::tHallOfMeatRequirements>},
+    {"BE::eHOMStatistic",                         PushEnumeration,                            nullptr, 4},
+    {"Vyk::Challenge::eObjectiveFlow",            PushEnumeration,                            nullptr, 4},
+    {"Vyk::Challenge::eVykChallengeIndicators",   PushEnumeration,                            nullptr, 4},
+    {"Vyk::BE::eCharacter",                       PushEnumeration,                            nullptr, 4},
+    {"Vyk::Audio::eVykCharacters",                PushEnumeration,                            nullptr, 4},
+    {"Vyk::Challenge::eChallengePhotoCoverType",  PushEnumeration,                            nullptr, 4},
+    {"Vyk::Challenge::eChallengeTypes",           PushEnumeration,                            nullptr, 4},
+    {"Vyk::HUD::eHUDComponent",                   PushEnumeration,                            nullptr, 4},
+    {"Vyk::Challenge::eChallengeFlow",            PushEnumeration,                            nullptr, 4},
+    {"Vyk::Challenge::tCompetitorInfo",           PushInPlace<C::tCompetitorInfo>,            nullptr, kBytes<C::tCompetitorInfo>},
+    {"Vyk::Challenge::tCompetitorDefinition",     PushReference<C::tCompetitorDefinition>,    nullptr, kBytes<Attrib::RefSpec>},
 };
 // clang-format on
 

@@ -112,6 +112,62 @@ end
 const char* const kVaultFieldNames[6] = {"speed", "name", "tricks", "scores", "width", "maker"};
 const char* const kVaultTextFields[2] = {"name", "maker"};
 
+const char* const kLuaAttribSchema = R"(
+type Qe::Reflection::Float 4
+type Qe::Reflection::Double 8
+type Qe::Reflection::Int64 8
+type Qe::Reflection::Int32 4
+type Qe::Reflection::Int16 2
+type Qe::Reflection::Int8 1
+type Qe::Reflection::UInt64 8
+type Qe::Reflection::UInt32 4
+type Qe::Reflection::UInt16 2
+type Qe::Reflection::UInt8 1
+type Qe::Reflection::Char 1
+type Qe::Reflection::Bool 1
+type Qe::Reflection::Text 4
+type Attrib::RefSpec 24
+type Vyk::Challenge::tTriggerVolumeInstanceID 16
+type Vyk::Challenge::tLocationID 4
+type Vyk::Challenge::eRaceType 4
+type Vyk::Challenge::tRaceGateDefinition 24
+class luatypes layout 32 reserve 4
+  field laid Qe::Reflection::Int32 offset 0
+  field wide Qe::Reflection::Double offset 4
+  field wide64 Qe::Reflection::Int64 offset 12
+  field f Qe::Reflection::Float
+  field d Qe::Reflection::Double align 8
+  field i64 Qe::Reflection::Int64 align 8
+  field i32 Qe::Reflection::Int32
+  field i16 Qe::Reflection::Int16
+  field i8 Qe::Reflection::Int8
+  field u64 Qe::Reflection::UInt64 align 8
+  field u32 Qe::Reflection::UInt32
+  field u16 Qe::Reflection::UInt16
+  field u8 Qe::Reflection::UInt8
+  field c Qe::Reflection::Char
+  field b Qe::Reflection::Bool
+  field t Qe::Reflection::Text
+  field r Attrib::RefSpec align 8
+  field vol Vyk::Challenge::tTriggerVolumeInstanceID align 8
+  field loc Vyk::Challenge::tLocationID
+  field race Vyk::Challenge::eRaceType
+  field gate Vyk::Challenge::tRaceGateDefinition align 8
+  field ints Qe::Reflection::Int32 array 4
+  field doubles Qe::Reflection::Double array 3 align 8
+  field texts Qe::Reflection::Text array 2
+  field refs Attrib::RefSpec array 2 align 8
+end
+class luatarget
+  field name Qe::Reflection::Text
+  field speed Qe::Reflection::Float
+  field marks Qe::Reflection::Int32 array 3
+end
+)";
+const char* const kLuaAttribFields[28] = {"laid", "wide", "wide64", "f",    "d",     "i64",   "i32",     "i16",   "i8",
+                                          "u64",  "u32",  "u16",    "u8",   "c",     "b",     "t",       "r",     "vol",
+                                          "loc",  "race", "gate",   "ints", "doubles", "texts", "refs", "marks", "name", "speed"};
+
 namespace {
 
 class Provider final : public DataSystem::IProvideable {

@@ -1,6 +1,6 @@
 #pragma once
-// What the vault and replay targets share with their seeds: the vault target's input form (the
-// vault image and its dependency files in one byte string), the schema its seeds are written
+// What the vault and replay targets share with their seeds: the vault targets' input form (the
+// vault image and its dependency files in one byte string), the schemas their seeds are written
 // with, and a frame store that records and restores two providers.
 #include <cstdint>
 #include <functional>
@@ -34,6 +34,11 @@ extern const char* const kVaultSchema;
 extern const char* const kVaultFieldNames[6];
 extern const char* const kVaultTextFields[2];
 inline constexpr const char* kVaultRefField = "board";
+
+// The schema of the Lua-attribute seeds: a field of each type scripts read (plain, in arrays, laid
+// out off their alignment, through a reference), and the field names the target reads back.
+extern const char* const kLuaAttribSchema;
+extern const char* const kLuaAttribFields[28];
 
 // A store with two providers of different record sizes, and restoreables that check only that
 // what they are handed lies in readable memory.

@@ -696,7 +696,30 @@ std::vector<Bytes> LmInterfaceSeeds() {
     return out;
 }
 
-// Joined as the vault target reads them: the image, then each dependency file.
+// Joined as the vault targets read them, the image then each dependency file: the vault as
+// written, with its classes after its collections, and with a second database and an unloaded
+// dependency.
+std::vector<Bytes> JoinedVaults(const corvalo::tools::vault::Schema& schema,
+                                const std::vector<corvalo::tools::vault::SourceCollection>& sources) {
+    namespace vault = corvalo::tools::vault;
+    vault::WriteOptions after;
+    after.mClassesAfterCollections = true;
+    vault::WriteOptions two;
+    two.mTwoDatabases = true;
+    two.mUnloadedDependency = true;
+    std::vector<Bytes> out;
+    for (const vault::WriteOptions& o : {vault::WriteOptions{}, after, two}) {
+        vault::VaultFiles files;
+        std::string error;
+        Require(vault::WriteVault(schema, sources, o, files, error), "vault", error);
+        std::vector<Bytes> parts = {files.mVault};
+        parts.insert(parts.end(), files.mDependencies.begin(), files.mDependencies.end());
+        out.push_back(corvalo::fuzz::JoinParts(parts));
+    }
+    return out;
+}
+
+// The vault target's vaults: decks and riders, one inheriting through two parents.
 std::vector<Bytes> VaultSeeds() {
     namespace vault = corvalo::tools::vault;
     vault::Schema schema;
@@ -721,20 +744,73 @@ end
 collection rider nobody parent pro
 end
 )", sources, error), "vault sources", error);
-    vault::WriteOptions after;
-    after.mClassesAfterCollections = true;
-    vault::WriteOptions two;
-    two.mTwoDatabases = true;
-    two.mUnloadedDependency = true;
-    std::vector<Bytes> out;
-    for (const vault::WriteOptions& o : {vault::WriteOptions{}, after, two}) {
-        vault::VaultFiles files;
-        Require(vault::WriteVault(schema, sources, o, files, error), "vault", error);
-        std::vector<Bytes> parts = {files.mVault};
-        parts.insert(parts.end(), files.mDependencies.begin(), files.mDependencies.end());
-        out.push_back(corvalo::fuzz::JoinParts(parts));
-    }
-    return out;
+    return JoinedVaults(schema, sources);
+}
+
+// The Lua-attribute target's vaults: every field set in one collection, a child overriding some
+// and inheriting the rest, one with nothing of its own, and the two collections the references
+// name.
+std::vector<Bytes> LuaAttributeSeeds() {
+    namespace vault = corvalo::tools::vault;
+    vault::Schema schema;
+    std::string error;
+    Require(vault::ParseSchema(corvalo::fuzz::kLuaAttribSchema, schema, error), "lua_attributes schema", error);
+    std::vector<vault::SourceCollection> sources;
+    // The race gate's record is a reference: the class key, the collection key, the cache word.
+    std::string gate = "bytes";
+    for (const uint64_t key : {Attrib::StringToKey("luatarget"), Attrib::StringToKey("other"), uint64_t(0)})
+        for (int b = 7; b >= 0; --b) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02x", unsigned(key >> (8 * b)) & 0xFFu);
+            gate += hex;
+        }
+    std::string text = R"(
+collection luatarget target
+  name = "target-name"
+  speed = 4.5
+  marks = [7, 8, 9]
+end
+collection luatarget other
+  name = "other-name"
+end
+collection luatypes all
+  laid = 99
+  wide = -3.5
+  wide64 = -4096
+  f = 2.5
+  d = 1.25
+  i64 = -5
+  i32 = -100000
+  i16 = -300
+  i8 = -7
+  u64 = 16777217
+  u32 = 4000000000
+  u16 = 65535
+  u8 = 200
+  c = 65
+  b = true
+  t = "hello"
+  r = ref luatarget target
+  vol = bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 03
+  loc = bytes 00 00 00 07
+  race = 2
+  gate = @GATE@
+  ints = [10, 20, 30]
+  doubles = [0.5, -1.5]
+  texts = ["first", "second"]
+  refs = [ref luatarget target, ref luatarget other]
+end
+collection luatypes child parent all
+  d = -2.5
+  ints = [1]
+  t = "child"
+end
+collection luatypes nobody parent child
+end
+)";
+    text.replace(text.find("@GATE@"), 6, gate);
+    Require(vault::ParseSources(text, sources, error), "lua_attributes sources", error);
+    return JoinedVaults(schema, sources);
 }
 
 // Display lists as the processor reads them, for the vertex format GxListFuzz sets (position
@@ -2922,6 +2998,7 @@ int main(int argc, char** argv) {
         {"controls_file", ControlsSeeds},
         {"menu_sys", MenuSysSeeds},
         {"vault", VaultSeeds},
+        {"lua_attributes", LuaAttributeSeeds},
         {"challenge", ChallengeSeeds},
         {"hud_manager", HUDManagerSeeds},
         {"trick_data", TrickDataSeeds},

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstring>
 
+#include "AttribSys/runtime/Array.h"
 #include "AttribSys/runtime/Class.h"
+#include "AttribSys/runtime/Collection.h"
 #include "AttribSys/runtime/Database.h"
 #include "AttribSys/runtime/LoadData.h"
 #include "AttribSys/runtime/RefSpec.h"
@@ -47,20 +49,20 @@ void PushRefSpec(lua_State* L, const Attrib::Attribute& a, uint32_t i) {
 
 // clang-format off
 const std::array<tLuaAccessorBinding, 14> kBuiltIn = {{
-    {"Qe::Reflection::Float",  PushNumber<float>,    nullptr},
-    {"Qe::Reflection::Double", PushNumber<double>,   nullptr},
-    {"Qe::Reflection::Int64",  PushNumber<int64_t>,  nullptr},
-    {"Qe::Reflection::Int32",  PushNumber<int32_t>,  nullptr},
-    {"Qe::Reflection::Int16",  PushNumber<int16_t>,  nullptr},
-    {"Qe::Reflection::Int8",   PushNumber<int8_t>,   nullptr},
-    {"Qe::Reflection::UInt64", PushNumber<uint64_t>, nullptr},
-    {"Qe::Reflection::UInt32", PushNumber<uint32_t>, nullptr},
-    {"Qe::Reflection::UInt16", PushNumber<uint16_t>, nullptr},
-    {"Qe::Reflection::UInt8",  PushNumber<uint8_t>,  nullptr},
-    {"Qe::Reflection::Char",   PushChar,             nullptr},
-    {"Qe::Reflection::Bool",   PushBool,             nullptr},
-    {"Qe::Reflection::Text",   PushText,             nullptr},
-    {"Attrib::RefSpec",        PushRefSpec,          nullptr},
+    {"Qe::Reflection::Float",  PushNumber<float>,    nullptr, 4},
+    {"Qe::Reflection::Double", PushNumber<double>,   nullptr, 8},
+    {"Qe::Reflection::Int64",  PushNumber<int64_t>,  nullptr, 8},
+    {"Qe::Reflection::Int32",  PushNumber<int32_t>,  nullptr, 4},
+    {"Qe::Reflection::Int16",  PushNumber<int16_t>,  nullptr, 2},
+    {"Qe::Reflection::Int8",   PushNumber<int8_t>,   nullptr, 1},
+    {"Qe::Reflection::UInt64", PushNumber<uint64_t>, nullptr, 8},
+    {"Qe::Reflection::UInt32", PushNumber<uint32_t>, nullptr, 4},
+    {"Qe::Reflection::UInt16", PushNumber<uint16_t>, nullptr, 2},
+    {"Qe::Reflection::UInt8",  PushNumber<uint8_t>,  nullptr, 1},
+    {"Qe::Reflection::Char",   PushChar,             nullptr, 1},
+    {"Qe::Reflection::Bool",   PushBool,             nullptr, 1},
+    {"Qe::Reflection::Text",   PushText,             nullptr, 4},
+    {"Attrib::RefSpec",        PushRefSpec,          nullptr, uint32_t(sizeof(Attrib::RefSpec))},
 }};
 // clang-format on
 
@@ -68,6 +70,15 @@ const tLuaAccessorBinding* FindByName(const tLuaAccessorBinding* table, uint32_t
     for (uint32_t i = 0; table && i < count; ++i)
         if (table[i].TypeName && std::strcmp(table[i].TypeName, name) == 0) return &table[i];
     return nullptr;
+}
+
+// Whether each value of the attribute has `bytes` of its own: the size the vault gives its type
+// and, in an array, the step between elements (whose last element ends the array's block).
+bool HoldsValue(const Attrib::Attribute& a, uint32_t bytes) {
+    if (Attrib::Database::IndexedType(a.mInternal->mTypeIndex).mSize < bytes) return false;
+    if (!a.mInternal->IsArray()) return true;
+    const Attrib::Array* array = a.mCollection->ResolveArray(*a.mInternal, a.mInstance->GetLayoutPointer());
+    return !array || array->ElementSize() >= bytes;
 }
 
 Attrib::Collection* FindFor(uint64_t classKey, uint64_t collectionKey) {
@@ -102,7 +113,7 @@ void cLuaAttributes::BuildTypeTable() {
         tLuaAttribAccessors accessors;
         const tLuaAccessorBinding* found = FindByName(kBuiltIn.data(), uint32_t(kBuiltIn.size()), desc.mName);
         if (const tLuaAccessorBinding* g = FindByName(game, gameCount > 0 ? uint32_t(gameCount) : 0, desc.mName)) found = g;
-        if (found) accessors = {found->PushAttrib, found->SetAttrib};
+        if (found) accessors = {found->PushAttrib, found->SetAttrib, found->ValueSize};
         TypeAccessors.emplace_back(desc.mType, accessors);
     }
     std::sort(TypeAccessors.begin(), TypeAccessors.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -156,7 +167,7 @@ void cLuaAttributes::PushAttributeValue(lua_State* L, const Attrib::Instance& in
 
 void cLuaAttributes::PushAttributeValue(lua_State* L, const Attrib::Attribute& attribute, uint32_t index) {
     const tLuaAttribAccessors accessors = attribute.IsValid() ? FindAccessors(attribute.GetType()) : tLuaAttribAccessors{};
-    if (accessors.PushAttrib) accessors.PushAttrib(L, attribute, index);
+    if (accessors.PushAttrib && HoldsValue(attribute, accessors.ValueSize)) accessors.PushAttrib(L, attribute, index);
     else lua_pushnil(L);
 }
 

@@ -23,12 +23,16 @@ struct tLuaAttribAccessors {
     using SetFunction = void (*)(lua_State* L, const Attrib::Attribute& attribute, uint32_t index);
     PushFunction PushAttrib = nullptr;  // pushes exactly one value
     SetFunction SetAttrib = nullptr;    // never set in this game
+    uint32_t ValueSize = 0;             // bytes PushAttrib reads of a value
 };
 
 struct tLuaAccessorBinding {
     const char* TypeName;  // the exact qualified type name in the attribute data
     tLuaAttribAccessors::PushFunction PushAttrib;
     tLuaAttribAccessors::SetFunction SetAttrib;
+    // Bytes the push reads of a value (or hands on to native code): a value the vault stores in
+    // fewer reads as nil, as those reads would run past it.
+    uint32_t ValueSize;
 };
 
 // The data providers of a challenge: scripts read a field from the first whose class defines it.
@@ -49,7 +53,8 @@ public:
     // One field of an instance: nil without a definition, an array userdata for an array field,
     // else element 0.
     void PushAttributeValue(lua_State* L, const Attrib::Instance& instance, uint64_t fieldKey);
-    // One element: the type's push function, or nil for an invalid attribute or a type without one.
+    // One element: the type's push function, or nil for an invalid attribute, a type without one or
+    // a value stored in fewer bytes than the push reads.
     void PushAttributeValue(lua_State* L, const Attrib::Attribute& attribute, uint32_t index);
 
     // Null when the instance has no collection, its class is unknown or does not define the field.

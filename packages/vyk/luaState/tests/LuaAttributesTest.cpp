@@ -175,24 +175,30 @@ std::string Sources(const std::vector<TypeCase>& cases) {
 class LuaAttributes : public ::testing::Test {
 protected:
     void SetUp() override {
+        mCases = TypeCases();
+        Mount("luaattr", Schema(mCases), Sources(mCases), {{"luaother", "first"}, {"luatypes", "all"}});
+    }
+
+    // Writes the vault to the disc folder `folder`, loads it and binds "data" to the providers.
+    void Mount(const std::string& folder, const std::string& schemaText, const std::string& sourcesText,
+               const std::vector<std::pair<const char*, const char*>>& providers) {
         dizov::XAllocator::Instance();
         corvalo::test::MountVaultDisc();
-        mCases = TypeCases();
         vault::Schema schema;
         std::string error;
-        ASSERT_TRUE(vault::ParseSchema(Schema(mCases), schema, error)) << error;
+        ASSERT_TRUE(vault::ParseSchema(schemaText, schema, error)) << error;
         std::vector<vault::SourceCollection> sources;
-        ASSERT_TRUE(vault::ParseSources(Sources(mCases), sources, error)) << error;
+        ASSERT_TRUE(vault::ParseSources(sourcesText, sources, error)) << error;
         vault::VaultFiles files;
         ASSERT_TRUE(vault::WriteVault(schema, sources, {}, files, error)) << error;
-        corvalo::test::PutOnVaultDisc("luaattr/data/db/", files);
+        corvalo::test::PutOnVaultDisc(folder + "/data/db/", files);
         Vyk::AttribSys system;
-        mVault = system.LoadAttributeSystemVault("luaattr/data\\db/skater.vlt");
+        mVault = system.LoadAttributeSystemVault((folder + "/data\\db/skater.vlt").c_str());
         ASSERT_NE(mVault, nullptr);
-        mProviders.emplace_back(Attrib::FindCollection(StringToKey("luaother"), StringToKey("first")), 0);
-        mProviders.emplace_back(Attrib::FindCollection(StringToKey("luatypes"), StringToKey("all")), 0);
-        ASSERT_NE(mProviders[0].GetCollectionPtr(), nullptr);
-        ASSERT_NE(mProviders[1].GetCollectionPtr(), nullptr);
+        for (const auto& [cls, coll] : providers) {
+            mProviders.emplace_back(Attrib::FindCollection(StringToKey(cls), StringToKey(coll)), 0);
+            ASSERT_NE(mProviders.back().GetCollectionPtr(), nullptr) << cls << " " << coll;
+        }
         mManager = std::make_unique<Vyk::cLuaStateManager>(Vyk::kChallengeLuaPoolSize, &mUtility);
         ASSERT_TRUE(mManager->Init(&mUtility));
         lua_State* L = mManager->GetLuaState();
@@ -264,6 +270,57 @@ TEST_F(LuaAttributes, WideValuesOffTheirAlignmentReadAsTheirLuaValue) {
         EXPECT_EQ(reinterpret_cast<uintptr_t>(at) % 8, 4u) << "the fixture lays the value off 8";
         EXPECT_EQ(Read(std::string("return data.") + w.field), w.read);
     }
+}
+
+// Types the vault gives fewer bytes than a script's read of them takes: each such value reads nil
+// (its read would take the bytes after it: past a layout's end, past an array's last element).
+class NarrowLuaAttributes : public LuaAttributes {
+protected:
+    void SetUp() override {
+        Mount("luanarrow",
+              "type Qe::Reflection::Float 4\n"
+              "type Qe::Reflection::Double 4\n"
+              "type Qe::Reflection::Int64 4\n"
+              "type Vyk::Challenge::tTriggerVolumeInstanceID 8\n"
+              "type Vyk::Challenge::tVisualEditorData 16\n"
+              "class luanarrow layout 8\n"
+              "  field speed Qe::Reflection::Float offset 0\n"
+              "  field last Qe::Reflection::Double offset 4\n"
+              "  field d Qe::Reflection::Double\n"
+              "  field i Qe::Reflection::Int64\n"
+              "  field ds Qe::Reflection::Double array 2\n"
+              "  field volume Vyk::Challenge::tTriggerVolumeInstanceID\n"
+              "  field editor Vyk::Challenge::tVisualEditorData\n"
+              "end\n",
+              "collection luanarrow all\n"
+              "  speed = 2.5\n"
+              "  last = 1.25\n"
+              "  d = 1.25\n"
+              "  i = 5\n"
+              "  ds = [1.25, 2]\n"
+              "  volume = bytes 00 00 00 00 00 00 00 03\n"
+              "  editor = bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n"
+              "end\n",
+              {{"luanarrow", "all"}});
+    }
+};
+
+TEST_F(NarrowLuaAttributes, ValuesStoredInFewerBytesThanTheirReadReadNil) {
+    const struct {
+        const char* chunk;
+        const char* read;
+    } cases[] = {
+        {"return data.speed", "number 2.5"},  // a type of its own size beside them reads
+        {"return data.last", "nil"},
+        {"return data.d", "nil"},
+        {"return data.i", "nil"},
+        {"return data.ds.Count", "number 2"},
+        {"return data.ds[1]", "nil"},
+        {"return data.ds[2]", "nil"},
+        {"return data.volume", "nil"},
+        {"return data.editor", "nil"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Read(c.chunk), c.read) << c.chunk;
 }
 
 TEST_F(LuaAttributes, RecordsReadInPlaceGiveThePointerAtTheirValue) {
