@@ -1,5 +1,6 @@
 #include "code/fe/BootSaves.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -115,8 +116,14 @@ void BootSaves::Ask(FrontEndManager& fe) {
     GameCmdTranslator::FormatText(LocalizerManager::StringHash("NAND_07_NA"), args, 1, message, sizeof message);
     char choice[GameCmdTranslator::kTextBytes];
     GameCmdTranslator::FormatText(LocalizerManager::StringHash("NAND_07_CHOICE"), nullptr, 0, choice, sizeof choice);
-    const size_t used = std::strlen(message);
-    std::snprintf(message + used, sizeof message - used, " %s", choice);
+    // The choice follows the question after a space, cut at the buffer's end.
+    size_t used = std::strlen(message);
+    if (used + 1 < sizeof message) {
+        message[used++] = ' ';
+        const size_t n = std::min(std::strlen(choice), sizeof message - 1 - used);
+        std::memcpy(message + used, choice, n);
+        message[used + n] = '\0';
+    }
     // showPopup (title, message, buttons, chosen, kind, spare, label0, label1)
     const char* const texts[8] = {"", message, "2", "1", "0", "0", "$NAND_RESET_SAVE_DATA", "$NAND_PLAY_WITHOUT_SAVING"};
     fe.SetPopupCallbacks(&BootSaves::AnswerReset, &BootSaves::AnswerWithoutSaving, nullptr, nullptr);

@@ -83,9 +83,6 @@ CommandMatrix ToMatrix(const didarez::tAffine& a) {
     return CommandMatrix(row(a.xAxis), row(a.yAxis), row(a.zAxis), row(a.wAxis));
 }
 
-// Present in every build; nothing to draw with.
-class DebugWrapper {};
-
 }  // namespace
 
 int32_t Simulation::TimerHzForSimTime(float simTime) {
@@ -98,6 +95,9 @@ int32_t Simulation::TimerHzForSimTime(float simTime) {
 
 class Simulation::Implementation : public SimProvidable::Source {
 public:
+    // Present in every build; nothing to draw with. Nested, so that it shares the class's linkage.
+    class DebugWrapper {};
+
     Implementation(const Simulation& owner, DataSystem::DataMan* dataMan, Zadivo::PlaybackDataManager* playback,
                    float updateRate, Broadcaster& sim, Broadcaster& pres, cVykAssetManager* assets);
     ~Implementation() override;

@@ -86,8 +86,8 @@ static void SetTevOp(uint8_t reg, GXTevOp op, GXTevBias bias, GXTevScale scale, 
     // A compare op keeps its equal bit in the op field and its width in the scale field; the
     // bias and scale arguments do not apply to it.
     const bool compare = op >= GX_TEV_COMP_R8_GT;
-    const uint32_t opBit = compare ? (op & 1u) : op, biasBits = compare ? 3u : bias;
-    const uint32_t scaleBits = compare ? (uint32_t(op) >> 1) & 3u : scale;
+    const uint32_t opBit = compare ? uint32_t(op) & 1u : uint32_t(op), biasBits = compare ? 3u : uint32_t(bias);
+    const uint32_t scaleBits = compare ? (uint32_t(op) >> 1) & 3u : uint32_t(scale);
     BpSet(reg, mask, bp::kEnvOp.Put(opBit) | bp::kEnvBias.Put(biasBits) | bp::kEnvScale.Put(scaleBits) |
                          bp::kEnvClamp.Put(clamp) | bp::kEnvDest.Put(out));
 }

@@ -114,7 +114,7 @@ private:
 
     // Sets a character identifier field.
     bool SetRef(size_t at, const CharRef& r) {
-        int32_t id;
+        int32_t id = 0;
         if (!Ref(r, id)) return false;
         w.Set32(at, uint32_t(id));
         return true;

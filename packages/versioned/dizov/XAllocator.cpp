@@ -30,61 +30,57 @@ constexpr uint32_t kMinAlignment = 16;
 constexpr uint32_t kSmallBlockRegionSize = 0x480000;
 constexpr uint32_t kSmallBlockRegionAlignment = 0x4000;
 
-// A vector that holds up to 10 entries in place and grows beyond that on the default allocator.
-template <typename T> class GrowingList {
-public:
-    static constexpr uint32_t kFixedCapacity = 10;
-
-    GrowingList() = default;
-    GrowingList(const GrowingList&) = delete;
-    GrowingList& operator=(const GrowingList&) = delete;
-    ~GrowingList() {
-        if (mData != mFixed) ICoreAllocator::GetDefaultAllocator()->Free(mData, 0);
-    }
-
-    bool Insert(uint32_t position, const T& value) {
-        if (mSize == mCapacity && !Grow()) return false;
-        std::copy_backward(mData + position, mData + mSize, mData + mSize + 1);
-        mData[position] = value;
-        ++mSize;
-        return true;
-    }
-    bool PushBack(const T& value) { return Insert(mSize, value); }
-    T* begin() { return mData; }
-    T* end() { return mData + mSize; }
-    uint32_t size() const { return mSize; }
-    T& operator[](uint32_t i) { return mData[i]; }
-
-private:
-    bool Grow() {
-        const uint32_t capacity = mCapacity * 2;
-        auto* data = static_cast<T*>(ICoreAllocator::GetDefaultAllocator()->Alloc(capacity * sizeof(T), "Unnamed", MEM_PERM));
-        if (!data) return false;
-        std::copy(mData, mData + mSize, data);
-        if (mData != mFixed) ICoreAllocator::GetDefaultAllocator()->Free(mData, 0);
-        mData = data;
-        mCapacity = capacity;
-        return true;
-    }
-
-    T mFixed[kFixedCapacity] = {};
-    T* mData = mFixed;
-    uint32_t mSize = 0;
-    uint32_t mCapacity = kFixedCapacity;
-};
-
-using CallbackList = GrowingList<SwapCallback>;
-
-// Callback lists live on the default allocator.
-void DestroyList(CallbackList* list) {
-    list->~CallbackList();
-    ICoreAllocator::GetDefaultAllocator()->Free(list, 0);
-}
-
 }  // namespace
 
 class XAllocator::Internal {
 public:
+    // A vector that holds up to 10 entries in place and grows beyond that on the default allocator.
+    // Nested, so that the lists' types share the class's linkage.
+    template <typename T> class GrowingList {
+    public:
+        static constexpr uint32_t kFixedCapacity = 10;
+
+        GrowingList() = default;
+        GrowingList(const GrowingList&) = delete;
+        GrowingList& operator=(const GrowingList&) = delete;
+        ~GrowingList() {
+            if (mData != mFixed) ICoreAllocator::GetDefaultAllocator()->Free(mData, 0);
+        }
+
+        bool Insert(uint32_t position, const T& value) {
+            if (mSize == mCapacity && !Grow()) return false;
+            std::copy_backward(mData + position, mData + mSize, mData + mSize + 1);
+            mData[position] = value;
+            ++mSize;
+            return true;
+        }
+        bool PushBack(const T& value) { return Insert(mSize, value); }
+        T* begin() { return mData; }
+        T* end() { return mData + mSize; }
+        uint32_t size() const { return mSize; }
+        T& operator[](uint32_t i) { return mData[i]; }
+
+    private:
+        bool Grow() {
+            const uint32_t capacity = mCapacity * 2;
+            auto* data =
+                static_cast<T*>(ICoreAllocator::GetDefaultAllocator()->Alloc(capacity * sizeof(T), "Unnamed", MEM_PERM));
+            if (!data) return false;
+            std::copy(mData, mData + mSize, data);
+            if (mData != mFixed) ICoreAllocator::GetDefaultAllocator()->Free(mData, 0);
+            mData = data;
+            mCapacity = capacity;
+            return true;
+        }
+
+        T mFixed[kFixedCapacity] = {};
+        T* mData = mFixed;
+        uint32_t mSize = 0;
+        uint32_t mCapacity = kFixedCapacity;
+    };
+
+    using CallbackList = GrowingList<SwapCallback>;
+
     class CategoryAllocator : public Allocator, public zt::IResourceAllocator {
     public:
         void* Alloc(size_t size, const char* name, unsigned int flags) override {
@@ -202,6 +198,12 @@ public:
 };
 
 namespace {
+
+// Callback lists live on the default allocator.
+void DestroyList(XAllocator::Internal::CallbackList* list) {
+    list->~GrowingList();
+    ICoreAllocator::GetDefaultAllocator()->Free(list, 0);
+}
 
 // The heap objects live here, never on a heap of their own.
 alignas(StompAllocatorLite) unsigned char gHeapSlots[kMaxHeaps][sizeof(StompAllocatorLite)];
@@ -384,7 +386,7 @@ bool XAllocator::Internal::OnHeapFailure(IHeap* heap, uint32_t size, uint32_t si
     return false;  // never retry
 }
 
-CallbackList* XAllocator::Internal::FindList(SwapMap& map, uint32_t category) {
+XAllocator::Internal::CallbackList* XAllocator::Internal::FindList(SwapMap& map, uint32_t category) {
     for (SwapEntry& entry : map)
         if (entry.mCategory == category) return entry.mList;
     return nullptr;

@@ -12,21 +12,6 @@ namespace DataSystem::Serialization {
 
 namespace {
 
-enum SerializationPhase : int32_t {
-    SerializationPhase_VersionNumber = 0,
-    SerializationPhase_Header = 1,
-    SerializationPhase_DataTracker = 2,
-    SerializationPhase_End = 3,
-    SerializationPhase_Dormant = 4,
-};
-enum DeserializationPhase : int32_t {
-    DeserializationPhase_VersionNumber = 0,
-    DeserializationPhase_Header = 1,
-    DeserializationPhase_DataTracker = 2,
-    DeserializationPhase_End = 3,
-    DeserializationPhase_Dormant = 4,
-};
-
 template <typename T, typename... Args> T* NewInCategory(const char* name, Args&&... args) {
     return new (dizov::kMemCategory_DataMan, name, Qe::Allocator::MEM_PERM) T(static_cast<Args&&>(args)...);
 }
@@ -34,6 +19,14 @@ template <typename T, typename... Args> T* NewInCategory(const char* name, Args&
 }  // namespace
 
 struct Serializer::Implementation {
+    // Nested, so that the field's type shares the class's linkage.
+    enum SerializationPhase : int32_t {
+        SerializationPhase_VersionNumber = 0,
+        SerializationPhase_Header = 1,
+        SerializationPhase_DataTracker = 2,
+        SerializationPhase_End = 3,
+        SerializationPhase_Dormant = 4,
+    };
     DataMan* mDataMan;
     uint32_t mStartFrame, mEndFrame;
     SerializationPhase mPhase = SerializationPhase_VersionNumber;
@@ -54,6 +47,7 @@ bool Serializer::HasFailed() const { return mImpl && mImpl->mFailed; }
 
 int32_t Serializer::Serialize(uint8_t* block, int32_t capacity) {
     if (!mImpl || !block || !mImpl->mDataMan || !mImpl->mDataMan->GetDataTracker()) return 0;
+    using enum Implementation::SerializationPhase;
     Implementation& s = *mImpl;
     int32_t written = 0;
     if (s.mPhase == SerializationPhase_VersionNumber) {
@@ -94,6 +88,14 @@ int32_t Serializer::Serialize(uint8_t* block, int32_t capacity) {
 }
 
 struct Deserializer::Implementation {
+    // Nested, so that the field's type shares the class's linkage.
+    enum DeserializationPhase : int32_t {
+        DeserializationPhase_VersionNumber = 0,
+        DeserializationPhase_Header = 1,
+        DeserializationPhase_DataTracker = 2,
+        DeserializationPhase_End = 3,
+        DeserializationPhase_Dormant = 4,
+    };
     DataMan* mDataMan;
     uint32_t mReadVersion = 0;
     struct {
@@ -136,6 +138,7 @@ const char* Deserializer::GetError() const { return !mImpl ? "no memory" : mImpl
 
 int32_t Deserializer::Deserialize(const uint8_t* block, int32_t length) {
     if (!mImpl || !block || length < 0 || !mImpl->mDataMan || !mImpl->mDataMan->GetDataTracker()) return 0;
+    using enum Implementation::DeserializationPhase;
     Implementation& d = *mImpl;
     int32_t consumed = 0;
     if (d.mPhase == DeserializationPhase_VersionNumber) {

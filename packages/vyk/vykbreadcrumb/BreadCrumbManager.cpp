@@ -31,32 +31,6 @@ bool IsUnsafeSurface(uint32_t surfaceType) {
            surfaceType == Physics::ePhysicsSurfaceType_Stair;
 }
 
-// Eleven slots with one kept free, so a full ring holds ten and pushing drops the oldest.
-class tBreadCrumbRing {
-public:
-    static constexpr uint32_t kSlots = BreadCrumbManager::kMaxBreadCrumbs + 1;
-    uint32_t Size() const { return (mTail + kSlots - mHead) % kSlots; }
-    bool Empty() const { return mHead == mTail; }
-    void Clear() { mHead = mTail = 0; }
-    void Push(const tBreadCrumb& crumb) {
-        mSlots[mTail] = crumb;
-        mTail = (mTail + 1) % kSlots;
-        if (mTail == mHead) mHead = (mHead + 1) % kSlots;
-    }
-    tBreadCrumb& At(uint32_t oldestFirst) { return mSlots[(mHead + oldestFirst) % kSlots]; }
-    const tBreadCrumb& At(uint32_t oldestFirst) const { return mSlots[(mHead + oldestFirst) % kSlots]; }
-    void Erase(uint32_t oldestFirst) {
-        const uint32_t n = Size();
-        for (uint32_t i = oldestFirst; i + 1 < n; ++i) At(i) = At(i + 1);
-        mTail = (mTail + kSlots - 1) % kSlots;
-    }
-
-private:
-    tBreadCrumb mSlots[kSlots];
-    uint32_t mHead = 0;
-    uint32_t mTail = 0;
-};
-
 }  // namespace
 
 struct NearestLocatorInfo {
@@ -66,6 +40,33 @@ struct NearestLocatorInfo {
 
 class BreadCrumbManager::Implementation {
 public:
+    // Eleven slots with one kept free, so a full ring holds ten and pushing drops the oldest. Nested,
+    // so that it shares the class's linkage.
+    class tBreadCrumbRing {
+    public:
+        static constexpr uint32_t kSlots = BreadCrumbManager::kMaxBreadCrumbs + 1;
+        uint32_t Size() const { return (mTail + kSlots - mHead) % kSlots; }
+        bool Empty() const { return mHead == mTail; }
+        void Clear() { mHead = mTail = 0; }
+        void Push(const tBreadCrumb& crumb) {
+            mSlots[mTail] = crumb;
+            mTail = (mTail + 1) % kSlots;
+            if (mTail == mHead) mHead = (mHead + 1) % kSlots;
+        }
+        tBreadCrumb& At(uint32_t oldestFirst) { return mSlots[(mHead + oldestFirst) % kSlots]; }
+        const tBreadCrumb& At(uint32_t oldestFirst) const { return mSlots[(mHead + oldestFirst) % kSlots]; }
+        void Erase(uint32_t oldestFirst) {
+            const uint32_t n = Size();
+            for (uint32_t i = oldestFirst; i + 1 < n; ++i) At(i) = At(i + 1);
+            mTail = (mTail + kSlots - 1) % kSlots;
+        }
+
+    private:
+        tBreadCrumb mSlots[kSlots];
+        uint32_t mHead = 0;
+        uint32_t mTail = 0;
+    };
+
     Implementation(Actor& actor, const Matrix& spawn, const INetworkGameQuery* network,
                    const INetworkGameCollisionQuery* networkCollision, const IPhysicalWorldServices* world,
                    const cLocationManager* locations, const ActivityManager* activities)

@@ -130,7 +130,7 @@ void CACSelector::InitialLoadRequests() {
 
 void CACSelector::ItemLoadRecipe(CACSelectorItem& item) {
     mLoadingNumber = mLoadingNumber >= kMaxLoadingNumber ? 0 : mLoadingNumber + 1;
-    char name[64];
+    char name[sizeof mLoadingName + 11];  // the ring's name and any int32_t
     std::snprintf(name, sizeof name, "%s%d", mLoadingName, mLoadingNumber);
     const tPartMap map{{mSlot, item.mPartID}};
     dizov::Delete(item.mLoaderPlaceholder);

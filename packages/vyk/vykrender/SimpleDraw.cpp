@@ -303,9 +303,11 @@ const dizov::tRGBA& Col(const dizov::tRGBA& c) { return c; }
 }  // namespace
 
 SimpleDraw::Line::Line(const Vector4& a, const Vector4& b, const dizov::tRGBA& colour, const Matrix44 m)
-    : DrawParameters(PRIMTYPE_LINE_LIST, 2, m_linePosList, INDEXMODE_NON_INDEXED, 0, nullptr, nullptr, nullptr,
-                     Col(colour), m, nullptr, nullptr, nullptr),
-      m_linePosList{a, b} {}
+    : DrawParameters(PRIMTYPE_LINE_LIST, 2, nullptr, INDEXMODE_NON_INDEXED, 0, nullptr, nullptr, nullptr, Col(colour), m,
+                     nullptr, nullptr, nullptr),
+      m_linePosList{a, b} {
+    vertices = m_linePosList;  // once its two points are in place
+}
 SimpleDraw::LineList::LineList(uint32_t n, const Vector4* v, const dizov::tRGBA& colour, const Matrix44 m)
     : DrawParameters(PRIMTYPE_LINE_LIST, n, v, INDEXMODE_NON_INDEXED, 0, nullptr, nullptr, nullptr, colour, m, nullptr,
                      nullptr, nullptr) {}

@@ -94,8 +94,10 @@ void ScoreHolder::AnnounceTrickEnding(Scorable& scorable) {
 void ScoreHolder::EndTrickGeneric(EScorableID id) {
     // The collectors' ids come from the data: one outside the table counts nowhere.
     if (!IsValidScorableID(id)) return;
-    mLineAccumulator.Accumulate(id, 1);
+    // The type first: looked up after the histogram's own range check, g++ 12 takes the table
+    // read for one out of its bounds.
     const ETrickType type = GetTrickType(id);
+    mLineAccumulator.Accumulate(id, 1);
     if (type == eTrickTypeNone) return;
     mTricksInSequence.Accumulate(id, 1);
     mTrickTypesInSequence.Accumulate(type, 1);

@@ -715,10 +715,14 @@ collection crews team
             type.mHandler->Assign(&copy, &spawn);
             EXPECT_EQ(copy.mReference.CachedCollection(), board);
             EXPECT_EQ(uint32_t(copy.mWords[kWords - 1]), uint32_t(spawn.mWords[kWords - 1]));
-            if (board) EXPECT_EQ(board->RefCount(), held + 1);
+            if (board) {
+                EXPECT_EQ(board->RefCount(), held + 1);
+            }
             type.mHandler->Clean(&copy);
             EXPECT_EQ(copy.mReference.CachedCollection(), nullptr);
-            if (board) EXPECT_EQ(board->RefCount(), held);
+            if (board) {
+                EXPECT_EQ(board->RefCount(), held);
+            }
         }
     }
     // Unloading cleans every element's cache: the boards' references all come back.

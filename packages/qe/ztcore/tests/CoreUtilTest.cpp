@@ -52,7 +52,7 @@ TEST(CoreUtil, ForcedSwapsAlwaysSwap) {
 }
 
 TEST(CoreUtil, RebasingTurnsOffsetsIntoAddressesAndBack) {
-    alignas(8) uint8_t image[64];
+    alignas(8) uint8_t image[64] = {};
     auto* offset = reinterpret_cast<uint32_t*>(uintptr_t(24));
     uint32_t* address = zt::ZtPtrAddBasePtr(offset, image);
     EXPECT_EQ(reinterpret_cast<uint8_t*>(address), image + 24);

@@ -203,9 +203,9 @@ TEST_F(Rings, TunablesAndEmptySlotsAreTakenAsTheyCome) {
         CACSelector ring(HAT, &tunables, master, loader.get(), hats.get(), false);
         ring.Load(kInvalidPartID, 0, eCACDozozShopTypes_InitialCAC, nullptr, handler.get());
         ASSERT_TRUE(PumpUntil([&] { return Settled(ring, eSelectorAssetStatus_Visible, eSelectorAssetStatus_Loaded) ||
-                                           std::count_if(ring.GetItems().begin(), ring.GetItems().end(),
-                                                         [](const CACSelectorItem& i) { return i.mStatus == eSelectorAssetStatus_None; }) == 2 &&
-                                               handler->sends.size() == 1; },
+                                           (std::count_if(ring.GetItems().begin(), ring.GetItems().end(),
+                                                          [](const CACSelectorItem& i) { return i.mStatus == eSelectorAssetStatus_None; }) == 2 &&
+                                            handler->sends.size() == 1); },
                               [&] { ring.Update(0.0f); }));
         ASSERT_EQ(handler->sends.size(), 1u) << "only the position held is drawn";
         EXPECT_EQ(handler->sends[0].id, uint64_t(ring.GetItems()[4].mAssetID));

@@ -82,9 +82,9 @@ template <typename T, RefSpec T::*F>
 using SingleHandler = HandlerOf<T, kRefBits, SingleReference<T, F>::Assign, SingleReference<T, F>::Clean>;
 template <typename T> using WordsHandler = HandlerOf<T, kRefBits, AssignReferenceAndWords<T>, CleanReference<T>>;
 
-}  // namespace
-
 namespace C = Vyk::Challenge;
+
+// The handlers are file-local as their bases are.
 
 class Attrib_RefSpec_TypeHandler final : public HandlerOf<RefSpec, kRefBits, AssignValue, CleanValue> {};
 class Attrib_Gen_ClassRefSpec_presentation_sprites_TypeHandler final
@@ -138,8 +138,6 @@ const Vyk_Challenge_tGlobalSpawnCharacterInfo_TypeHandler Vyk_Challenge_tGlobalS
 const Vyk_Challenge_tSpawnLivingWorldOnWaypointInfo_TypeHandler
     Vyk_Challenge_tSpawnLivingWorldOnWaypointInfo_singleton;
 const Vyk_Challenge_tSpectatorSpawnInfo_TypeHandler Vyk_Challenge_tSpectatorSpawnInfo_singleton;
-
-namespace {
 
 struct Handled {
     const char* mName;
