@@ -230,9 +230,11 @@ std::vector<uint8_t> Writer::Scalar(const SchemaType& type, const std::string& i
     } else {
         char* end = nullptr;
         const long long v = std::strtoll(item.c_str(), &end, 0);
-        ok = !item.empty() && *end == 0;
+        // A number fills a type of at most 8 bytes; a wider one (a record) is written another way.
+        ok = !item.empty() && *end == 0 && type.mSize <= 8;
         const uint64_t u = uint64_t(v);
-        for (uint32_t i = 0; i < std::min<uint32_t>(type.mSize, 8); ++i) bytes.push_back(uint8_t(u >> (8 * (type.mSize - 1 - i))));
+        if (ok)
+            for (uint32_t i = 0; i < type.mSize; ++i) bytes.push_back(uint8_t(u >> (8 * (type.mSize - 1 - i))));
     }
     if (bytes.size() != type.mSize) ok = false;
     return bytes;

@@ -153,6 +153,7 @@ TEST(VaultFile, BadSchemasAndSourcesNameTheirLine) {
         {"collection skater a\nlevels = [floats x]\nend\n", "not a value"},
         {"collection skater a\nfavourite = street\nend\n", "ref COLLECTION"},
         {"collection skater a\nspeed = fast\nend\n", "not a value"},
+        {"collection skater a\nmarkers = [7]\nend\n", "not a value of Vyk::Challenge::tVisualEditorData"},  // a record
         {"collection skater a\nmarkers = [visual place \"x\" 1]\nend\n", "a marker is"},
         {"collection skater a\nmarkers = [visual location \"x\"]\nend\n", "a marker is"},
         {"collection skater a\nmarkers = [visual location x 1]\nend\n", "needs quotes"},
