@@ -232,7 +232,7 @@ GXFifoObj* GXGetGPFifo();
 void GXGetFifoPtrs(const GXFifoObj* fifo, void** readPtr, void** writePtr);
 void GXFlush();                                              // hands the written commands to the processor
 void GXSetDrawSync(uint16_t token);                          // the processor sets its token register when it gets here
-uint16_t GXReadDrawSync();                                   // the processor's token register; moves a virtual clock like OSGetTime
+uint16_t GXReadDrawSync();                                   // the processor's token register; counts as a time-base read, as OSGetTime
 GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback cb);  // runs as an interrupt per token reached
 void GXSetDrawDone();
 void GXWaitDrawDone();

@@ -101,8 +101,9 @@ void GXSetDrawSync(uint16_t token) {
 }
 
 uint16_t GXReadDrawSync() {
-    // Like a read of the time base, a read of the token register moves a virtual clock on, so a
-    // loop polling it for a token held back until a retrace still gets there.
+    // A poll of the token register counts as a read of the time base: it moves no clock, but a
+    // thread that polls it without ever waiting yields once it passes the poll limit, so the other
+    // threads (and the retrace that passes the token) still get their turn.
     OSGetTime();
     return detail::TokenRegister();
 }
