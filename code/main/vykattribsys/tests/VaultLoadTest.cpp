@@ -645,24 +645,42 @@ TEST_F(VaultLoad, TypesTooSmallForWhatIsReadOfThemRefuseTheirRecords) {
     }
 }
 
+// A value of the vault writer's source given as its raw bytes: "bytes 01 02 ...".
+std::string BytesItem(const std::vector<uint8_t>& bytes) {
+    std::string text = "bytes";
+    for (uint8_t b : bytes) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02x", b);
+        text += hex;
+    }
+    return text;
+}
+
+// The boards beside a type `typeName` of `size` bytes whose records refer to them, then the
+// classes that hold such records.
+std::string SpawnSchema(const char* typeName, uint32_t size, const std::string& holders) {
+    return std::string(R"(
+type Qe::Reflection::Float 4
+type Qe::Reflection::Text 4
+type Attrib::RefSpec 24
+type )") + typeName + " " + std::to_string(size) + R"(
+class boards layout 16 reserve 4
+  field width Qe::Reflection::Float offset 0
+  field maker Qe::Reflection::Text
+end
+)" + holders;
+}
+
 // A handled record of the game's that holds a reference and words: `T` with `kWords` words, laid
 // out in the vault as `kDataSize` bytes, so every other element of an array of it lies 4 bytes
 // off an 8-byte boundary.
 template <typename T, int kWords> void ReadsSpawnArray(const char* typeName) {
     SCOPED_TRACE(typeName);
-    const std::string schemaText = std::string(R"(
-type Qe::Reflection::Float 4
-type Qe::Reflection::Text 4
-type Attrib::RefSpec 24
-type )") + typeName + " " + std::to_string(T::kDataSize) + R"(
-class boards layout 16 reserve 4
-  field width Qe::Reflection::Float offset 0
-  field maker Qe::Reflection::Text
-end
+    const std::string schemaText = SpawnSchema(typeName, T::kDataSize, std::string(R"(
 class crews layout 8 reserve 4
-  field spawns )" + typeName + R"( array 3
+  field spawns )") + typeName + R"( array 3
 end
-)";
+)");
     // Three elements: two boards that exist and one that does not, each with its own words.
     const char* const targets[] = {"street", "park", "nowhere"};
     std::string spawns = "  spawns = [";
@@ -672,12 +690,7 @@ end
             const std::vector<uint8_t> word = vault::BE32(0x10203000u + uint32_t(e * 16 + w));
             bytes.insert(bytes.end(), word.begin(), word.end());
         }
-        spawns += e ? ", bytes" : "bytes";
-        for (uint8_t b : bytes) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, " %02x", b);
-            spawns += hex;
-        }
+        spawns += (e ? ", " : "") + BytesItem(bytes);
     }
     spawns += "]\n";
     const std::string sources = std::string(kBoards) + R"(
@@ -759,22 +772,14 @@ TEST_F(VaultLoad, HandledTypesSmallerThanTheirRecordsRefuseTheirRecords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        const std::string schemaText = std::string(R"(
-type Qe::Reflection::Float 4
-type Qe::Reflection::Text 4
-type Attrib::RefSpec 24
-type )") + typeName + " " + std::to_string(c.size) + R"(
-class boards layout 16 reserve 4
-  field width Qe::Reflection::Float offset 0
-  field maker Qe::Reflection::Text
-end
+        const std::string schemaText = SpawnSchema(typeName, c.size, std::string(R"(
 class crews layout 8 reserve 4
-  field spawns )" + typeName + R"( array 2
+  field spawns )") + typeName + R"( array 2
 end
 class leaders layout 8 reserve 4
   field spawn )" + typeName + R"(
 end
-)";
+)");
         // Each value: a reference to the board, then words, cut or padded to the type's size.
         auto value = [&](uint32_t tag) {
             std::vector<uint8_t> bytes = vault::RefSpecBytes(StringToKey("boards"), StringToKey("street"));
@@ -783,13 +788,7 @@ end
                 bytes.insert(bytes.end(), word.begin(), word.end());
             }
             bytes.resize(c.size, 0xEE);
-            std::string text = "bytes";
-            for (uint8_t b : bytes) {
-                char hex[4];
-                std::snprintf(hex, sizeof hex, " %02x", b);
-                text += hex;
-            }
-            return text;
+            return BytesItem(bytes);
         };
         const std::string sources = std::string(kBoards) + "collection crews team\n  spawns = [" + value(0x100) +
                                     ", " + value(0x200) + "]\nend\ncollection leaders captain\n  spawn = " +
@@ -855,15 +854,10 @@ class unlocks layout 8 reserve 4
   field items Vyk::BE::tGenericUnlockItem array 3
 end
 )";
-    std::string unlock = "bytes";
     std::vector<uint8_t> item(48, 0);
     const std::vector<uint8_t> ref = vault::RefSpecBytes(StringToKey("boards"), StringToKey("street"));
     std::copy(ref.begin(), ref.end(), item.begin() + 16);
-    for (uint8_t b : item) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, " %02x", b);
-        unlock += hex;
-    }
+    const std::string unlock = BytesItem(item);
     const std::string sources = std::string(kBoards) + R"(
 collection crews team
   members = [ref boards street, ref boards street, ref boards street]

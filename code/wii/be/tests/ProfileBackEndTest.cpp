@@ -161,16 +161,21 @@ TEST_F(ProfileBackEndTest, ProfileNamesAreUpperCaseAndBecomeTheCurrentCareerNick
     EXPECT_EQ(p.mSettingsData.mProfileNickName[31], '\0') << "the nickname keeps its terminator";
 }
 
+// The sponsor picks a challenge system is told of, as (type, brand).
+struct SponsorPicks {
+    explicit SponsorPicks(Vyk::Challenge::VykChallengeSystem& challenges) {
+        handle.Set(challenges.EventBroadcaster.AddHandler<cMsgSponsorPicked, SponsorPicks, SponsorPicks>(this, &SponsorPicks::On, 0));
+    }
+    void On(const cMsgSponsorPicked& m) { got.push_back({m.fSponsorType, m.fSponsorBrandID}); }
+    std::vector<std::pair<int32_t, int32_t>> got;
+    Postrel::SmartHandle handle;
+};
+
 TEST_F(ProfileBackEndTest, TheSponsorshipFlowLastsFromTheUnlockToTheChoice) {
     ProfileBackEnd& p = Profile();
     Vyk::BE::UnlockablesBackEnd& unlocks = M<Vyk::BE::UnlockablesBackEnd>();
     Vyk::Challenge::VykChallengeSystem challenges;
-    struct Picks {
-        void On(const cMsgSponsorPicked& m) { got.push_back({m.fSponsorType, m.fSponsorBrandID}); }
-        std::vector<std::pair<int32_t, int32_t>> got;
-    } picks;
-    Postrel::SmartHandle handle;
-    handle.Set(challenges.EventBroadcaster.AddHandler<cMsgSponsorPicked, Picks, Picks>(&picks, &Picks::On, 0));
+    SponsorPicks picks(challenges);
 
     EXPECT_FALSE(p.IsInSponsorShipFlow());
     unlocks.Unlock(Vyk::BE::eUNLOCK_SPONSORSHIP, Vyk::BE::UnlockablesBackEnd::GetStringHash("board"));
@@ -198,12 +203,7 @@ TEST_F(ProfileBackEndTest, TheSponsorshipFlowLastsFromTheUnlockToTheChoice) {
 TEST_F(ProfileBackEndTest, ASponsorPickedWithoutAGameIsPostedOnceToTheNextGame) {
     ProfileBackEnd& p = Profile();
     Vyk::Challenge::VykChallengeSystem challenges;
-    struct Picks {
-        void On(const cMsgSponsorPicked& m) { got.push_back({m.fSponsorType, m.fSponsorBrandID}); }
-        std::vector<std::pair<int32_t, int32_t>> got;
-    } picks;
-    Postrel::SmartHandle handle;
-    handle.Set(challenges.EventBroadcaster.AddHandler<cMsgSponsorPicked, Picks, Picks>(&picks, &Picks::On, 0));
+    SponsorPicks picks(challenges);
 
     p.SetSponsor(Vyk::BE::eSponsorType_Board, 2, nullptr);
     p.SetSponsor(Vyk::BE::eSponsorType_Board, 0, nullptr);
