@@ -1,0 +1,145 @@
+// The career's challenges that have no sign-up of their own on the way, ridden on the demo disc
+// itself from profiles the save builder writes as the career stands at their step: London's
+// own-the-lot (chapter 3) and hall of meat (chapter 5), and the schoolyard's street contest
+// (chapter 6). Each run checks the log: the challenge taken on (or counting), played by riding,
+// and closed by the career with its result.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "code/main/tests/RunSupport.h"
+#include "code/main/tests/SavedProfiles.h"
+#include "tests/support/TestPlatform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using corvalo::test::Count;
+using corvalo::test::RideBefore;
+
+// Career rows won, as the save builder counts them: the schoolyard's contest (7), the Matrix's race
+// and line photo (8, 9), the Matrix's street contest (17), London's own-the-spot (10), own-the-lot
+// (11), street contest (18), line film (12) and hall of meat (13). Each win is worth 100 hero
+// points over the career's first 4, the board sponsor was picked in chapter 1 and the calls of the
+// first chapters are heard.
+constexpr const char* kChapterThreeLot = "hero 504 sponsor board alder call 0 1 call 2 1 call 13 1 call 15 1 "
+                                         "status 7 2 status 8 2 status 9 2 status 17 2 status 10 2";
+constexpr const char* kChapterFiveMeat = "hero 804 sponsor board alder call 0 1 call 2 1 call 13 1 call 15 1 "
+                                         "status 7 2 status 8 2 status 9 2 status 17 2 status 10 2 status 11 2 "
+                                         "status 18 2 status 12 2";
+constexpr const char* kChapterSixStreet = "hero 904 sponsor board alder call 0 1 call 2 1 call 13 1 call 15 1 "
+                                          "status 7 2 status 8 2 status 9 2 status 17 2 status 10 2 status 11 2 "
+                                          "status 18 2 status 12 2 status 13 2";
+
+// `script` for `frames` frames of --start-game with `options` on the demo disc, from the profile
+// `profile` describes, in a fresh folder of its own; the run's log.
+std::string RunFromProfile(const char* name, const std::string& profile, const std::string& options, int frames,
+                           const std::string& script) {
+    const fs::path dir = corvalo::test::DiscPath() / (std::string("career-chapter-") + name);
+    fs::remove_all(dir);
+    corvalo::test::WriteProfilesIn(dir / "nand", "profiles\nslot 0 name \"CHAPTER\" fresh " + profile + "\n");
+    if (::testing::Test::HasFatalFailure()) return {};
+    std::string log;
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game " + options + " --frames " + std::to_string(frames), script,
+                                 log, nullptr);
+    return log;
+}
+
+std::string Ride(const char* file) { return corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / file); }
+
+std::string Press(int frame, const char* button) {
+    return std::to_string(frame) + "f 0 press " + button + "\n+80ms 0 release " + button + "\n";
+}
+
+const std::string kScore = "HUD: CentralHUD shows the complete message \"Score ";
+const std::string kFailed = "HUD: CentralHUD shows the failed message";
+const std::string kSaved = "profiles: slot 0 saved";
+const std::string kMap = "FrontEnd: in-game screen \"fe/career/G51_OwnTheLot\" opens";
+
+// The schoolyard's street contest, put down at its start by the places menu: signed up, a push and
+// an ollie bank its 100 points (won: the score, its scoreboard and the profile saved with it);
+// signed up, paused by plus and resumed, then left standing, its clock runs out (lost: no score,
+// no scoreboard).
+TEST(CorvaloCareerChapters, TheSchoolyardStreetContestOfChapterSixIsWonByAnOllieAndLostStanding) {
+    struct Case {
+        const char* name;
+        std::string script;
+        int frames;
+        bool won;
+    };
+    const std::string won = Ride("career_schoolyard_street.txt");
+    ASSERT_NE(won.find("1050f 0 press up"), std::string::npos) << won;
+    const Case cases[] = {
+        {"street-won", won, 2400, true},
+        {"street-lost", RideBefore(won, 1300) + Press(1300, "plus") + Press(1400, "a"), 3400, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = RunFromProfile(c.name, kChapterSixStreet, "--level 16", c.frames, c.script);
+        if (HasFailure()) return;
+        const size_t put = log.find("cLocationTeleportDebugMenu: teleport to \"schoolyard_street_start\"");
+        ASSERT_NE(put, std::string::npos) << log;
+        const size_t started = log.find("cActivityManager: challenge 4F1C057C6B66E413 starts as the main one", put);
+        ASSERT_NE(started, std::string::npos) << "the street contest never started:\n" << log;
+        EXPECT_NE(log.find("FrontEnd: HUD group \"schoolyard_contest02\" loaded", started), std::string::npos);
+        const size_t score = log.find(kScore, started);
+        EXPECT_EQ(score != std::string::npos, c.won) << log;
+        EXPECT_EQ(log.find(kFailed, started) != std::string::npos, !c.won) << log;
+        const size_t board = log.find("FrontEnd: in-game screen \"fe/challenges/Scoreboard\" opens", started);
+        if (c.won) {
+            EXPECT_GE(std::atoi(log.c_str() + score + kScore.size()), 100) << "the target reached";
+            EXPECT_NE(log.find("TrickDisplay: new trick \"Ollie\"", started), std::string::npos);
+            ASSERT_NE(board, std::string::npos) << log;
+            EXPECT_GT(board, score);
+            EXPECT_NE(log.find(kSaved, score), std::string::npos) << "the win not saved";
+        } else {
+            EXPECT_EQ(board, std::string::npos) << "a lost contest has no scoreboard";
+            EXPECT_NE(log.find("in-game screen \"fe/pausemenu/G50_ChallengePauseMenu\" opens", started), std::string::npos)
+                << "plus paused the running contest";
+        }
+        EXPECT_EQ(Count(log, "cActivityManager: challenge "), 1u) << "another challenge taken on";
+        EXPECT_EQ(Count(log, "has no in-game screen"), 0u) << log;
+    }
+}
+
+// London's lot, counting as the level loads: the map lists its goals, a push and an ollie meet
+// both, and the career closes it as owned (saved with the profile) with no main challenge run;
+// the map opens again after.
+TEST(CorvaloCareerChapters, TheLondonLotOfChapterThreeIsOwnedByRidingTheGoalsItsMapLists) {
+    const std::string log = RunFromProfile("lot", std::string(kChapterThreeLot) + " lot 10 0 985 lot 10 1 9900", "", 1900,
+                                           Ride("career_london_lot.txt"));
+    if (HasFailure()) return;
+    const size_t map = log.find(kMap);
+    ASSERT_NE(map, std::string::npos) << log;
+    const size_t ollie = log.find("TrickDisplay: new trick \"Ollie\"", map);
+    ASSERT_NE(ollie, std::string::npos) << log;
+    const size_t owned = log.find("challenge: level 10's \"london_ownthelot01\" is complete; the career closes it", map);
+    ASSERT_NE(owned, std::string::npos) << "the lot was not owned after the map:\n" << log;
+    EXPECT_GT(owned, ollie) << "owned by the ollie's points";
+    EXPECT_NE(log.find(kSaved, owned), std::string::npos) << "the lot owned but not saved";
+    EXPECT_NE(log.find(kMap, owned), std::string::npos) << "the map again";
+    EXPECT_EQ(log.find("cActivityManager: challenge"), std::string::npos) << "a main challenge ran";
+    EXPECT_EQ(Count(log, "has no in-game screen"), 0u) << log;
+}
+
+// London's hall of meat from no bail counted: ten bails ridden, none inside a sign-up. The tenth
+// bail's end meets the goal (not the ninth): the career closes it, saves it and its message names
+// the goal; no challenge was taken on.
+TEST(CorvaloCareerChapters, TheLondonHallOfMeatOfChapterFiveIsMetByTheTenthBailRidden) {
+    const std::string log = RunFromProfile("meat", kChapterFiveMeat, "", 4100, Ride("career_london_meat.txt"));
+    if (HasFailure()) return;
+    const size_t met = log.find("challenge: level 10's \"london_hallofmeat01\" is complete; the career closes it");
+    ASSERT_NE(met, std::string::npos) << "not met:\n" << log;
+    EXPECT_EQ(Count(log.substr(0, met), "Wipeout: injuries by group"), 10u) << "met by another bail than the tenth:\n" << log;
+    EXPECT_EQ(Count(log.substr(0, met), "Camera: shot wipeout at step"), 10u) << log;
+    EXPECT_NE(log.find(kSaved, met), std::string::npos) << "met but not saved";
+    EXPECT_NE(log.find("HUD: CentralHUD shows the hall-of-meat message \"Bail 10 times\" (1)", met), std::string::npos) << log;
+    EXPECT_EQ(log.find("cActivityManager: challenge"), std::string::npos) << "a bail's D-pad up took a challenge on";
+    EXPECT_EQ(log.find("london_ownthelot01\" is complete"), std::string::npos) << "the lot owned by bails";
+    EXPECT_EQ(Count(log, "has no in-game screen"), 0u) << log;
+}
+
+}  // namespace
