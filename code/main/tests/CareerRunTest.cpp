@@ -14,6 +14,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "code/main/tests/RunSupport.h"
@@ -138,10 +139,11 @@ void ExpectCallLineTone(const fs::path& wav, const fs::path& trace, double hz, s
 
 // The milestones' lines as found in order (each searched from the end of the one before); an empty
 // entry where one is missing.
-std::vector<std::string> CareerSequence(const std::string& log) {
+template <size_t N>
+std::vector<std::string> StepSequence(const std::string& log, const char* const (&steps)[N]) {
     std::vector<std::string> found;
     size_t from = 0;
-    for (const char* step : kCareerSteps) {
+    for (const char* step : steps) {
         const size_t at = Find(log, step, from);
         if (at == std::string::npos) {
             found.emplace_back();
@@ -171,6 +173,8 @@ std::vector<std::string> CareerSequence(const std::string& log) {
     return found;
 }
 
+std::vector<std::string> CareerSequence(const std::string& log) { return StepSequence(log, kCareerSteps); }
+
 // The ride's log follows the milestones in order, twice the same; the contest is lost once before
 // it is won, the map travels once, and the mentor's call speaks its own line (call 2's tone,
 // 1120 Hz, not the intro call's 494 Hz nor its neighbours').
@@ -178,12 +182,14 @@ TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialTheSchoolyardChapterAnd
     const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "career.txt");
     ASSERT_FALSE(ride.empty());
     std::vector<std::string> runs[2];
+    // The ride goes on to the end game; its first 10,080 frames end past the race's call, before
+    // the places menu takes the skater back to the Matrix's spawn.
     for (int run = 0; run < 2; ++run) {
         const fs::path dir = corvalo::test::DiscPath() / ("career-ride-" + std::to_string(run));
         const fs::path wav = dir / "run.wav", trace = dir / "run.trace";
         std::string log;
         std::vector<Image> shown;
-        corvalo::test::RunFresh(dir, "--dump-audio " + wav.string() + " --trace-audio " + trace.string(), ride, 10100, log,
+        corvalo::test::RunFresh(dir, "--dump-audio " + wav.string() + " --trace-audio " + trace.string(), ride, 10080, log,
                                 shown);
         if (HasFatalFailure()) return;
         runs[run] = CareerSequence(log);
@@ -479,6 +485,103 @@ TEST(CorvaloCareer, AldersPackageOnTheUnlockScreenNamesItsDeckOnce) {
     ASSERT_TRUE(DarkBlue(At(f, 146, 300)) && DarkBlue(At(f, 486, 300))) << "the unlock screen is not shown at the end";
     EXPECT_GT(UnlockRowText(f, 164), 40u) << "the deck is not named";
     EXPECT_EQ(UnlockRowText(f, 204), 0u) << "a second row";
+}
+
+// The whole career ride, on from the Matrix race's call: the Nunchuk plugged in again, the
+// Matrix's line photo and street contest, the pause menu's quit to the main menu, the sponsors
+// screen of the editor where the board sponsor is picked, free skate back into the career on
+// London (the sponsor's deck unlocked there), the pro's call, London's street contest, the
+// movable-object mode, own-the-spot and the line film; the map to the ferro yard, whose pro
+// challenge (with its song) opens chapter 7 and rings the sponsor's last call; that call's
+// comment starts the end game: both movies, the photo on level 11 and the film on level 14, the
+// credits and the main menu.
+constexpr const char* kWholeCareerSteps[] = {
+    "FrontEnd: in-game screen \"fe/main/G44_ControllerScheme\" opens, the game paused",
+    "cLocationTeleportDebugMenu: teleport to \"freeskate_spawn_locator\"",
+    "matrix_linephoto01: photo 1 kept",
+    kScore,
+    "IncomingCallManager: call 15 (\"kelvo_2_2\") released",
+    "FrontEnd: in-game screen \"fe/career/G69_CareerStatus\" opens, the game paused",
+    "IncomingCallManager: call 15 (\"kelvo_2_2\") heard",
+    "cLocationTeleportDebugMenu: teleport to \"matrix_contest_start\"",
+    "cActivityManager: challenge C2C530F65A69D822 starts as the main one",
+    kScore,
+    "FrontEnd: in-game screen \"fe/challenges/Scoreboard\" opens",
+    "FrontEnd: in-game screen \"fe/pausemenu/G50A_FreeskatePauseMenu\" opens, the game paused",
+    "reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo",
+    "reading data/fe/wii_source/vyk/fe/createaskater/F02_CreateASkater.ovo",
+    "profiles: sponsor type 0 picked, brand 0; the next game's career is told",
+    "Game: LoadModule(true) with GameInfo GM_Career, level 10 \"DIST_corvalo_London\"",
+    "FrontEnd: in-game screen \"fe/career/G23_Unlock\" opens, the game paused",
+    "IncomingCallManager: call 0 (\"kelvo_1_1\") heard",
+    "cLocationTeleportDebugMenu: teleport to \"london_contest_start\"",
+    "FrontEnd: HUD group \"london_contest01\" loaded",
+    kScore,
+    "cLocationTeleportDebugMenu: teleport to \"demo_bench_corner\"",
+    "FrontEnd: in-game screen \"fe/career/G25_Generic101\" opens, the game paused",
+    "MovableObjects: the mode opens",
+    "MovableObjects: the mode closes",
+    "cLocationTeleportDebugMenu: teleport to \"freeskate_spawn_locator\"",
+    "FrontEnd: HUD group \"london_ownthespot01\" loaded",
+    kScore,
+    "cLocationTeleportDebugMenu: teleport to \"freeskate_spawn_locator\"",
+    "FrontEnd: HUD group \"london_linefilm01\" loaded",
+    "HUD: CentralHUD shows the killed message",
+    "FrontEnd: in-game screen \"fe/career/G51_OwnTheLot\" opens, the game paused",
+    "GameBackEnd: leaving for level 14 (DIST_Corvalo_Ferro), challenge key 0",
+    "FrontEnd: HUD group \"ferro_pro01\" loaded",
+    "MusicSystem: song ",
+    "IncomingCallManager: call 86 (\"kelvo_7_3_alder\") heard",
+    "Endgame: state 0 to 1",
+    "Endgame: movie Vyk_Credits",
+    "Endgame: loading level 11 for \"matrix_spotphoto02\"",
+    "matrix_spotphoto02: photo 1 kept",
+    "Endgame: movie Vyk_Ending",
+    "Endgame: loading level 14 for \"ferro_spotfilm01\"",
+    "cActivityManager: challenge F6AD855E4C6BFD57 starts as the main one",
+    "HUD: CentralHUD shows the killed message",
+    "FrontEnd: in-game screen \"fe/main/G10_Credits\" opens",
+    "Endgame: state 10 to 0",
+    "reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo",
+};
+
+constexpr int kWholeCareerFrames = 36000;
+
+TEST(CorvaloCareer, TheCareerRideGoesFromTheBootThroughEveryStepToTheCreditsAndTheMainMenuTheSameTwice) {
+    const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "career.txt");
+    ASSERT_FALSE(ride.empty());
+    // The two runs are alike and independent (each its own folder and flash): side by side.
+    // Frames are not kept (some 18,000 a run): the log tells the steps, the end-game test above
+    // looks at the credits and the main menu.
+    std::string logs[2];
+    std::thread runners[2];
+    for (int run = 0; run < 2; ++run)
+        runners[run] = std::thread([&, run] {
+            const fs::path dir = corvalo::test::DiscPath() / ("career-whole-" + std::to_string(run));
+            fs::remove_all(dir);
+            corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--frames " + std::to_string(kWholeCareerFrames), ride, logs[run],
+                                         nullptr);
+        });
+    for (std::thread& runner : runners) runner.join();
+    if (HasFatalFailure()) return;
+    std::vector<std::string> runs[2];
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string& log = logs[run];
+        const size_t past = Find(log, "IncomingCallManager: call 13 (\"kelvo_2_1\") heard");
+        ASSERT_NE(past, std::string::npos) << log;
+        runs[run] = CareerSequence(log);
+        const std::vector<std::string> rest = StepSequence(log.substr(past), kWholeCareerSteps);
+        runs[run].insert(runs[run].end(), rest.begin(), rest.end());
+        for (size_t i = 0; i < rest.size(); ++i) EXPECT_FALSE(rest[i].empty()) << "missing: " << kWholeCareerSteps[i] << "\n" << log;
+        EXPECT_EQ(Find(log, "has no in-game screen"), std::string::npos) << log;
+        EXPECT_EQ(Find(log, "Endgame: state 0 to 1"), log.rfind("Endgame: state 0 to 1")) << "the end game started twice";
+        EXPECT_EQ(Find(log, "HUD: CentralHUD shows the failed message", past), std::string::npos) << "a step lost past the schoolyard";
+        const size_t over = log.rfind("Endgame: state 10 to 0");
+        if (over != std::string::npos)
+            EXPECT_EQ(Find(log, "Game: LoadModule", over), std::string::npos) << "a game started from the main menu after the credits";
+    }
+    EXPECT_EQ(runs[0], runs[1]) << "the two runs logged another sequence";
 }
 
 }  // namespace
