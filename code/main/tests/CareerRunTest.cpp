@@ -246,6 +246,38 @@ TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelE
     ExpectCallLineTone(wav, trace, 1960.0, {494.0, 1840.0, 2030.0});
 }
 
+// The same player with four calls heard before the sponsor's last one, which counts down from the
+// level's start: it is answered automatically and the phone opens by itself on its first row. The
+// last call is the fifth, below the four rows the phone shows at once: four downs scroll to it, A
+// plays it and A closes the phone, and its comment starts the end game. (A phone that kept to
+// its first four rows left the fourth call chosen, and played that.)
+TEST(CorvaloCareer, TheAutoAnsweredLastCallIsReachedOnThePhoneBelowItsFourthRow) {
+    const fs::path dir = corvalo::test::DiscPath() / "career-phone-fifth-row";
+    fs::remove_all(dir);
+    corvalo::test::WriteProfilesIn(dir / "nand",
+                                   "profiles\nslot 0 name \"FIVE\" fresh hero 804 sponsor board alder call 0 1 call 2 1 call 13 1 "
+                                   "call 15 1 call 86 -5 status 7 2 status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 "
+                                   "status 13 2 status 14 2\n");
+    if (HasFatalFailure()) return;
+    // A closes the unlock screen of the sponsor's deck; the phone opens five seconds of play later.
+    std::string script = "0ms 0 connect nunchuk\n1600f 0 press a\n+100ms 0 release a\n";
+    for (int frame = 2000; frame <= 2090; frame += 30) script += std::to_string(frame) + "f 0 press down\n+100ms 0 release down\n";
+    script += "2150f 0 press a\n+100ms 0 release a\n2300f 0 press a\n+100ms 0 release a\n";
+    std::string log;
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --frames 2450", script, log, nullptr);
+    if (HasFatalFailure()) return;
+    size_t from = 0;
+    for (const char* step : {"IncomingCallManager: call 86 (\"kelvo_7_3_alder\") answered automatically",
+                             "FrontEnd: in-game screen \"fe/backpack/G11_Cellmo\" opens",
+                             "IncomingCallManager: call 86 (\"kelvo_7_3_alder\") heard, status 1", "Endgame: state 0 to 1"}) {
+        const size_t at = Find(log, step, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << step << "\n" << log;
+        from = at;
+    }
+    EXPECT_EQ(Find(log, "\") heard"), Find(log, "call 86 (\"kelvo_7_3_alder\") heard") + std::strlen("call 86 (\"kelvo_7_3_alder"))
+        << "another call was played first\n" << log;
+}
+
 // The career map over the game: its dark blue inside and the orange heading band, the band's top
 // higher and its foot above the blue at 135 (the unlock screen, alike otherwise, has its band
 // lower).
@@ -578,8 +610,9 @@ TEST(CorvaloCareer, TheCareerRideGoesFromTheBootThroughEveryStepToTheCreditsAndT
         EXPECT_EQ(Find(log, "Endgame: state 0 to 1"), log.rfind("Endgame: state 0 to 1")) << "the end game started twice";
         EXPECT_EQ(Find(log, "HUD: CentralHUD shows the failed message", past), std::string::npos) << "a step lost past the schoolyard";
         const size_t over = log.rfind("Endgame: state 10 to 0");
-        if (over != std::string::npos)
+        if (over != std::string::npos) {
             EXPECT_EQ(Find(log, "Game: LoadModule", over), std::string::npos) << "a game started from the main menu after the credits";
+        }
     }
     EXPECT_EQ(runs[0], runs[1]) << "the two runs logged another sequence";
 }
