@@ -117,24 +117,40 @@ constexpr const char* kCareerSteps[] = {
     "IncomingCallManager: call 13 (\"kelvo_2_1\") heard",
 };
 
-// The first phone call's line in the run's audio (`wav`, its sound frames traced to `trace`): its
-// tone `hz` clear, 20 dB over each of `others`.
-void ExpectCallLineTone(const fs::path& wav, const fs::path& trace, double hz, std::initializer_list<double> others) {
+// The phone calls' lines in the run's audio (`wav`, its sound frames traced to `trace`), in the
+// order they were played: the n-th line's tone `tones[n]` clear, 20 dB over each of the others
+// and over each of `others`.
+void ExpectCallLineTones(const fs::path& wav, const fs::path& trace, const std::vector<double>& tones,
+                         std::initializer_list<double> others) {
     corvalo::tools::audio::SampleSource played;
     std::string reason;
     ASSERT_TRUE(corvalo::tools::audio::ReadWav(corvalo::test::ReadBytes(wav), &played, &reason)) << reason;
     const std::vector<float> mono = corvalo::test::MonoOfStereo(played.interleaved);
-    size_t spoken = 0;
+    std::vector<size_t> spoken;
     std::ifstream lines(trace);
-    for (std::string line; std::getline(lines, line) && !spoken;)
-        if (line.find(" speech=9") != std::string::npos) std::sscanf(line.c_str(), "frame %*u sample %zu", &spoken);
-    ASSERT_GT(spoken, 0u) << "the call's line never played";
+    for (std::string line; std::getline(lines, line) && spoken.size() < tones.size();) {
+        size_t sample = 0;
+        if (line.find(" speech=9") != std::string::npos && std::sscanf(line.c_str(), "frame %*u sample %zu", &sample) == 1)
+            spoken.push_back(sample);
+    }
+    ASSERT_EQ(spoken.size(), tones.size()) << "calls' lines played";
     const uint32_t rate = played.sampleRate;
-    const size_t at = spoken + rate * 3 / 100, n = rate / 5;
-    const double line = corvalo::test::ToneLevel(mono, at, n, rate, hz);
-    EXPECT_GT(line, -20.0) << "the call's line at " << hz << " Hz";
-    for (double other : others)
-        EXPECT_LE(corvalo::test::ToneLevel(mono, at, n, rate, other), line - 20.0) << other << " Hz in the line at " << hz << " Hz";
+    for (size_t call = 0; call < tones.size(); ++call) {
+        SCOPED_TRACE("call line " + std::to_string(call));
+        const size_t at = spoken[call] + rate * 3 / 100, n = rate / 5;
+        const double line = corvalo::test::ToneLevel(mono, at, n, rate, tones[call]);
+        EXPECT_GT(line, -20.0) << "the call's line at " << tones[call] << " Hz";
+        std::vector<double> rest(others);
+        for (size_t other = 0; other < tones.size(); ++other)
+            if (tones[other] != tones[call]) rest.push_back(tones[other]);
+        for (double other : rest)
+            EXPECT_LE(corvalo::test::ToneLevel(mono, at, n, rate, other), line - 20.0) << other << " Hz in the line at " << tones[call] << " Hz";
+    }
+}
+
+// The first phone call's line alone.
+void ExpectCallLineTone(const fs::path& wav, const fs::path& trace, double hz, std::initializer_list<double> others) {
+    ExpectCallLineTones(wav, trace, {hz}, others);
 }
 
 // The milestones' lines as found in order (each searched from the end of the one before); an empty
@@ -524,9 +540,10 @@ TEST(CorvaloCareer, AldersPackageOnTheUnlockScreenNamesItsDeckOnce) {
 // screen of the editor where the board sponsor is picked, free skate back into the career on
 // London (the sponsor's deck unlocked there), the pro's call, London's street contest, the
 // movable-object mode, own-the-spot and the line film; the map to the ferro yard, whose pro
-// challenge (with its song) opens chapter 7 and rings the sponsor's last call; that call's
-// comment starts the end game: both movies, the photo on level 11 and the film on level 14, the
-// credits and the main menu.
+// challenge (with its song) opens chapter 7 and releases the sponsor's last call, which is
+// answered automatically (the phone opens by itself) and heard on the phone's fifth row; that
+// call's comment starts the end game: both movies, the photo on level 11 and the film on level
+// 14, the credits and the main menu. Every call's line speaks its own tone in the run's audio.
 constexpr const char* kWholeCareerSteps[] = {
     "FrontEnd: in-game screen \"fe/main/G44_ControllerScheme\" opens, the game paused",
     "cLocationTeleportDebugMenu: teleport to \"freeskate_spawn_locator\"",
@@ -563,6 +580,8 @@ constexpr const char* kWholeCareerSteps[] = {
     "GameBackEnd: leaving for level 14 (DIST_Corvalo_Ferro), challenge key 0",
     "FrontEnd: HUD group \"ferro_pro01\" loaded",
     "MusicSystem: song ",
+    "IncomingCallManager: call 86 (\"kelvo_7_3_alder\") answered automatically",
+    "FrontEnd: in-game screen \"fe/backpack/G11_Cellmo\" opens, the game paused",
     "IncomingCallManager: call 86 (\"kelvo_7_3_alder\") heard",
     "Endgame: state 0 to 1",
     "Endgame: movie Vyk_Credits",
@@ -577,13 +596,13 @@ constexpr const char* kWholeCareerSteps[] = {
     "reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo",
 };
 
-constexpr int kWholeCareerFrames = 36000;
+constexpr int kWholeCareerFrames = 29500;
 
 TEST(CorvaloCareer, TheCareerRideGoesFromTheBootThroughEveryStepToTheCreditsAndTheMainMenuTheSameTwice) {
     const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "career.txt");
     ASSERT_FALSE(ride.empty());
     // The two runs are alike and independent (each its own folder and flash): side by side.
-    // Frames are not kept (some 18,000 a run): the log tells the steps, the end-game test above
+    // Frames are not kept (some 22,000 a run): the log tells the steps, the end-game test above
     // looks at the credits and the main menu.
     std::string logs[2];
     std::thread runners[2];
@@ -591,8 +610,10 @@ TEST(CorvaloCareer, TheCareerRideGoesFromTheBootThroughEveryStepToTheCreditsAndT
         runners[run] = std::thread([&, run] {
             const fs::path dir = corvalo::test::DiscPath() / ("career-whole-" + std::to_string(run));
             fs::remove_all(dir);
-            corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--frames " + std::to_string(kWholeCareerFrames), ride, logs[run],
-                                         nullptr);
+            corvalo::test::RunOnDemoDisc(dir, dir / "nand",
+                                         "--frames " + std::to_string(kWholeCareerFrames) + " --dump-audio " + (dir / "run.wav").string() +
+                                             " --trace-audio " + (dir / "run.trace").string(),
+                                         ride, logs[run], nullptr);
         });
     for (std::thread& runner : runners) runner.join();
     if (HasFatalFailure()) return;
@@ -615,6 +636,10 @@ TEST(CorvaloCareer, TheCareerRideGoesFromTheBootThroughEveryStepToTheCreditsAndT
         }
     }
     EXPECT_EQ(runs[0], runs[1]) << "the two runs logged another sequence";
+    // The calls as heard: 2 and 13 in the schoolyard and on the Matrix, 15 after the line photo, 0
+    // in London, 86 on the ferro yard (call 0 at 494 Hz, call n at 1100 + 10 n Hz).
+    const fs::path first = corvalo::test::DiscPath() / "career-whole-0";
+    ExpectCallLineTones(first / "run.wav", first / "run.trace", {1120.0, 1230.0, 1250.0, 494.0, 1960.0}, {1840.0});
 }
 
 }  // namespace
