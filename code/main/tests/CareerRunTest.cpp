@@ -14,6 +14,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "code/main/tests/RunSupport.h"
@@ -116,32 +117,49 @@ constexpr const char* kCareerSteps[] = {
     "IncomingCallManager: call 13 (\"kelvo_2_1\") heard",
 };
 
-// The first phone call's line in the run's audio (`wav`, its sound frames traced to `trace`): its
-// tone `hz` clear, 20 dB over each of `others`.
-void ExpectCallLineTone(const fs::path& wav, const fs::path& trace, double hz, std::initializer_list<double> others) {
+// The phone calls' lines in the run's audio (`wav`, its sound frames traced to `trace`), in the
+// order they were played: the n-th line's tone `tones[n]` clear, 20 dB over each of the others
+// and over each of `others`.
+void ExpectCallLineTones(const fs::path& wav, const fs::path& trace, const std::vector<double>& tones,
+                         std::initializer_list<double> others) {
     corvalo::tools::audio::SampleSource played;
     std::string reason;
     ASSERT_TRUE(corvalo::tools::audio::ReadWav(corvalo::test::ReadBytes(wav), &played, &reason)) << reason;
     const std::vector<float> mono = corvalo::test::MonoOfStereo(played.interleaved);
-    size_t spoken = 0;
+    std::vector<size_t> spoken;
     std::ifstream lines(trace);
-    for (std::string line; std::getline(lines, line) && !spoken;)
-        if (line.find(" speech=9") != std::string::npos) std::sscanf(line.c_str(), "frame %*u sample %zu", &spoken);
-    ASSERT_GT(spoken, 0u) << "the call's line never played";
+    for (std::string line; std::getline(lines, line) && spoken.size() < tones.size();) {
+        size_t sample = 0;
+        if (line.find(" speech=9") != std::string::npos && std::sscanf(line.c_str(), "frame %*u sample %zu", &sample) == 1)
+            spoken.push_back(sample);
+    }
+    ASSERT_EQ(spoken.size(), tones.size()) << "calls' lines played";
     const uint32_t rate = played.sampleRate;
-    const size_t at = spoken + rate * 3 / 100, n = rate / 5;
-    const double line = corvalo::test::ToneLevel(mono, at, n, rate, hz);
-    EXPECT_GT(line, -20.0) << "the call's line at " << hz << " Hz";
-    for (double other : others)
-        EXPECT_LE(corvalo::test::ToneLevel(mono, at, n, rate, other), line - 20.0) << other << " Hz in the line at " << hz << " Hz";
+    for (size_t call = 0; call < tones.size(); ++call) {
+        SCOPED_TRACE("call line " + std::to_string(call));
+        const size_t at = spoken[call] + rate * 3 / 100, n = rate / 5;
+        const double line = corvalo::test::ToneLevel(mono, at, n, rate, tones[call]);
+        EXPECT_GT(line, -20.0) << "the call's line at " << tones[call] << " Hz";
+        std::vector<double> rest(others);
+        for (size_t other = 0; other < tones.size(); ++other)
+            if (tones[other] != tones[call]) rest.push_back(tones[other]);
+        for (double other : rest)
+            EXPECT_LE(corvalo::test::ToneLevel(mono, at, n, rate, other), line - 20.0) << other << " Hz in the line at " << tones[call] << " Hz";
+    }
+}
+
+// The first phone call's line alone.
+void ExpectCallLineTone(const fs::path& wav, const fs::path& trace, double hz, std::initializer_list<double> others) {
+    ExpectCallLineTones(wav, trace, {hz}, others);
 }
 
 // The milestones' lines as found in order (each searched from the end of the one before); an empty
 // entry where one is missing.
-std::vector<std::string> CareerSequence(const std::string& log) {
+template <size_t N>
+std::vector<std::string> StepSequence(const std::string& log, const char* const (&steps)[N]) {
     std::vector<std::string> found;
     size_t from = 0;
-    for (const char* step : kCareerSteps) {
+    for (const char* step : steps) {
         const size_t at = Find(log, step, from);
         if (at == std::string::npos) {
             found.emplace_back();
@@ -171,6 +189,8 @@ std::vector<std::string> CareerSequence(const std::string& log) {
     return found;
 }
 
+std::vector<std::string> CareerSequence(const std::string& log) { return StepSequence(log, kCareerSteps); }
+
 // The ride's log follows the milestones in order, twice the same; the contest is lost once before
 // it is won, the map travels once, and the mentor's call speaks its own line (call 2's tone,
 // 1120 Hz, not the intro call's 494 Hz nor its neighbours').
@@ -178,12 +198,14 @@ TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialTheSchoolyardChapterAnd
     const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "career.txt");
     ASSERT_FALSE(ride.empty());
     std::vector<std::string> runs[2];
+    // The ride goes on to the end game; its first 10,080 frames end past the race's call, before
+    // the places menu takes the skater back to the Matrix's spawn.
     for (int run = 0; run < 2; ++run) {
         const fs::path dir = corvalo::test::DiscPath() / ("career-ride-" + std::to_string(run));
         const fs::path wav = dir / "run.wav", trace = dir / "run.trace";
         std::string log;
         std::vector<Image> shown;
-        corvalo::test::RunFresh(dir, "--dump-audio " + wav.string() + " --trace-audio " + trace.string(), ride, 10100, log,
+        corvalo::test::RunFresh(dir, "--dump-audio " + wav.string() + " --trace-audio " + trace.string(), ride, 10080, log,
                                 shown);
         if (HasFatalFailure()) return;
         runs[run] = CareerSequence(log);
@@ -238,6 +260,38 @@ TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelE
     // The sponsor's call speaks its own line: call 86's tone (1960 Hz), not the intro call's 494 Hz
     // nor the line of call 74, whose selectors it once shared (1840 Hz).
     ExpectCallLineTone(wav, trace, 1960.0, {494.0, 1840.0, 2030.0});
+}
+
+// The same player with four calls heard before the sponsor's last one, which counts down from the
+// level's start: it is answered automatically and the phone opens by itself on its first row. The
+// last call is the fifth, below the four rows the phone shows at once: four downs scroll to it, A
+// plays it and A closes the phone, and its comment starts the end game. (A phone that kept to
+// its first four rows left the fourth call chosen, and played that.)
+TEST(CorvaloCareer, TheAutoAnsweredLastCallIsReachedOnThePhoneBelowItsFourthRow) {
+    const fs::path dir = corvalo::test::DiscPath() / "career-phone-fifth-row";
+    fs::remove_all(dir);
+    corvalo::test::WriteProfilesIn(dir / "nand",
+                                   "profiles\nslot 0 name \"FIVE\" fresh hero 804 sponsor board alder call 0 1 call 2 1 call 13 1 "
+                                   "call 15 1 call 86 -5 status 7 2 status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 "
+                                   "status 13 2 status 14 2\n");
+    if (HasFatalFailure()) return;
+    // A closes the unlock screen of the sponsor's deck; the phone opens five seconds of play later.
+    std::string script = "0ms 0 connect nunchuk\n1600f 0 press a\n+100ms 0 release a\n";
+    for (int frame = 2000; frame <= 2090; frame += 30) script += std::to_string(frame) + "f 0 press down\n+100ms 0 release down\n";
+    script += "2150f 0 press a\n+100ms 0 release a\n2300f 0 press a\n+100ms 0 release a\n";
+    std::string log;
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --frames 2450", script, log, nullptr);
+    if (HasFatalFailure()) return;
+    size_t from = 0;
+    for (const char* step : {"IncomingCallManager: call 86 (\"kelvo_7_3_alder\") answered automatically",
+                             "FrontEnd: in-game screen \"fe/backpack/G11_Cellmo\" opens",
+                             "IncomingCallManager: call 86 (\"kelvo_7_3_alder\") heard, status 1", "Endgame: state 0 to 1"}) {
+        const size_t at = Find(log, step, from);
+        ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << step << "\n" << log;
+        from = at;
+    }
+    EXPECT_EQ(Find(log, "\") heard"), Find(log, "call 86 (\"kelvo_7_3_alder\") heard") + std::strlen("call 86 (\"kelvo_7_3_alder"))
+        << "another call was played first\n" << log;
 }
 
 // The career map over the game: its dark blue inside and the orange heading band, the band's top
@@ -479,6 +533,113 @@ TEST(CorvaloCareer, AldersPackageOnTheUnlockScreenNamesItsDeckOnce) {
     ASSERT_TRUE(DarkBlue(At(f, 146, 300)) && DarkBlue(At(f, 486, 300))) << "the unlock screen is not shown at the end";
     EXPECT_GT(UnlockRowText(f, 164), 40u) << "the deck is not named";
     EXPECT_EQ(UnlockRowText(f, 204), 0u) << "a second row";
+}
+
+// The whole career ride, on from the Matrix race's call: the Nunchuk plugged in again, the
+// Matrix's line photo and street contest, the pause menu's quit to the main menu, the sponsors
+// screen of the editor where the board sponsor is picked, free skate back into the career on
+// London (the sponsor's deck unlocked there), the pro's call, London's street contest, the
+// movable-object mode, own-the-spot and the line film; the map to the ferro yard, whose pro
+// challenge (with its song) opens chapter 7 and releases the sponsor's last call, which is
+// answered automatically (the phone opens by itself) and heard on the phone's fifth row; that
+// call's comment starts the end game: both movies, the photo on level 11 and the film on level
+// 14, the credits and the main menu. Every call's line speaks its own tone in the run's audio.
+constexpr const char* kWholeCareerSteps[] = {
+    "FrontEnd: in-game screen \"fe/main/G44_ControllerScheme\" opens, the game paused",
+    "cLocationTeleportDebugMenu: teleport to \"freeskate_spawn_locator\"",
+    "matrix_linephoto01: photo 1 kept",
+    kScore,
+    "IncomingCallManager: call 15 (\"kelvo_2_2\") released",
+    "FrontEnd: in-game screen \"fe/career/G69_CareerStatus\" opens, the game paused",
+    "IncomingCallManager: call 15 (\"kelvo_2_2\") heard",
+    "cLocationTeleportDebugMenu: teleport to \"matrix_contest_start\"",
+    "cActivityManager: challenge C2C530F65A69D822 starts as the main one",
+    kScore,
+    "FrontEnd: in-game screen \"fe/challenges/Scoreboard\" opens",
+    "FrontEnd: in-game screen \"fe/pausemenu/G50A_FreeskatePauseMenu\" opens, the game paused",
+    "reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo",
+    "reading data/fe/wii_source/vyk/fe/createaskater/F02_CreateASkater.ovo",
+    "profiles: sponsor type 0 picked, brand 0; the next game's career is told",
+    "Game: LoadModule(true) with GameInfo GM_Career, level 10 \"DIST_corvalo_London\"",
+    "FrontEnd: in-game screen \"fe/career/G23_Unlock\" opens, the game paused",
+    "IncomingCallManager: call 0 (\"kelvo_1_1\") heard",
+    "cLocationTeleportDebugMenu: teleport to \"london_contest_start\"",
+    "FrontEnd: HUD group \"london_contest01\" loaded",
+    kScore,
+    "cLocationTeleportDebugMenu: teleport to \"demo_bench_corner\"",
+    "FrontEnd: in-game screen \"fe/career/G25_Generic101\" opens, the game paused",
+    "MovableObjects: the mode opens",
+    "MovableObjects: the mode closes",
+    "cLocationTeleportDebugMenu: teleport to \"freeskate_spawn_locator\"",
+    "FrontEnd: HUD group \"london_ownthespot01\" loaded",
+    kScore,
+    "cLocationTeleportDebugMenu: teleport to \"freeskate_spawn_locator\"",
+    "FrontEnd: HUD group \"london_linefilm01\" loaded",
+    "HUD: CentralHUD shows the killed message",
+    "FrontEnd: in-game screen \"fe/career/G51_OwnTheLot\" opens, the game paused",
+    "GameBackEnd: leaving for level 14 (DIST_Corvalo_Ferro), challenge key 0",
+    "FrontEnd: HUD group \"ferro_pro01\" loaded",
+    "MusicSystem: song ",
+    "IncomingCallManager: call 86 (\"kelvo_7_3_alder\") answered automatically",
+    "FrontEnd: in-game screen \"fe/backpack/G11_Cellmo\" opens, the game paused",
+    "IncomingCallManager: call 86 (\"kelvo_7_3_alder\") heard",
+    "Endgame: state 0 to 1",
+    "Endgame: movie Vyk_Credits",
+    "Endgame: loading level 11 for \"matrix_spotphoto02\"",
+    "matrix_spotphoto02: photo 1 kept",
+    "Endgame: movie Vyk_Ending",
+    "Endgame: loading level 14 for \"ferro_spotfilm01\"",
+    "cActivityManager: challenge F6AD855E4C6BFD57 starts as the main one",
+    "HUD: CentralHUD shows the killed message",
+    "FrontEnd: in-game screen \"fe/main/G10_Credits\" opens",
+    "Endgame: state 10 to 0",
+    "reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo",
+};
+
+constexpr int kWholeCareerFrames = 29500;
+
+TEST(CorvaloCareer, TheCareerRideGoesFromTheBootThroughEveryStepToTheCreditsAndTheMainMenuTheSameTwice) {
+    const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "career.txt");
+    ASSERT_FALSE(ride.empty());
+    // The two runs are alike and independent (each its own folder and flash): side by side.
+    // Frames are not kept (some 22,000 a run): the log tells the steps, the end-game test above
+    // looks at the credits and the main menu.
+    std::string logs[2];
+    std::thread runners[2];
+    for (int run = 0; run < 2; ++run)
+        runners[run] = std::thread([&, run] {
+            const fs::path dir = corvalo::test::DiscPath() / ("career-whole-" + std::to_string(run));
+            fs::remove_all(dir);
+            corvalo::test::RunOnDemoDisc(dir, dir / "nand",
+                                         "--frames " + std::to_string(kWholeCareerFrames) + " --dump-audio " + (dir / "run.wav").string() +
+                                             " --trace-audio " + (dir / "run.trace").string(),
+                                         ride, logs[run], nullptr);
+        });
+    for (std::thread& runner : runners) runner.join();
+    if (HasFatalFailure()) return;
+    std::vector<std::string> runs[2];
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const std::string& log = logs[run];
+        const size_t past = Find(log, "IncomingCallManager: call 13 (\"kelvo_2_1\") heard");
+        ASSERT_NE(past, std::string::npos) << log;
+        runs[run] = CareerSequence(log);
+        const std::vector<std::string> rest = StepSequence(log.substr(past), kWholeCareerSteps);
+        runs[run].insert(runs[run].end(), rest.begin(), rest.end());
+        for (size_t i = 0; i < rest.size(); ++i) EXPECT_FALSE(rest[i].empty()) << "missing: " << kWholeCareerSteps[i] << "\n" << log;
+        EXPECT_EQ(Find(log, "has no in-game screen"), std::string::npos) << log;
+        EXPECT_EQ(Find(log, "Endgame: state 0 to 1"), log.rfind("Endgame: state 0 to 1")) << "the end game started twice";
+        EXPECT_EQ(Find(log, "HUD: CentralHUD shows the failed message", past), std::string::npos) << "a step lost past the schoolyard";
+        const size_t over = log.rfind("Endgame: state 10 to 0");
+        if (over != std::string::npos) {
+            EXPECT_EQ(Find(log, "Game: LoadModule", over), std::string::npos) << "a game started from the main menu after the credits";
+        }
+    }
+    EXPECT_EQ(runs[0], runs[1]) << "the two runs logged another sequence";
+    // The calls as heard: 2 and 13 in the schoolyard and on the Matrix, 15 after the line photo, 0
+    // in London, 86 on the ferro yard (call 0 at 494 Hz, call n at 1100 + 10 n Hz).
+    const fs::path first = corvalo::test::DiscPath() / "career-whole-0";
+    ExpectCallLineTones(first / "run.wav", first / "run.trace", {1120.0, 1230.0, 1250.0, 494.0, 1960.0}, {1840.0});
 }
 
 }  // namespace
