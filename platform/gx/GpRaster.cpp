@@ -435,13 +435,12 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
     }
     int numColors = int(state.Xf(xf::kNumColors) & 3), numTexGens = int(state.Xf(xf::kNumTexGens) & 15);
     const GpVertexLayout layout = VertexLayout(state, fmt);
+    const TransformSetup transform = MakeTransformSetup(state, numColors, std::min(numTexGens, 8));
+    // Grown only, so its vertices are not cleared before each draw writes them.
     std::vector<Vertex>& v = mVertices;
-    v.clear();
-    v.reserve(count);
-    for (uint32_t i = 0; i < count && size_t(i + 1) * size <= vertices.size(); ++i)
-        v.push_back(TransformVertex(state, DecodeVertex(layout, vertices.subspan(size_t(i) * size, size)), numColors,
-                                    std::min(numTexGens, 8)));
-    size_t n = v.size();
+    const size_t n = std::min<size_t>(count, vertices.size() / size);
+    if (v.size() < n) v.resize(n);
+    for (size_t i = 0; i < n; ++i) TransformVertex(transform, state, DecodeVertex(layout, vertices.subspan(i * size, size)), v[i]);
     auto tri = [&](size_t a, size_t b, size_t c) { ClipAndDraw(v[a], v[b], v[c], state, true); };
     // Lines and points are drawn as thin quads of one pixel, facing the viewer (never culled).
     auto thinQuad = [&](const Vertex& a, const Vertex& b, float dx, float dy) {
