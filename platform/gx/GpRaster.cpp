@@ -68,6 +68,7 @@ struct GpRasteriser::Pipeline {
 // Everything the rows of a triangle need, worked out at the draw: shading reads nothing else,
 // so a later change of console memory or registers cannot reach a queued triangle.
 struct GpRasteriser::Queued {
+    Queued() {}  // not cleared: RasteriseScreen writes all that shading reads
     const DrawSetup* d;
     TriangleSetup tri;
     Edge edges[3];
@@ -566,8 +567,11 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
     float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sy[1] - sy[0]) * (sx[2] - sx[0]);
     if (area == 0 || !std::isfinite(area)) return;
 
-    // Plane equations of z, 1/w and every attribute divided by w.
-    Queued q;
+    // Plane equations of z, 1/w and every attribute divided by w. The record is made in its
+    // place in the filling batch, not copied there (it is over a kilobyte), and given back if the
+    // triangle covers nothing.
+    std::vector<Queued>& queued = mQueue->Filling().triangles;
+    Queued& q = queued.emplace_back();
     q.d = &d;
     TriangleSetup& tri = q.tri;
     float x0 = sx[0], y0 = sy[0];
@@ -612,7 +616,7 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
     minY = std::max({minY, d.scissor[1], 0, d.offsetY});
     maxX = std::min({maxX, d.scissor[2], int(kEfbWidth) - 1 + d.offsetX});
     maxY = std::min({maxY, d.scissor[3], int(kEfbHeight) - 1 + d.offsetY});
-    if (minX > maxX || minY > maxY) return;
+    if (minX > maxX || minY > maxY) return queued.pop_back();
 
     // Edge functions, oriented so that inside is positive, with the top-left rule for ties.
     float sign = area > 0 ? 1.0f : -1.0f;
@@ -626,11 +630,11 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
         e.b = ex * sign;
         e.c = -(e.a * sx[i] + e.b * sy[i]);
         e.inclusive = e.a > 0 || (e.a == 0 && e.b < 0);
-        if (!std::isfinite(e.a) || !std::isfinite(e.b) || !std::isfinite(e.c)) return;
+        if (!std::isfinite(e.a) || !std::isfinite(e.b) || !std::isfinite(e.c)) return queued.pop_back();
     }
 
     q.minX = minX, q.maxX = maxX, q.minY = minY, q.maxY = maxY;
-    Queue(q);
+    QueueLast();
 }
 
 bool GpRasteriser::RowSpan(const Queued& q, int y, int* lo, int* hi, size_t* rowAt) const {
@@ -762,9 +766,9 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
     return written;
 }
 
-void GpRasteriser::Queue(const Queued& q) {
+void GpRasteriser::QueueLast() {
     Batch& b = mQueue->Filling();
-    b.triangles.push_back(q);
+    const Queued& q = b.triangles.back();
     mQueued = true;
     b.bandLo = std::min(b.bandLo, (q.minY - q.d->offsetY) / kBandRows);
     b.bandHi = std::max(b.bandHi, (q.maxY - q.d->offsetY) / kBandRows);

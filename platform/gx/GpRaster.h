@@ -96,7 +96,7 @@ private:
     // The pixels lo..hi of screen row y inside the triangle and the planes, and the frame
     // buffer's index of the row; false when there are none.
     bool RowSpan(const Queued& q, int y, int* lo, int* hi, size_t* rowAt) const;
-    void Queue(const Queued& q);
+    void QueueLast();  // the triangle RasteriseScreen made last in the filling batch
     void Publish();
     void EndWorkers();  // ends the workers' standing job when it runs
     static uint32_t WorkersFor(const Batch& b);
