@@ -436,7 +436,8 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
     }
     int numColors = int(state.Xf(xf::kNumColors) & 3), numTexGens = int(state.Xf(xf::kNumTexGens) & 15);
     const GpVertexLayout layout = VertexLayout(state, fmt);
-    const TransformSetup transform = MakeTransformSetup(state, numColors, std::min(numTexGens, 8));
+    if (!mTransform) mTransform = std::make_unique<TransformSetup>();
+    const TransformSetup& transform = *mTransform = MakeTransformSetup(state, numColors, std::min(numTexGens, 8));
     // Grown only, so its vertices are not cleared before each draw writes them.
     std::vector<Vertex>& v = mVertices;
     const size_t n = std::min<size_t>(count, vertices.size() / size);

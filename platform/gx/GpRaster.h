@@ -15,6 +15,10 @@
 
 namespace platform::gx {
 
+namespace raster {
+struct TransformSetup;
+}
+
 class GpRasteriser final : public IGpBackend {
 public:
     // Draws into the processor's own frame buffer.
@@ -113,6 +117,9 @@ private:
     std::array<uint32_t, 2> mSetupXf{};
     uint32_t mSetupEpoch = 0;
     std::vector<Vertex> mVertices;  // the draw's transformed vertices, kept for the next draw's room
+    // The draw's transform set-up: kept here rather than on the stack that shading runs on
+    // when it runs inline.
+    std::unique_ptr<raster::TransformSetup> mTransform;
     // Triangles fill one batch while the workers shade those before it; with one thread each
     // batch is shaded on the processor's thread once full.
     std::unique_ptr<BandQueue> mQueue;
