@@ -125,6 +125,7 @@ struct GpRasteriser::BandQueue {
     std::atomic<bool> closing{false};
     std::atomic<uint32_t> sleepers{0};        // workers waiting for a batch
     std::atomic<uint64_t> signals{0};         // counts the calls to look again
+    std::atomic<uint32_t> relays{0};          // wake-ups of a hand-over the woken workers pass on
     std::atomic<bool> processorWaits{false};  // the processor waits for a band
     std::thread::id processor;
     std::mutex lock;
@@ -204,15 +205,25 @@ struct GpRasteriser::BandQueue {
     }
     // Tells sleeping workers to look again: at most `bands` of them, as a batch over fewer bands
     // than there are sleepers has no work for the rest (those awake look at every band anyway).
+    // The caller wakes one; each woken worker wakes up to two more (PassWakeUp), so the processor
+    // pays for one wake-up in the kernel however many workers sleep.
     void WakeWorkers(uint32_t bands = kBands) {
         signals.fetch_add(1);
         const uint32_t asleep = sleepers.load();
         if (asleep == 0) return;
+        relays.store(std::min(bands, asleep) - 1);
         { std::lock_guard<std::mutex> lk(lock); }
-        if (bands >= asleep) {
-            wake.notify_all();
-        } else {
-            for (uint32_t k = 0; k < bands; ++k) wake.notify_one();
+        wake.notify_one();
+    }
+    // A worker just woken: passes its hand-over's wake-up on. Waking a worker that has already
+    // found work, or none, costs only that wake-up; the sleepers all wait for the same thing.
+    void PassWakeUp() {
+        for (int k = 0; k < 2; ++k) {
+            uint32_t left = relays.load();
+            do {
+                if (left == 0) return;
+            } while (!relays.compare_exchange_weak(left, left - 1));
+            wake.notify_one();
         }
     }
     // A worker of the standing job: shades what is queued, sleeps while nothing is, and leaves
@@ -233,6 +244,7 @@ struct GpRasteriser::BandQueue {
             if (q.signals.load() == seen && !q.closing.load()) q.wake.wait(lk);
             q.sleepers.fetch_sub(1);
             lk.unlock();
+            q.PassWakeUp();
             detail::WokeAfterSpin();
         }
     }
