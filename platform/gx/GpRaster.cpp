@@ -68,6 +68,7 @@ struct GpRasteriser::Pipeline {
 // Everything the rows of a triangle need, worked out at the draw: shading reads nothing else,
 // so a later change of console memory or registers cannot reach a queued triangle.
 struct GpRasteriser::Queued {
+    Queued() {}  // not cleared: RasteriseScreen writes all that shading reads
     const DrawSetup* d;
     TriangleSetup tri;
     Edge edges[3];
@@ -124,6 +125,7 @@ struct GpRasteriser::BandQueue {
     std::atomic<bool> closing{false};
     std::atomic<uint32_t> sleepers{0};        // workers waiting for a batch
     std::atomic<uint64_t> signals{0};         // counts the calls to look again
+    std::atomic<uint32_t> relays{0};          // wake-ups of a hand-over the woken workers pass on
     std::atomic<bool> processorWaits{false};  // the processor waits for a band
     std::thread::id processor;
     std::mutex lock;
@@ -203,15 +205,25 @@ struct GpRasteriser::BandQueue {
     }
     // Tells sleeping workers to look again: at most `bands` of them, as a batch over fewer bands
     // than there are sleepers has no work for the rest (those awake look at every band anyway).
+    // The caller wakes one; each woken worker wakes up to two more (PassWakeUp), so the processor
+    // pays for one wake-up in the kernel however many workers sleep.
     void WakeWorkers(uint32_t bands = kBands) {
         signals.fetch_add(1);
         const uint32_t asleep = sleepers.load();
         if (asleep == 0) return;
+        relays.store(std::min(bands, asleep) - 1);
         { std::lock_guard<std::mutex> lk(lock); }
-        if (bands >= asleep) {
-            wake.notify_all();
-        } else {
-            for (uint32_t k = 0; k < bands; ++k) wake.notify_one();
+        wake.notify_one();
+    }
+    // A worker just woken: passes its hand-over's wake-up on. Waking a worker that has already
+    // found work, or none, costs only that wake-up; the sleepers all wait for the same thing.
+    void PassWakeUp() {
+        for (int k = 0; k < 2; ++k) {
+            uint32_t left = relays.load();
+            do {
+                if (left == 0) return;
+            } while (!relays.compare_exchange_weak(left, left - 1));
+            wake.notify_one();
         }
     }
     // A worker of the standing job: shades what is queued, sleeps while nothing is, and leaves
@@ -232,6 +244,7 @@ struct GpRasteriser::BandQueue {
             if (q.signals.load() == seen && !q.closing.load()) q.wake.wait(lk);
             q.sleepers.fetch_sub(1);
             lk.unlock();
+            q.PassWakeUp();
             detail::WokeAfterSpin();
         }
     }
@@ -435,13 +448,13 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
     }
     int numColors = int(state.Xf(xf::kNumColors) & 3), numTexGens = int(state.Xf(xf::kNumTexGens) & 15);
     const GpVertexLayout layout = VertexLayout(state, fmt);
+    if (!mTransform) mTransform = std::make_unique<TransformSetup>();
+    const TransformSetup& transform = *mTransform = MakeTransformSetup(state, numColors, std::min(numTexGens, 8));
+    // Grown only, so its vertices are not cleared before each draw writes them.
     std::vector<Vertex>& v = mVertices;
-    v.clear();
-    v.reserve(count);
-    for (uint32_t i = 0; i < count && size_t(i + 1) * size <= vertices.size(); ++i)
-        v.push_back(TransformVertex(state, DecodeVertex(layout, vertices.subspan(size_t(i) * size, size)), numColors,
-                                    std::min(numTexGens, 8)));
-    size_t n = v.size();
+    const size_t n = std::min<size_t>(count, vertices.size() / size);
+    if (v.size() < n) v.resize(n);
+    for (size_t i = 0; i < n; ++i) TransformVertex(transform, state, DecodeVertex(layout, vertices.subspan(i * size, size)), v[i]);
     auto tri = [&](size_t a, size_t b, size_t c) { ClipAndDraw(v[a], v[b], v[c], state, true); };
     // Lines and points are drawn as thin quads of one pixel, facing the viewer (never culled).
     auto thinQuad = [&](const Vertex& a, const Vertex& b, float dx, float dy) {
@@ -567,8 +580,11 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
     float area = (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sy[1] - sy[0]) * (sx[2] - sx[0]);
     if (area == 0 || !std::isfinite(area)) return;
 
-    // Plane equations of z, 1/w and every attribute divided by w.
-    Queued q;
+    // Plane equations of z, 1/w and every attribute divided by w. The record is made in its
+    // place in the filling batch, not copied there (it is over a kilobyte), and given back if the
+    // triangle covers nothing.
+    std::vector<Queued>& queued = mQueue->Filling().triangles;
+    Queued& q = queued.emplace_back();
     q.d = &d;
     TriangleSetup& tri = q.tri;
     float x0 = sx[0], y0 = sy[0];
@@ -613,7 +629,7 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
     minY = std::max({minY, d.scissor[1], 0, d.offsetY});
     maxX = std::min({maxX, d.scissor[2], int(kEfbWidth) - 1 + d.offsetX});
     maxY = std::min({maxY, d.scissor[3], int(kEfbHeight) - 1 + d.offsetY});
-    if (minX > maxX || minY > maxY) return;
+    if (minX > maxX || minY > maxY) return queued.pop_back();
 
     // Edge functions, oriented so that inside is positive, with the top-left rule for ties.
     float sign = area > 0 ? 1.0f : -1.0f;
@@ -627,11 +643,11 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
         e.b = ex * sign;
         e.c = -(e.a * sx[i] + e.b * sy[i]);
         e.inclusive = e.a > 0 || (e.a == 0 && e.b < 0);
-        if (!std::isfinite(e.a) || !std::isfinite(e.b) || !std::isfinite(e.c)) return;
+        if (!std::isfinite(e.a) || !std::isfinite(e.b) || !std::isfinite(e.c)) return queued.pop_back();
     }
 
     q.minX = minX, q.maxX = maxX, q.minY = minY, q.maxY = maxY;
-    Queue(q);
+    QueueLast();
 }
 
 bool GpRasteriser::RowSpan(const Queued& q, int y, int* lo, int* hi, size_t* rowAt) const {
@@ -763,9 +779,9 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
     return written;
 }
 
-void GpRasteriser::Queue(const Queued& q) {
+void GpRasteriser::QueueLast() {
     Batch& b = mQueue->Filling();
-    b.triangles.push_back(q);
+    const Queued& q = b.triangles.back();
     mQueued = true;
     b.bandLo = std::min(b.bandLo, (q.minY - q.d->offsetY) / kBandRows);
     b.bandHi = std::max(b.bandHi, (q.maxY - q.d->offsetY) / kBandRows);

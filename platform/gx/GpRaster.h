@@ -15,6 +15,10 @@
 
 namespace platform::gx {
 
+namespace raster {
+struct TransformSetup;
+}
+
 class GpRasteriser final : public IGpBackend {
 public:
     // Draws into the processor's own frame buffer.
@@ -96,7 +100,7 @@ private:
     // The pixels lo..hi of screen row y inside the triangle and the planes, and the frame
     // buffer's index of the row; false when there are none.
     bool RowSpan(const Queued& q, int y, int* lo, int* hi, size_t* rowAt) const;
-    void Queue(const Queued& q);
+    void QueueLast();  // the triangle RasteriseScreen made last in the filling batch
     void Publish();
     void EndWorkers();  // ends the workers' standing job when it runs
     static uint32_t WorkersFor(const Batch& b);
@@ -113,6 +117,9 @@ private:
     std::array<uint32_t, 2> mSetupXf{};
     uint32_t mSetupEpoch = 0;
     std::vector<Vertex> mVertices;  // the draw's transformed vertices, kept for the next draw's room
+    // The draw's transform set-up: kept here rather than on the stack that shading runs on
+    // when it runs inline.
+    std::unique_ptr<raster::TransformSetup> mTransform;
     // Triangles fill one batch while the workers shade those before it; with one thread each
     // batch is shaded on the processor's thread once full.
     std::unique_ptr<BandQueue> mQueue;
