@@ -72,10 +72,11 @@ bool AnsweredEventTime(OSTime* time);
 // A result one thread leaves for another without a platform wait between them (a command a worker
 // thread finished, which the main thread polls for). The worker may finish before the poller
 // looks or after, as the host runs the two side by side; under the virtual clock the result is
-// there only once a wait of the main thread has found every other platform thread waiting after
-// it was made (a yield, or a wait that lets the clock move), so the look that first sees it is the
-// same on any host: a poll just after the request never does, the first after the main thread's
-// next such wait always does. `HandOverStamp` is the stamp of a result made now, by a thread that
+// there only once a wait of the main thread, finding every other platform thread waiting after it
+// was made, has gone on to deliver an interrupt, to move the clock or to end the main thread's own
+// yield, so the look that first sees it is the same on any host: a poll just after the request
+// never does, the first after the main thread's next yield or frame wait always does. A moment
+// at which every thread merely happens to wait (a worker's poll that yielded) hands nothing over. `HandOverStamp` is the stamp of a result made now, by a thread that
 // is running; `IsHandedOver` says whether one so stamped may be seen now. Under the real clock a
 // result is there as soon as it is made. Code keeps the stamp in a platform::os::HandOver
 // (platform/os/HandOver.h) beside its result rather than calling these itself.
