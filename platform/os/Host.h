@@ -94,9 +94,9 @@ void RaiseInterrupt(void (*fn)(void* ctx), void* ctx);
 
 // Where OSReport text goes (stdout by default). The sink is called with the interrupt lock free
 // and must not call OSReport itself. Under the virtual clock the reports of platform threads other
-// than the main thread are held until the main thread's next wait finds every thread waiting, so
-// their place in the output follows the console clock, not the host's order; setting a sink first
-// writes what is still held to the one before.
+// than the main thread are held until the next point of the main thread's waits that every host
+// reaches alike (see HandOverStamp), so their place in the output follows the console clock, not
+// the host's order; setting a sink first writes what is still held to the one before.
 using ReportSink = void (*)(std::string_view text, void* ctx);
 void SetReportSink(ReportSink sink, void* ctx);
 
