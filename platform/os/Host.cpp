@@ -163,13 +163,10 @@ void AdvanceClock(OSTime ticks) {
         // A step that finds every other thread waiting hands their results over, as the main
         // thread's own waits do.
         const int selfRunning = self && self->counted && !self->blocked && !self->finished && !self->overdue ? 1 : 0;
-        if (k.running - k.overdue - selfRunning <= 0) {
-            ++k.quietSteps;
-            ++k.reportPoints;
-        }
+        if (k.running - k.overdue - selfRunning <= 0) ++k.syncPoints;
         if (k.virtualNow.load() >= target) break;
     }
-    const uint64_t points = k.reportPoints;
+    const uint64_t points = k.syncPoints;
     lk.unlock();
     detail::WriteHeldReports(points);
 }

@@ -72,10 +72,11 @@ bool AnsweredEventTime(OSTime* time);
 // A result one thread leaves for another without a platform wait between them (a command a worker
 // thread finished, which the main thread polls for). The worker may finish before the poller
 // looks or after, as the host runs the two side by side; under the virtual clock the result is
-// there only once a wait of the main thread has found every other platform thread waiting after
-// it was made (a yield, or a wait that lets the clock move), so the look that first sees it is the
-// same on any host: a poll just after the request never does, the first after the main thread's
-// next such wait always does. `HandOverStamp` is the stamp of a result made now, by a thread that
+// there only once a wait of the main thread, finding every other platform thread waiting after it
+// was made, has gone on to deliver an interrupt, to move the clock or to end the main thread's own
+// yield, so the look that first sees it is the same on any host: a poll just after the request
+// never does, the first after the main thread's next yield or frame wait always does. A moment
+// at which every thread merely happens to wait (a worker's poll that yielded) hands nothing over. `HandOverStamp` is the stamp of a result made now, by a thread that
 // is running; `IsHandedOver` says whether one so stamped may be seen now. Under the real clock a
 // result is there as soon as it is made. Code keeps the stamp in a platform::os::HandOver
 // (platform/os/HandOver.h) beside its result rather than calling these itself.
@@ -93,9 +94,9 @@ void RaiseInterrupt(void (*fn)(void* ctx), void* ctx);
 
 // Where OSReport text goes (stdout by default). The sink is called with the interrupt lock free
 // and must not call OSReport itself. Under the virtual clock the reports of platform threads other
-// than the main thread are held until the main thread's next wait finds every thread waiting, so
-// their place in the output follows the console clock, not the host's order; setting a sink first
-// writes what is still held to the one before.
+// than the main thread are held until the next point of the main thread's waits that every host
+// reaches alike (see HandOverStamp), so their place in the output follows the console clock, not
+// the host's order; setting a sink first writes what is still held to the one before.
 using ReportSink = void (*)(std::string_view text, void* ctx);
 void SetReportSink(ReportSink sink, void* ctx);
 

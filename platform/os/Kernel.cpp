@@ -142,7 +142,7 @@ void StepForMainIfDueLocked() {
 namespace {
 
 // Every other thread waits and the main thread sleeps in its step. What the step does next on
-// waking (count the quiet point, let the interrupt thread deliver the next interrupt due, wake the
+// waking (pass the point, let the interrupt thread deliver the next interrupt due, wake the
 // yielders, move the clock to the next event and wake whoever that makes due) is done here instead,
 // exactly as the step does it and as the main thread (the wake-ups it makes are the main thread's),
 // for as long as the main thread would only do that and sleep again: each such round cost two
@@ -164,24 +164,24 @@ bool StepForMainLocked() {
             sleepOn = true;
             break;
         }
-        if (ReportsHeldUpTo(k.quietSteps + 1)) break;
+        // Held reports are the main thread's to write; without any, passing a point is counting it.
+        if (ReportsHeldUpTo(k.syncPoints + 1)) break;
         k.deliveryOpen = false;
-        ++k.quietSteps;
         k.stepStart = Clock::now();
         if (InterruptWorkDueLocked()) {
+            ++k.syncPoints;
             k.deliveryOpen = true;
             KickInterruptsLocked();
             sleepOn = true;
             break;
         }
+        if (m->yielding && !m->yieldForClock) ++k.syncPoints;
         if (WakeYieldersLocked(false)) continue;
         UpdateNextEventLocked();
         const OSTime next = k.nextEvent.load();
-        if (next == kNoDeadline) {
-            // The main thread counts this quiet point again when it looks.
-            --k.quietSteps;
-            break;
-        }
+        // With nothing due the main thread decides what comes next.
+        if (next == kNoDeadline) break;
+        ++k.syncPoints;
         ++k.clockSteps;
         if (next > k.virtualNow.load()) k.virtualNow.store(next);
         ProcessDueLocked();
@@ -388,13 +388,11 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
             }
             ReportBusyLimitLocked();
             ++k.stepsWaitedOut;
-        } else {
-            ++k.quietSteps;
         }
         if (InterruptWorkDueLocked()) {
             // The other threads' reports since the last such point go out before the interrupt
             // and before the main thread's next line.
-            if (!PassReportPointLocked(lk)) continue;
+            if (!PassSyncPointLocked(lk)) continue;
             k.deliveryOpen = true;
             KickInterruptsLocked();
             sleep(Clock::now() + kIdleRecheck);
@@ -404,9 +402,9 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
         // Every other thread waits and no interrupt is due: a poll that yielded looks again
         // before the clock moves, and the clock moves only for polls that found nothing twice.
         // The main thread's own yield ends here on any host; a worker's poll that yielded ends
-        // here only as often as the host made it look.
+        // here only as often as the host made it look, so it passes no point.
         const bool mainYields = self->yielding && !self->yieldForClock;
-        if (mainYields && !PassReportPointLocked(lk)) continue;
+        if (mainYields && !PassSyncPointLocked(lk)) continue;
         if (WakeYieldersLocked(false)) {
             stepStart = Clock::now();
             continue;
@@ -415,14 +413,16 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
         OSTime next = k.nextEvent.load();
         if (next == kNoDeadline) {
             // Nothing will come by the clock: only another thread can end this wait, and a poll
-            // waiting for time to pass looks again rather than hanging.
-            if (self->yielding && !mainYields && !PassReportPointLocked(lk)) continue;
+            // waiting for time to pass looks again rather than hanging. That look stands for the
+            // clock's move, so it passes a point: a poll for a result another thread made finds it
+            // handed over there instead of looking for ever.
+            if (YieldsForClockLocked() && !PassSyncPointLocked(lk)) continue;
             if (WakeYieldersLocked(true)) continue;
             sleep(Clock::now() + kIdleRecheck);
             stepStart = Clock::now();
             continue;
         }
-        if (!PassReportPointLocked(lk)) continue;
+        if (!PassSyncPointLocked(lk)) continue;
         ++k.clockSteps;
         if (next > k.virtualNow.load()) k.virtualNow.store(next);
         ProcessDueLocked();
@@ -433,9 +433,9 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
 
 }  // namespace
 
-bool PassReportPointLocked(std::unique_lock<std::mutex>& lk) {
+bool PassSyncPointLocked(std::unique_lock<std::mutex>& lk) {
     Kernel& k = K();
-    const uint64_t upTo = ++k.reportPoints;
+    const uint64_t upTo = ++k.syncPoints;
     if (!ReportsHeldUpTo(upTo)) return true;
     lk.unlock();
     WriteHeldReports(upTo);
@@ -483,6 +483,12 @@ void YieldCurrent(bool forTime) {
 void ClockMovedForYieldersLocked() {
     for (HostThread* t = K().threads; t; t = t->allNext)
         if (t->yielding) t->yieldForClock = false;
+}
+
+bool YieldsForClockLocked() {
+    for (HostThread* t = K().threads; t; t = t->allNext)
+        if (t->blocked && t->yielding && !t->woken && t->yieldForClock) return true;
+    return false;
 }
 
 bool WakeYieldersLocked(bool all) {
@@ -693,6 +699,8 @@ void StepForOverdueMainLocked() {
                      std::chrono::duration<double>(k.busyLimit).count());
         std::fflush(stderr);
     }
+    // Still a point, so that what the main thread polls for reaches it.
+    ++k.syncPoints;
     ++k.clockSteps;
     ++k.stepsWaitedOut;
     if (next > k.virtualNow.load()) k.virtualNow.store(next);

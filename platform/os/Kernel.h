@@ -134,14 +134,15 @@ struct Kernel {
     bool irqBusy = false;           // kernel lock: the interrupt thread is delivering
     std::chrono::steady_clock::time_point lastActivity{};  // kernel lock: a thread started or stopped waiting
     uint64_t clockSteps = 0;        // kernel lock: moves of the virtual clock by a main-thread wait
-    // kernel lock: how many times a wait of the main thread has found every other platform thread
-    // waiting (see platform::os::HandOverStamp)
-    uint64_t quietSteps = 0;
-    // kernel lock: of those, the points every host reaches alike, where the held reports go out:
-    // the step goes on to deliver an interrupt, to move the clock, or to end the main thread's own
-    // yield. A quiet moment that merely happens inside a wait another thread's post ends (a poll
-    // that yielded, a worker that had already finished) comes or not as the host ran the threads.
-    uint64_t reportPoints = 0;
+    // kernel lock: how many points of the main thread's waits that every host reaches alike have
+    // passed: with every other platform thread waiting, the step goes on to deliver an interrupt, to
+    // move the clock, or to end the main thread's own yield (or, with nothing due, a poll's that
+    // waits for the clock). Held reports go out at these points and results made before one are
+    // handed over there (see platform::os::HandOverStamp). Any other moment at which every thread
+    // happens to wait (a poll that yielded inside a wait another thread's post ends, a look again
+    // after a host thread's signal) comes as often as the host ran the threads, so counting it
+    // would let the host decide which poll first sees a result.
+    uint64_t syncPoints = 0;
     uint64_t stepsWaitedOut = 0;    // kernel lock: of those, moves made with a thread still running (busy limit reached)
     uint64_t interruptsTaken = 0;   // kernel lock: interrupts and alarms the interrupt thread has begun
     OSTime deliveryTime = 0;        // kernel lock: the time the interrupt being delivered is due at
@@ -210,18 +211,20 @@ void YieldCurrent(bool forTime = false);
 // In a step, every thread blocked in a yield is quiet: wakes those that wait only for that (or, with
 // `all`, every yielder, once the clock has moved). True when it woke any.
 bool WakeYieldersLocked(bool all);
+bool YieldsForClockLocked();  // a thread blocked in a yield waits for the clock to move
 void ClockMovedForYieldersLocked();
 uint64_t ProgressLocked();
 
-// Reports of platform threads held for the main thread's quiet waits (see Report.cpp): whether any
+// Reports of platform threads held for the points of the main thread's waits (see Report.cpp): whether any
 // is stamped up to `stamp`, and writing those that are. Never called with the kernel lock held
 // for the writing: the sink may take time, and the report channel's locks come after the kernel's.
 bool ReportsHeldUpTo(uint64_t stamp);
 void WriteHeldReports(uint64_t upTo);
-// Under the main thread's wait, every other platform thread waiting: passes a report point and
-// writes what is held up to it. False when it let the lock go for the writing: a host thread may
-// have raised or woken something meanwhile, so the step looks again before it acts.
-bool PassReportPointLocked(std::unique_lock<std::mutex>& lk);
+// Under the main thread's wait, every other platform thread waiting: passes a point every host
+// reaches alike (Kernel::syncPoints), which hands over the results made before it, and writes the
+// reports held up to it. False when it let the lock go for the writing: a host thread may have
+// raised or woken something meanwhile, so the step looks again before it acts.
+bool PassSyncPointLocked(std::unique_lock<std::mutex>& lk);
 
 void InsertAlarmLocked(OSAlarm* alarm);
 void RemoveAlarmLocked(OSAlarm* alarm);

@@ -49,7 +49,7 @@ void Write(const std::string& text) {
 // Under the virtual clock a report made on a platform thread other than the main thread waits
 // here until a wait of the main thread reaches a point every host reaches alike (every other
 // platform thread waiting, the wait delivers an interrupt, moves the clock or ends the main
-// thread's own yield; see Kernel::reportPoints): the host runs such a thread beside the main
+// thread's own yield; see Kernel::syncPoints): the host runs such a thread beside the main
 // thread, so the moment it reports says nothing of console time, and written at once its line
 // would fall among the main thread's wherever the host ran it. Held
 // lines go out at that point, before anything the main thread writes after it, in the order
@@ -112,7 +112,7 @@ bool Hold(const std::string& text) {
         // A host thread the platform merely adopted is outside the clock's steps: holding its
         // lines would place them no better.
         if (!k.main || self == k.main || !self->counted || self->finished) return false;
-        stamp = k.reportPoints + 1;
+        stamp = k.syncPoints + 1;
         thread = self->serial;
     }
     HeldReports& h = Held();
@@ -131,7 +131,7 @@ void WriteDue() {
     uint64_t upTo = UINT64_MAX;
     if (k.mode.load() == platform::os::ClockMode::Virtual) {
         std::lock_guard<std::mutex> lk(k.lock);
-        if (k.main) upTo = k.reportPoints;
+        if (k.main) upTo = k.syncPoints;
     }
     WriteHeld(upTo);
 }

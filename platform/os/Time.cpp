@@ -76,16 +76,16 @@ uint64_t HandOverStamp() {
     Kernel& k = K();
     if (k.mode.load(std::memory_order_relaxed) == ClockMode::Real) return 0;
     std::lock_guard<std::mutex> lk(k.lock);
-    // The maker is running, so the next time the main thread finds every thread waiting comes
-    // after the result, however the host ran the two.
-    return k.quietSteps + 1;
+    // The maker is running, so the next point of the main thread's waits comes after the result,
+    // however the host ran the two: no point passes while any platform thread runs.
+    return k.syncPoints + 1;
 }
 
 bool IsHandedOver(uint64_t stamp) {
     Kernel& k = K();
     if (k.mode.load(std::memory_order_relaxed) == ClockMode::Real) return true;
     std::lock_guard<std::mutex> lk(k.lock);
-    return k.quietSteps >= stamp;
+    return k.syncPoints >= stamp;
 }
 
 }  // namespace platform::os

@@ -26,6 +26,7 @@ struct Worker {
     bool holdWhileMaking = false;  // makes the result holding `held`, let go only afterwards
     bool sleepFirst = false;       // sleeps a console millisecond on its own before making it
     platform::os::HandOver* mark = nullptr;  // also marked made here, when given
+    const std::atomic<bool>* after = nullptr;  // when given, makes the result only once it is set
     std::atomic<uint64_t> stamp{0};
     std::atomic<int> made{0};
     std::atomic<bool> stop{false};
@@ -36,6 +37,9 @@ struct Worker {
             OSWaitSemaphore(&self->go);
             if (self->stop.load()) return nullptr;
             if (self->sleepFirst) OSSleepTicks(OSMillisecondsToTicks(1));
+            if (self->after)
+                while (!self->after->load()) {
+                }
             if (self->holdWhileMaking) OSLockMutex(&self->held);
             self->stamp = platform::os::HandOverStamp();
             if (self->mark) self->mark->Make();
@@ -123,6 +127,77 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HandOver, ::testing::ValuesIn(kCases), [](const ::testing::TestParamInfo<Case>& info) { return TestName(info.param.name); });
+
+// A wait of the main thread that another platform thread's post ends: the poller that posts looks
+// at the worker's result its own way first. Whether every thread comes to wait inside that wait
+// depends on what the poller did, and in a game on how the host ran it beside the worker, so such
+// a moment hands nothing over: the main thread's look after the post finds the result pending
+// whether the worker made it before the poller's yield or only after the post, and the main
+// thread's next yield lets it in. A poller that looks for the result itself, with nothing due on
+// the clock, gets it at the point that stands for the clock's move instead of looking for ever.
+enum class Poller { YieldsOnceAfterTheResult, PostsBeforeTheResult, LooksUntilHandedOver };
+
+struct PostedCase {
+    const char* name;
+    Poller poller;
+    bool seenAfterThePost;
+};
+
+class HandOverInAPostedWait : public ::testing::TestWithParam<PostedCase> {};
+
+TEST_P(HandOverInAPostedWait, OnlyAPointEveryHostReachesHandsTheResultOver) {
+    const PostedCase& c = GetParam();
+    std::atomic<bool> mainRanOn{false};
+    Worker worker;
+    if (c.poller == Poller::PostsBeforeTheResult) worker.after = &mainRanOn;
+    struct PollerThread {
+        OSThread thread{};
+        OSSemaphore done{};
+        Poller poller{};
+        Worker* worker = nullptr;
+        static void* Entry(void* p) {
+            auto* self = static_cast<PollerThread*>(p);
+            if (self->poller != Poller::PostsBeforeTheResult) {
+                while (self->worker->made.load() == 0) {
+                }
+                // The main thread waits for the post: a yield now lasts until every other thread waits.
+                while (std::atomic_ref<OSThread*>(self->done.queue.head).load() == nullptr) {
+                }
+                if (self->poller == Poller::YieldsOnceAfterTheResult) {
+                    OSYieldThread();
+                } else {
+                    do OSYieldThread();
+                    while (!platform::os::IsHandedOver(self->worker->stamp.load()));
+                }
+            }
+            OSSignalSemaphore(&self->done);
+            return nullptr;
+        }
+    } poller;
+    OSInitSemaphore(&poller.done, 0);
+    poller.poller = c.poller;
+    poller.worker = &worker;
+    OSSignalSemaphore(&worker.go);
+    OSCreateThread(&poller.thread, PollerThread::Entry, &poller, nullptr, 65536, 16, 0);
+    OSResumeThread(&poller.thread);
+    OSWaitSemaphore(&poller.done);
+    mainRanOn = true;
+    while (worker.made.load() == 0) {
+    }
+    EXPECT_EQ(platform::os::IsHandedOver(worker.stamp.load()), c.seenAfterThePost) << c.name;
+    OSYieldThread();
+    EXPECT_TRUE(platform::os::IsHandedOver(worker.stamp.load())) << c.name << ", after a yield";
+    OSJoinThread(&poller.thread, nullptr);
+}
+
+const PostedCase kPostedCases[] = {
+    {"the poller yields once after the result, then posts", Poller::YieldsOnceAfterTheResult, false},
+    {"the poller posts before the result is made", Poller::PostsBeforeTheResult, false},
+    {"the poller looks until the result is handed over", Poller::LooksUntilHandedOver, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HandOverInAPostedWait, ::testing::ValuesIn(kPostedCases),
+                         [](const ::testing::TestParamInfo<PostedCase>& info) { return TestName(info.param.name); });
 
 // The mark a result carries: who may take it and when. A result made on the looking thread is its
 // own at once (the thread that ended a file request runs its callbacks); one made elsewhere waits

@@ -192,10 +192,11 @@ TEST_P(HeldReportsInAPostedWait, TheWorkersLineLandsAtTheSamePointWhetherItFinis
                 if (self->yields) {
                     while (!self->workerReported->load()) {
                     }
-                    // Looks until a step has found every thread waiting: the worker's line is made.
-                    const uint64_t stamp = platform::os::HandOverStamp();
-                    do OSYieldThread();
-                    while (!platform::os::IsHandedOver(stamp));
+                    // Once the main thread waits for the post, a yield here lasts until every
+                    // other thread waits: a quiet moment inside that wait, after the worker's line.
+                    while (std::atomic_ref<OSThread*>(self->done.queue.head).load() == nullptr) {
+                    }
+                    OSYieldThread();
                 }
                 OSSignalSemaphore(&self->done);
                 return nullptr;
