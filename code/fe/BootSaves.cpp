@@ -1,7 +1,6 @@
 #include "code/fe/BootSaves.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "Localizer/LocalizerManager.h"
