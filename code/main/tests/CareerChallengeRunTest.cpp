@@ -52,9 +52,7 @@ ChallengeRun RunChallenge(const char* name, const std::string& options, const st
     return r;
 }
 
-std::string Press(int frame, const char* button) {
-    return std::to_string(frame) + "f 0 press " + button + "\n+80ms 0 release " + button + "\n";
-}
+using corvalo::test::Press;
 
 // The log from the first `line` on; empty without it.
 std::string After(const std::string& log, const std::string& line) {

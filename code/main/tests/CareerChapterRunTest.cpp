@@ -50,9 +50,7 @@ std::string RunFromProfile(const char* name, const std::string& profile, const s
 
 std::string Ride(const char* file) { return corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / file); }
 
-std::string Press(int frame, const char* button) {
-    return std::to_string(frame) + "f 0 press " + button + "\n+80ms 0 release " + button + "\n";
-}
+using corvalo::test::Press;
 
 const std::string kScore = "HUD: CentralHUD shows the complete message \"Score ";
 const std::string kFailed = "HUD: CentralHUD shows the failed message";

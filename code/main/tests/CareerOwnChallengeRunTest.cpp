@@ -63,9 +63,7 @@ LondonRun RunLondon(const char* name, int frames, const std::string& script, con
 
 std::string Ride(const char* file) { return corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / file); }
 
-std::string Press(int frame, const char* button) {
-    return std::to_string(frame) + "f 0 press " + button + "\n+80ms 0 release " + button + "\n";
-}
+using corvalo::test::Press;
 
 // The log from the first `line` on; empty without it.
 std::string After(const std::string& log, const std::string& line) {

@@ -60,9 +60,7 @@ PhotoRun RunOnTheCopy(const std::vector<std::string>& open, const std::string& n
     return r;
 }
 
-std::string Press(int frame, const char* button) {
-    return std::to_string(frame) + "f 0 press " + button + "\n+80ms 0 release " + button + "\n";
-}
+using corvalo::test::Press;
 
 // The won ride's lines up to (not including) its first line at `frame`: the way into the spot and
 // the shoot, without the won ride's own picks.

@@ -38,9 +38,7 @@ const std::string kWon = "HUD: CentralHUD shows the killed message";
 const std::string kBootAndSignUp = "0ms 0 connect nunchuk\n100f 0 press a\n+100ms 0 release a\n400f 0 press a\n+100ms 0 release a\n"
                                    "500f 0 press a\n+100ms 0 release a\n1000f 0 press up\n+100ms 0 release up\n";
 
-std::string Press(int frame, const char* button) {
-    return std::to_string(frame) + "f 0 press " + button + "\n+80ms 0 release " + button + "\n";
-}
+using corvalo::test::Press;
 
 // Pushing for a second, then the Remote's flick up: an ollie (as tools/disc/rides/push_ollie.txt).
 std::string PushAndOllie(int frame) {

@@ -52,6 +52,11 @@ inline size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// A script's press of `button` on pad 0 at frame `frame`, let go 80 ms on.
+inline std::string Press(int frame, const char* button) {
+    return std::to_string(frame) + "f 0 press " + button + "\n+80ms 0 release " + button + "\n";
+}
+
 // A controller script's lines before its first timed line at frame `frame` or later (comments and
 // the "+" lines that follow a kept line stay): the way a won ride takes into its spot.
 inline std::string RideBefore(const std::string& ride, int frame) {
