@@ -112,6 +112,52 @@ TEST(CorvaloCalls, ButtonOneOpensThePhoneAndPlayingAndClosingMarksTheCallHeard) 
     EXPECT_EQ(SavedCallStatus(again / "nand", 0), 1);
 }
 
+// Whether any pixel of the band (inside the phone's panel) is white: a text drawn there.
+bool WhiteIn(const Image& f, uint32_t top, uint32_t bottom) {
+    for (uint32_t y = top; y < bottom; ++y)
+        for (uint32_t x = 126; x < 510; ++x)
+            if (White(At(f, x, y))) return true;
+    return false;
+}
+
+// Four rows filled (three calls heard before, the intro's call ringing on top) and the fourth
+// chosen: the call's text, once it plays, lies below the rows, which look as they did before it
+// played (a text drawn over the third and fourth rows changed them and left the space below
+// empty).
+TEST(CorvaloCalls, APlayingCallsTextLiesBelowTheFourRowsAndLeavesThemAsTheyWere) {
+    const fs::path dir = corvalo::test::DiscPath() / "calls-phone-four-rows";
+    fs::remove_all(dir);
+    corvalo::test::WriteProfilesIn(dir / "nand", "profiles\nslot 0 name \"FOUR\" fresh call 2 1 call 13 1 call 15 1\n");
+    if (HasFatalFailure()) return;
+    std::string script = std::string(kFreeSkate) + "2100f 0 press 1\n+100ms 0 release 1\n";
+    for (int frame = 2200; frame <= 2260; frame += 30) script += std::to_string(frame) + "f 0 press down\n+100ms 0 release down\n";
+    script += "2350f 0 press a\n+100ms 0 release a\n";
+    std::string log;
+    std::vector<Image> shown;
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --frames 2450", script, log, &shown);
+    if (HasFatalFailure()) return;
+    if (Find(log, "fe/hud/hudcellmoicon.ovo") == std::string::npos) GTEST_SKIP() << "the phone icon's HUD does not run in game";
+    ASSERT_NE(Find(log, "FrontEnd: in-game screen \"fe/backpack/G11_Cellmo\" opens"), std::string::npos) << log;
+    // The bar on the fourth row, the call not yet playing: the first such frame.
+    const auto fourth = std::find_if(shown.begin(), shown.end(),
+                                     [](const Image& f) { return PanelShown(f, 85) && Orange(At(f, 150, 270)); });
+    ASSERT_NE(fourth, shown.end()) << "the fourth row was never chosen";
+    const Image& playing = shown.back();
+    ASSERT_TRUE(PanelShown(playing, 85) && Orange(At(playing, 150, 270))) << "the phone shut or the bar moved";
+    // Rows from below the heading to below the fourth row's bar; the text's room under them.
+    constexpr uint32_t kRowsTop = 118, kRowsBottom = 292, kPanelBottom = 402;
+    EXPECT_TRUE(WhiteIn(playing, kRowsTop, kRowsBottom)) << "no row titles";
+    EXPECT_FALSE(WhiteIn(*fourth, kRowsBottom, kPanelBottom)) << "a text below the rows before the call played";
+    EXPECT_TRUE(WhiteIn(playing, kRowsBottom, kPanelBottom)) << "the playing call's text is not below the rows";
+    int changed = 0;
+    for (uint32_t y = kRowsTop; y < kRowsBottom; ++y)
+        for (uint32_t x = 126; x < 510; ++x) {
+            const Rgb a = At(*fourth, x, y), b = At(playing, x, y);
+            changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 12;
+        }
+    EXPECT_EQ(changed, 0) << "the playing call's text is drawn over the rows";
+}
+
 // Home held (pressed during the intro movie, as the debug camera's ride holds it, so that the HOME
 // menu stays shut) and one once the call rings: home + one is the debug camera's, so the camera
 // turns on and the phone stays shut, its icon still up; one alone opens it (above).
