@@ -144,6 +144,7 @@ Bytes BuildProfiles(const ProfilesDesc& desc) {
             if (InRange(row, Vyk::BE::kNumCareerRecords))
                 Put32(b, progression + offsetof(Vyk::BE::tProgressionData, mCompletedChallenges) + size_t(row) * 4, uint32_t(flow));
         if (s.heroPoints) Put32(b, progression + offsetof(Vyk::BE::tProgressionData, mHeroPoints), uint32_t(*s.heroPoints));
+        if (s.heroRank) Put32(b, progression + offsetof(Vyk::BE::tProgressionData, mHeroRank), uint32_t(*s.heroRank));
         for (const auto& [id, status] : s.calls)
             if (InRange(id, Vyk::BE::kNumIncomingCalls))
                 Put32(b, progression + offsetof(Vyk::BE::tProgressionData, mIncomingCallsStatus) + size_t(id) * 4, uint32_t(status));
@@ -324,6 +325,8 @@ bool BuildFromText(const std::string& text, Bytes& out, std::string& error) {
                     i += 3;
                 } else if (w[i] == "hero" && more && Number(w[i + 1], a)) {
                     profile.heroPoints = int32_t(a), ++i;
+                } else if (w[i] == "rank" && more && Number(w[i + 1], a) && a >= 0 && a <= 3) {
+                    profile.heroRank = int32_t(a), ++i;
                 } else if (w[i] == "sponsor" && i + 2 < w.size()) {
                     // The picked brand and its reward package, as a pick on the sponsors screen leaves them.
                     static constexpr const char* kTypes[] = {"board", "shoe", "truck", "wheel"};

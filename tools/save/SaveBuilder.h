@@ -78,11 +78,13 @@ struct ProfilesDesc : FileDesc {
         std::optional<uint8_t> subtitles;  // the settings' subtitles switch (1: shown)
         std::optional<std::array<int32_t, 21>> movableCounts;
         std::vector<std::pair<int32_t, float>> bestScores;  // career row (0-179), best first-place score
-        // The career: each row's completion (an eChallengeFlow), the hero points, each call's
-        // status (0-94), and the sponsors picked (a sponsor type and a brand id of the brand-word
-        // table), each also written as its reward package unlocked.
+        // The career: each row's completion (an eChallengeFlow), the hero points and rank (an
+        // eProgressionRank, 0-3), each call's status (0-94), and the sponsors picked (a sponsor
+        // type and a brand id of the brand-word table), each also written as its reward package
+        // unlocked.
         std::vector<std::pair<int32_t, int32_t>> statuses;
         std::optional<int32_t> heroPoints;
+        std::optional<int32_t> heroRank;
         std::vector<std::pair<int32_t, int32_t>> calls;
         std::vector<std::pair<int32_t, int32_t>> sponsors;
         // A level's own-the-lot and hall-of-meat records: level (0-20), requirement row (0-9), the
@@ -134,7 +136,7 @@ Bytes BuildBanner(const BannerDesc& desc);
 //   version N | size N | length N | unsigned
 //   slot N name "TEXT" [fill B]                     (screenshots: thumbnail and picture of byte B)
 //   slot N name "TEXT" [unlocks N] [movables LEVEL N] [number N] [fresh] [music F] [subtitles N]
-//     [best ROW F] [status ROW FLOW] [hero N] [call ID STATUS] [sponsor board|shoe|truck|wheel WORD]
+//     [best ROW F] [status ROW FLOW] [hero N] [rank 0-3] [call ID STATUS] [sponsor board|shoe|truck|wheel WORD]
 //     [lot LEVEL ROW N] [meat LEVEL ROW N] (a level's own-the-lot or hall-of-meat record counted to N)
 //     (profiles; the sponsor's brand word as the game's table names it, e.g. "alder")
 //     with the created skater: [cac FILE] (its packed recipe) [cacsize N] [stance N] [gestures N]

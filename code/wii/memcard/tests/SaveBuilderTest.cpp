@@ -188,13 +188,13 @@ TEST_F(Builder, BestScoresLoadIntoTheirCareerRows) {
     EXPECT_EQ(profile.GetBestScores(0), 0.0f);
 }
 
-// The career words give the loaded profile its rows' completion, hero points, calls' statuses and
-// sponsors (the pick and its reward package); rows and calls outside their tables are left out,
-// and a sponsor type or brand the game does not have is refused.
+// The career words give the loaded profile its rows' completion, hero points and rank, calls'
+// statuses and sponsors (the pick and its reward package); rows and calls outside their tables are
+// left out, and a sponsor type or brand or a rank the game does not have is refused.
 TEST_F(Builder, CareerWordsLoadIntoTheProfilesProgression) {
     Bytes profiles;
     std::string error;
-    ASSERT_TRUE(BuildFromText("profiles\nslot 0 name CAREER fresh status 0 2 status 7 4 status 179 3 status 180 2 hero 804 "
+    ASSERT_TRUE(BuildFromText("profiles\nslot 0 name CAREER fresh status 0 2 status 7 4 status 179 3 status 180 2 hero 804 rank 2 "
                               "call 86 2 call 93 1 call 95 2 sponsor board birch sponsor wheel tide\n",
                               profiles, error))
         << error;
@@ -212,7 +212,8 @@ TEST_F(Builder, CareerWordsLoadIntoTheProfilesProgression) {
     } cases[] = {
         {"row 0", p.mCompletedChallenges[0], 2},   {"row 7", p.mCompletedChallenges[7], 4},
         {"row 179", p.mCompletedChallenges[179], 3}, {"row 1", p.mCompletedChallenges[1], 0},
-        {"hero points", p.mHeroPoints, 804},       {"call 86", p.mIncomingCallsStatus[86], 2},
+        {"hero points", p.mHeroPoints, 804},       {"hero rank", p.mHeroRank, 2},
+        {"call 86", p.mIncomingCallsStatus[86], 2},
         {"call 93", p.mIncomingCallsStatus[93], 1}, {"call 94", p.mIncomingCallsStatus[94], 0},
         {"board sponsor", p.mSponsor[BE::eSponsorType_Board], 1}, {"shoe sponsor", p.mSponsor[BE::eSponsorType_Shoe], 0},
         {"wheel sponsor", p.mSponsor[BE::eSponsorType_Wheel], 20},
@@ -222,7 +223,7 @@ TEST_F(Builder, CareerWordsLoadIntoTheProfilesProgression) {
     EXPECT_TRUE(unlocks.IsUnlocked(BE::eUNLOCK_PACKAGES, "reward_board_birch"));
     EXPECT_TRUE(unlocks.IsUnlocked(BE::eUNLOCK_PACKAGES, "reward_wheels_tide"));
     EXPECT_FALSE(unlocks.IsUnlocked(BE::eUNLOCK_PACKAGES, "reward_board_alder"));
-    for (const char* bad : {"sponsor deck birch", "sponsor board oak", "sponsor board", "hero"}) {
+    for (const char* bad : {"sponsor deck birch", "sponsor board oak", "sponsor board", "hero", "rank 4", "rank -1"}) {
         Bytes built;
         EXPECT_FALSE(BuildFromText(std::string("profiles\nslot 0 name BAD ") + bad + "\n", built, error)) << bad;
     }
