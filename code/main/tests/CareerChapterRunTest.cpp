@@ -34,6 +34,13 @@ constexpr const char* kChapterSixStreet = "hero 904 sponsor board alder call 0 1
                                           "status 7 2 status 8 2 status 9 2 status 17 2 status 10 2 status 11 2 "
                                           "status 18 2 status 12 2 status 13 2";
 
+// The same step reached by another way: the Matrix's and London's street contests left, so chapter
+// 6 opens with the ferro yard's pro challenge at 704 points, and the schoolyard's win brings the
+// 804 that chapter 7's photo asks for.
+constexpr const char* kChapterSixFirst = "hero 704 sponsor board alder call 0 1 call 2 1 call 13 1 call 15 1 "
+                                         "status 7 2 status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 "
+                                         "status 13 2";
+
 // `script` for `frames` frames of --start-game with `options` on the demo disc, from the profile
 // `profile` describes, in a fresh folder of its own; the run's log.
 std::string RunFromProfile(const char* name, const std::string& profile, const std::string& options, int frames,
@@ -101,6 +108,24 @@ TEST(CorvaloCareerChapters, TheSchoolyardStreetContestOfChapterSixIsWonByAnOllie
         EXPECT_EQ(Count(log, "cActivityManager: challenge "), 1u) << "another challenge taken on";
         EXPECT_EQ(Count(log, "has no in-game screen"), 0u) << log;
     }
+}
+
+// The schoolyard's street contest won before the pro challenge: its win rings the board
+// sponsor's call of chapter 6, and nothing of chapter 7's: not the sponsor's last call, which
+// answers itself and whose comment starts the end game. That call waits for the pro challenge's
+// win (the whole career ride hears it there).
+TEST(CorvaloCareerChapters, TheSchoolyardStreetContestWonBeforeTheProChallengeRingsChapterSixsCallNotTheLastOne) {
+    const std::string log = RunFromProfile("street-before-pro", kChapterSixFirst, "--level 16", 3000,
+                                           Ride("career_schoolyard_street.txt"));
+    if (HasFailure()) return;
+    const size_t score = log.find(kScore);
+    ASSERT_NE(score, std::string::npos) << "the contest was not won:\n" << log;
+    EXPECT_EQ(log.find("IncomingCallManager: call 86 "), std::string::npos) << "the last call was released:\n" << log;
+    EXPECT_EQ(log.find("Endgame: state 0 to 1"), std::string::npos) << log;
+    const size_t released = log.find("IncomingCallManager: call 60 (\"kelvo_6_2_alder\") released", score);
+    ASSERT_NE(released, std::string::npos) << log;
+    EXPECT_NE(log.find("IncomingCallManager: call 60 (\"kelvo_6_2_alder\") rings", released), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "IncomingCallManager: call "), 2u) << "another call than chapter 6's:\n" << log;
 }
 
 // London's lot, counting as the level loads: the map lists its goals, a push and an ollie meet

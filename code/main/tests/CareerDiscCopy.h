@@ -1,8 +1,8 @@
 #pragma once
 // A copy of the demo disc for a career run test: its career table rebuilt from the disc's source
 // by the progression writer with the named challenges open from the start (their chapter, the
-// hero points they ask for and what opening them does taken out; names the table lacks are added
-// as records of their own), so that a free skate on their level offers them.
+// hero points and rank they ask for and what opening them does taken out; names the table lacks
+// are added as records of their own), so that a free skate on their level offers them.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ inline std::string CareerOpenedFromTheStart(const std::string& source, const std
             std::istringstream kept(record);
             record.clear();
             for (std::string l; std::getline(kept, l);)
-                if (l.rfind("  chapter =", 0) != 0 && l.rfind("  required_hero =", 0) != 0 && l.rfind("  onopen =", 0) != 0)
+                if (l.rfind("  chapter =", 0) != 0 && l.rfind("  required_hero =", 0) != 0 && l.rfind("  rank =", 0) != 0 &&
+                    l.rfind("  onopen =", 0) != 0)
                     record += l + "\n";
         }
         out += record;

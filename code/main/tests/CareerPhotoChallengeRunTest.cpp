@@ -218,8 +218,8 @@ TEST(CorvaloCareerPhotoEndGame, TheEndGamesPhotoWonMovesTheEndGameOnToLevelFourt
     const fs::path dir = corvalo::test::DiscPath() / "career-photo-endgame";
     fs::remove_all(dir);
     corvalo::test::WriteProfilesIn(dir / "nand",
-                                   "profiles\nslot 0 name \"SEVEN\" fresh hero 804 sponsor board alder call 86 2 status 7 2 "
-                                   "status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 status 13 2 status 14 2\n");
+                                   "profiles\nslot 0 name \"SEVEN\" fresh hero 804 rank 2 sponsor board alder call 86 2 "
+                                   "status 7 2 status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 status 13 2 status 14 2\n");
     if (HasFatalFailure()) return;
     const std::string won = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "matrix_spotphoto.txt");
     // The won ride's push and first flick, moved to after level 11 has loaded.

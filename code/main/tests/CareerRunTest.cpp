@@ -227,8 +227,8 @@ TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialTheSchoolyardChapterAnd
 }
 
 // A chapter-7 player from the save builder: chapters 1 to 5 and the ferro yard's pro challenge
-// that leads chapter 7 won (career rows 7 to 14), 804 hero points, the board sponsor picked and
-// the sponsor's last call received, not yet heard. The level intro's call brings the phone icon;
+// that leads chapter 7 won (career rows 7 to 14), 804 hero points and the pro's rank that win
+// gives, the board sponsor picked and the sponsor's last call received, not yet heard. The level intro's call brings the phone icon;
 // on the phone the sponsor's call is the second row. Heard and closed, its comment is the final
 // one: the end game fades, plays its movie and loads the photo challenge before the final on
 // level 11. The call is heard in its own line.
@@ -236,8 +236,8 @@ TEST(CorvaloCareer, AChapterSevenProfileHearsTheLastCallAndTheEndGameLoadsLevelE
     const fs::path dir = corvalo::test::DiscPath() / "career-chapter-seven";
     fs::remove_all(dir);
     corvalo::test::WriteProfilesIn(dir / "nand",
-                                   "profiles\nslot 0 name \"SEVEN\" fresh hero 804 sponsor board alder call 86 2 status 7 2 "
-                                   "status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 status 13 2 status 14 2\n");
+                                   "profiles\nslot 0 name \"SEVEN\" fresh hero 804 rank 2 sponsor board alder call 86 2 "
+                                   "status 7 2 status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 status 13 2 status 14 2\n");
     if (HasFatalFailure()) return;
     std::string log;
     const fs::path wav = dir / "run.wav", trace = dir / "run.trace";
@@ -271,8 +271,8 @@ TEST(CorvaloCareer, TheAutoAnsweredLastCallIsReachedOnThePhoneBelowItsFourthRow)
     const fs::path dir = corvalo::test::DiscPath() / "career-phone-fifth-row";
     fs::remove_all(dir);
     corvalo::test::WriteProfilesIn(dir / "nand",
-                                   "profiles\nslot 0 name \"FIVE\" fresh hero 804 sponsor board alder call 0 1 call 2 1 call 13 1 "
-                                   "call 15 1 call 86 -5 status 7 2 status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 "
+                                   "profiles\nslot 0 name \"FIVE\" fresh hero 804 rank 2 sponsor board alder call 0 1 call 2 1 "
+                                   "call 13 1 call 15 1 call 86 -5 status 7 2 status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 "
                                    "status 13 2 status 14 2\n");
     if (HasFatalFailure()) return;
     // A closes the unlock screen of the sponsor's deck; the phone opens five seconds of play later.
@@ -396,8 +396,8 @@ TEST(CorvaloCareer, PastThePhotoChallengeTheEndGameLoadsTheFinalFilmWhoseWinRoll
     const fs::path dir = corvalo::test::DiscPath() / "career-end-game";
     fs::remove_all(dir);
     corvalo::test::WriteProfilesIn(dir / "nand",
-                                   "profiles\nslot 0 name \"EIGHT\" fresh hero 904 sponsor board alder call 86 2 status 7 2 "
-                                   "status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 status 13 2 status 14 2 "
+                                   "profiles\nslot 0 name \"EIGHT\" fresh hero 904 rank 2 sponsor board alder call 86 2 "
+                                   "status 7 2 status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 status 13 2 status 14 2 "
                                    "status 15 2\n");
     if (HasFatalFailure()) return;
     std::string script = "0ms 0 connect nunchuk\n1800f 0 press a\n+100ms 0 release a\n2200f 0 press 1\n+100ms 0 release 1\n"

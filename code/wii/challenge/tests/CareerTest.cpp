@@ -881,6 +881,7 @@ TEST_F(DiscCareerTest, EveryChallengeOfAChapterLiesWhereItsLevelIsOpen) {
 // with no next challenge before the last chapter would leave the bar full for a whole chapter.
 // A win of a challenge that is no career kind (the schoolyard's point contest, the hall of meat)
 // leaves the bar as it was. When London opens, its map marks a challenge of the step reached.
+// Chapter 7's photo and film open with the pro challenge's win, whatever the points before it.
 TEST_F(DiscCareerTest, EveryStepBeforeTheLastChapterHasANextChallengeTheBarCountsTowards) {
     Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
     Profile().SetHeroPoints(4);
@@ -893,18 +894,22 @@ TEST_F(DiscCareerTest, EveryStepBeforeTheLastChapterHasANextChallengeTheBarCount
         const char* next;  // null: none
         float bar;
         int32_t marked;  // a level whose map list marks a challenge of the step reached, or 0
+        bool lastOpen;   // chapter 7's photo and film open after the win
     };
     const Step steps[] = {
-        {"schoolyard_contest01", 22, "matrix_contest01", kLeft, 0},
-        {"matrix_race01", 22, "matrix_contest01", 0.5f, 0},
-        {"matrix_linephoto01", 36, "london_linefilm01", 1.0f, Vyk::BE::eLevel_London},  // a new chapter: full
-        {"matrix_contest01", 36, "london_linefilm01", 0.5f, Vyk::BE::eLevel_London},
-        {"london_contest01", 41, "london_hallofmeat01", 1.0f, Vyk::BE::eLevel_London},
-        {"london_linefilm01", 51, "schoolyard_contest02", 1.0f, 0},
-        {"london_hallofmeat01", 74, "matrix_spotphoto02", kLeft, Vyk::BE::eLevel_Ferro},
-        {"schoolyard_contest02", 76, nullptr, 1.0f, Vyk::BE::eLevel_Ferro},
-        {"ferro_pro01", 76, nullptr, 1.0f, 0},
-        {"matrix_spotphoto02", 76, nullptr, 1.0f, 0},
+        {"schoolyard_contest01", 22, "matrix_contest01", kLeft, 0, false},
+        {"matrix_race01", 22, "matrix_contest01", 0.5f, 0, false},
+        {"matrix_linephoto01", 36, "london_linefilm01", 1.0f, Vyk::BE::eLevel_London, false},  // a new chapter: full
+        {"matrix_contest01", 36, "london_linefilm01", 0.5f, Vyk::BE::eLevel_London, false},
+        {"london_contest01", 41, "london_hallofmeat01", 1.0f, Vyk::BE::eLevel_London, false},
+        {"london_linefilm01", 51, "schoolyard_contest02", 1.0f, 0, false},
+        {"london_hallofmeat01", 74, "matrix_spotphoto02", kLeft, Vyk::BE::eLevel_Ferro, false},
+        // Chapter 6's contest brings the points chapter 7 asks for, not the rank: the photo stays
+        // shut until the pro challenge is won.
+        {"schoolyard_contest02", 74, "matrix_spotphoto02", 1.0f, Vyk::BE::eLevel_Ferro, false},
+        // The pro's rank opens them during its actions, after the step reached was taken.
+        {"ferro_pro01", 74, nullptr, 1.0f, 0, true},
+        {"matrix_spotphoto02", 76, nullptr, 1.0f, 0, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.won);
@@ -926,6 +931,10 @@ TEST_F(DiscCareerTest, EveryStepBeforeTheLastChapterHasANextChallengeTheBarCount
                 << "the next challenge lies on a level not open at its step";
         }
         EXPECT_FLOAT_EQ(progression->mCurrentCareerObjProgress, step.bar == kLeft ? before : step.bar);
+        for (const char* last : {"matrix_spotphoto02", "ferro_spotfilm01"}) {
+            if (progression->IsChallengeCompleted(last)) continue;
+            EXPECT_EQ(progression->IsOpenChallenge(RecordAt(progression->FindIndex(last)).mKey), step.lastOpen) << last;
+        }
         if (step.marked) {
             std::vector<cProgressionManager::ChallengeInfo> listed;
             progression->GetCareerChallenges(listed, step.marked, 0x111);
