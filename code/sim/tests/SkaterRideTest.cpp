@@ -259,6 +259,21 @@ TEST_F(SkaterRide, PushTurnAndOllieOnTheFlat) {
     Ollie("on the flat");
 }
 
+// The riding clips hold a pose the ragdoll's jointed legs can take, so the physical body settles
+// onto the board where the animation has it: neither the spawn's settle nor pushing and an ollie
+// on the flat, from the pop to rolling away, put a part far enough off its animated place for a
+// wipeout check to ask for a fall.
+TEST_F(SkaterRide, TheSpawnsSettlePushingAndAnOllieAskForNoWipeout) {
+    ASSERT_TRUE(Start());
+    Do({kRoll}, 60);
+    Do({kPush}, 90);
+    Ollie("on the flat");
+    for (const Row& w : rows) {
+        EXPECT_FALSE(w.physicsWantsWipeout) << "asked for a fall at step " << w.step << ", state " << int(w.state);
+        EXPECT_FALSE(w.wipingOut) << "step " << w.step;
+    }
+}
+
 TEST_F(SkaterRide, OllieOffTheKicker) {
     ASSERT_TRUE(Start());
     for (int i = 0; i < 400 && Deck().wAxis.z < 6.6f; ++i) Step({kPush});
