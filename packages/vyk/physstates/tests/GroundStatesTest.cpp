@@ -187,8 +187,10 @@ TEST_F(GroundStatesTest, RidingStraightGivesTheDeckNoTwist) {
 }
 
 // A board standing on its four wheels with no stick and no push is held on the heading it came
-// to rest on: ten seconds standing turn it less than a degree. With the stick over it turns.
+// to rest on: a small steady twist (as from the contacts' solve) for ten seconds turns it less
+// than a degree. With the stick over the hold lets go and the same twist turns it.
 TEST_F(GroundStatesTest, AStandingBoardKeepsItsHeading) {
+    constexpr float kTwist = 0.0005f;  // rad a step: 17 degrees over the ten seconds if not held
     struct Case {
         const char* what;
         float turn;
@@ -206,6 +208,7 @@ TEST_F(GroundStatesTest, AStandingBoardKeepsItsHeading) {
             in.mDeckSpeed = 0.0f;
             in.mTurn = in.mRawTurn = c.turn;
             in.mNumWheelsInContact = 4;
+            s.rig.board->ApplyAngularDisplacementToDeck(Vec3(0.0f, kTwist, 0.0f));
         };
         s.Steps(10, still);
         const Vec3 from = s.Deck().zAxis;
