@@ -34,7 +34,7 @@ constexpr int kSettleSteps = 160;
 constexpr int kRollSteps = 150;
 // Nudged rolls run longer: let go at 1 m/s, the first nudge takes the board past the slow-deck
 // speed, and it coasts well over a second before the nudges start again.
-constexpr int kNudgeRollSteps = 300;
+constexpr int kNudgeRollSteps = 400;
 // Per step: the largest speed gain the contacts' noise may give a board left alone, and the
 // largest loss (3 m/s2, well above the rolling resistance and the idle deceleration together).
 constexpr float kJitter = 0.02f, kMaxLoss = 0.05f;
