@@ -767,6 +767,74 @@ TEST_P(BoardSteer, PushingWithTheStickFullyOverTurnsThirtyDegreesInASecondAndATe
 
 INSTANTIATE_TEST_SUITE_P(StickOver, BoardSteer, ::testing::Values(1.0f, -1.0f));
 
+// The open plane along a heading: the board placed on the ground facing (dx, dz) at (x, z), with
+// 55 m or more clear ahead of it.
+struct Heading2D {
+    const char* name;
+    float x, z;    // the start on the skate test level's plane
+    float dx, dz;  // the heading
+};
+const Heading2D kHeadings[] = {
+    {"PlusZ", 20.0f, -28.0f, 0.0f, 1.0f},     {"MinusZ", 20.0f, 28.0f, 0.0f, -1.0f},
+    {"MinusX", 28.0f, 20.0f, -1.0f, 0.0f},    {"PlusX", -28.0f, 20.0f, 1.0f, 0.0f},
+    {"PlusXPlusZ", 6.0f, -28.0f, 1.0f, 1.0f}, {"MinusXPlusZ", 28.0f, -28.0f, -1.0f, 1.0f},
+};
+std::string HeadingName(const ::testing::TestParamInfo<Heading2D>& i) { return i.param.name; }
+
+class BoardAlong : public BoardRide, public ::testing::WithParamInterface<Heading2D> {
+protected:
+    // Placed and settled; false when the level refused the start.
+    bool StartAlong() {
+        const Heading2D& c = GetParam();
+        const float l = std::sqrt(c.dx * c.dx + c.dz * c.dz);
+        const Vec3 z(c.dx / l, 0.0f, c.dz / l);
+        const Mat placement(Vec3(z.z, 0.0f, -z.x), Vec3(0.0f, 1.0f, 0.0f), z, Vec3(c.x, 0.0f, c.z));
+        placed = std::atan2(z.x, z.z);
+        return Start(&placement);
+    }
+    // The most the deck turned from `heading` over n steps of the intent, and the row it was at.
+    float MostTurned(float heading, const Intent& intent, int n, size_t* at) {
+        float most = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            Ride(intent);
+            if (TurnedSince(heading) > most) most = TurnedSince(heading), *at = rows.size() - 1;
+        }
+        return most;
+    }
+    float placed = 0.0f;
+};
+
+// A skater standing on the board with the stick centred and no push stays as it was put: ten
+// seconds standing turn it less than a degree from the heading it was placed on, whichever way
+// it faces.
+using BoardStanding = BoardAlong;
+
+TEST_P(BoardStanding, TenSecondsStandingStillKeepTheHeading) {
+    ASSERT_TRUE(StartAlong());
+    size_t at = 0;
+    const float most = MostTurned(placed, {kRoll}, 600, &at);
+    EXPECT_LT(most * 180.0f / kPi, 1.0f) << "turned " << most * 180.0f / kPi << " degrees by step " << rows[at].step;
+    EXPECT_LT(rows.back().speed, 0.1f) << "standing";
+    for (const Row& r : rows) ASSERT_EQ(r.state, PHYSICS_STATE_PHYSICS_GROUND) << r.step;
+}
+
+INSTANTIATE_TEST_SUITE_P(Headings, BoardStanding, ::testing::ValuesIn(kHeadings), HeadingName);
+
+// A push from rest with the stick centred rides straight: five seconds of pushing along each
+// heading keep the deck within two degrees of where it was placed, however fast it goes.
+using BoardStraightPush = BoardAlong;
+
+TEST_P(BoardStraightPush, APushFromRestKeepsItsLineForFiveSeconds) {
+    ASSERT_TRUE(StartAlong());
+    size_t at = 0;
+    const float most = MostTurned(placed, {kPush}, 300, &at);
+    EXPECT_LT(most * 180.0f / kPi, 2.0f) << "turned " << most * 180.0f / kPi << " degrees by step " << rows[at].step;
+    EXPECT_GT(rows.back().speed, 3.0f) << "pushed";
+    for (const Row& r : rows) ASSERT_EQ(r.state, PHYSICS_STATE_PHYSICS_GROUND) << r.step;
+}
+
+INSTANTIATE_TEST_SUITE_P(Headings, BoardStraightPush, ::testing::ValuesIn(kHeadings), HeadingName);
+
 // B held through an ollie: once back on the wheels the held button pushes again within half a
 // second, without a new press, and the board gains speed from it.
 TEST_F(BoardRide, APushHeldThroughALandingPushesAgainWithinHalfASecond) {
