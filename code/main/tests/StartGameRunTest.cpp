@@ -216,7 +216,8 @@ bool Board(const Rgb& c) { return c.r > 150 && c.g > 60 && c.g < c.r - 40 && c.b
 bool Shirt(const Rgb& c) { return c.b > 140 && c.r < 60 && c.g < c.b - 40; }
 
 // A frame of the ride: the skater, as far as board and shirt show, within its projected box. The
-// top 24 rows are the HUD's (the sign-up label is the board's orange) and not looked at.
+// top 24 rows are the HUD's (the sign-up label is the board's orange) and not looked at, nor the
+// swarm's members' boxes (their colours include the board's).
 struct SkaterPixels {
     uint32_t count = 0, outside = 0, left = UINT32_MAX, right = 0, bottom = 0;
     double sumX = 0;
@@ -228,6 +229,11 @@ SkaterPixels FindSkater(const DumpedFrame& f) {
         for (uint32_t x = 0; x < f.image.width; ++x) {
             const Rgb c = At(f.image, x, y);
             if (!Board(c) && !Shirt(c)) continue;
+            const bool inSwarm = std::any_of(f.boxes.begin(), f.boxes.end(), [&](const auto& b) {
+                return b.first.rfind("swarm", 0) == 0 && float(x) >= b.second[0] && float(x) <= b.second[2] &&
+                       float(y) >= b.second[1] && float(y) <= b.second[3];
+            });
+            if (inSwarm) continue;
             ++s.count, s.sumX += x;
             s.left = std::min(s.left, x), s.right = std::max(s.right, x), s.bottom = std::max(s.bottom, y);
             if (float(x) < box[0] - 2 || float(x) > box[2] + 2 || float(y) < box[1] - 2 || float(y) > box[3] + 2) ++s.outside;

@@ -1053,7 +1053,9 @@ TEST_F(ParkRide, TheGapIsClearedByAnOllieOffItsLipAndLandedOnFourWheels) {
 // The manual pad: an ollie onto it, then "Manual" held across it: the motion graph manuals for
 // at least a second with the board on the pad, and rides on off its end.
 TEST_F(ParkRide, AManualHeldOnThePadManualsAcrossIt) {
-    ASSERT_TRUE(StartInLane(park::kParkLanePadZ));
+    // 0.4 m to the lane's right: the 25 m from the start to the pad's far end, pushed and manualled,
+    // drift the board about 0.7 m to its left.
+    ASSERT_TRUE(StartInLane(park::kParkLanePadZ - 0.4f));
     PushTo(-11.0f);
     for (int i = 0; i < 300 && Deck().wAxis.x > park::kParkPadStartX + 2.4f; ++i) Ride();
     const size_t pop = rows.size();

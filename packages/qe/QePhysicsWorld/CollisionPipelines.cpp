@@ -65,12 +65,15 @@ bool AddPairContacts(ContactCache& cache, uint32_t limit, const zt::collision::G
     // The points are the cores'; the solver's gap wants the surfaces. The normal runs from A to
     // B; a contact's normal runs from B towards A.
     const zt::collision::Vector3 onA = cp.normal * a.mFatness, onB = cp.normal * b.mFatness;
+    const uint32_t first = cache.numContacts;
     for (uint32_t i = 0; i < n; ++i) {
         if (cache.numContacts >= limit) return false;
         cache.contacts[cache.numContacts++].GenerateFromCollision(bodyA, bodyB, cp.pointPairs[i].p1 + onA,
                                                                   cp.pointPairs[i].p2 - onB, -cp.normal, m.m_mus,
                                                                   m.m_mud, m.m_res, tag);
     }
+    // Two points with one normal are the ends of a line of contact.
+    if (n == 2) cache.contacts[first].BeginLine();
     return cache.numContacts < limit;
 }
 

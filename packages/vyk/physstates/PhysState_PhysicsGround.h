@@ -37,7 +37,7 @@ public:
     void UpdateSkateboard();
     void UpdatePredictedSkateboardPos();
     void UpdateAntiFlipNudge();
-    bool HoldStandingHeading();
+    void HoldStandingHeading();
     void ManageHangUps();
     void ManageHalfpipeWheelCatches();
     void ConsiderPinning();

@@ -154,9 +154,10 @@ TEST_F(GroundStatesTest, AWallRideNearTheFloorExitsWithAJump) {
     EXPECT_TRUE(Finite(r.rig.board->GetDeckVelocity()));
 }
 
-// Riding on the flat, the twist about the deck's own up axis is the fixed -0.38 (the anti-flip
-// correction turns it about its other two axes only): rolling, steering, or pushing off.
-TEST_F(GroundStatesTest, RidingGivesTheDeckItsFixedTwist) {
+// Riding on the flat with the stick centred, the ground step twists the deck about its own up axis
+// not at all (the anti-flip correction turns it about its other two axes only): rolling, or
+// pushing off from rest. A twist there would turn every straight push.
+TEST_F(GroundStatesTest, RidingStraightGivesTheDeckNoTwist) {
     struct Case {
         const char* what;
         float speed, turn;
@@ -164,7 +165,6 @@ TEST_F(GroundStatesTest, RidingGivesTheDeckItsFixedTwist) {
     };
     const Case cases[] = {
         {"rolling at 2 m/s", 2.0f, 0.0f, false},
-        {"rolling slowly, the stick over", 0.1f, 0.5f, false},
         {"standing, pushing off", 0.0f, 0.0f, true},
     };
     for (const Case& c : cases) {
@@ -182,7 +182,7 @@ TEST_F(GroundStatesTest, RidingGivesTheDeckItsFixedTwist) {
         r.ground.UpdateSkateboard();
         // The body keeps angular accelerations: back to a torque through the inertia.
         const Vec3 torque = fpu::Transform(deck.mTorque, fpu::Inverse(deck.GetWorldSpaceInverseInertia()));
-        EXPECT_NEAR(fpu::Dot(torque, r.Deck().yAxis), -0.38f, 0.01f);
+        EXPECT_NEAR(fpu::Dot(torque, r.Deck().yAxis), 0.0f, 0.01f);
     }
 }
 
