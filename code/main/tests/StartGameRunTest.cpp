@@ -1535,9 +1535,14 @@ TEST(CorvaloStartGame, TheLowBatteryRideShowsTheVignetteAndTheBlinkingBatteryIco
 
     // The vignette: the ground under the bottom-right corner is white (255) without it, so the
     // corner shows the mask's full darkness there; the bottom row brightens towards the middle.
+    // The corner is the brightest of its last 4 x 4 pixels, so a joint of the concrete passing
+    // under the very corner does not count as the mask.
     const DumpedFrame* last = FrameDrawnAt(frames, 900);
     ASSERT_NE(last, nullptr);
-    const int corner = At(last->image, 639, 479).r, middle = At(last->image, 320, 479).r;
+    int corner = 0;
+    for (uint32_t y = 476; y < 480; ++y)
+        for (uint32_t x = 636; x < 640; ++x) corner = std::max(corner, int(At(last->image, x, y).r));
+    const int middle = At(last->image, 320, 479).r;
     const double expected = gamma[int(std::lround(255.0 * (1.0 - corvalo::tools::render::kVignetteCornerDarkness)))];
     EXPECT_NEAR(corner / expected, 1.0, 0.05) << "corner " << corner << ", the mask's " << expected;
     EXPECT_GT(middle, corner + 20) << "the bottom row lighter towards its middle";
