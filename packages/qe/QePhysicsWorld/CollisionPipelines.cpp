@@ -65,14 +65,66 @@ bool AddPairContacts(ContactCache& cache, uint32_t limit, const zt::collision::G
     // The points are the cores'; the solver's gap wants the surfaces. The normal runs from A to
     // B; a contact's normal runs from B towards A.
     const zt::collision::Vector3 onA = cp.normal * a.mFatness, onB = cp.normal * b.mFatness;
+    const uint32_t first = cache.numContacts;
     for (uint32_t i = 0; i < n; ++i) {
         if (cache.numContacts >= limit) return false;
         cache.contacts[cache.numContacts++].GenerateFromCollision(bodyA, bodyB, cp.pointPairs[i].p1 + onA,
                                                                   cp.pointPairs[i].p2 - onB, -cp.normal, m.m_mus,
                                                                   m.m_mud, m.m_res, tag);
     }
+    // Two points with one normal are the ends of a line of contact.
+    if (n == 2) cache.contacts[first].BeginLine();
     return cache.numContacts < limit;
 }
+
+// The contacts each part made with each triangle this step. A part lying across the seam of two
+// triangles of one plane meets both, and each gives it its own points: the second set adds
+// nothing the first does not hold, yet it is lopsided (one point at the shared edge, or a point
+// on the edge's line beyond the part), and its pull to one side turns a rolling board at every
+// seam it crosses. Of a part's sets on one plane only the fullest is kept.
+class PartContactGroups {
+public:
+    // False when part p already holds at least as many points on the plane of `cp`; true when
+    // the new set is to be added, after taking out a smaller set of p's on that plane.
+    bool Admit(ContactCache& cache, uint32_t p, const zt::collision::GPInstance::ContactPoints& cp, uint32_t count) {
+        for (uint32_t g = 0; g < mCount; ++g) {
+            Group& h = mGroups[g];
+            if (h.part != p || !OnePlane(h, cp.normal, cp.pointPairs[0].p2)) continue;
+            if (h.count >= count) return false;
+            Remove(cache, g);
+            return true;
+        }
+        return true;
+    }
+    void Add(uint32_t p, uint32_t first, uint32_t count, const zt::collision::Vector3& normal,
+             const zt::collision::Vector3& onPlane) {
+        if (count == 0 || mCount >= kMaxActorContacts) return;
+        mGroups[mCount++] = {p, first, count, normal, onPlane};
+    }
+
+private:
+    struct Group {
+        uint32_t part, first, count;
+        zt::collision::Vector3 normal, onPlane;
+    };
+    // Within 0.1 degree and 1 mm of each other.
+    static bool OnePlane(const Group& h, const zt::collision::Vector3& n, const zt::collision::Vector3& point) {
+        return Dot(h.normal, n) > 0.999998f && AbsF(Dot(h.normal, point - h.onPlane)) < 0.001f;
+    }
+    // Takes group g's contacts out of the cache; the contacts after them move down, in order.
+    void Remove(ContactCache& cache, uint32_t g) {
+        const Group h = mGroups[g];
+        for (uint32_t i = h.first + h.count; i < cache.numContacts; ++i) cache.contacts[i - h.count] = cache.contacts[i];
+        cache.numContacts -= h.count;
+        for (uint32_t k = g + 1; k < mCount; ++k) {
+            mGroups[k - 1] = mGroups[k];
+            mGroups[k - 1].first -= h.count;
+        }
+        --mCount;
+    }
+    Group mGroups[kMaxActorContacts];
+    uint32_t mCount = 0;
+};
 
 }  // namespace
 
@@ -171,6 +223,7 @@ void RunAssemblyGPQueriesJobStage(uint32_t a, CollisionJobData& job, uint32_t li
     const uint32_t n = d.numPartInstances;
     const uint32_t crit = d.numCritParts < 0 ? 0 : (uint32_t(d.numCritParts) < n ? uint32_t(d.numCritParts) : n);
 
+    PartContactGroups groups;
     // One part against one triangle; false once the cache is full.
     auto pair = [&](uint32_t p, const GPTriangle& t, const AABBox& triBox, float ff) {
         RigidBody* body = assembly.m_partList[d.partInstanceToPartMap[p]].m_body;
@@ -187,7 +240,12 @@ void RunAssemblyGPQueriesJobStage(uint32_t a, CollisionJobData& job, uint32_t li
         if (!zt::collision::ComputeContactPoints(d.partInstances[p], t, tolerance, cp, true, ff, 0.01f) ||
             cp.numPoints == 0)
             return true;
-        return AddPairContacts(cache, limit, cp, kMaxPairsPerPartTriangle, d.partInstances[p], t, body, ground, m, tag);
+        const uint32_t count = cp.numPoints < kMaxPairsPerPartTriangle ? cp.numPoints : kMaxPairsPerPartTriangle;
+        if (!groups.Admit(cache, p, cp, count)) return true;
+        const uint32_t first = cache.numContacts;
+        const bool room = AddPairContacts(cache, limit, cp, kMaxPairsPerPartTriangle, d.partInstances[p], t, body, ground, m, tag);
+        groups.Add(p, first, cache.numContacts - first, cp.normal, cp.pointPairs[0].p2);
+        return room;
     };
     auto triBox = [](const GPTriangle& t) {
         return AABBox(Min(t.mPos, Min(t.mFaceNormals[1], t.mFaceNormals[2])),

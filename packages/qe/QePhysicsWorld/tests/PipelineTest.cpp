@@ -243,4 +243,42 @@ TEST(ActorGroundPipeline, APartTriangleKeepsAtMostSevenPointPairs) {
     EXPECT_EQ(job.contactCache[0].numContacts, expected);
 }
 
+// A wheel-like capsule lying across the shared edge of two floor triangles of one plane: each
+// triangle alone would give it contacts, yet it gets one set, its segment's two ends, so that it
+// is not pushed more at one end than at the other. Across the edge and along it, both ways round.
+TEST(ActorGroundPipeline, APartAcrossTwoTrianglesOfOnePlaneGetsOneSetOfContacts) {
+    struct Case {
+        const char* what;
+        bool alongX;  // the capsule's axis: along x (across the edge x = 0) or along z (on it)
+        float x, z;
+    };
+    const Case cases[] = {
+        {"across the edge x = 0", true, 0.0f, 2.5f},
+        {"across it off centre", true, 0.02f, 2.5f},
+        {"lying along the edge", false, 0.0f, 2.5f},
+    };
+    const float hh = 0.05f, r = 0.03f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        ASSERT_TRUE(s.level.ok());
+        s.InsertLevel();
+        Volume wheel = worldtest::Capsule(r, hh);
+        zt::collision::Matrix44Affine turn = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
+        if (c.alongX) turn.xAxis = Vector3(0, 0, -1), turn.zAxis = Vector3(1, 0, 0);
+        wheel.SetTransform(turn);
+        ASSERT_TRUE(s.actors.InsertAssembly(s.maker.Actor({{wheel, Vector3(c.x, r - 0.005f, c.z)}}),
+                                            zt::physics::ACTIVE_BODY, 1));
+        s.pipeline.DoCollision(false, kWorldFeatureFactor, nullptr);
+        const ContactCache& cache = s.Job().contactCache[0];
+        ASSERT_EQ(cache.numContacts, 2u);
+        EXPECT_EQ(cache.contacts[0].mLine, 1u) << "one line";
+        const float spanX = std::fabs(cache.contacts[0].mPosB.x - cache.contacts[1].mPosB.x);
+        const float spanZ = std::fabs(cache.contacts[0].mPosB.z - cache.contacts[1].mPosB.z);
+        EXPECT_NEAR(c.alongX ? spanX : spanZ, 2.0f * hh, 0.002f) << "the segment's two ends";
+        EXPECT_NEAR(0.5f * (cache.contacts[0].mPosB.x + cache.contacts[1].mPosB.x), c.x, 0.002f);
+        EXPECT_NEAR(0.5f * (cache.contacts[0].mPosB.z + cache.contacts[1].mPosB.z), c.z, 0.002f);
+    }
+}
+
 }  // namespace
