@@ -216,7 +216,8 @@ bool Board(const Rgb& c) { return c.r > 150 && c.g > 60 && c.g < c.r - 40 && c.b
 bool Shirt(const Rgb& c) { return c.b > 140 && c.r < 60 && c.g < c.b - 40; }
 
 // A frame of the ride: the skater, as far as board and shirt show, within its projected box. The
-// top 24 rows are the HUD's (the sign-up label is the board's orange) and not looked at.
+// top 24 rows are the HUD's (the sign-up label is the board's orange) and not looked at, nor the
+// swarm's members' boxes (their colours include the board's).
 struct SkaterPixels {
     uint32_t count = 0, outside = 0, left = UINT32_MAX, right = 0, bottom = 0;
     double sumX = 0;
@@ -228,6 +229,11 @@ SkaterPixels FindSkater(const DumpedFrame& f) {
         for (uint32_t x = 0; x < f.image.width; ++x) {
             const Rgb c = At(f.image, x, y);
             if (!Board(c) && !Shirt(c)) continue;
+            const bool inSwarm = std::any_of(f.boxes.begin(), f.boxes.end(), [&](const auto& b) {
+                return b.first.rfind("swarm", 0) == 0 && float(x) >= b.second[0] && float(x) <= b.second[2] &&
+                       float(y) >= b.second[1] && float(y) <= b.second[3];
+            });
+            if (inSwarm) continue;
             ++s.count, s.sumX += x;
             s.left = std::min(s.left, x), s.right = std::max(s.right, x), s.bottom = std::max(s.bottom, y);
             if (float(x) < box[0] - 2 || float(x) > box[2] + 2 || float(y) < box[1] - 2 || float(y) > box[3] + 2) ++s.outside;
@@ -1529,9 +1535,14 @@ TEST(CorvaloStartGame, TheLowBatteryRideShowsTheVignetteAndTheBlinkingBatteryIco
 
     // The vignette: the ground under the bottom-right corner is white (255) without it, so the
     // corner shows the mask's full darkness there; the bottom row brightens towards the middle.
+    // The corner is the brightest of its last 4 x 4 pixels, so a joint of the concrete passing
+    // under the very corner does not count as the mask.
     const DumpedFrame* last = FrameDrawnAt(frames, 900);
     ASSERT_NE(last, nullptr);
-    const int corner = At(last->image, 639, 479).r, middle = At(last->image, 320, 479).r;
+    int corner = 0;
+    for (uint32_t y = 476; y < 480; ++y)
+        for (uint32_t x = 636; x < 640; ++x) corner = std::max(corner, int(At(last->image, x, y).r));
+    const int middle = At(last->image, 320, 479).r;
     const double expected = gamma[int(std::lround(255.0 * (1.0 - corvalo::tools::render::kVignetteCornerDarkness)))];
     EXPECT_NEAR(corner / expected, 1.0, 0.05) << "corner " << corner << ", the mask's " << expected;
     EXPECT_GT(middle, corner + 20) << "the bottom row lighter towards its middle";

@@ -161,6 +161,7 @@ struct Row {
     int landings;  // cMsgAirCompleted of a landed air delivered in this step
     int wheels;    // wheels in contact
     bool wipingOut, justRespawned;  // the state section's wipeout flag; the audio's edge of its end
+    bool physicsWantsWipeout;       // some wipeout check of the step asked for a fall
 };
 
 using controllertest::Finite;
@@ -410,7 +411,8 @@ protected:
                 messages.Count(messages.landings, steps),
                 o.mCollision->mNumWheelsInContact,
                 o.mState->mIsWipingOut,
-                o.mAudio->mJustRespawned};
+                o.mAudio->mJustRespawned,
+                o.mState->mPhysicsRequestsWipeout};
     }
 
     corvalo::test::TestApp app;  // the application the simulation finds the timer through

@@ -259,6 +259,21 @@ TEST_F(SkaterRide, PushTurnAndOllieOnTheFlat) {
     Ollie("on the flat");
 }
 
+// The riding clips hold a pose the ragdoll's jointed legs can take, so the physical body settles
+// onto the board where the animation has it: neither the spawn's settle nor pushing and an ollie
+// on the flat, from the pop to rolling away, put a part far enough off its animated place for a
+// wipeout check to ask for a fall.
+TEST_F(SkaterRide, TheSpawnsSettlePushingAndAnOllieAskForNoWipeout) {
+    ASSERT_TRUE(Start());
+    Do({kRoll}, 60);
+    Do({kPush}, 90);
+    Ollie("on the flat");
+    for (const Row& w : rows) {
+        EXPECT_FALSE(w.physicsWantsWipeout) << "asked for a fall at step " << w.step << ", state " << int(w.state);
+        EXPECT_FALSE(w.wipingOut) << "step " << w.step;
+    }
+}
+
 TEST_F(SkaterRide, OllieOffTheKicker) {
     ASSERT_TRUE(Start());
     for (int i = 0; i < 400 && Deck().wAxis.z < 6.6f; ++i) Step({kPush});
@@ -767,6 +782,74 @@ TEST_P(BoardSteer, PushingWithTheStickFullyOverTurnsThirtyDegreesInASecondAndATe
 
 INSTANTIATE_TEST_SUITE_P(StickOver, BoardSteer, ::testing::Values(1.0f, -1.0f));
 
+// The open plane along a heading: the board placed on the ground facing (dx, dz) at (x, z), with
+// 55 m or more clear ahead of it.
+struct Heading2D {
+    const char* name;
+    float x, z;    // the start on the skate test level's plane
+    float dx, dz;  // the heading
+};
+const Heading2D kHeadings[] = {
+    {"PlusZ", 20.0f, -28.0f, 0.0f, 1.0f},     {"MinusZ", 20.0f, 28.0f, 0.0f, -1.0f},
+    {"MinusX", 28.0f, 20.0f, -1.0f, 0.0f},    {"PlusX", -28.0f, 20.0f, 1.0f, 0.0f},
+    {"PlusXPlusZ", 6.0f, -28.0f, 1.0f, 1.0f}, {"MinusXPlusZ", 28.0f, -28.0f, -1.0f, 1.0f},
+};
+std::string HeadingName(const ::testing::TestParamInfo<Heading2D>& i) { return i.param.name; }
+
+class BoardAlong : public BoardRide, public ::testing::WithParamInterface<Heading2D> {
+protected:
+    // Placed and settled; false when the level refused the start.
+    bool StartAlong() {
+        const Heading2D& c = GetParam();
+        const float l = std::sqrt(c.dx * c.dx + c.dz * c.dz);
+        const Vec3 z(c.dx / l, 0.0f, c.dz / l);
+        const Mat placement(Vec3(z.z, 0.0f, -z.x), Vec3(0.0f, 1.0f, 0.0f), z, Vec3(c.x, 0.0f, c.z));
+        placed = std::atan2(z.x, z.z);
+        return Start(&placement);
+    }
+    // The most the deck turned from `heading` over n steps of the intent, and the row it was at.
+    float MostTurned(float heading, const Intent& intent, int n, size_t* at) {
+        float most = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            Ride(intent);
+            if (TurnedSince(heading) > most) most = TurnedSince(heading), *at = rows.size() - 1;
+        }
+        return most;
+    }
+    float placed = 0.0f;
+};
+
+// A skater standing on the board with the stick centred and no push stays as it was put: ten
+// seconds standing turn it less than a degree from the heading it was placed on, whichever way
+// it faces.
+using BoardStanding = BoardAlong;
+
+TEST_P(BoardStanding, TenSecondsStandingStillKeepTheHeading) {
+    ASSERT_TRUE(StartAlong());
+    size_t at = 0;
+    const float most = MostTurned(placed, {kRoll}, 600, &at);
+    EXPECT_LT(most * 180.0f / kPi, 1.0f) << "turned " << most * 180.0f / kPi << " degrees by step " << rows[at].step;
+    EXPECT_LT(rows.back().speed, 0.1f) << "standing";
+    for (const Row& r : rows) ASSERT_EQ(r.state, PHYSICS_STATE_PHYSICS_GROUND) << r.step;
+}
+
+INSTANTIATE_TEST_SUITE_P(Headings, BoardStanding, ::testing::ValuesIn(kHeadings), HeadingName);
+
+// A push from rest with the stick centred rides straight: five seconds of pushing along each
+// heading keep the deck within two degrees of where it was placed, however fast it goes.
+using BoardStraightPush = BoardAlong;
+
+TEST_P(BoardStraightPush, APushFromRestKeepsItsLineForFiveSeconds) {
+    ASSERT_TRUE(StartAlong());
+    size_t at = 0;
+    const float most = MostTurned(placed, {kPush}, 300, &at);
+    EXPECT_LT(most * 180.0f / kPi, 2.0f) << "turned " << most * 180.0f / kPi << " degrees by step " << rows[at].step;
+    EXPECT_GT(rows.back().speed, 3.0f) << "pushed";
+    for (const Row& r : rows) ASSERT_EQ(r.state, PHYSICS_STATE_PHYSICS_GROUND) << r.step;
+}
+
+INSTANTIATE_TEST_SUITE_P(Headings, BoardStraightPush, ::testing::ValuesIn(kHeadings), HeadingName);
+
 // B held through an ollie: once back on the wheels the held button pushes again within half a
 // second, without a new press, and the board gains speed from it.
 TEST_F(BoardRide, APushHeldThroughALandingPushesAgainWithinHalfASecond) {
@@ -985,7 +1068,9 @@ TEST_F(ParkRide, TheGapIsClearedByAnOllieOffItsLipAndLandedOnFourWheels) {
 // The manual pad: an ollie onto it, then "Manual" held across it: the motion graph manuals for
 // at least a second with the board on the pad, and rides on off its end.
 TEST_F(ParkRide, AManualHeldOnThePadManualsAcrossIt) {
-    ASSERT_TRUE(StartInLane(park::kParkLanePadZ));
+    // 0.4 m to the lane's right: the 25 m from the start to the pad's far end, pushed and manualled,
+    // drift the board about 0.7 m to its left.
+    ASSERT_TRUE(StartInLane(park::kParkLanePadZ - 0.4f));
     PushTo(-11.0f);
     for (int i = 0; i < 300 && Deck().wAxis.x > park::kParkPadStartX + 2.4f; ++i) Ride();
     const size_t pop = rows.size();

@@ -27,10 +27,6 @@ namespace fpu = zt::math::fpu;
 using Vec3 = fpu::Vector3Template<float>;
 using namespace StateSupport;
 
-// A standing board rolls a little to one side unless it is held: the deck always carries this
-// small twist about its up axis.
-const Vec3 kFixedDeckTorque(0.0f, -0.38f, 0.0f);
-
 constexpr float kSlowDeckSpeed = 1.1f;        // m/s: below it nudges, hang-ups and hung-up wipeouts act
 constexpr int32_t kAntiFlipNudgeSteps = 12;   // steps of anti-flip torque before the nudge
 constexpr float kAntiFlipNudgeForce = 50.0f;
@@ -45,6 +41,10 @@ constexpr float kTruckTiltDelay = 0.05f;      // s in the state before the truck
 // A deck contact whose normal lies this close to the ground plane is a knock against a wall-like
 // face (a bench's side, a wall), not the ground or a ramp under the board.
 constexpr float kDeckKnockNormalUp = 0.5f;
+// Standing: slower than this (m/s), with no stick, no push and no manual, the board is held on
+// its heading; each step turns back this share of the heading it lost.
+constexpr float kStandingDeckSpeed = 0.25f;
+constexpr float kStandingHeadingGain = 0.3f;
 
 }  // namespace
 
@@ -88,6 +88,7 @@ void PhysState_PhysicsGround::Enter() {
     mTimeInState = mCollisionTimer = mTimeWallRiding = 0.0f;
     mCollisionTorque = mHangupForce = mAntiFlipTorque = Vec3(0.0f, 0.0f, 0.0f);
     mHangTimer = mHangPulseCountdown = mHungUpWipeoutCounter = mAntiFlipFrames = 0;
+    mHoldingHeading = false;
     mIsPushAccelerating = false;
     mAntiFlipNudgePresent = false;
 }
@@ -216,7 +217,9 @@ void PhysState_PhysicsGround::UpdateSkateboard() {
     if (fpu::MagnitudeSquared(push.mWorldSpaceForce) > 1.0f) mIsPushAccelerating = true;
     UpdateAntiFlipNudge();
 
-    board.ApplyLocalTorqueToDeck(kFixedDeckTorque);
+    // No fixed twist about the deck's up axis: with a wheel's line of contact solved as one there
+    // is no bias in the solve for it to cancel, and a constant yaw would turn every straight push.
+    HoldStandingHeading();
     if (mTimeWallRiding < t.mMaxTimeWallRidingForFootForce) {
         board.AddSkateboardForce(kFrontFootForce, front);
         board.AddSkateboardForce(kRearFootForce, rear);
@@ -247,6 +250,33 @@ void PhysState_PhysicsGround::UpdateSkateboard() {
     ManageHangUps();
     ManageHalfpipeWheelCatches();
     ConsiderPinning();
+}
+
+// Standing wheels do not scrub sideways, so nothing should turn a board at rest on the spot; yet
+// the contact solve leaves a standing board a little yaw every step (a few millidegrees, from the
+// order in which it takes the four wheels). At rest (slow, four wheels down, no stick, no push, no
+// manual; pinned after a teleport too, so the board keeps the heading it was put on) the board is
+// steered back to the heading it came to rest on, its spin about the ground normal damped.
+void PhysState_PhysicsGround::HoldStandingHeading() {
+    const ProcessedPhysIn& p = *mProcessedPhysIn;
+    const bool standing = p.mDeckSpeed < kStandingDeckSpeed && p.mTurn == 0.0f && p.mRawTurn == 0.0f &&
+                          !p.mIsGenerallyPushing && p.mBalance == 0.0f && p.mNumWheelsInContact == 4;
+    const Vec3 n = p.mGroundNormal;
+    Vec3 z = mSkateboard->GetTransform().zAxis;
+    z = z - n * fpu::Dot(n, z);
+    if (!standing || !(fpu::MagnitudeSquared(z) > 0.25f)) {
+        mHoldingHeading = false;
+        return;
+    }
+    z = UnitOrZero(z);
+    if (!mHoldingHeading) {
+        mHoldingHeading = true;
+        mStandingHeading = z;
+        return;
+    }
+    const float turned = std::atan2(fpu::Dot(fpu::Cross(z, mStandingHeading), n), fpu::Dot(z, mStandingHeading));
+    const float spin = fpu::Dot(n, p.mDeckAngularVelocity) * p.mTimeDelta;
+    mSkateboard->ApplyAngularDisplacementToDeck(n * (kStandingHeadingGain * turned - spin));
 }
 
 void PhysState_PhysicsGround::UpdateAntiFlipNudge() {

@@ -37,6 +37,7 @@ public:
     void UpdateSkateboard();
     void UpdatePredictedSkateboardPos();
     void UpdateAntiFlipNudge();
+    void HoldStandingHeading();
     void ManageHangUps();
     void ManageHalfpipeWheelCatches();
     void ConsiderPinning();
@@ -101,6 +102,9 @@ private:
     int32_t mHangPulseCountdown = 0;
     int32_t mHungUpWipeoutCounter = 0;
     int32_t mAntiFlipFrames = 0;
+    // The heading a standing board is held on (a unit vector in the ground plane).
+    bool mHoldingHeading = false;
+    Vec3 mStandingHeading{0.0f, 0.0f, 1.0f};
     std::optional<GroundStateTuning> mFixedTuning;
 };
 

@@ -32,6 +32,9 @@ namespace fpu = zt::math::fpu;
 // A skater spawned without input is pinned to the spawn point for 150 steps; the roll starts after.
 constexpr int kSettleSteps = 160;
 constexpr int kRollSteps = 150;
+// Nudged rolls run longer: let go at 1 m/s, the first nudge takes the board past the slow-deck
+// speed, and it coasts well over a second before the nudges start again.
+constexpr int kNudgeRollSteps = 400;
 // Per step: the largest speed gain the contacts' noise may give a board left alone, and the
 // largest loss (3 m/s2, well above the rolling resistance and the idle deceleration together).
 constexpr float kJitter = 0.02f, kMaxLoss = 0.05f;
@@ -101,7 +104,7 @@ protected:
     // A fresh skater at the spawn point, settled, then its board set rolling along its heading as
     // a push that just ended leaves it: once the processed input carries the new speed (a step
     // later), the speed model takes it as its target.
-    std::vector<RollRow> Roll(const RollCase& c) {
+    std::vector<RollRow> Roll(const RollCase& c, int steps = kRollSteps) {
         r = std::make_unique<ControllerRig>();
         static const zt::physics::Material kSimWorldGround(0.0f, 0.0f, 0.0f);
         if (c.ground == Ground::kSimWorld) {
@@ -117,8 +120,8 @@ protected:
         board.GetSkateboardBody()->SetVelocity(heading * c.speed);
 
         std::vector<RollRow> rows;
-        rows.reserve(kRollSteps);
-        for (int i = 0; i < kRollSteps; ++i) {
+        rows.reserve(steps);
+        for (int i = 0; i < steps; ++i) {
             if (i == 1) board.mShouldResetSpeedModel = true;
             r->Step();
             const PhysOut& o = r->Out();
@@ -199,7 +202,7 @@ TEST_F(SlowRoll, WithAntiFlipGraphsFromTheOriginALevelSlowBoardIsNudgedToAndFro)
     for (const RollCase& c : kCases) {
         SCOPED_TRACE(std::string(c.ground == Ground::kSimWorld ? "sim world ground " : "rig ground ") +
                      std::to_string(c.speed) + " m/s");
-        const std::vector<RollRow> rows = Roll(c);
+        const std::vector<RollRow> rows = Roll(c, kNudgeRollSteps);
         int tipping = 0, nudged = 0, reversals = 0;
         float largestGain = 0.0f, last = c.speed;
         for (size_t i = 0; i < rows.size(); ++i) {

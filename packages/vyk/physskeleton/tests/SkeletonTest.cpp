@@ -180,10 +180,15 @@ TEST(SkeletonTest, AHookJumpAboveOneResetsTheRagdollAndAsksForATeleport) {
         const Mat hips = rig.skeleton->GetHipsTransformAnim() * rig.skeleton->GetAnimToWorldTransform();
         Mat hook = hips;
         hook.wAxis.x += c.jump;
-        // Nudged by rounding steps until the squared jump is exactly the case's square.
-        for (int i = 0; i < 8 && fpu::MagnitudeSquared(hook.wAxis - hips.wAxis) != c.jump * c.jump; ++i)
-            hook.wAxis.x = std::nextafter(hook.wAxis.x, fpu::MagnitudeSquared(hook.wAxis - hips.wAxis) < c.jump * c.jump
-                                                            ? 10.0f : -10.0f);
+        // Nudged by rounding steps until the squared jump is exactly the case's square. When the
+        // hips' place holds finer bits than the hook's x can meet, x stays just short and a sliver
+        // along z makes up the rest.
+        const auto squared = [&] { return fpu::MagnitudeSquared(hook.wAxis - hips.wAxis); };
+        const float square = c.jump * c.jump;
+        for (int i = 0; i < 8 && squared() > square; ++i) hook.wAxis.x = std::nextafter(hook.wAxis.x, -10.0f);
+        if (squared() != square) hook.wAxis.z = hips.wAxis.z + float(std::sqrt(double(square) - double(squared())));
+        for (int i = 0; i < 8 && squared() != square; ++i)
+            hook.wAxis.z = std::nextafter(hook.wAxis.z, squared() < square ? 10.0f : -10.0f);
         if (c.jump == 1.0f) { ASSERT_EQ(fpu::MagnitudeSquared(hook.wAxis - hips.wAxis), 1.0f); }
         rig.skeleton->GetSkeletonDrives()->HookSetHipsTransform(hook);
         ASSERT_EQ(rig.skeleton->GetSkeletonDrives()->HookGetHipsTransform().wAxis.x, hook.wAxis.x);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -153,17 +154,73 @@ TEST_F(GroundStatesTest, AWallRideNearTheFloorExitsWithAJump) {
     EXPECT_TRUE(Finite(r.rig.board->GetDeckVelocity()));
 }
 
-// Standing still on the flat, the twist about the deck's own up axis is the fixed -0.38 (the
-// anti-flip correction turns it about its other two axes only).
-TEST_F(GroundStatesTest, RidingGivesTheDeckItsFixedTwist) {
-    r.Enter(r.ground);
-    r.Steps(5, [](ProcessedPhysIn& in) { in.mVelocity = in.mSurfaceVelocity = Vec3(0.0f, 0.0f, 0.0f); });
-    zt::physics::RigidBody& deck = r.DeckBody();
-    deck.ResetForces();
-    r.ground.UpdateSkateboard();
-    // The body keeps angular accelerations: back to a torque through the inertia.
-    const Vec3 torque = fpu::Transform(deck.mTorque, fpu::Inverse(deck.GetWorldSpaceInverseInertia()));
-    EXPECT_NEAR(fpu::Dot(torque, r.Deck().yAxis), -0.38f, 0.01f);
+// Riding on the flat with the stick centred, the ground step twists the deck about its own up axis
+// not at all (the anti-flip correction turns it about its other two axes only): rolling, or
+// pushing off from rest. A twist there would turn every straight push.
+TEST_F(GroundStatesTest, RidingStraightGivesTheDeckNoTwist) {
+    struct Case {
+        const char* what;
+        float speed, turn;
+        bool pushing;
+    };
+    const Case cases[] = {
+        {"rolling at 2 m/s", 2.0f, 0.0f, false},
+        {"standing, pushing off", 0.0f, 0.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.Enter(r.ground);
+        r.Steps(5, [&](ProcessedPhysIn& in) {
+            in.mVelocity = in.mSurfaceVelocity = Vec3(0.0f, 0.0f, 0.0f);
+            in.mDeckSpeed = c.speed;
+            in.mTurn = in.mRawTurn = c.turn;
+            in.mIsGenerallyPushing = c.pushing;
+            in.mNumWheelsInContact = 4;
+        });
+        zt::physics::RigidBody& deck = r.DeckBody();
+        deck.ResetForces();
+        r.ground.UpdateSkateboard();
+        // The body keeps angular accelerations: back to a torque through the inertia.
+        const Vec3 torque = fpu::Transform(deck.mTorque, fpu::Inverse(deck.GetWorldSpaceInverseInertia()));
+        EXPECT_NEAR(fpu::Dot(torque, r.Deck().yAxis), 0.0f, 0.01f);
+    }
+}
+
+// A board standing on its four wheels with no stick and no push is held on the heading it came
+// to rest on: a small steady twist (as from the contacts' solve) for ten seconds turns it less
+// than a degree. With the stick over the hold lets go and the same twist turns it.
+TEST_F(GroundStatesTest, AStandingBoardKeepsItsHeading) {
+    constexpr float kTwist = 0.0005f;  // rad a step: 17 degrees over the ten seconds if not held
+    struct Case {
+        const char* what;
+        float turn;
+        bool turns;
+    };
+    const Case cases[] = {{"no stick", 0.0f, false}, {"the stick over", 0.5f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto fresh = std::make_unique<StatesRig>();  // each from a board at rest
+        StatesRig& s = *fresh;
+        ASSERT_TRUE(s.rig.initialised);
+        s.rig.Steps(2);
+        s.Enter(s.ground);
+        const auto still = [&](ProcessedPhysIn& in) {
+            in.mDeckSpeed = 0.0f;
+            in.mTurn = in.mRawTurn = c.turn;
+            in.mNumWheelsInContact = 4;
+            s.rig.board->ApplyAngularDisplacementToDeck(Vec3(0.0f, kTwist, 0.0f));
+        };
+        s.Steps(10, still);
+        const Vec3 from = s.Deck().zAxis;
+        float most = 0.0f;
+        for (int i = 0; i < 600; ++i) {
+            s.Step(still);
+            const Vec3 z = s.Deck().zAxis;
+            most = std::max(most, std::fabs(std::atan2(fpu::Dot(fpu::Cross(from, z), Vec3(0.0f, 1.0f, 0.0f)), fpu::Dot(from, z))));
+        }
+        if (c.turns) EXPECT_GT(most * 57.29578f, 1.0f);
+        else EXPECT_LT(most * 57.29578f, 1.0f);
+    }
 }
 
 // A deck knocked against a wall-like face (its contact normal near the ground plane) leaves the
