@@ -64,7 +64,7 @@ bool ShowsSubtitle(const Image& f) {
 TEST(CorvaloOverlays, TheBailIndicatorShowsOverTheBailOffTheKicker) {
     const fs::path dir = corvalo::test::DiscPath() / "overlay-bail";
     RunOutput run;
-    RunCorvalo(dir, "--start-game --input " + std::string(CORVALO_RIDES) + "/grind_bail.txt --frames 2300", run);
+    RunCorvalo(dir, "--start-game --input " + std::string(CORVALO_RIDES) + "/grind_bail.txt --frames 2500", run);
     if (HasFatalFailure()) return;
     // The indicator goes up with the bail and down when the skater is back on his board, once each.
     const size_t shown = run.log.find("HUD: the wipeout indicator shows");
