@@ -56,50 +56,94 @@ bool AddInstance(CollisionJobData& job, uint32_t a, uint32_t part, const Volume&
     return true;
 }
 
-// Turns up to `keep` point pairs of instance p (actor a) against `other` into contacts of the
-// actor's cache; false once the cache holds `limit`.
-bool AddPairContacts(ContactCache& cache, uint32_t limit, const zt::collision::GPInstance::ContactPoints& cp,
-                     uint32_t keep, const GPInstance& a, const GPInstance& b, RigidBody* bodyA, RigidBody* bodyB,
-                     const zt::physics::Material& m, uint32_t tag) {
+// Up to `keep` point pairs of instance a against b as contacts in `out`; how many.
+uint32_t MakePairContacts(zt::physics::Contact* out, const zt::collision::GPInstance::ContactPoints& cp, uint32_t keep,
+                          const GPInstance& a, const GPInstance& b, RigidBody* bodyA, RigidBody* bodyB,
+                          const zt::physics::Material& m, uint32_t tag) {
     const uint32_t n = cp.numPoints < keep ? cp.numPoints : keep;
     // The points are the cores'; the solver's gap wants the surfaces. The normal runs from A to
     // B; a contact's normal runs from B towards A.
     const zt::collision::Vector3 onA = cp.normal * a.mFatness, onB = cp.normal * b.mFatness;
+    for (uint32_t i = 0; i < n; ++i)
+        out[i].GenerateFromCollision(bodyA, bodyB, cp.pointPairs[i].p1 + onA, cp.pointPairs[i].p2 - onB, -cp.normal,
+                                     m.m_mus, m.m_mud, m.m_res, tag);
+    return n;
+}
+
+// Turns up to `keep` point pairs of instance a against b into contacts of the actor's cache;
+// false once the cache holds `limit`.
+bool AddPairContacts(ContactCache& cache, uint32_t limit, const zt::collision::GPInstance::ContactPoints& cp,
+                     uint32_t keep, const GPInstance& a, const GPInstance& b, RigidBody* bodyA, RigidBody* bodyB,
+                     const zt::physics::Material& m, uint32_t tag) {
+    zt::physics::Contact made[zt::collision::kMaxContactPoints];
+    const uint32_t n = MakePairContacts(made, cp, keep, a, b, bodyA, bodyB, m, tag);
     const uint32_t first = cache.numContacts;
     for (uint32_t i = 0; i < n; ++i) {
         if (cache.numContacts >= limit) return false;
-        cache.contacts[cache.numContacts++].GenerateFromCollision(bodyA, bodyB, cp.pointPairs[i].p1 + onA,
-                                                                  cp.pointPairs[i].p2 - onB, -cp.normal, m.m_mus,
-                                                                  m.m_mud, m.m_res, tag);
+        cache.contacts[cache.numContacts++] = made[i];
     }
     // Two points with one normal are the ends of a line of contact.
     if (n == 2) cache.contacts[first].BeginLine();
     return cache.numContacts < limit;
 }
 
-// The contacts each part made with each triangle this step. A part lying across the seam of two
-// triangles of one plane meets both, and each gives it its own points: the second set adds
-// nothing the first does not hold, yet it is lopsided (one point at the shared edge, or a point
-// on the edge's line beyond the part), and its pull to one side turns a rolling board at every
-// seam it crosses. Of a part's sets on one plane only the fullest is kept.
+// A set the triangle's rules take as touching its face (within their face tolerance) touches
+// the face: the normal becomes the face's and the ground points go under the part's. The slight
+// tilt such a set may carry comes from the triangle's own edge being the nearest feature by a
+// hair, which on a seam of one plane is no feature of the ground at all, yet it pushes the part
+// sideways; false when the set is not on the face.
+bool OntoFace(zt::collision::GPInstance::ContactPoints& cp, const GPTriangle& t) {
+    const zt::collision::Vector3& face = t.mFaceNormals[0];
+    if (Dot(cp.normal, face) > -zt::collision::ztc_TriangleFaceNormalTolerance) return false;
+    cp.normal = face * -1.0f;
+    for (uint32_t i = 0; i < cp.numPoints; ++i) {
+        const zt::collision::Vector3& onPart = cp.pointPairs[i].p1;
+        cp.pointPairs[i].p2 = onPart - face * Dot(onPart - t.mPos, face);
+    }
+    return true;
+}
+
+// The face contacts each part made with each triangle this step. A part lying across the seam of
+// two triangles of one plane meets both, and each gives it its own points: across the shared
+// edge each triangle holds only its side of the part, along it one of them adds a lone point at
+// the edge. Taken as they come, the part is pushed more at one end than at the other, and a
+// rolling board turns at every seam it crosses. So a part's sets on one plane become one:
+// lines and points (a capsule's segment) merge into the line through the two points of the part
+// farthest apart, larger sets (a face lying on the plane) keep the fullest.
 class PartContactGroups {
 public:
-    // False when part p already holds at least as many points on the plane of `cp`; true when
-    // the new set is to be added, after taking out a smaller set of p's on that plane.
-    bool Admit(ContactCache& cache, uint32_t p, const zt::collision::GPInstance::ContactPoints& cp, uint32_t count) {
+    // Adds the contacts `fresh` of part p on the plane of triangle t to the cache, merged with
+    // p's earlier set on that plane; false once the cache holds `limit`.
+    bool Add(ContactCache& cache, uint32_t limit, uint32_t p, const GPTriangle& t, const zt::physics::Contact* fresh,
+             uint32_t count) {
+        zt::physics::Contact kept[kMaxPairsPerPartTriangle];
+        uint32_t k = count < kMaxPairsPerPartTriangle ? count : kMaxPairsPerPartTriangle;
+        for (uint32_t i = 0; i < k; ++i) kept[i] = fresh[i];
         for (uint32_t g = 0; g < mCount; ++g) {
-            Group& h = mGroups[g];
-            if (h.part != p || !OnePlane(h, cp.normal, cp.pointPairs[0].p2)) continue;
-            if (h.count >= count) return false;
+            const Group h = mGroups[g];
+            if (h.part != p || !OnePlane(h, t)) continue;
+            if (h.count <= 2 && k <= 2) {
+                zt::physics::Contact pool[4];
+                uint32_t m = 0;
+                for (uint32_t i = 0; i < h.count; ++i) pool[m++] = cache.contacts[h.first + i];
+                for (uint32_t i = 0; i < k; ++i) pool[m++] = kept[i];
+                Farthest(pool, m, kept, k);
+            } else if (k <= h.count) {
+                return cache.numContacts < limit;
+            }
             Remove(cache, g);
-            return true;
+            break;
         }
-        return true;
-    }
-    void Add(uint32_t p, uint32_t first, uint32_t count, const zt::collision::Vector3& normal,
-             const zt::collision::Vector3& onPlane) {
-        if (count == 0 || mCount >= kMaxActorContacts) return;
-        mGroups[mCount++] = {p, first, count, normal, onPlane};
+        const uint32_t first = cache.numContacts;
+        for (uint32_t i = 0; i < k && cache.numContacts < limit; ++i) {
+            cache.contacts[cache.numContacts] = kept[i];
+            cache.contacts[cache.numContacts++].mLine = 0;
+        }
+        const uint32_t added = cache.numContacts - first;
+        // Two points with one normal are the ends of a line of contact.
+        if (added == 2) cache.contacts[first].BeginLine();
+        if (added && mCount < kMaxActorContacts) mGroups[mCount++] = {p, first, added, t.mFaceNormals[0], t.mPos};
+        return cache.numContacts < limit;
     }
 
 private:
@@ -107,18 +151,31 @@ private:
         uint32_t part, first, count;
         zt::collision::Vector3 normal, onPlane;
     };
-    // Within 0.1 degree and 1 mm of each other.
-    static bool OnePlane(const Group& h, const zt::collision::Vector3& n, const zt::collision::Vector3& point) {
-        return Dot(h.normal, n) > 0.999998f && AbsF(Dot(h.normal, point - h.onPlane)) < 0.001f;
+    // The faces within 0.1 degree and 1 mm of each other.
+    static bool OnePlane(const Group& h, const GPTriangle& t) {
+        return Dot(h.normal, t.mFaceNormals[0]) > 0.999998f && AbsF(Dot(h.normal, t.mPos - h.onPlane)) < 0.001f;
+    }
+    // The two of the m pooled contacts farthest apart on the part, or the one.
+    static void Farthest(const zt::physics::Contact* pool, uint32_t m, zt::physics::Contact* out, uint32_t& count) {
+        uint32_t a = 0, b = 0;
+        float best = -1.0f;
+        for (uint32_t i = 0; i < m; ++i)
+            for (uint32_t j = i + 1; j < m; ++j) {
+                const zt::collision::Vector3 d = pool[i].mPosA - pool[j].mPosA;
+                if (Dot(d, d) > best) best = Dot(d, d), a = i, b = j;
+            }
+        out[0] = pool[a];
+        count = 1;
+        if (best > 0.0f) out[count++] = pool[b];
     }
     // Takes group g's contacts out of the cache; the contacts after them move down, in order.
     void Remove(ContactCache& cache, uint32_t g) {
         const Group h = mGroups[g];
         for (uint32_t i = h.first + h.count; i < cache.numContacts; ++i) cache.contacts[i - h.count] = cache.contacts[i];
         cache.numContacts -= h.count;
-        for (uint32_t k = g + 1; k < mCount; ++k) {
-            mGroups[k - 1] = mGroups[k];
-            mGroups[k - 1].first -= h.count;
+        for (uint32_t q = g + 1; q < mCount; ++q) {
+            mGroups[q - 1] = mGroups[q];
+            mGroups[q - 1].first -= h.count;
         }
         --mCount;
     }
@@ -240,12 +297,11 @@ void RunAssemblyGPQueriesJobStage(uint32_t a, CollisionJobData& job, uint32_t li
         if (!zt::collision::ComputeContactPoints(d.partInstances[p], t, tolerance, cp, true, ff, 0.01f) ||
             cp.numPoints == 0)
             return true;
-        const uint32_t count = cp.numPoints < kMaxPairsPerPartTriangle ? cp.numPoints : kMaxPairsPerPartTriangle;
-        if (!groups.Admit(cache, p, cp, count)) return true;
-        const uint32_t first = cache.numContacts;
-        const bool room = AddPairContacts(cache, limit, cp, kMaxPairsPerPartTriangle, d.partInstances[p], t, body, ground, m, tag);
-        groups.Add(p, first, cache.numContacts - first, cp.normal, cp.pointPairs[0].p2);
-        return room;
+        if (!OntoFace(cp, t))
+            return AddPairContacts(cache, limit, cp, kMaxPairsPerPartTriangle, d.partInstances[p], t, body, ground, m, tag);
+        zt::physics::Contact fresh[kMaxPairsPerPartTriangle];
+        const uint32_t count = MakePairContacts(fresh, cp, kMaxPairsPerPartTriangle, d.partInstances[p], t, body, ground, m, tag);
+        return groups.Add(cache, limit, p, t, fresh, count);
     };
     auto triBox = [](const GPTriangle& t) {
         return AABBox(Min(t.mPos, Min(t.mFaceNormals[1], t.mFaceNormals[2])),

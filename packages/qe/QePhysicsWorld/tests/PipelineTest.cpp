@@ -245,17 +245,21 @@ TEST(ActorGroundPipeline, APartTriangleKeepsAtMostSevenPointPairs) {
 
 // A wheel-like capsule lying across the shared edge of two floor triangles of one plane: each
 // triangle alone would give it contacts, yet it gets one set, its segment's two ends, so that it
-// is not pushed more at one end than at the other. Across the edge and along it, both ways round.
+// is not pushed more at one end than at the other, and pushed straight up: the edge under it is
+// no edge of the floor. Across the edge and along it, both ways round, level and rolled a little.
 TEST(ActorGroundPipeline, APartAcrossTwoTrianglesOfOnePlaneGetsOneSetOfContacts) {
     struct Case {
         const char* what;
         bool alongX;  // the capsule's axis: along x (across the edge x = 0) or along z (on it)
         float x, z;
+        float roll;  // radians about the axis across the capsule's, one end lower
     };
     const Case cases[] = {
-        {"across the edge x = 0", true, 0.0f, 2.5f},
-        {"across it off centre", true, 0.02f, 2.5f},
-        {"lying along the edge", false, 0.0f, 2.5f},
+        {"across the edge x = 0", true, 0.0f, 2.5f, 0.0f},
+        {"across it off centre", true, 0.02f, 2.5f, 0.0f},
+        {"lying along the edge", false, 0.0f, 2.5f, 0.0f},
+        {"across it rolled", true, 0.01f, 2.5f, 0.008f},
+        {"along it rolled", false, 0.0f, 2.5f, -0.008f},
     };
     const float hh = 0.05f, r = 0.03f;
     for (const Case& c : cases) {
@@ -264,8 +268,10 @@ TEST(ActorGroundPipeline, APartAcrossTwoTrianglesOfOnePlaneGetsOneSetOfContacts)
         ASSERT_TRUE(s.level.ok());
         s.InsertLevel();
         Volume wheel = worldtest::Capsule(r, hh);
+        const float cr = std::cos(c.roll), sr = std::sin(c.roll);
         zt::collision::Matrix44Affine turn = zt::math::fpu::GetMatrix44Affine_IdentityTemplate<float>();
-        if (c.alongX) turn.xAxis = Vector3(0, 0, -1), turn.zAxis = Vector3(1, 0, 0);
+        if (c.alongX) turn.xAxis = Vector3(0, 0, -1), turn.yAxis = Vector3(-sr, cr, 0), turn.zAxis = Vector3(cr, sr, 0);
+        else turn.yAxis = Vector3(0, cr, -sr), turn.zAxis = Vector3(0, sr, cr);
         wheel.SetTransform(turn);
         ASSERT_TRUE(s.actors.InsertAssembly(s.maker.Actor({{wheel, Vector3(c.x, r - 0.005f, c.z)}}),
                                             zt::physics::ACTIVE_BODY, 1));
@@ -275,9 +281,15 @@ TEST(ActorGroundPipeline, APartAcrossTwoTrianglesOfOnePlaneGetsOneSetOfContacts)
         EXPECT_EQ(cache.contacts[0].mLine, 1u) << "one line";
         const float spanX = std::fabs(cache.contacts[0].mPosB.x - cache.contacts[1].mPosB.x);
         const float spanZ = std::fabs(cache.contacts[0].mPosB.z - cache.contacts[1].mPosB.z);
-        EXPECT_NEAR(c.alongX ? spanX : spanZ, 2.0f * hh, 0.002f) << "the segment's two ends";
+        EXPECT_NEAR(c.alongX ? spanX : spanZ, 2.0f * hh * std::cos(c.roll), 0.002f) << "the segment's two ends";
         EXPECT_NEAR(0.5f * (cache.contacts[0].mPosB.x + cache.contacts[1].mPosB.x), c.x, 0.002f);
         EXPECT_NEAR(0.5f * (cache.contacts[0].mPosB.z + cache.contacts[1].mPosB.z), c.z, 0.002f);
+        for (const zt::physics::Contact& k : {cache.contacts[0], cache.contacts[1]}) {
+            EXPECT_NEAR(k.mRi.x, 0.0f, 1e-6f) << "straight up";
+            EXPECT_NEAR(k.mRi.z, 0.0f, 1e-6f) << "straight up";
+            EXPECT_NEAR(k.mPosB.x, k.mPosA.x, 1e-5f) << "the floor's point under the wheel's";
+            EXPECT_NEAR(k.mPosB.z, k.mPosA.z, 1e-5f) << "the floor's point under the wheel's";
+        }
     }
 }
 
