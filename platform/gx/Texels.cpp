@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -208,6 +209,12 @@ inline __m128i Gray4(__m128i pixels) {
     return _mm_srli_epi32(_mm_add_epi32(sums, _mm_set1_epi32(128)), 8);
 }
 
+// The low 16 bits of each of four lanes, in order, as 8 bytes at `to`.
+inline void StoreLowHalves(uint8_t* to, __m128i v) {
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 2, 0)), _MM_SHUFFLE(3, 3, 2, 0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 2, 0)));
+}
+
 // One row of a whole block in lanes, for the formats most copies take; false: texel by texel.
 template <uint32_t kFormat>
 inline bool PutBlockRow(uint8_t* block, uint32_t y, const uint32_t* row) {
@@ -217,12 +224,35 @@ inline bool PutBlockRow(uint8_t* block, uint32_t y, const uint32_t* row) {
         const __m128i words = _mm_packs_epi32(a, b);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(block + y * 8), _mm_packus_epi16(words, words));
         return true;
+    } else if constexpr (kFormat == GX_TF_I4) {  // eight texels, a nibble each, the first one high
+        const __m128i a = Gray4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
+        const __m128i b = Gray4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4)));
+        // Each 32-bit lane of the packed greys holds a pair: the first in its low half.
+        const __m128i pairs = _mm_packs_epi32(a, b);
+        const __m128i v = _mm_or_si128(_mm_and_si128(pairs, _mm_set1_epi32(0xF0)),
+                                       _mm_and_si128(_mm_srli_epi32(pairs, 20), _mm_set1_epi32(0x0F)));
+        const __m128i words = _mm_packs_epi32(v, v);
+        const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+        std::memcpy(block + y * 4, &bytes, 4);
+        return true;
     } else if constexpr (kFormat == GX_TF_IA8) {  // four texels, alpha then grey
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-        __m128i v = _mm_or_si128(_mm_and_si128(p, _mm_set1_epi32(255)), _mm_slli_epi32(Gray4(p), 8));
-        // The low 16 bits of each lane, in order, into the low 64 bits.
-        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 2, 0)), _MM_SHUFFLE(3, 3, 2, 0));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(block + y * 8), _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 2, 0)));
+        StoreLowHalves(block + y * 8, _mm_or_si128(_mm_and_si128(p, _mm_set1_epi32(255)), _mm_slli_epi32(Gray4(p), 8)));
+        return true;
+    } else if constexpr (kFormat == GX_TF_RGB565) {  // four texels, two bytes each, high byte first
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        const __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 16), _mm_set1_epi32(0xF800)),
+                                                    _mm_and_si128(_mm_srli_epi32(p, 13), _mm_set1_epi32(0x07E0))),
+                                       _mm_and_si128(_mm_srli_epi32(p, 11), _mm_set1_epi32(0x001F)));
+        StoreLowHalves(block + y * 8, _mm_or_si128(_mm_srli_epi32(v, 8), _mm_and_si128(_mm_slli_epi32(v, 8), _mm_set1_epi32(0xFF00))));
+        return true;
+    } else if constexpr (kFormat == GX_TF_RGBA8) {  // four texels: alpha-red pairs, green-blue pairs 32 bytes on
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        const __m128i low = _mm_set1_epi32(0x00FF), high = _mm_set1_epi32(0xFF00);
+        const __m128i ar = _mm_or_si128(_mm_and_si128(p, low), _mm_and_si128(_mm_srli_epi32(p, 16), high));
+        const __m128i gb = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 16), low), _mm_and_si128(p, high));
+        StoreLowHalves(block + y * 8, ar);
+        StoreLowHalves(block + 32 + y * 8, gb);
         return true;
     } else {
         (void)block, (void)y, (void)row;
