@@ -315,6 +315,17 @@ bool SettleLod(const MapSetup& m, float lod, TriangleSetup::StageFetch* f) {
 
 namespace {
 
+// A run's lanes set to one value, eight at a time: n8 is a multiple of 8 and every run array is
+// 16-byte aligned (the loop a plain fill became wrote one lane at a time).
+inline void FillLanes(int16_t* lanes, int n8, int16_t v) {
+    const __m128i w = _mm_set1_epi16(v);
+    for (int i = 0; i < n8; i += 8) _mm_store_si128(reinterpret_cast<__m128i*>(lanes + i), w);
+}
+inline void FillLanes(float* lanes, int n8, float v) {
+    const __m128 w = _mm_set1_ps(v);
+    for (int i = 0; i < n8; i += 4) _mm_store_ps(lanes + i, w);
+}
+
 // Lanes set in a four-lane mask's sign bits (the build has no population count instruction).
 inline int Lanes4(__m128i mask) {
     static constexpr int8_t kBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
@@ -504,7 +515,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     // Perspective and the colour channels.
     alignas(16) float w[kRun];
     if (tri.constW) {
-        std::fill(w, w + n8, tri.wConst);
+        FillLanes(w, n8, tri.wConst);
     } else {
         const float wRow = tri.w.cy * py;
         for (int i = 0; i < n8; ++i) w[i] = 1.0f / tri.w.AtRow(px[i], wRow);
@@ -573,7 +584,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     TevRun run;
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k)
-            if (d.regsRead[r][k]) std::fill(run.lanes[r][k], run.lanes[r][k] + n8, int16_t(d.regs[r][k]));
+            if (d.regsRead[r][k]) FillLanes(run.lanes[r][k], n8, int16_t(d.regs[r][k]));
     for (int k = 0; k < d.numStages; ++k)
         if (d.stages[k].live) RunStage(d.stages[k], run, n8, texelOf[k], bumpOf[k], ras);
     alignas(16) int16_t src[4][kRun];
