@@ -62,10 +62,10 @@ endfunction()
 # minutes, so its tests get a longer time limit than the suite's default and count as two
 # processors when ctest fills its slots (each game has a graphics and an audio thread beside its
 # main one), which keeps a full machine from slowing every run past its limit at once.
-# Under the sanitizers a game runs several times slower, and the longest test (the career ride, twice
-# from the main menu) outgrows the plain build's limit on a loaded host.
+# Under the sanitizers a game runs several times slower, and the longest test (the whole career
+# ride, two runs side by side: one alone takes about 40 minutes there) outgrows an hour.
 if(CORVALO_SANITIZE)
-  set(CORVALO_GAME_RUN_TIMEOUT 3600)
+  set(CORVALO_GAME_RUN_TIMEOUT 7200)
 else()
   set(CORVALO_GAME_RUN_TIMEOUT 1500)
 endif()
