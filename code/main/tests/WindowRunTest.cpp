@@ -431,10 +431,13 @@ TEST_F(CorvaloWindowInput, SpaceAndArrowsReachPlayerZerosActionsWithinThreeFrame
         {"Right", "desktop key right down", "player 0 NunchuckTurn 0.85"},
         {"Left", "desktop key left down", "player 0 NunchuckTurn -0.85"},
     };
+    // Each key is held until the action shows: a press held a set time spans as few frames as a
+    // slow host runs in it, and the stick, a level, is read once a frame, so a key that went down
+    // and up between two reads never moves it.
     uint32_t from = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.key);
-        Key(display.Name(), id, s.key, 150);
+        Shell(display.Name(), "xdotool windowfocus --sync " + id + " keydown " + s.key);
         int64_t pressed = -1, acted = -1;
         EXPECT_TRUE(WaitUntil(20, [&] {
             const std::vector<TraceLine> trace = ReadTrace(dir / "trace.txt");
@@ -442,6 +445,7 @@ TEST_F(CorvaloWindowInput, SpaceAndArrowsReachPlayerZerosActionsWithinThreeFrame
             acted = pressed < 0 ? -1 : FrameOf(trace, s.action, uint32_t(pressed));
             return acted >= 0;
         })) << Read(dir / "trace.txt");
+        Shell(display.Name(), std::string("xdotool keyup ") + s.key);
         EXPECT_LE(acted - pressed, 3) << "frames from the key to the action";
         if (acted > 0) from = uint32_t(acted);
     }
