@@ -2,7 +2,8 @@
 // itself from profiles the save builder writes as the career stands at their step: London's
 // own-the-lot (chapter 3) and hall of meat (chapter 5), and the schoolyard's street contest
 // (chapter 6). Each run checks the log: the challenge taken on (or counting), played by riding,
-// and closed by the career with its result.
+// and closed by the career with its result. One more stands at chapter 7's door: the step the pro
+// challenge's win leaves the career at.
 
 #include <gtest/gtest.h>
 
@@ -41,17 +42,17 @@ constexpr const char* kChapterSixFirst = "hero 704 sponsor board alder call 0 1 
                                          "status 7 2 status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 "
                                          "status 13 2";
 
-// `script` for `frames` frames of --start-game with `options` on the demo disc, from the profile
-// `profile` describes, in a fresh folder of its own; the run's log.
+// `script` for `frames` frames of `options` on the demo disc (--start-game unless `boot`), from the
+// profile `profile` describes, in a fresh folder of its own; the run's log.
 std::string RunFromProfile(const char* name, const std::string& profile, const std::string& options, int frames,
-                           const std::string& script) {
+                           const std::string& script, bool boot = false) {
     const fs::path dir = corvalo::test::DiscPath() / (std::string("career-chapter-") + name);
     fs::remove_all(dir);
     corvalo::test::WriteProfilesIn(dir / "nand", "profiles\nslot 0 name \"CHAPTER\" fresh " + profile + "\n");
     if (::testing::Test::HasFatalFailure()) return {};
     std::string log;
-    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game " + options + " --frames " + std::to_string(frames), script,
-                                 log, nullptr);
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", (boot ? "" : "--start-game ") + options + " --frames " + std::to_string(frames),
+                                 script, log, nullptr);
     return log;
 }
 
@@ -126,6 +127,24 @@ TEST(CorvaloCareerChapters, TheSchoolyardStreetContestWonBeforeTheProChallengeRi
     ASSERT_NE(released, std::string::npos) << log;
     EXPECT_NE(log.find("IncomingCallManager: call 60 (\"kelvo_6_2_alder\") rings", released), std::string::npos) << log;
     EXPECT_EQ(Count(log, "IncomingCallManager: call "), 2u) << "another call than chapter 6's:\n" << log;
+}
+
+// The pro challenge won from chapter 6 (an amateur since the board sponsor's pick): its actions
+// make the player a pro and then open chapter 7's photo and film, so once they have run (the
+// unlock screen and the career status closed by A) the career stands at the film's step, 76, not
+// at the pro's own 74 as worked out before the actions.
+TEST(CorvaloCareerChapters, TheProChallengesWinLeavesTheCareerAtChapterSevensLastStep) {
+    const std::string log = RunFromProfile("pro-step", std::string(kChapterSixFirst) + " rank 1", "--level 14", 1900,
+                                           Ride("ferro_pro.txt") + Press(1500, "a") + Press(1650, "a"));
+    if (HasFailure()) return;
+    const size_t released = log.find("IncomingCallManager: call 86 (\"kelvo_7_3_alder\") released");
+    ASSERT_NE(released, std::string::npos) << "the pro challenge was not won:\n" << log;
+    const size_t status = log.find("FrontEnd: in-game screen \"fe/career/G69_CareerStatus\" opens", released);
+    ASSERT_NE(status, std::string::npos) << log;
+    const std::string over = "progression: the actions of \"ferro_pro01\" are over; the career is at step ";
+    const size_t at = log.find(over, status);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(std::atoi(log.c_str() + at + over.size()), 76) << log;
 }
 
 // London's lot, counting as the level loads: the map lists its goals, a push and an ollie meet

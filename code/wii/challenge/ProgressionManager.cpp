@@ -360,9 +360,7 @@ void cProgressionManager::DoCompletionAction() {
     if (Vyk::PauseMan* pause = Pause()) pause->Push(Vyk::kPAUSE_STATE_PROGRESSION_FLOW);
     const std::vector<ChallengeInfo>& list = ActionList();
     for (const ChallengeInfo& open : mOpenChallenges) {
-        const bool wasOpen = std::any_of(mOldOpenChallenges.begin(), mOldOpenChallenges.end(),
-                                         [&](const ChallengeInfo& old) { return old.icw == open.icw; });
-        if (wasOpen) continue;
+        if (WasOpenBefore(open)) continue;
         mIsNewChallengeUnlocked = 1;
         if (open.icw->mOnOpenAction[0] != '\0' && mCachedCompleteChallengeIndex >= 0 &&
             size_t(mCachedCompleteChallengeIndex) < list.size())
@@ -372,6 +370,25 @@ void cProgressionManager::DoCompletionAction() {
     mActionType = eActionType_None;
     mPointsUnlockManager.DoPointsUnlocks();
     ProcessActions();
+}
+
+bool cProgressionManager::WasOpenBefore(const ChallengeInfo& info) const {
+    return std::any_of(mOldOpenChallenges.begin(), mOldOpenChallenges.end(), [&](const ChallengeInfo& old) { return old.icw == info.icw; });
+}
+
+void cProgressionManager::RecomputeOpenChallengesForActions() {
+    const uint8_t newChallenge = mIsNewChallengeUnlocked, newLocation = mIsNewLocationUnlocked;
+    RecomputeOpenChallenges();
+    if (Mode() != Vyk::BE::GM_Career) return;
+    // What an action opens is part of the same win: the step reached, the objective bar and the
+    // career status's flags are taken again, or they would stay as they were before the action
+    // until the next win (a rank given and then an unlock opening the next chapter).
+    mIsNewChallengeUnlocked = newChallenge || std::any_of(mOpenChallenges.begin(), mOpenChallenges.end(),
+                                                          [&](const ChallengeInfo& open) { return !WasOpenBefore(open); });
+    const int32_t step = mChapterOpenCached;
+    FindChapterOpen();
+    if (mChapterOpenCached != step) CalculateCareerObjectiveProgress();
+    mIsNewLocationUnlocked = newLocation || mIsNewLocationUnlocked;
 }
 
 bool cProgressionManager::TutorialMode() const {
@@ -421,6 +438,9 @@ void cProgressionManager::FinishActions() {
                !mTutorialJustCompleted && record->mType != kCareerType_Tutorial) {
         ShowCareerObjective();
     }
+    if (Mode() == Vyk::BE::GM_Career && record)
+        OSReport("progression: the actions of \"%s\" are over; the career is at step %d\n", Text(record->mName).c_str(),
+                 int(GetChapterOpen()));
     mActionIndex = -1;
     mChallengeIndex = -1;
     mCachedCompleteChallengeIndex = -1;
@@ -443,7 +463,7 @@ bool cProgressionManager::RunAction(Record& record, int32_t slot) {
     case 'u':
         mActionType = eActionType_Unlock;
         DoUnlocks(text);
-        RecomputeOpenChallenges();
+        RecomputeOpenChallengesForActions();
         return true;
     case 'c':
         mActionType = eActionType_CellCall;

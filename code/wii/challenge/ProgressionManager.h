@@ -196,6 +196,8 @@ public:
 
 private:
     void RecomputeOpenChallenges();  // UpdateOpenChallenges without its trace (the front end's focus)
+    bool WasOpenBefore(const ChallengeInfo& info) const;  // in the open list before the last recomputation
+    void RecomputeOpenChallengesForActions();             // a completion action's recomputation
     bool TutorialMode() const;
     const std::vector<ChallengeInfo>& ActionList() const;
     void FinishActions();

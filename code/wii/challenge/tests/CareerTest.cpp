@@ -366,6 +366,51 @@ TEST_F(CareerTest, ActionsRunInOrderAndWaitOnlyForTheirOwnDoneMessage) {
     EXPECT_FALSE(Held19()) << "state 19 pulled once";
 }
 
+// What a win's own actions open counts for that win: once the actions have run, the step reached,
+// the objective bar and the career status's new-challenge flag are those of the career as it then
+// stands, not as it stood before the actions. career_b (step 21) opens by the win's points, or by
+// the rank an action gives when it asks for one, which only an unlock's look at the open
+// challenges after the rank sees; "later" (step 22) is the next chapter's challenge.
+TEST_F(CareerTest, WhatAWinsActionsOpenIsTheStepTheCareerReportsAfterThem) {
+    struct Case {
+        const char* what;
+        const char* actions;  // career_a's
+        int32_t rankOfB;
+        int32_t step;
+        bool bOpen, newChallenge;
+        float bar;
+    };
+    const Case cases[] = {
+        // The win opened career_b, a new chapter: a full bar (not 15 points of the 10 to 60 towards
+        // "later"), kept through an unlock that opens nothing.
+        {"opened by the points", "  action = \"u:u=g:zz\"\n", 0, 21, true, true, 1.0f},
+        {"opened by the rank an action gives", "  action = \"h:2\"\n  action = \"u:u=g:zz\"\n", 2, 21, true, true, 1.0f},
+        // The rank comes after the last look at what is open: nothing opens until the next one.
+        {"a rank given after the unlock", "  action = \"u:u=g:zz\"\n  action = \"h:2\"\n", 2, 11, false, false, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+        for (int32_t i = 0; i < 3; ++i) Profile().MarkChallengeCompleted(i, cProgressionManager::kStatusNotCompleted);
+        Profile().SetHeroPoints(5);
+        Profile().SetHeroRank(Vyk::BE::eProgressionRank(0));
+        Load(Rec("career_a", std::string("  chapter = \"11\"\n  reward_hero = 10\n") + c.actions) +
+             Rec("career_b", "  chapter = \"21\"\n  required_hero = 10\n  rank = " + std::to_string(c.rankOfB) + "\n") +
+             Rec("later", "  chapter = \"22\"\n  required_hero = 60\n"));
+        progression->SwitchProfile();
+        ASSERT_EQ(progression->GetChapterOpen(), 11);
+        progression->CloseChallenge("career_a", eChallengeFlow_Win);
+        EXPECT_NE(Delivered().find("screen fe/career/G69_CareerStatus"), std::string::npos) << "the status screen after the actions";
+        EXPECT_EQ(progression->GetChapterOpen(), c.step);
+        EXPECT_EQ(progression->IsOpenChallenge(Attrib::StringToKey("career_b")), c.bOpen);
+        EXPECT_EQ(bool(progression->mIsNewChallengeUnlocked), c.newChallenge) << "the status screen's new-challenge line";
+        EXPECT_FLOAT_EQ(progression->mCurrentCareerObjProgress, c.bar);
+        Drain();
+        EXPECT_EQ(progression->mCachedCompleteChallengeIndex, -1);
+        EXPECT_EQ(progression->GetChapterOpen(), c.step) << "after the actions ended";
+    }
+}
+
 TEST_F(CareerTest, EveryLetterHasItsEffectAndTheNextActionRuns) {
     struct Case {
         const char* action;
@@ -907,8 +952,8 @@ TEST_F(DiscCareerTest, EveryStepBeforeTheLastChapterHasANextChallengeTheBarCount
         // Chapter 6's contest brings the points chapter 7 asks for, not the rank: the photo stays
         // shut until the pro challenge is won.
         {"schoolyard_contest02", 74, "matrix_spotphoto02", 1.0f, Vyk::BE::eLevel_Ferro, false},
-        // The pro's rank opens them during its actions, after the step reached was taken.
-        {"ferro_pro01", 74, nullptr, 1.0f, 0, true},
+        // The pro's rank opens them during its actions: the step reached is the film's.
+        {"ferro_pro01", 76, nullptr, 1.0f, 0, true},
         {"matrix_spotphoto02", 76, nullptr, 1.0f, 0, true},
     };
     for (const Step& step : steps) {
