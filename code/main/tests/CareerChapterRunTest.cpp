@@ -2,8 +2,8 @@
 // itself from profiles the save builder writes as the career stands at their step: London's
 // own-the-lot (chapter 3) and hall of meat (chapter 5), and the schoolyard's street contest
 // (chapter 6). Each run checks the log: the challenge taken on (or counting), played by riding,
-// and closed by the career with its result. One more stands at chapter 7's door: the step the pro
-// challenge's win leaves the career at.
+// and closed by the career with its result. Two more stand at chapter 7's door: the step the pro
+// challenge's win leaves the career at, and a board sponsor picked after that win.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +41,12 @@ constexpr const char* kChapterSixStreet = "hero 904 sponsor board alder call 0 1
 constexpr const char* kChapterSixFirst = "hero 704 sponsor board alder call 0 1 call 2 1 call 13 1 call 15 1 "
                                          "status 7 2 status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 "
                                          "status 13 2";
+
+// The ferro yard's pro challenge won, the career's rows of chapters 1 to 6 that kChapterSixFirst
+// has (row 14); a pro (hero rank 2) who holds no board sponsor yet but has been offered Alder.
+constexpr const char* kProWonNoBoard = "hero 804 rank 2 unlock 5 CAS_alder call 0 1 call 2 1 call 13 1 call 15 1 "
+                                       "status 7 2 status 8 2 status 9 2 status 10 2 status 11 2 status 12 2 "
+                                       "status 13 2 status 14 2";
 
 // `script` for `frames` frames of `options` on the demo disc (--start-game unless `boot`), from the
 // profile `profile` describes, in a fresh folder of its own; the run's log.
@@ -145,6 +151,31 @@ TEST(CorvaloCareerChapters, TheProChallengesWinLeavesTheCareerAtChapterSevensLas
     const size_t at = log.find(over, status);
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_EQ(std::atoi(log.c_str() + at + over.size()), 76) << log;
+}
+
+// A pro who picks the board sponsor only then (main menu, CREATE A SKATER, the sponsors screen:
+// Alder; back and FREE SKATE): the pick's rank, an amateur's, does not take the pro's away, so
+// chapter 7 stays open and the career, in London, is still at its last step.
+TEST(CorvaloCareerChapters, ABoardSponsorPickedAfterTheProChallengeLeavesThePlayerAPro) {
+    std::string script = "0ms 0 connect remote\n" + Press(100, "a") + Press(400, "a");
+    for (int i = 0; i < 4; ++i) script += Press(500 + 30 * i, "down");
+    script += Press(700, "a");  // CREATE A SKATER; the editor has loaded by 1600
+    for (int i = 0; i < 11; ++i) script += Press(1600 + 15 * i, "down");
+    script += Press(1800, "a") + Press(1820, "right") + Press(1950, "b") + Press(2000, "b");
+    for (int i = 0; i < 4; ++i) script += Press(2200 + 30 * i, "up");
+    script += Press(2350, "a") + Press(3000, "a") + Press(3150, "a");  // FREE SKATE, the two unlock screens
+    const std::string log = RunFromProfile("pro-picks-board", kProWonNoBoard, "", 3500, script, true);
+    if (HasFailure()) return;
+    const size_t picked = log.find("profiles: sponsor type 0 picked, brand 0");
+    ASSERT_NE(picked, std::string::npos) << "no board sponsor picked:\n" << log;
+    const size_t told = log.find("progression: a sponsor of type 0 picked; hero rank ", picked);
+    ASSERT_NE(told, std::string::npos) << log;
+    const std::string kept = "progression: a sponsor of type 0 picked; hero rank 2 (the pick's 1)\n";
+    EXPECT_EQ(log.substr(told, kept.size()), kept);
+    const std::string over = "are over; the career is at step ";
+    const size_t at = log.find(over, told);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(std::atoi(log.c_str() + at + over.size()), 76) << "chapter 7 shut again:\n" << log;
 }
 
 // London's lot, counting as the level loads: the map lists its goals, a push and an ollie meet

@@ -1062,7 +1062,11 @@ void cProgressionManager::ReceiveSponsorPickedMessage(const cMsgSponsorPicked& m
         if (truckPicked) rank = 2, challenge = "truck_wheel_sponsor_picked";
         break;
     }
-    if (profile && rank >= 0) profile->SetHeroRank(Vyk::BE::eProgressionRank(rank));
+    // A pick raises the hero rank, never lowers it: a pro who signs with a board sponsor stays a
+    // pro, and what that rank opened stays open.
+    if (profile && rank > int32_t(profile->GetHeroRank())) profile->SetHeroRank(Vyk::BE::eProgressionRank(rank));
+    if (profile && rank >= 0)
+        OSReport("progression: a sponsor of type %d picked; hero rank %d (the pick's %d)\n", type, int(profile->GetHeroRank()), rank);
     const std::string package = std::string(prefix) + SponsorBrands::kBrandWords[size_t(brand)];
     mPointsUnlockManager.GetPackageUnlockManager().Unlock(package.c_str());
     if (challenge) CloseChallenge(challenge, eChallengeFlow_Win);

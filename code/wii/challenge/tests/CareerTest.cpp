@@ -709,6 +709,40 @@ TEST_F(CareerTest, SponsorPickedGrantsItsPackageAndIgnoresBadMessages) {
     EXPECT_EQ(Profile().IsChallengeCompleted(0), eChallengeFlow_Win) << "board_sponsor_picked closed as won";
 }
 
+// A pick gives its hero rank only to a player below it: a pro (rank 2) who picks a board sponsor
+// (rank 1) stays a pro, and career_b, which asks for a pro, stays open through the pick's close.
+// The truck and wheel picks give rank 2 only as the second of the pair.
+TEST_F(CareerTest, ASponsorPickRaisesTheHeroRankAndNeverLowersIt) {
+    struct Case {
+        int32_t rankBefore, type, brand;
+        int32_t otherOfThePair;  // the truck or wheel sponsor already picked, -1 none
+        int32_t rankAfter;
+    };
+    const Case cases[] = {{0, 0, 0, -1, 1},  {2, 0, 0, -1, 2},  {3, 0, 0, -1, 3},   {1, 1, 8, -1, 3},
+                          {1, 2, 12, 16, 2}, {3, 2, 12, 16, 3}, {2, 3, 16, 12, 2},  {0, 2, 12, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rankBefore) + " " + std::to_string(c.type));
+        Vyk::BE::GameBackEnd::sGameInfo.gameMode = Vyk::BE::GM_Career;
+        for (int32_t i = 0; i < 2; ++i) Profile().MarkChallengeCompleted(i, cProgressionManager::kStatusNotCompleted);
+        for (int32_t type = 0; type < 4; ++type) Profile().mProgressionData.mSponsor[type] = -1;
+        if (c.otherOfThePair >= 0) Profile().mProgressionData.mSponsor[c.type == 2 ? 3 : 2] = c.otherOfThePair;
+        Unlocks().ResetCareerUnlocks();
+        Profile().SetHeroPoints(0);
+        Profile().SetHeroRank(Vyk::BE::eProgressionRank(c.rankBefore));
+        Load(Rec("board_sponsor_picked") + Rec("career_b", "  rank = 2\n"));
+        const bool proOpen = c.rankBefore >= 2;
+        ASSERT_EQ(progression->IsOpenChallenge(Attrib::StringToKey("career_b")), proOpen);
+        cMsgSponsorPicked picked(c.type, c.brand);
+        progression->ReceiveSponsorPickedMessage(picked);
+        Drain();
+        EXPECT_EQ(int32_t(Profile().GetHeroRank()), c.rankAfter);
+        if (c.type == 0) {
+            EXPECT_EQ(Profile().IsChallengeCompleted(0), eChallengeFlow_Win) << "the pick's own record closed";
+            EXPECT_EQ(progression->IsOpenChallenge(Attrib::StringToKey("career_b")), c.rankAfter >= 2) << "what the rank opens";
+        }
+    }
+}
+
 // ---- Packages and points -----------------------------------------------------------------------
 
 TEST_F(CareerTest, PackagesGrantTheirItemsOnceAndRulePackagesByRule) {
