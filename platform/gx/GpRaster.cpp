@@ -301,34 +301,30 @@ constexpr size_t kTextureCacheBytes = size_t(256) << 20;
 
 }  // namespace
 
+GpRasteriser::TextureMap::iterator GpRasteriser::LetGo(TextureMap::iterator entry) {
+    mTextureBytes -= entry->second.bytes;
+    if (!mQueued) return mTextures.erase(entry);
+    auto next = std::next(entry);
+    mLetGo.push_back(mTextures.extract(entry));
+    return next;
+}
+
 void GpRasteriser::NewTextureEpoch() {
     ++mEpoch;
     if (mTextureBytes <= kTextureCacheBytes) return;
-    for (auto it = mTextures.begin(); it != mTextures.end();) {
-        if (it->second.checked + 1 < mEpoch) {
-            mTextureBytes -= it->second.bytes;
-            it = mTextures.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    for (auto it = mTextures.begin(); it != mTextures.end();) it = it->second.checked + 1 < mEpoch ? LetGo(it) : std::next(it);
 }
 
 void GpRasteriser::DropTexturesIn(uint64_t begin, uint64_t end) {
-    for (auto it = mTextures.begin(); it != mTextures.end();) {
-        if (it->second.begin < end && begin < it->second.end) {
-            mTextureBytes -= it->second.bytes;
-            it = mTextures.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    for (auto it = mTextures.begin(); it != mTextures.end();)
+        it = it->second.begin < end && begin < it->second.end ? LetGo(it) : std::next(it);
 }
 
 void GpRasteriser::OnBp(uint8_t reg, uint32_t value, const GpState& state) {
+    // Palette loads and invalidations are no barrier: the texture entries they make the next draws
+    // replace are kept for the triangles queued before, which shade on while the processor goes on.
     switch (reg) {
-    case bp::kTlutLoad: case bp::kInvalidateTex: case bp::kCopyExecute: case bp::kDrawDone: case bp::kToken:
-    case bp::kTokenInt: Finish(); break;
+    case bp::kCopyExecute: case bp::kDrawDone: case bp::kToken: case bp::kTokenInt: Finish(); break;
     default: break;
     }
     switch (reg) {
@@ -390,17 +386,17 @@ const GpRasteriser::Texture& GpRasteriser::TextureOf(int map, const GpState& s) 
     }
     uint64_t hash = HashBytes(platform::os::MemoryBase() + (total ? address : 0), size_t(total),
                               HashBytes(palette.data(), palette.size(), 0));
-    CachedTexture& entry = found != mTextures.end() ? found->second : mTextures[key];
-    if (found != mTextures.end() && entry.hash == hash) {
+    if (found != mTextures.end() && found->second.hash == hash) {
+        CachedTexture& entry = found->second;
         entry.checked = mEpoch;
         if (!entry.texture.valid && address != 0 && address < memSize)
             OnError("texture outside console memory or of an unknown format", uint32_t(address));
         return entry.texture;
     }
-    // New, or its bytes changed: decode. No queued triangle reads an entry not yet checked in
-    // this epoch, so it can be replaced in place.
-    mTextureBytes -= entry.bytes;
-    entry = CachedTexture{};
+    // New, or its bytes changed: decoded into a new entry, as triangles queued in an earlier
+    // epoch may still read the old one.
+    if (found != mTextures.end()) LetGo(found);
+    CachedTexture& entry = mTextures[key];
     entry.hash = hash, entry.begin = address, entry.end = address + total, entry.checked = mEpoch;
     Texture& t = entry.texture;
     ++mTexturesDecoded;
@@ -849,6 +845,7 @@ void GpRasteriser::Finish() {
         mPixelsWritten += std::exchange(b.written, 0);
         mColoursHidden += std::exchange(b.hidden, 0);
     }
+    mLetGo.clear();
     mQueued = false;
     mPipelineReady = false;
 }

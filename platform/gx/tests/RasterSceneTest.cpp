@@ -856,6 +856,49 @@ TEST_F(RasterTest, KeptTexturesFollowTheirTexelsAndPalettes) {
     EXPECT_EQ(draw(), platform::gx::PackRgba(10, 20, 30, 255)) << "a texture copy into the texels";
 }
 
+// A palette load waits for no queued triangle: the draw after it decodes the texture under the same
+// registers again, while the triangles of the draw before, still queued, read the texels they were
+// set up with. Two palettes in turn into one slot, a draw after each, at one thread and several.
+TEST_F(RasterTest, APaletteLoadedBetweenDrawsLeavesTheEarlierDrawItsTexels) {
+    constexpr uint32_t kSize = 8;
+    const uint32_t indexBytes = platform::gx::TextureSize(GX_TF_C8, kSize, kSize);
+    uint8_t* indices = TextureMemory(indexBytes);
+    std::fill_n(indices, indexBytes, uint8_t(3));
+    const uint16_t colours[3] = {0x001F, 0xF800, 0x07E0};  // blue, red, green in RGB565
+    uint8_t* palettes[3];
+    for (int p = 0; p < 3; ++p) {
+        palettes[p] = TextureMemory(256 * 2);
+        for (int i = 0; i < 256; ++i) palettes[p][2 * i] = uint8_t(colours[p] >> 8), palettes[p][2 * i + 1] = uint8_t(colours[p]);
+    }
+    const uint32_t want[3] = {platform::gx::PackRgba(0, 0, 255, 255), platform::gx::PackRgba(255, 0, 0, 255),
+                              platform::gx::PackRgba(0, 255, 0, 255)};
+    for (uint32_t threads : {1u, 3u, 8u}) {
+        platform::gx::SetRasterThreads(threads);
+        Fill(0, 0xFFFFFF);
+        Ortho(0, 0, 48, 16);
+        Formats();
+        TextureReplace();
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+        GXSetCullMode(GX_CULL_NONE);
+        GXTexObj obj;
+        GXInitTexObjCI(&obj, indices, kSize, kSize, GX_TF_C8, GX_CLAMP, GX_CLAMP, GX_FALSE, 0);
+        GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        const uint64_t decoded = raster.TexturesDecoded();
+        for (int p = 0; p < 3; ++p) {
+            GXTlutObj tlut;
+            GXInitTlutObj(&tlut, palettes[p], GX_TL_RGB565, 256);
+            GXLoadTlut(&tlut, 0);
+            GXLoadTexObj(&obj, GX_TEXMAP0);
+            Rect(float(16 * p), 0, float(16 * p + 16), 16, 0, kWhite);
+        }
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(Pixel(uint32_t(16 * p + 5), 7), want[p]) << threads << " threads, draw " << p;
+        EXPECT_EQ(raster.TexturesDecoded(), decoded + 3) << threads << " threads";
+    }
+    platform::gx::SetRasterThreads(0);
+}
+
 // Draws that follow each other with no barrier between share one set-up only while nothing it reads
 // changed: a TEV register written between two draws, and texels changed under the same registers
 // after a draw that set up but queued nothing (a rectangle of no width), show in the next draw.
