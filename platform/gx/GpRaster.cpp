@@ -130,6 +130,9 @@ struct GpRasteriser::BandQueue {
     std::thread::id processor;
     std::mutex lock;
     std::condition_variable wake, progress;
+    // Texture entries taken out of the cache while triangles that may read them were queued;
+    // freed at the next barrier.
+    std::vector<TextureMap::node_type> letGo;
 
     Batch& Filling() { return slots[published.load(std::memory_order_relaxed) % kSlots]; }
     uint64_t SlowestBand() const {
@@ -305,7 +308,7 @@ GpRasteriser::TextureMap::iterator GpRasteriser::LetGo(TextureMap::iterator entr
     mTextureBytes -= entry->second.bytes;
     if (!mQueued) return mTextures.erase(entry);
     auto next = std::next(entry);
-    mLetGo.push_back(mTextures.extract(entry));
+    mQueue->letGo.push_back(mTextures.extract(entry));
     return next;
 }
 
@@ -845,7 +848,7 @@ void GpRasteriser::Finish() {
         mPixelsWritten += std::exchange(b.written, 0);
         mColoursHidden += std::exchange(b.hidden, 0);
     }
-    mLetGo.clear();
+    q.letGo.clear();
     mQueued = false;
     mPipelineReady = false;
 }

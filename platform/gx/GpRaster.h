@@ -112,7 +112,6 @@ private:
 
     std::span<uint32_t> mColor, mDepth;
     TextureMap mTextures;
-    std::vector<TextureMap::node_type> mLetGo;  // entries queued triangles may still read
     uint32_t mEpoch = 1;
     size_t mTextureBytes = 0;
     std::vector<uint8_t> mTlut[8];   // palettes loaded into the texture memory's lookup slots
