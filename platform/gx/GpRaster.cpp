@@ -326,8 +326,11 @@ void GpRasteriser::DropTexturesIn(uint64_t begin, uint64_t end) {
 void GpRasteriser::OnBp(uint8_t reg, uint32_t value, const GpState& state) {
     // Palette loads and invalidations are no barrier: the texture entries they make the next draws
     // replace are kept for the triangles queued before, which shade on while the processor goes on.
+    // Nor are tokens: shading reads no console memory, so a CPU that reuses what the processor has
+    // read once a token passed changes nothing queued, and it reads the frame buffer only through
+    // a copy (itself a barrier) or EfbColor/EfbDepth, which finish first.
     switch (reg) {
-    case bp::kCopyExecute: case bp::kDrawDone: case bp::kToken: case bp::kTokenInt: Finish(); break;
+    case bp::kCopyExecute: case bp::kDrawDone: Finish(); break;
     default: break;
     }
     switch (reg) {

@@ -37,7 +37,7 @@ public:
     void OnError(const char*, uint32_t value) override { mLastError = value; ++mErrors; }
     // Waits until every triangle handed over so far is in the frame buffer. Owners that feed
     // OnDraw themselves call it before they read the planes; the processor's barriers (copies,
-    // draw-done, tokens) and EfbColor/EfbDepth call it.
+    // draw-done) and EfbColor/EfbDepth call it.
     void Finish() override;
 
     // Pixels that passed every test and reached the frame buffer since construction.

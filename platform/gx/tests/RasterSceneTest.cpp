@@ -12,6 +12,7 @@
 
 #include <xmmintrin.h>
 
+#include "platform/gx/GpCore.h"
 #include "platform/gx/GpShadeRun.h"
 #include "platform/gx/GpTextureSampling.h"
 #include "platform/gx/GpWorkers.h"
@@ -895,6 +896,31 @@ TEST_F(RasterTest, APaletteLoadedBetweenDrawsLeavesTheEarlierDrawItsTexels) {
         for (int p = 0; p < 3; ++p)
             EXPECT_EQ(Pixel(uint32_t(16 * p + 5), 7), want[p]) << threads << " threads, draw " << p;
         EXPECT_EQ(raster.TexturesDecoded(), decoded + 3) << threads << " threads";
+    }
+    platform::gx::SetRasterThreads(0);
+}
+
+// A token does not wait for the triangles before it: the processor passes it with them still
+// queued, and a reader of the frame buffer after it sees every one of them.
+TEST_F(RasterTest, TheFrameBufferReadAfterATokenHoldsTheDrawsBeforeIt) {
+    for (uint32_t threads : {1u, 4u}) {
+        platform::gx::SetRasterThreads(threads);
+        Fill(0, 0xFFFFFF);
+        Ortho(0, 0, 64, 64);
+        Formats();
+        FlatColor();
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+        GXSetCullMode(GX_CULL_NONE);
+        for (int i = 0; i < 16; ++i) Rect(float(4 * i), 0, float(4 * i + 4), 64, 0, GXColor{uint8_t(10 * i), 50, 90, 255});
+        const uint16_t token = uint16_t(0x4400 + threads);
+        GXSetDrawSync(token);
+        GXFlush();
+        while (platform::gx::detail::TokenWritten() != token) OSYieldThread();
+        std::span<uint32_t> efb = platform::gx::EfbColor();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(efb[63 * platform::gx::kEfbWidth + size_t(4 * i + 2)], platform::gx::PackRgba(uint8_t(10 * i), 50, 90, 255))
+                << threads << " threads, rectangle " << i;
     }
     platform::gx::SetRasterThreads(0);
 }
