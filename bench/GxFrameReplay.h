@@ -58,7 +58,7 @@ public:
                 continue;
             }
             raster.OnBp(e.reg, e.value, state);
-            if (e.reg == gx::bp::kCopyExecute) gx::ExecuteCopy(state, e.value, efb);
+            if (e.reg == gx::bp::kCopyExecute) gx::ExecuteCopy(state, e.value, efb, &raster);
         }
         raster.Finish();
     }

@@ -92,8 +92,14 @@ struct GpRasteriser::Batch {
     bool mayHide = false;
     bool anyUntested = false;  // a triangle of a draw whose alpha compare passes every alpha
     uint64_t area = 0;         // the triangles' bounding rectangles added up, in pixels
+    // A copy's clear instead of triangles: the frame buffer's columns x0..x1 of rows y0..y1.
+    struct Clear {
+        bool on = false;
+        uint32_t x0, y0, x1, y1, color, z;
+    } clear;
     void Reset() {
         triangles.clear();
+        clear.on = false;
         area = 0;
         pipelinesUsed = 0;
         bandLo = kBands, bandHi = -1;
@@ -174,6 +180,15 @@ struct GpRasteriser::BandQueue {
     }
     uint64_t ShadeBatchBand(const Batch& batch, int band, uint64_t* hidden) const {
         if (band < batch.bandLo || band > batch.bandHi) return 0;
+        if (batch.clear.on) {
+            const Batch::Clear& c = batch.clear;
+            const uint32_t y1 = std::min(c.y1, uint32_t(band * kBandRows + kBandRows - 1));
+            for (uint32_t y = std::max(c.y0, uint32_t(band * kBandRows)); y <= y1; ++y) {
+                std::fill(owner->mColor.begin() + size_t(y) * kEfbWidth + c.x0, owner->mColor.begin() + size_t(y) * kEfbWidth + c.x1 + 1, c.color);
+                std::fill(owner->mDepth.begin() + size_t(y) * kEfbWidth + c.x0, owner->mDepth.begin() + size_t(y) * kEfbWidth + c.x1 + 1, c.z);
+            }
+            return 0;
+        }
         if (batch.mayHide) return owner->ShadeBandHiding(batch, band, hidden);
         const int top = band * kBandRows, bottom = top + kBandRows - 1;
         uint64_t written = 0;
@@ -439,15 +454,7 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
     if (mPipelineReady && (mSetupEpoch != mEpoch || state.bp != mSetupBp || state.Xf(xf::kNumColors) != mSetupXf[0] ||
                            state.Xf(xf::kNumTexGens) != mSetupXf[1]))
         mPipelineReady = false;
-    if (!mQueued) {
-        mInline = detail::Workers::Instance().Threads() <= 1;
-        if (mInline) EndWorkers();  // started at more threads before
-        if (!mQueue) {
-            mQueue = std::make_unique<BandQueue>();
-            mQueue->owner = this;
-            for (Batch& b : mQueue->slots) b.triangles.reserve(Batch::kTriangles);
-        }
-    }
+    ReadyQueue();
     int numColors = int(state.Xf(xf::kNumColors) & 3), numTexGens = int(state.Xf(xf::kNumTexGens) & 15);
     const GpVertexLayout layout = VertexLayout(state, fmt);
     if (!mTransform) mTransform = std::make_unique<TransformSetup>();
@@ -781,6 +788,35 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
     return written;
 }
 
+void GpRasteriser::ReadyQueue() {
+    if (mQueued) return;
+    mInline = detail::Workers::Instance().Threads() <= 1;
+    if (mInline) EndWorkers();  // started at more threads before
+    if (!mQueue) {
+        mQueue = std::make_unique<BandQueue>();
+        mQueue->owner = this;
+        for (Batch& b : mQueue->slots) b.triangles.reserve(Batch::kTriangles);
+    }
+}
+
+bool GpRasteriser::QueueClear(std::span<uint32_t> color, std::span<uint32_t> depth, uint32_t x, uint32_t y, uint32_t w,
+                              uint32_t h, uint32_t rgba, uint32_t z) {
+    const size_t plane = size_t(kEfbWidth) * kEfbHeight;
+    if (color.data() != mColor.data() || depth.data() != mDepth.data() || mColor.size() < plane || mDepth.size() < plane)
+        return false;
+    if (w == 0 || h == 0 || x + w > kEfbWidth || y + h > kEfbHeight) return w == 0 || h == 0;
+    ReadyQueue();
+    Publish();  // triangles queued since the copy's barrier, if any, come first
+    Batch& b = mQueue->Filling();
+    b.clear = {true, x, y, x + w - 1, y + h - 1, rgba, z};
+    b.bandLo = int(y) / kBandRows, b.bandHi = int(y + h - 1) / kBandRows;
+    b.area = uint64_t(w) * h;
+    mQueued = true;
+    Publish();
+    mPipelineReady = false;
+    return true;
+}
+
 void GpRasteriser::QueueLast() {
     Batch& b = mQueue->Filling();
     const Queued& q = b.triangles.back();
@@ -815,7 +851,7 @@ uint32_t GpRasteriser::WorkersFor(const Batch& b) {
 // is past the batch it held.
 void GpRasteriser::Publish() {
     BandQueue& q = *mQueue;
-    if (q.Filling().triangles.empty()) return;
+    if (q.Filling().triangles.empty() && !q.Filling().clear.on) return;
     const uint64_t next = q.published.fetch_add(1) + 1;
     if (mInline) {
         // One thread: the batch is shaded here and now, band by band.

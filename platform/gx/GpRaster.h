@@ -35,6 +35,10 @@ public:
     void OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::span<const uint8_t> vertices,
                 const GpState& state) override;
     void OnError(const char*, uint32_t value) override { mLastError = value; ++mErrors; }
+    // Takes a copy's clear of its own planes into its queue: each band clears its rows after the
+    // triangles queued before and before those queued after.
+    bool QueueClear(std::span<uint32_t> color, std::span<uint32_t> depth, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                    uint32_t rgba, uint32_t z) override;
     // Waits until every triangle handed over so far is in the frame buffer. Owners that feed
     // OnDraw themselves call it before they read the planes; the processor's barriers (copies,
     // draw-done) and EfbColor/EfbDepth call it.
@@ -105,6 +109,7 @@ private:
     // buffer's index of the row; false when there are none.
     bool RowSpan(const Queued& q, int y, int* lo, int* hi, size_t* rowAt) const;
     void QueueLast();  // the triangle RasteriseScreen made last in the filling batch
+    void ReadyQueue();  // the queue made, and the thread count taken while nothing is queued
     void Publish();
     void EndWorkers();  // ends the workers' standing job when it runs
     static uint32_t WorkersFor(const Batch& b);

@@ -925,6 +925,48 @@ TEST_F(RasterTest, TheFrameBufferReadAfterATokenHoldsTheDrawsBeforeIt) {
     platform::gx::SetRasterThreads(0);
 }
 
+// A copy's clear is queued with the triangles: it lands after every draw before the copy and
+// under every draw after it, on exactly its rectangle (here across band edges, on no band's
+// boundary), colour and depth, at one thread and several.
+TEST_F(RasterTest, ACopysClearLandsBetweenTheDrawsBeforeAndAfterIt) {
+    const uint32_t before = platform::gx::PackRgba(30, 60, 90, 255), after = platform::gx::PackRgba(200, 100, 0, 255);
+    const GXColor clearColour{1, 2, 3, 4};
+    const uint32_t cleared = platform::gx::PackRgba(1, 2, 3, 4), clearZ = 0x123456;
+    constexpr uint32_t kLeft = 3, kTop = 5, kWidth = 38, kHeight = 13;  // columns 3-40, rows 5-17
+    uint8_t* texels = TextureMemory(platform::gx::TextureSize(GX_TF_RGBA8, kWidth, kHeight));
+    for (uint32_t threads : {1u, 3u, 8u}) {
+        platform::gx::SetRasterThreads(threads);
+        Fill(0, 0xFFFFFF);
+        Ortho(0, 0, 64, 32);
+        Formats();
+        FlatColor();
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+        GXSetCullMode(GX_CULL_NONE);
+        Rect(0, 0, 64, 32, 0, GXColor{30, 60, 90, 255});
+        GXSetCopyClear(clearColour, clearZ);
+        GXSetTexCopySrc(kLeft, kTop, kWidth, kHeight);
+        GXSetTexCopyDst(kWidth, kHeight, GX_TF_RGBA8, GX_FALSE);
+        GXCopyTex(texels, GX_TRUE);
+        Rect(24, 0, 32, 32, 0, GXColor{200, 100, 0, 255});
+        GXDrawDone();
+        std::span<uint32_t> color = platform::gx::EfbColor(), depth = platform::gx::EfbDepth();
+        int wrong = 0;
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 64; ++x) {
+                const bool inClear = x >= kLeft && x < kLeft + kWidth && y >= kTop && y < kTop + kHeight;
+                const uint32_t want = x >= 24 && x < 32 ? after : inClear ? cleared : before;
+                const uint32_t wantZ = inClear ? clearZ : 0xFFFFFF;
+                const size_t at = size_t(y) * platform::gx::kEfbWidth + x;
+                if ((color[at] != want || depth[at] != wantZ) && wrong++ < 4)
+                    ADD_FAILURE() << threads << " threads: pixel (" << x << ", " << y << ") " << std::hex << color[at]
+                                  << " depth " << depth[at] << ", want " << want << " depth " << wantZ;
+            }
+        EXPECT_EQ(wrong, 0) << threads << " threads";
+    }
+    platform::gx::SetRasterThreads(0);
+}
+
 // Draws that follow each other with no barrier between share one set-up only while nothing it reads
 // changed: a TEV register written between two draws, and texels changed under the same registers
 // after a draw that set up but queued nothing (a rectangle of no width), show in the next draw.
