@@ -76,6 +76,8 @@ struct GpRasteriser::Queued {
 };
 
 namespace {
+// About what shading costs as much as waking a worker (pixels of triangles' rectangles).
+constexpr uint64_t kAreaAWorker = 16384;
 constexpr int kBands = int((kEfbHeight + GpRasteriser::kBandRows - 1) / GpRasteriser::kBandRows);
 }  // namespace
 
@@ -831,7 +833,13 @@ void GpRasteriser::QueueLast() {
         b.mayHide = b.mayHide || (b.anyUntested && q.d->replacesPixel);
         b.anyUntested = true;
     }
-    if (b.triangles.size() < Batch::kTriangles) return;
+    // A batch is handed over when full, or sooner once it holds a worker's share of pixels while
+    // a worker sleeps: most of the ride's pixels come in a few large triangles before a copy, and
+    // held until the copy's barrier they were shaded while the workers were still waking. Not a
+    // batch in which colours may be hidden: the triangles after would hide more of them there.
+    if (b.triangles.size() < Batch::kTriangles &&
+        (mInline || b.mayHide || b.area < kAreaAWorker || mQueue->sleepers.load() == 0))
+        return;
     Publish();
     // The draw goes on in the next batch, with its own copy of the setup.
     mPipelineReady = false;
@@ -842,7 +850,6 @@ void GpRasteriser::QueueLast() {
 // than it has bands. The skater's shadow pass (1,800 triangles over 64 x 64 pixels) woke all seven
 // workers at each of its batches for a few microseconds of shading each.
 uint32_t GpRasteriser::WorkersFor(const Batch& b) {
-    constexpr uint64_t kAreaAWorker = 16384;
     const uint64_t bands = uint64_t(std::max(b.bandHi - b.bandLo + 1, 1));
     return uint32_t(std::clamp<uint64_t>(b.area / kAreaAWorker, 1, bands));
 }
