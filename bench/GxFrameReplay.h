@@ -58,7 +58,7 @@ public:
                 continue;
             }
             raster.OnBp(e.reg, e.value, state);
-            if (e.reg == gx::bp::kCopyExecute) gx::ExecuteCopy(state, e.value, efb);
+            if (e.reg == gx::bp::kCopyExecute) gx::ExecuteCopy(state, e.value, efb, &raster);
         }
         raster.Finish();
     }
@@ -124,7 +124,8 @@ inline uint32_t FrameHash(std::span<const uint8_t> shown, const gx::Efb& efb) {
 // Replays the frame at one, two, four and eight threads, in turns of four frames each, so all
 // see the same machine load and the frames of a turn come back to back, as a running game draws
 // them. Counters: host ms a frame at each, its share of the presentation's 33.3 ms, the speed-up
-// of eight over one, and the process's context switches a frame at each; also the first frame of
+// of eight over one, the process's context switches and the pixels whose colour was hidden (not worked
+// out) a frame at each; also the first frame of
 // each eight-thread turn alone (its workers sat idle through the other turns) and the processor
 // time of a single-thread frame (the work itself, whatever else the host runs).
 inline void TimeFrame(benchmark::State& state, const FrameRecorder& frame) {
@@ -137,7 +138,7 @@ inline void TimeFrame(benchmark::State& state, const FrameRecorder& frame) {
     constexpr int kCounts = 4;
     const uint32_t kThreads[kCounts] = {1, 2, 4, 8};
     constexpr int kTurn = 4;  // frames a thread count draws in a row
-    double ms[kCounts] = {}, switches[kCounts] = {}, firstMs = 0, cpuMs = 0;
+    double ms[kCounts] = {}, switches[kCounts] = {}, hidden[kCounts] = {}, firstMs = 0, cpuMs = 0;
     uint64_t frames[kCounts] = {}, turns = 0;
     uint32_t hash[kCounts] = {};
     bool same = true;
@@ -159,9 +160,11 @@ inline void TimeFrame(benchmark::State& state, const FrameRecorder& frame) {
                 std::fill(efb.depth.begin(), efb.depth.end(), 0xFFFFFFu);
                 const double cpu = cpuNow(), cs = switchesNow();
                 const auto start = std::chrono::steady_clock::now();
+                const uint64_t hiddenBefore = raster.ColoursHidden();
                 frame.Replay(raster, efb);
                 const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
                 switches[k] += switchesNow() - cs;
+                hidden[k] += double(raster.ColoursHidden() - hiddenBefore);
                 if (k == 0) cpuMs += cpuNow() - cpu;
                 if (k == kCounts - 1 && f == 0) firstMs += took, ++turns;
                 ms[k] += took;
@@ -184,6 +187,7 @@ inline void TimeFrame(benchmark::State& state, const FrameRecorder& frame) {
         state.counters["ms_" + n] = each[k];
         state.counters["of_33ms_" + n] = each[k] / kPresentMs;
         state.counters["switches_" + n] = switches[k] / double(frames[k]);
+        state.counters["hidden_" + n] = hidden[k] / double(frames[k]);
     }
     state.counters["speed_up"] = each[0] / each[kCounts - 1];
     state.counters["ms_8_threads_first_of_turn"] = firstMs / double(turns);

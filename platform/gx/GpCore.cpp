@@ -238,7 +238,7 @@ public:
             const uint64_t ring = uint64_t(mBase - platform::os::MemoryBase());
             if (mBase && length && at < ring + mSize && ring < at + length) {
                 OnError("copy destination overlaps the command FIFO", uint32_t(at));
-            } else if (!ExecuteCopy(state, value, mEfb)) {
+            } else if (!ExecuteCopy(state, value, mEfb, mBackend.load())) {
                 OnError("copy destination outside console memory", state.bp[bp::kCopyDstAddr] << 5);
             }
             break;

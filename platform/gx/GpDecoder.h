@@ -79,6 +79,13 @@ public:
     // Waits until everything handed over so far has reached the frame buffer (a back end that
     // draws on other threads); called before the frame buffer is read from outside.
     virtual void Finish() {}
+    // A copy's clear of a rectangle of the frame buffer whose planes are `color` and `depth`: a back
+    // end that draws into those planes may take it (true) and clear in order with what it has
+    // queued; otherwise (false) the caller clears at once.
+    virtual bool QueueClear(std::span<uint32_t> /*color*/, std::span<uint32_t> /*depth*/, uint32_t /*x*/, uint32_t /*y*/,
+                            uint32_t /*w*/, uint32_t /*h*/, uint32_t /*rgba*/, uint32_t /*z*/) {
+        return false;
+    }
 };
 
 // Where the decoder's bytes come from. Read returns false when the source has no more (the end of

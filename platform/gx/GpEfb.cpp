@@ -389,7 +389,9 @@ void CopyDestination(const GpState& state, uint32_t value, uint64_t* offset, uin
     }
 }
 
-bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
+bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) { return ExecuteCopy(state, value, efb, nullptr); }
+
+bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb, IGpBackend* clearer) {
     uint32_t sx = bp::kCopyX.Get(state.bp[bp::kCopySrcTL]), sy = bp::kCopyY.Get(state.bp[bp::kCopySrcTL]);
     uint32_t w = bp::kCopyWMinus1.Get(state.bp[bp::kCopySrcWH]) + 1;
     uint32_t h = bp::kCopyHMinus1.Get(state.bp[bp::kCopySrcWH]) + 1;
@@ -446,8 +448,12 @@ bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb) {
     if (bp::kCopyClear.Get(value)) {
         uint32_t ar = state.bp[bp::kClearAR], gb = state.bp[bp::kClearGB];
         uint32_t color = PackRgba(bp::kClearLo.Get(ar), bp::kClearHi.Get(gb), bp::kClearLo.Get(gb), bp::kClearHi.Get(ar));
-        // Rows split over the workers as well: a full clear writes 2.7 MB.
-        ClearRows clear{&efb, sx, sy, w, h, color, state.bp[bp::kClearZ] & 0xFFFFFF};
+        const uint32_t z = state.bp[bp::kClearZ] & 0xFFFFFF;
+        // The rasteriser clears band by band in order with the triangles it queues after the copy,
+        // so the processor goes on with the next commands; else rows split over the workers (a
+        // full clear writes 2.7 MB).
+        if (clearer && clearer->QueueClear(efb.color, efb.depth, sx, sy, w, h, color, z)) return ok;
+        ClearRows clear{&efb, sx, sy, w, h, color, z};
         RunCopyJob(uint64_t(w) * h, int((h + ClearRows::kRows - 1) / ClearRows::kRows), ClearRows::Task, &clear);
     }
     return ok;

@@ -21,6 +21,8 @@ struct Efb {
 // texture, then clears the source rectangle when asked. Returns false (nothing written) when the
 // destination does not lie in console memory.
 bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb);
+// The same, the clear offered first to `clearer` (the back end drawing into `efb`, or null).
+bool ExecuteCopy(const GpState& state, uint32_t value, Efb& efb, IGpBackend* clearer);
 // The bytes of console memory (offset and length) the copy `value` would write.
 void CopyDestination(const GpState& state, uint32_t value, uint64_t* offset, uint64_t* length);
 

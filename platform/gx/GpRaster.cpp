@@ -76,6 +76,8 @@ struct GpRasteriser::Queued {
 };
 
 namespace {
+// About what shading costs as much as waking a worker (pixels of triangles' rectangles).
+constexpr uint64_t kAreaAWorker = 16384;
 constexpr int kBands = int((kEfbHeight + GpRasteriser::kBandRows - 1) / GpRasteriser::kBandRows);
 }  // namespace
 
@@ -92,8 +94,14 @@ struct GpRasteriser::Batch {
     bool mayHide = false;
     bool anyUntested = false;  // a triangle of a draw whose alpha compare passes every alpha
     uint64_t area = 0;         // the triangles' bounding rectangles added up, in pixels
+    // A copy's clear instead of triangles: the frame buffer's columns x0..x1 of rows y0..y1.
+    struct Clear {
+        bool on = false;
+        uint32_t x0, y0, x1, y1, color, z;
+    } clear;
     void Reset() {
         triangles.clear();
+        clear.on = false;
         area = 0;
         pipelinesUsed = 0;
         bandLo = kBands, bandHi = -1;
@@ -130,6 +138,9 @@ struct GpRasteriser::BandQueue {
     std::thread::id processor;
     std::mutex lock;
     std::condition_variable wake, progress;
+    // Texture entries taken out of the cache while triangles that may read them were queued;
+    // freed at the next barrier.
+    std::vector<TextureMap::node_type> letGo;
 
     Batch& Filling() { return slots[published.load(std::memory_order_relaxed) % kSlots]; }
     uint64_t SlowestBand() const {
@@ -171,6 +182,15 @@ struct GpRasteriser::BandQueue {
     }
     uint64_t ShadeBatchBand(const Batch& batch, int band, uint64_t* hidden) const {
         if (band < batch.bandLo || band > batch.bandHi) return 0;
+        if (batch.clear.on) {
+            const Batch::Clear& c = batch.clear;
+            const uint32_t y1 = std::min(c.y1, uint32_t(band * kBandRows + kBandRows - 1));
+            for (uint32_t y = std::max(c.y0, uint32_t(band * kBandRows)); y <= y1; ++y) {
+                std::fill(owner->mColor.begin() + size_t(y) * kEfbWidth + c.x0, owner->mColor.begin() + size_t(y) * kEfbWidth + c.x1 + 1, c.color);
+                std::fill(owner->mDepth.begin() + size_t(y) * kEfbWidth + c.x0, owner->mDepth.begin() + size_t(y) * kEfbWidth + c.x1 + 1, c.z);
+            }
+            return 0;
+        }
         if (batch.mayHide) return owner->ShadeBandHiding(batch, band, hidden);
         const int top = band * kBandRows, bottom = top + kBandRows - 1;
         uint64_t written = 0;
@@ -301,34 +321,33 @@ constexpr size_t kTextureCacheBytes = size_t(256) << 20;
 
 }  // namespace
 
+GpRasteriser::TextureMap::iterator GpRasteriser::LetGo(TextureMap::iterator entry) {
+    mTextureBytes -= entry->second.bytes;
+    if (!mQueued) return mTextures.erase(entry);
+    auto next = std::next(entry);
+    mQueue->letGo.push_back(mTextures.extract(entry));
+    return next;
+}
+
 void GpRasteriser::NewTextureEpoch() {
     ++mEpoch;
     if (mTextureBytes <= kTextureCacheBytes) return;
-    for (auto it = mTextures.begin(); it != mTextures.end();) {
-        if (it->second.checked + 1 < mEpoch) {
-            mTextureBytes -= it->second.bytes;
-            it = mTextures.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    for (auto it = mTextures.begin(); it != mTextures.end();) it = it->second.checked + 1 < mEpoch ? LetGo(it) : std::next(it);
 }
 
 void GpRasteriser::DropTexturesIn(uint64_t begin, uint64_t end) {
-    for (auto it = mTextures.begin(); it != mTextures.end();) {
-        if (it->second.begin < end && begin < it->second.end) {
-            mTextureBytes -= it->second.bytes;
-            it = mTextures.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    for (auto it = mTextures.begin(); it != mTextures.end();)
+        it = it->second.begin < end && begin < it->second.end ? LetGo(it) : std::next(it);
 }
 
 void GpRasteriser::OnBp(uint8_t reg, uint32_t value, const GpState& state) {
+    // Palette loads and invalidations are no barrier: the texture entries they make the next draws
+    // replace are kept for the triangles queued before, which shade on while the processor goes on.
+    // Nor are tokens: shading reads no console memory, so a CPU that reuses what the processor has
+    // read once a token passed changes nothing queued, and it reads the frame buffer only through
+    // a copy (itself a barrier) or EfbColor/EfbDepth, which finish first.
     switch (reg) {
-    case bp::kTlutLoad: case bp::kInvalidateTex: case bp::kCopyExecute: case bp::kDrawDone: case bp::kToken:
-    case bp::kTokenInt: Finish(); break;
+    case bp::kCopyExecute: case bp::kDrawDone: Finish(); break;
     default: break;
     }
     switch (reg) {
@@ -390,17 +409,17 @@ const GpRasteriser::Texture& GpRasteriser::TextureOf(int map, const GpState& s) 
     }
     uint64_t hash = HashBytes(platform::os::MemoryBase() + (total ? address : 0), size_t(total),
                               HashBytes(palette.data(), palette.size(), 0));
-    CachedTexture& entry = found != mTextures.end() ? found->second : mTextures[key];
-    if (found != mTextures.end() && entry.hash == hash) {
+    if (found != mTextures.end() && found->second.hash == hash) {
+        CachedTexture& entry = found->second;
         entry.checked = mEpoch;
         if (!entry.texture.valid && address != 0 && address < memSize)
             OnError("texture outside console memory or of an unknown format", uint32_t(address));
         return entry.texture;
     }
-    // New, or its bytes changed: decode. No queued triangle reads an entry not yet checked in
-    // this epoch, so it can be replaced in place.
-    mTextureBytes -= entry.bytes;
-    entry = CachedTexture{};
+    // New, or its bytes changed: decoded into a new entry, as triangles queued in an earlier
+    // epoch may still read the old one.
+    if (found != mTextures.end()) LetGo(found);
+    CachedTexture& entry = mTextures[key];
     entry.hash = hash, entry.begin = address, entry.end = address + total, entry.checked = mEpoch;
     Texture& t = entry.texture;
     ++mTexturesDecoded;
@@ -437,15 +456,7 @@ void GpRasteriser::OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::s
     if (mPipelineReady && (mSetupEpoch != mEpoch || state.bp != mSetupBp || state.Xf(xf::kNumColors) != mSetupXf[0] ||
                            state.Xf(xf::kNumTexGens) != mSetupXf[1]))
         mPipelineReady = false;
-    if (!mQueued) {
-        mInline = detail::Workers::Instance().Threads() <= 1;
-        if (mInline) EndWorkers();  // started at more threads before
-        if (!mQueue) {
-            mQueue = std::make_unique<BandQueue>();
-            mQueue->owner = this;
-            for (Batch& b : mQueue->slots) b.triangles.reserve(Batch::kTriangles);
-        }
-    }
+    ReadyQueue();
     int numColors = int(state.Xf(xf::kNumColors) & 3), numTexGens = int(state.Xf(xf::kNumTexGens) & 15);
     const GpVertexLayout layout = VertexLayout(state, fmt);
     if (!mTransform) mTransform = std::make_unique<TransformSetup>();
@@ -779,6 +790,35 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
     return written;
 }
 
+void GpRasteriser::ReadyQueue() {
+    if (mQueued) return;
+    mInline = detail::Workers::Instance().Threads() <= 1;
+    if (mInline) EndWorkers();  // started at more threads before
+    if (!mQueue) {
+        mQueue = std::make_unique<BandQueue>();
+        mQueue->owner = this;
+        for (Batch& b : mQueue->slots) b.triangles.reserve(Batch::kTriangles);
+    }
+}
+
+bool GpRasteriser::QueueClear(std::span<uint32_t> color, std::span<uint32_t> depth, uint32_t x, uint32_t y, uint32_t w,
+                              uint32_t h, uint32_t rgba, uint32_t z) {
+    const size_t plane = size_t(kEfbWidth) * kEfbHeight;
+    if (color.data() != mColor.data() || depth.data() != mDepth.data() || mColor.size() < plane || mDepth.size() < plane)
+        return false;
+    if (w == 0 || h == 0 || x + w > kEfbWidth || y + h > kEfbHeight) return w == 0 || h == 0;
+    ReadyQueue();
+    Publish();  // triangles queued since the copy's barrier, if any, come first
+    Batch& b = mQueue->Filling();
+    b.clear = {true, x, y, x + w - 1, y + h - 1, rgba, z};
+    b.bandLo = int(y) / kBandRows, b.bandHi = int(y + h - 1) / kBandRows;
+    b.area = uint64_t(w) * h;
+    mQueued = true;
+    Publish();
+    mPipelineReady = false;
+    return true;
+}
+
 void GpRasteriser::QueueLast() {
     Batch& b = mQueue->Filling();
     const Queued& q = b.triangles.back();
@@ -793,7 +833,13 @@ void GpRasteriser::QueueLast() {
         b.mayHide = b.mayHide || (b.anyUntested && q.d->replacesPixel);
         b.anyUntested = true;
     }
-    if (b.triangles.size() < Batch::kTriangles) return;
+    // A batch is handed over when full, or sooner once it holds a worker's share of pixels while
+    // a worker sleeps: most of the ride's pixels come in a few large triangles before a copy, and
+    // held until the copy's barrier they were shaded while the workers were still waking. Not a
+    // batch in which colours may be hidden: the triangles after would hide more of them there.
+    if (b.triangles.size() < Batch::kTriangles &&
+        (mInline || b.mayHide || b.area < kAreaAWorker || mQueue->sleepers.load() == 0))
+        return;
     Publish();
     // The draw goes on in the next batch, with its own copy of the setup.
     mPipelineReady = false;
@@ -804,7 +850,6 @@ void GpRasteriser::QueueLast() {
 // than it has bands. The skater's shadow pass (1,800 triangles over 64 x 64 pixels) woke all seven
 // workers at each of its batches for a few microseconds of shading each.
 uint32_t GpRasteriser::WorkersFor(const Batch& b) {
-    constexpr uint64_t kAreaAWorker = 16384;
     const uint64_t bands = uint64_t(std::max(b.bandHi - b.bandLo + 1, 1));
     return uint32_t(std::clamp<uint64_t>(b.area / kAreaAWorker, 1, bands));
 }
@@ -813,7 +858,7 @@ uint32_t GpRasteriser::WorkersFor(const Batch& b) {
 // is past the batch it held.
 void GpRasteriser::Publish() {
     BandQueue& q = *mQueue;
-    if (q.Filling().triangles.empty()) return;
+    if (q.Filling().triangles.empty() && !q.Filling().clear.on) return;
     const uint64_t next = q.published.fetch_add(1) + 1;
     if (mInline) {
         // One thread: the batch is shaded here and now, band by band.
@@ -849,6 +894,7 @@ void GpRasteriser::Finish() {
         mPixelsWritten += std::exchange(b.written, 0);
         mColoursHidden += std::exchange(b.hidden, 0);
     }
+    q.letGo.clear();
     mQueued = false;
     mPipelineReady = false;
 }

@@ -35,9 +35,13 @@ public:
     void OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::span<const uint8_t> vertices,
                 const GpState& state) override;
     void OnError(const char*, uint32_t value) override { mLastError = value; ++mErrors; }
+    // Takes a copy's clear of its own planes into its queue: each band clears its rows after the
+    // triangles queued before and before those queued after.
+    bool QueueClear(std::span<uint32_t> color, std::span<uint32_t> depth, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                    uint32_t rgba, uint32_t z) override;
     // Waits until every triangle handed over so far is in the frame buffer. Owners that feed
     // OnDraw themselves call it before they read the planes; the processor's barriers (copies,
-    // draw-done, tokens, palette loads, invalidations) and EfbColor/EfbDepth call it.
+    // draw-done) and EfbColor/EfbDepth call it.
     void Finish() override;
 
     // Pixels that passed every test and reached the frame buffer since construction.
@@ -78,8 +82,8 @@ private:
     // Decoded textures, found by their registers and kept while their texels and palette are
     // unchanged: an entry is trusted within the epoch it was last checked in, and checked
     // against a hash of its bytes at its first use after an invalidation, a palette load or a
-    // copy (each starts a new epoch). Entries are only dropped or replaced between epochs, when
-    // no queued triangle can still read them.
+    // copy (each starts a new epoch). An entry dropped or replaced while triangles are queued is
+    // kept aside until the next Finish: they may still read it.
     struct CachedTexture {
         Texture texture;
         uint64_t hash = 0;
@@ -87,9 +91,13 @@ private:
         uint32_t checked = 0;         // epoch of the last check
         size_t bytes = 0;             // decoded size
     };
+    using TextureMap = std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>, CachedTexture>;
     const Texture& TextureOf(int map, const GpState& state);
     void NewTextureEpoch();
     void DropTexturesIn(uint64_t begin, uint64_t end);
+    // Takes the entry out of the cache; while triangles are queued its node is kept (at the same
+    // address, so their set-ups' texture pointers hold) until the next Finish.
+    TextureMap::iterator LetGo(TextureMap::iterator entry);
     void DrawTriangle(const Vertex& a, const Vertex& b, const Vertex& c, const GpState& state, bool cull);
     void ClipAndDraw(const Vertex& a, const Vertex& b, const Vertex& c, const GpState& state, bool cull);
     void RasteriseScreen(const Vertex* v[3], const float sx[3], const float sy[3], const float sz[3],
@@ -101,13 +109,14 @@ private:
     // buffer's index of the row; false when there are none.
     bool RowSpan(const Queued& q, int y, int* lo, int* hi, size_t* rowAt) const;
     void QueueLast();  // the triangle RasteriseScreen made last in the filling batch
+    void ReadyQueue();  // the queue made, and the thread count taken while nothing is queued
     void Publish();
     void EndWorkers();  // ends the workers' standing job when it runs
     static uint32_t WorkersFor(const Batch& b);
     Pipeline* NewPipeline(Batch& b);
 
     std::span<uint32_t> mColor, mDepth;
-    std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t>, CachedTexture> mTextures;
+    TextureMap mTextures;
     uint32_t mEpoch = 1;
     size_t mTextureBytes = 0;
     std::vector<uint8_t> mTlut[8];   // palettes loaded into the texture memory's lookup slots

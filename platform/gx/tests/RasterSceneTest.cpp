@@ -12,6 +12,7 @@
 
 #include <xmmintrin.h>
 
+#include "platform/gx/GpCore.h"
 #include "platform/gx/GpShadeRun.h"
 #include "platform/gx/GpTextureSampling.h"
 #include "platform/gx/GpWorkers.h"
@@ -854,6 +855,116 @@ TEST_F(RasterTest, KeptTexturesFollowTheirTexelsAndPalettes) {
     GXSetTexCopyDst(kSize, kSize, GX_TF_RGBA8, GX_FALSE);
     GXCopyTex(texels, GX_FALSE);
     EXPECT_EQ(draw(), platform::gx::PackRgba(10, 20, 30, 255)) << "a texture copy into the texels";
+}
+
+// A palette load waits for no queued triangle: the draw after it decodes the texture under the same
+// registers again, while the triangles of the draw before, still queued, read the texels they were
+// set up with. Two palettes in turn into one slot, a draw after each, at one thread and several.
+TEST_F(RasterTest, APaletteLoadedBetweenDrawsLeavesTheEarlierDrawItsTexels) {
+    constexpr uint32_t kSize = 8;
+    const uint32_t indexBytes = platform::gx::TextureSize(GX_TF_C8, kSize, kSize);
+    uint8_t* indices = TextureMemory(indexBytes);
+    std::fill_n(indices, indexBytes, uint8_t(3));
+    const uint16_t colours[3] = {0x001F, 0xF800, 0x07E0};  // blue, red, green in RGB565
+    uint8_t* palettes[3];
+    for (int p = 0; p < 3; ++p) {
+        palettes[p] = TextureMemory(256 * 2);
+        for (int i = 0; i < 256; ++i) palettes[p][2 * i] = uint8_t(colours[p] >> 8), palettes[p][2 * i + 1] = uint8_t(colours[p]);
+    }
+    const uint32_t want[3] = {platform::gx::PackRgba(0, 0, 255, 255), platform::gx::PackRgba(255, 0, 0, 255),
+                              platform::gx::PackRgba(0, 255, 0, 255)};
+    for (uint32_t threads : {1u, 3u, 8u}) {
+        platform::gx::SetRasterThreads(threads);
+        Fill(0, 0xFFFFFF);
+        Ortho(0, 0, 48, 16);
+        Formats();
+        TextureReplace();
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+        GXSetCullMode(GX_CULL_NONE);
+        GXTexObj obj;
+        GXInitTexObjCI(&obj, indices, kSize, kSize, GX_TF_C8, GX_CLAMP, GX_CLAMP, GX_FALSE, 0);
+        GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        const uint64_t decoded = raster.TexturesDecoded();
+        for (int p = 0; p < 3; ++p) {
+            GXTlutObj tlut;
+            GXInitTlutObj(&tlut, palettes[p], GX_TL_RGB565, 256);
+            GXLoadTlut(&tlut, 0);
+            GXLoadTexObj(&obj, GX_TEXMAP0);
+            Rect(float(16 * p), 0, float(16 * p + 16), 16, 0, kWhite);
+        }
+        for (int p = 0; p < 3; ++p)
+            EXPECT_EQ(Pixel(uint32_t(16 * p + 5), 7), want[p]) << threads << " threads, draw " << p;
+        EXPECT_EQ(raster.TexturesDecoded(), decoded + 3) << threads << " threads";
+    }
+    platform::gx::SetRasterThreads(0);
+}
+
+// A token does not wait for the triangles before it: the processor passes it with them still
+// queued, and a reader of the frame buffer after it sees every one of them.
+TEST_F(RasterTest, TheFrameBufferReadAfterATokenHoldsTheDrawsBeforeIt) {
+    for (uint32_t threads : {1u, 4u}) {
+        platform::gx::SetRasterThreads(threads);
+        Fill(0, 0xFFFFFF);
+        Ortho(0, 0, 64, 64);
+        Formats();
+        FlatColor();
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+        GXSetCullMode(GX_CULL_NONE);
+        for (int i = 0; i < 16; ++i) Rect(float(4 * i), 0, float(4 * i + 4), 64, 0, GXColor{uint8_t(10 * i), 50, 90, 255});
+        const uint16_t token = uint16_t(0x4400 + threads);
+        GXSetDrawSync(token);
+        GXFlush();
+        while (platform::gx::detail::TokenWritten() != token) OSYieldThread();
+        std::span<uint32_t> efb = platform::gx::EfbColor();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(efb[63 * platform::gx::kEfbWidth + size_t(4 * i + 2)], platform::gx::PackRgba(uint8_t(10 * i), 50, 90, 255))
+                << threads << " threads, rectangle " << i;
+    }
+    platform::gx::SetRasterThreads(0);
+}
+
+// A copy's clear is queued with the triangles: it lands after every draw before the copy and
+// under every draw after it, on exactly its rectangle (here across band edges, on no band's
+// boundary), colour and depth, at one thread and several.
+TEST_F(RasterTest, ACopysClearLandsBetweenTheDrawsBeforeAndAfterIt) {
+    const uint32_t before = platform::gx::PackRgba(30, 60, 90, 255), after = platform::gx::PackRgba(200, 100, 0, 255);
+    const GXColor clearColour{1, 2, 3, 4};
+    const uint32_t cleared = platform::gx::PackRgba(1, 2, 3, 4), clearZ = 0x123456;
+    constexpr uint32_t kLeft = 3, kTop = 5, kWidth = 38, kHeight = 13;  // columns 3-40, rows 5-17
+    uint8_t* texels = TextureMemory(platform::gx::TextureSize(GX_TF_RGBA8, kWidth, kHeight));
+    for (uint32_t threads : {1u, 3u, 8u}) {
+        platform::gx::SetRasterThreads(threads);
+        Fill(0, 0xFFFFFF);
+        Ortho(0, 0, 64, 32);
+        Formats();
+        FlatColor();
+        GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+        GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+        GXSetCullMode(GX_CULL_NONE);
+        Rect(0, 0, 64, 32, 0, GXColor{30, 60, 90, 255});
+        GXSetCopyClear(clearColour, clearZ);
+        GXSetTexCopySrc(kLeft, kTop, kWidth, kHeight);
+        GXSetTexCopyDst(kWidth, kHeight, GX_TF_RGBA8, GX_FALSE);
+        GXCopyTex(texels, GX_TRUE);
+        Rect(24, 0, 32, 32, 0, GXColor{200, 100, 0, 255});
+        GXDrawDone();
+        std::span<uint32_t> color = platform::gx::EfbColor(), depth = platform::gx::EfbDepth();
+        int wrong = 0;
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 64; ++x) {
+                const bool inClear = x >= kLeft && x < kLeft + kWidth && y >= kTop && y < kTop + kHeight;
+                const uint32_t want = x >= 24 && x < 32 ? after : inClear ? cleared : before;
+                const uint32_t wantZ = inClear ? clearZ : 0xFFFFFF;
+                const size_t at = size_t(y) * platform::gx::kEfbWidth + x;
+                if ((color[at] != want || depth[at] != wantZ) && wrong++ < 4)
+                    ADD_FAILURE() << threads << " threads: pixel (" << x << ", " << y << ") " << std::hex << color[at]
+                                  << " depth " << depth[at] << ", want " << want << " depth " << wantZ;
+            }
+        EXPECT_EQ(wrong, 0) << threads << " threads";
+    }
+    platform::gx::SetRasterThreads(0);
 }
 
 // Draws that follow each other with no barrier between share one set-up only while nothing it reads
