@@ -431,9 +431,8 @@ TEST_F(CorvaloWindowInput, SpaceAndArrowsReachPlayerZerosActionsWithinThreeFrame
         {"Right", "desktop key right down", "player 0 NunchuckTurn 0.85"},
         {"Left", "desktop key left down", "player 0 NunchuckTurn -0.85"},
     };
-    // Each key is held until the action shows: a press held a set time spans as few frames as a
-    // slow host runs in it, and the stick, a level, is read once a frame, so a key that went down
-    // and up between two reads never moves it.
+    // Each key is held until the action shows, so that the frame the action shows at is measured
+    // from the press, whatever the host's speed.
     uint32_t from = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.key);
