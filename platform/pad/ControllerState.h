@@ -102,6 +102,18 @@ struct State {
     std::vector<RecordedCommand> commands;
     // Live changes (a person at the desktop host) still to reach a report, per Remote channel.
     std::array<std::deque<ScriptEvent>, kRemoteChannels> live;
+    // Per Remote channel, the reports that matter for whether a read has seen a live change.
+    struct LiveSeen {
+        int64_t read = 0;                  // the newest report a read has handed out
+        std::array<int64_t, 16> button{};  // the report of each button's last live change
+        int64_t stick = 0;                 // the report of the stick's last live change
+        // Stick values waiting for a read to see the one before: at most a turn (the stick came
+        // back from it) and the newest value.
+        std::array<KPADVec2D, 2> stickWaiting{};
+        size_t stickWaitingCount = 0;
+        bool stickTurn = false;  // stickWaiting[0] is a turn
+    };
+    std::array<LiveSeen, kRemoteChannels> liveSeen{};
     uint32_t liveDropped = 0;
     std::array<bool, WPAD_MAX_CONTROLLERS> motorOn{};  // as the game last set each Remote's motor
 };

@@ -267,30 +267,132 @@ void PushLocked(Remote& r, const KPADStatus& sample) {
     r.ringHead = (r.ringHead + 1) % KPAD_MAX_READ_BUFS;
 }
 
-// The live events that fit into this report: they stop before one that would undo a press or a
-// release of this same report, which waits for the next.
+// Whether the stick moving from `from` to `to` only goes further the way it is pushed, on both
+// axes (from the middle, any way is further).
+bool PushesFurther(KPADVec2D from, KPADVec2D to) {
+    const auto further = [](float f, float t) { return f == 0 || (f > 0 ? t >= f : t <= f); };
+    return further(from.x, to.x) && further(from.y, to.y);
+}
+
+void SetLiveStick(State::LiveSeen& seen, Remote& r, KPADVec2D v, int64_t sample) {
+    if (r.stick.x != v.x || r.stick.y != v.y) seen.stick = sample;
+    r.stick = v;
+}
+
+// A live stick value. Pushed further it goes at once; coming back while no read has seen the push,
+// it waits. Of the values that wait only a turn and the newest stay, so a tap shows for one read
+// and the way back lags by a read or two at most, never by a backlog.
+void OfferLiveStick(State::LiveSeen& seen, Remote& r, KPADVec2D v, int64_t sample) {
+    std::array<KPADVec2D, 2>& w = seen.stickWaiting;
+    switch (seen.stickWaitingCount) {
+    case 0:
+        if (seen.stick > seen.read && !PushesFurther(r.stick, v)) {
+            w[0] = v;
+            seen.stickWaitingCount = 1;
+            seen.stickTurn = false;
+        } else {
+            SetLiveStick(seen, r, v, sample);
+        }
+        break;
+    case 1:
+        if (PushesFurther(w[0], v)) {
+            w[0] = v;  // out again: the stick turns there
+            seen.stickTurn = true;
+        } else if (seen.stickTurn) {
+            w[1] = v;
+            seen.stickWaitingCount = 2;
+        } else {
+            w[0] = v;  // still on its way back
+        }
+        break;
+    default:
+        if (PushesFurther(w[0], v)) {
+            w[0] = v;  // beyond the turn: that is the turn now
+            seen.stickWaitingCount = 1;
+        } else {
+            w[1] = v;
+        }
+        break;
+    }
+}
+
+// The live events that reach this report. The game reads a channel once a frame, or much less
+// often when it runs slowly, and takes the newest report's buttons and stick, so a button change
+// that would undo one no read has handed out yet waits, and so does every later change of the
+// same button: a key that went down since the last read is held in the next even if it is up
+// again, and let go in the one after. The stick waits the same way (OfferLiveStick). Everything
+// else goes on in order.
 void ApplyLiveLocked(State& s, int32_t chan, int64_t sample) {
     if (chan >= kRemoteChannels) return;
     std::deque<ScriptEvent>& queue = s.live[size_t(chan)];
-    uint32_t pressed = 0, released = 0;
-    while (!queue.empty()) {
-        const ScriptEvent& e = queue.front();
-        if (e.op == ScriptOp::Press && (e.value & released)) break;
-        if (e.op == ScriptOp::Release && (e.value & pressed)) break;
-        if (e.op == ScriptOp::Press) pressed |= e.value;
-        if (e.op == ScriptOp::Release) released |= e.value;
-        if (e.op == ScriptOp::Acc) {
+    State::LiveSeen& seen = s.liveSeen[size_t(chan)];
+    Remote& r = s.remotes[size_t(chan)];
+    if (seen.stickWaitingCount > 0 && seen.stick <= seen.read) {
+        SetLiveStick(seen, r, seen.stickWaiting[0], sample);
+        seen.stickWaiting[0] = seen.stickWaiting[1];
+        seen.stickWaitingCount -= 1;
+        seen.stickTurn = false;
+    }
+    if (queue.empty()) return;
+    std::deque<ScriptEvent> waiting;
+    uint32_t waitingButtons = 0;
+    for (ScriptEvent& e : queue) {
+        if (e.op == ScriptOp::Press || e.op == ScriptOp::Release) {
+            const uint32_t changes = (e.op == ScriptOp::Press ? ~r.hold : r.hold) & e.value & 0xFFFFu;
+            bool unseen = false;
+            for (int bit = 0; bit < 16; ++bit)
+                if ((changes >> bit & 1) && seen.button[size_t(bit)] > seen.read) unseen = true;
+            if (unseen || (e.value & waitingButtons)) {
+                waitingButtons |= e.value;
+                // A release and a press again of a button may wait; a further change undoes the
+                // last of them, so taps between two reads count as one and never build a backlog.
+                size_t same = 0, last = 0;
+                for (size_t i = 0; i < waiting.size(); ++i)
+                    if ((waiting[i].op == ScriptOp::Press || waiting[i].op == ScriptOp::Release) &&
+                        (waiting[i].value & e.value)) {
+                        ++same;
+                        last = i;
+                    }
+                if (same >= 2 && waiting[last].value == e.value && waiting[last].op != e.op)
+                    waiting.erase(waiting.begin() + std::ptrdiff_t(last));
+                else
+                    waiting.push_back(std::move(e));
+                continue;
+            }
+            for (int bit = 0; bit < 16; ++bit)
+                if (changes >> bit & 1) seen.button[size_t(bit)] = sample;
+            ApplyRemoteEventLocked(s, chan, e, sample);
+        } else if (e.op == ScriptOp::Stick) {
+            OfferLiveStick(seen, r, {e.numbers[0], e.numbers[1]}, sample);
+        } else if (e.op == ScriptOp::Acc) {
             // Live samples follow those still playing (a gesture), rather than cutting them off.
-            std::deque<KPADVec3D>& acc = s.remotes[size_t(chan)].accQueue;
+            std::deque<KPADVec3D>& acc = r.accQueue;
             for (size_t i = 0; i + 2 < e.numbers.size() && acc.size() < kLiveAccSamples; i += 3)
                 acc.push_back({e.numbers[i], e.numbers[i + 1], e.numbers[i + 2]});
             if (e.value == kAccStream)
                 while (acc.size() > kLiveStreamSamples) acc.pop_front();
         } else {
+            if (e.op == ScriptOp::Connect || e.op == ScriptOp::Disconnect) {
+                // A controller pulled or plugged in holds nothing: what waited to be read goes.
+                std::erase_if(waiting, [](const ScriptEvent& w) {
+                    return w.op == ScriptOp::Press || w.op == ScriptOp::Release;
+                });
+                waitingButtons = 0;
+                r.hold = 0;
+                r.stick = {0, 0};
+                const int64_t read = seen.read;
+                seen = State::LiveSeen{};
+                seen.read = read;
+            }
             ApplyRemoteEventLocked(s, chan, e, sample);
         }
-        queue.pop_front();
     }
+    queue = std::move(waiting);
+}
+
+// A read of channel `chan` has handed out the reports up to `report`.
+void SeenLocked(State& s, int32_t chan, int64_t report) {
+    if (chan < kRemoteChannels) s.liveSeen[size_t(chan)].read = std::max(s.liveSeen[size_t(chan)].read, report);
 }
 
 void SampleRemoteLocked(State& s, int32_t chan, int64_t sample) {
@@ -464,6 +566,7 @@ void StartSamplingLocked(State& s) {
 void InstallLocked(State& s, ControllerScript script, bool scripted) {
     s.script = std::move(script);
     for (auto& queue : s.live) queue.clear();
+    s.liveSeen = {};
     StartStateLocked(s, scripted);
     s.start = OSGetTime();
     s.haveStart = true;
@@ -563,6 +666,7 @@ void Reset() {
     ++s.generation;
     for (Remote& r : s.remotes) r = Remote{};
     for (auto& queue : s.live) queue.clear();
+    s.liveSeen = {};
     s.script = ControllerScript{};
     StartStateLocked(s, false);
     s.haveStart = false;
@@ -654,6 +758,7 @@ int32_t KPADRead(int32_t chan, KPADStatus* samples, uint32_t length) {
     }
     oldest.trig |= r.lostTrig;
     oldest.release |= r.lostRelease;
+    SeenLocked(s, chan, s.lastSample - int64_t(held));
     r.unread = held;
     r.lostTrig = r.lostRelease = 0;
     return int32_t(n);
@@ -777,6 +882,7 @@ void WPADRead(int32_t chan, void* status) {
     const Remote& r = s.remotes[size_t(chan)];
     const int64_t shown = s.lastSample - ReportsAfterLocked(s, instant);
     WPADBLStatus raw = shown == s.lastSample || shown < 1 ? r.raw : r.rawHistory[size_t(shown % KPAD_MAX_READ_BUFS)];
+    if (shown >= 1) SeenLocked(s, chan, shown);
     if (s.libraryState != WPAD_STATE_SETUP || !r.connected) {
         raw = WPADBLStatus{};
         raw.dev = uint8_t(WPAD_DEV_NOT_FOUND);

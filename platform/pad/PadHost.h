@@ -26,9 +26,13 @@ void UseIdleControllers();
 void UseLiveSource();
 // Queues a change of a Remote channel (0-3) for the next report: an event of a script line
 // without its time (connect, disconnect, press, release, acc, stick, pointer, pointer-off...).
-// A press and a release of one button never fall into one report: the later one and all
-// behind it wait for the next, so an edge shorter than a report is still seen. At most
-// kLiveQueueCapacity wait per channel; past that the event is dropped and false returned.
+// A change is seen by a read: a press or a release of a button whose last change no read
+// (KPADRead, WPADRead) has handed out yet waits, and every later change of that button with it,
+// so a tap between two of the game's reads is held in the next and let go in the one after (taps
+// beyond a release and a press again merge); a stick coming back before its push was read waits
+// the same way (only a turn and the newest value kept). A connect or disconnect lets go of what
+// waits. At most kLiveQueueCapacity wait per channel; past that the event is dropped and false
+// returned.
 inline constexpr size_t kLiveQueueCapacity = 512;
 // A live `acc` change is played after the samples still to come rather than replacing them (so a
 // tilt does not cut a gesture off); at most this many wait (10 s of reports).

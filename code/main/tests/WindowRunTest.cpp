@@ -431,9 +431,8 @@ TEST_F(CorvaloWindowInput, SpaceAndArrowsReachPlayerZerosActionsWithinThreeFrame
         {"Right", "desktop key right down", "player 0 NunchuckTurn 0.85"},
         {"Left", "desktop key left down", "player 0 NunchuckTurn -0.85"},
     };
-    // Each key is held until the action shows: a press held a set time spans as few frames as a
-    // slow host runs in it, and the stick, a level, is read once a frame, so a key that went down
-    // and up between two reads never moves it.
+    // Each key is held until the action shows, so that the frame the action shows at is measured
+    // from the press, whatever the host's speed.
     uint32_t from = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.key);
@@ -449,6 +448,24 @@ TEST_F(CorvaloWindowInput, SpaceAndArrowsReachPlayerZerosActionsWithinThreeFrame
         EXPECT_LE(acted - pressed, 3) << "frames from the key to the action";
         if (acted > 0) from = uint32_t(acted);
     }
+    // Down and up at once, between two of the game's reads: the next read still sees the stick out.
+    const auto rightUps = [&](const std::vector<TraceLine>& trace) {
+        std::vector<int64_t> frames;
+        for (const TraceLine& t : trace)
+            if (t.rest == "desktop key right up") frames.push_back(t.frame);
+        return frames;
+    };
+    const size_t upsBefore = rightUps(ReadTrace(dir / "trace.txt")).size();
+    Shell(display.Name(), "xdotool windowfocus --sync " + id + " keydown --delay 0 Right keyup --delay 0 Right");
+    int64_t tapped = -1, turned = -1;
+    EXPECT_TRUE(WaitUntil(20, [&] {
+        const std::vector<TraceLine> trace = ReadTrace(dir / "trace.txt");
+        const std::vector<int64_t> ups = rightUps(trace);
+        tapped = ups.size() > upsBefore ? ups[upsBefore] : -1;
+        turned = tapped < 0 ? -1 : FrameOf(trace, "player 0 NunchuckTurn 0.85", uint32_t(tapped));
+        return turned >= 0;
+    })) << Read(dir / "trace.txt");
+    EXPECT_LE(turned - tapped, 3) << "frames from the tap to the turn";
     run.Interrupt();
     EXPECT_EQ(run.Wait(60), 0) << "asked to stop, the run ends cleanly: " << Read(dir / "err.txt");
     const std::string log = Read(dir / "log.txt");

@@ -1,5 +1,5 @@
-// The live source: what the person does reaches the Remote channels' reports, an edge shorter
-// than a report is still seen, focus loss and a pulled pad let go of what they held, pads 1-3
+// The live source: what the person does reaches the Remote channels' reports, a change between
+// two reads is still seen by a read, focus loss and a pulled pad let go of what they held, pads 1-3
 // come and go as channels 1-3, and a board stood in for by keys or a stick holds channel 3.
 #include <gtest/gtest.h>
 
@@ -84,36 +84,132 @@ TEST_F(LiveSource, KeysDriveChannelZerosRemoteWithNunchuk) {
 }
 
 TEST_F(LiveSource, APressAndReleaseWithinOneReportAreBothSeen) {
+    live->Key(SDL_SCANCODE_SPACE, true);
+    live->Key(SDL_SCANCODE_SPACE, false);
+    Reports(1);
+    std::vector<KPADStatus> s = Read(0);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].trig, WPAD_BUTTON_B);
+    EXPECT_EQ(s[0].hold, WPAD_BUTTON_B);
+    Reports(1);
+    s = Read(0);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].release, WPAD_BUTTON_B);
+}
+
+// The game reads a channel every few reports (many, when it runs slowly) and takes the buttons and
+// the stick of the newest report it gets: whatever a person did between two reads must show there.
+TEST_F(LiveSource, EveryChangeBetweenTwoReadsReachesARead) {
+    using Act = void (*)(LiveInput&);
+    struct Look {
+        Act act;  // what the person does before the reports; null: nothing
+        uint32_t hold;  // the newest report's, at the read after them
+        float stickX;
+    };
     struct Case {
         const char* name;
-        std::vector<std::pair<int32_t, bool>> keys;  // given between two reports
-        std::vector<uint32_t> trig, release;         // per report after
+        int reports;  // between two reads
+        std::vector<Look> looks;
     };
     const std::vector<Case> cases = {
-        {"tap", {{SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_SPACE, false}}, {WPAD_BUTTON_B, 0}, {0, WPAD_BUTTON_B}},
-        {"double tap",
-         {{SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_SPACE, false}, {SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_SPACE, false}},
-         {WPAD_BUTTON_B, 0, WPAD_BUTTON_B, 0},
-         {0, WPAD_BUTTON_B, 0, WPAD_BUTTON_B}},
-        {"two buttons at once",
-         {{SDL_SCANCODE_SPACE, true}, {SDL_SCANCODE_RETURN, true}, {SDL_SCANCODE_SPACE, false}},
-         {WPAD_BUTTON_B | WPAD_BUTTON_A, 0},
-         {0, WPAD_BUTTON_B}},
+        {"a tap", 4, {{[](LiveInput& l) { l.Key(SDL_SCANCODE_SPACE, true), l.Key(SDL_SCANCODE_SPACE, false); },
+                       WPAD_BUTTON_B, 0},
+                      {nullptr, 0, 0}}},
+        {"three taps count as one",
+         4,
+         {{[](LiveInput& l) {
+               for (int i = 0; i < 3; ++i) l.Key(SDL_SCANCODE_SPACE, true), l.Key(SDL_SCANCODE_SPACE, false);
+           },
+           WPAD_BUTTON_B, 0},
+          {nullptr, 0, 0},
+          {nullptr, 0, 0}}},
+        {"a hold across reads",
+         4,
+         {{[](LiveInput& l) { l.Key(SDL_SCANCODE_SPACE, true); }, WPAD_BUTTON_B, 0},
+          {nullptr, WPAD_BUTTON_B, 0},
+          {[](LiveInput& l) { l.Key(SDL_SCANCODE_SPACE, false); }, 0, 0}}},
+        {"read at every report: nothing waits",
+         1,
+         {{[](LiveInput& l) { l.Key(SDL_SCANCODE_SPACE, true); }, WPAD_BUTTON_B, 0},
+          {[](LiveInput& l) { l.Key(SDL_SCANCODE_SPACE, false); }, 0, 0},
+          {[](LiveInput& l) { l.Key(SDL_SCANCODE_SPACE, true); }, WPAD_BUTTON_B, 0},
+          {[](LiveInput& l) { l.Key(SDL_SCANCODE_SPACE, false); }, 0, 0}}},
+        {"a release then a press again",
+         4,
+         {{[](LiveInput& l) { l.Key(SDL_SCANCODE_SPACE, true); }, WPAD_BUTTON_B, 0},
+          {[](LiveInput& l) { l.Key(SDL_SCANCODE_SPACE, false), l.Key(SDL_SCANCODE_SPACE, true); }, 0, 0},
+          {nullptr, WPAD_BUTTON_B, 0},
+          {[](LiveInput& l) { l.Key(SDL_SCANCODE_SPACE, false); }, 0, 0}}},
+        {"the focus lost after a press",
+         4,
+         {{[](LiveInput& l) { l.Key(SDL_SCANCODE_SPACE, true), l.FocusLost(); }, WPAD_BUTTON_B, 0},
+          {[](LiveInput& l) { l.Key(SDL_SCANCODE_SPACE, false); }, 0, 0}}},
+        {"another button does not wait behind a tap's release",
+         4,
+         {{[](LiveInput& l) {
+               l.Key(SDL_SCANCODE_SPACE, true), l.Key(SDL_SCANCODE_SPACE, false), l.Key(SDL_SCANCODE_RETURN, true);
+           },
+           WPAD_BUTTON_B | WPAD_BUTTON_A, 0},
+          {nullptr, WPAD_BUTTON_A, 0},
+          {[](LiveInput& l) { l.Key(SDL_SCANCODE_RETURN, false); }, 0, 0}}},
+        {"a tapped direction", 4, {{[](LiveInput& l) { l.Key(SDL_SCANCODE_RIGHT, true), l.Key(SDL_SCANCODE_RIGHT, false); },
+                                    0, 1},
+                                   {nullptr, 0, 0}}},
+        {"left then right tapped",
+         4,
+         {{[](LiveInput& l) {
+               l.Key(SDL_SCANCODE_LEFT, true), l.Key(SDL_SCANCODE_LEFT, false);
+               l.Key(SDL_SCANCODE_RIGHT, true), l.Key(SDL_SCANCODE_RIGHT, false);
+           },
+           0, -1},
+          {nullptr, 0, 1},
+          {nullptr, 0, 0}}},
+        {"a direction held across reads",
+         4,
+         {{[](LiveInput& l) { l.Key(SDL_SCANCODE_RIGHT, true); }, 0, 1},
+          {nullptr, 0, 1},
+          {[](LiveInput& l) { l.Key(SDL_SCANCODE_RIGHT, false); }, 0, 0}}},
+        // The way back waits for the push to be read, then goes straight to where the stick is.
+        {"a stick flicked out and back",
+         4,
+         {{[](LiveInput& l) {
+               l.PadAdded(0);
+               for (float x : {0.5f, 1.0f, 0.6f, 0.2f, 0.0f}) l.PadAxis(0, SDL_CONTROLLER_AXIS_LEFTX, x);
+           },
+           0, 1},
+          {nullptr, 0, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (auto [key, down] : c.keys) live->Key(key, down);
-        Reports(int(c.trig.size()));
-        const std::vector<KPADStatus> s = Read(0);
-        ASSERT_EQ(s.size(), c.trig.size());
-        for (size_t i = 0; i < s.size(); ++i) {
-            EXPECT_EQ(s[i].trig, c.trig[i]) << "report " << i;
-            EXPECT_EQ(s[i].release, c.release[i]) << "report " << i;
+        for (size_t i = 0; i < c.looks.size(); ++i) {
+            const Look& look = c.looks[i];
+            if (look.act) look.act(*live);
+            Reports(c.reports);
+            const std::vector<KPADStatus> s = Read(0);
+            ASSERT_EQ(s.size(), size_t(c.reports)) << "read " << i;
+            EXPECT_EQ(s.back().hold, look.hold) << "read " << i;
+            EXPECT_EQ(s.back().ex_status.fs.stick.x, look.stickX) << "read " << i;
         }
-        live->Key(SDL_SCANCODE_RETURN, false);
-        Reports(1);
-        Read(0);
     }
+}
+
+// A release that waits for a read does not hold up a pulled controller, which comes back holding
+// nothing.
+TEST_F(LiveSource, AWaitingReleaseHoldsNothingElseUp) {
+    live->PadAdded(1);
+    Reports(2);
+    Read(1);
+    live->PadButton(1, SDL_CONTROLLER_BUTTON_A, true);
+    live->PadButton(1, SDL_CONTROLLER_BUTTON_A, false);
+    live->PadRemoved(1);
+    Reports(1);
+    uint32_t type = 0;
+    EXPECT_EQ(WPADProbe(1, &type), WPAD_ERR_NO_CONTROLLER) << "pulled at the next report, read or not";
+    live->PadAdded(1);
+    Reports(2);
+    const std::vector<KPADStatus> s = Read(1);
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s.back().hold, 0u) << "plugged again, it holds nothing";
 }
 
 TEST_F(LiveSource, FocusLossAndAPulledPadReleaseWhatTheyHeld) {

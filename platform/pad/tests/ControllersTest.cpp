@@ -276,6 +276,7 @@ struct LateReader {
     OSMessage slots[2]{};
     OSMutex gate{};  // virtual clock: the test holds it until the press is due
     bool virtualClock = true;
+    OSTime pause = OSMillisecondsToTicks(1);  // between its two reads
     OSTime firstReadAt = 0;
     std::vector<KPADStatus> first, second;
 };
@@ -295,7 +296,7 @@ void* LateReaderMain(void*) {
     KPADStatus read[KPAD_MAX_READ_BUFS];
     gLate.first.assign(read, read + std::max(0, KPADRead(0, read, KPAD_MAX_READ_BUFS)));
     gLate.firstReadAt = OSGetTime();
-    OSSleepTicks(OSMillisecondsToTicks(1));
+    OSSleepTicks(gLate.pause);
     gLate.second.assign(read, read + std::max(0, KPADRead(0, read, KPAD_MAX_READ_BUFS)));
     return nullptr;
 }
@@ -306,6 +307,7 @@ void LateTick(OSAlarm*, OSContext*) { OSSendMessage(&gLate.queue, nullptr, OS_ME
 bool RunLateReader(bool virtualClock) {
     Reset();
     gLate.virtualClock = virtualClock;
+    gLate.pause = OSMillisecondsToTicks(1);
     gLate.first.clear();
     gLate.second.clear();
     platform::os::SetClockMode(virtualClock ? platform::os::ClockMode::Virtual : platform::os::ClockMode::Real);
@@ -369,6 +371,44 @@ TEST_F(Controllers, UnderTheRealClockALateReaderSeesTheReportsDueByItsAlarm) {
         }
     }
     GTEST_SKIP() << "the host ran the reader more than a buffer of reports late five times";
+}
+
+// A person's tap at 36 ms, between the late reader's alarm (31 ms) and its first read (60 ms): that
+// read hands out only the reports due by its alarm, so it has not seen the press, and the release
+// still waits for the second read (70 ms) to find the button held.
+TEST_F(Controllers, ALiveTapWaitsForTheReadThatHandsOutItsPress) {
+    Reset();
+    gLate.virtualClock = true;
+    gLate.first.clear();
+    gLate.second.clear();
+    UseLiveSource();
+    KPADInit();
+    ASSERT_TRUE(QueueLiveEvent(0, ScriptOp::Connect, WPAD_DEV_CORE));
+    OSInitMessageQueue(&gLate.queue, gLate.slots, 2);
+    OSInitMutex(&gLate.gate);
+    OSLockMutex(&gLate.gate);
+    gLate.pause = OSMillisecondsToTicks(10);
+    OSThread reader;
+    ASSERT_TRUE(OSCreateThread(&reader, LateReaderMain, nullptr, nullptr, 0x8000, 10, 0));
+    OSResumeThread(&reader);
+    OSAlarm tick;
+    OSCreateAlarm(&tick);
+    OSSetAbsAlarm(&tick, ScriptStart() + 6 * kSamplePeriod + kSamplePeriod / 5, LateTick);
+    platform::os::AdvanceClock(ScriptStart() + OSMillisecondsToTicks(36) - OSGetTime());
+    ASSERT_TRUE(QueueLiveEvent(0, ScriptOp::Press, WPAD_BUTTON_A));
+    ASSERT_TRUE(QueueLiveEvent(0, ScriptOp::Release, WPAD_BUTTON_A));
+    platform::os::AdvanceClock(ScriptStart() + 12 * kSamplePeriod - OSGetTime());
+    OSUnlockMutex(&gLate.gate);
+    ASSERT_TRUE(OSJoinThread(&reader, nullptr));
+    OSCancelAlarm(&tick);
+    ASSERT_EQ(gLate.first.size(), 6u) << "the reports due by 31 ms";
+    EXPECT_EQ(gLate.first[0].hold, 0u);
+    ASSERT_EQ(gLate.second.size(), 8u) << "35 to 70 ms";
+    EXPECT_EQ(gLate.second[0].hold, uint32_t(WPAD_BUTTON_A)) << "the newest report still holds the tap";
+    Samples(1);
+    const std::vector<KPADStatus> after = Read(0);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after[0].hold, 0u) << "let go once a read has seen it";
 }
 
 TEST_F(Controllers, AShortReadKeepsTheEdgesOfTheSamplesItDrops) {
