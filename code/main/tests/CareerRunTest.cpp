@@ -198,14 +198,14 @@ TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialTheSchoolyardChapterAnd
     const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "career.txt");
     ASSERT_FALSE(ride.empty());
     std::vector<std::string> runs[2];
-    // The ride goes on to the end game; its first 10,080 frames end past the race's call, before
+    // The ride goes on to the end game; its first 8,530 frames end past the race's call, before
     // the places menu takes the skater back to the Matrix's spawn.
     for (int run = 0; run < 2; ++run) {
         const fs::path dir = corvalo::test::DiscPath() / ("career-ride-" + std::to_string(run));
         const fs::path wav = dir / "run.wav", trace = dir / "run.trace";
         std::string log;
         std::vector<Image> shown;
-        corvalo::test::RunFresh(dir, "--dump-audio " + wav.string() + " --trace-audio " + trace.string(), ride, 10080, log,
+        corvalo::test::RunFresh(dir, "--dump-audio " + wav.string() + " --trace-audio " + trace.string(), ride, 8530, log,
                                 shown);
         if (HasFatalFailure()) return;
         runs[run] = CareerSequence(log);
@@ -535,15 +535,17 @@ TEST(CorvaloCareer, AldersPackageOnTheUnlockScreenNamesItsDeckOnce) {
     EXPECT_EQ(UnlockRowText(f, 204), 0u) << "a second row";
 }
 
-// The whole career ride, on from the Matrix race's call: the Nunchuk plugged in again, the
-// Matrix's line photo and street contest, the pause menu's quit to the main menu, the sponsors
-// screen of the editor where the board sponsor is picked, free skate back into the career on
-// London (the sponsor's deck unlocked there), the pro's call, London's street contest, the
-// movable-object mode, own-the-spot and the line film; the map to the ferro yard, whose pro
-// challenge (with its song) opens chapter 7 and releases the sponsor's last call, which is
-// answered automatically (the phone opens by itself) and heard on the phone's fifth row; that
-// call's comment starts the end game: both movies, the photo on level 11 and the film on level
-// 14, the credits and the main menu. Every call's line speaks its own tone in the run's audio.
+// The whole career ride, on from the Matrix race's call: the Nunchuk plugged in again, the Matrix's
+// line photo and street contest, the pause menu's quit to the main menu, the sponsors screen of the
+// editor where the board sponsor is picked, free skate back into the career on London (the
+// sponsor's deck unlocked there), the pro's call, London's street contest, the movable-object mode,
+// own-the-spot, London's lot (its points banked by the ollies before and after the call and after
+// the contest, its metres met on the way to the film's sign-up), the line film and the hall of
+// meat's ten bails; the map to the ferro yard, whose pro challenge (with its song) opens chapter 7
+// and releases the sponsor's last call, which is answered automatically (the phone opens by
+// itself) and heard on the phone's fifth row; that call's comment starts the end game: both
+// movies, the photo on level 11 and the film on level 14, the credits and the main menu. Every
+// call's line speaks its own tone in the run's audio.
 constexpr const char* kWholeCareerSteps[] = {
     "FrontEnd: in-game screen \"fe/main/G44_ControllerScheme\" opens, the game paused",
     "cLocationTeleportDebugMenu: teleport to \"freeskate_spawn_locator\"",
@@ -567,6 +569,7 @@ constexpr const char* kWholeCareerSteps[] = {
     "FrontEnd: HUD group \"london_contest01\" loaded",
     kScore,
     "cLocationTeleportDebugMenu: teleport to \"demo_bench_corner\"",
+    "HUD: CentralHUD shows the milestone message \"Bank 400 points\"",
     "FrontEnd: in-game screen \"fe/career/G25_Generic101\" opens, the game paused",
     "MovableObjects: the mode opens",
     "MovableObjects: the mode closes",
@@ -574,8 +577,12 @@ constexpr const char* kWholeCareerSteps[] = {
     "FrontEnd: HUD group \"london_ownthespot01\" loaded",
     kScore,
     "cLocationTeleportDebugMenu: teleport to \"freeskate_spawn_locator\"",
+    "HUD: CentralHUD shows the milestone message \"Ride 60 metres\"",
+    "challenge: level 10's \"london_ownthelot01\" is complete; the career closes it",
     "FrontEnd: HUD group \"london_linefilm01\" loaded",
     "HUD: CentralHUD shows the killed message",
+    "challenge: level 10's \"london_hallofmeat01\" is complete; the career closes it",
+    "HUD: CentralHUD shows the hall-of-meat message \"Bail 10 times\" (1)",
     "FrontEnd: in-game screen \"fe/career/G51_OwnTheLot\" opens, the game paused",
     "GameBackEnd: leaving for level 14 (DIST_Corvalo_Ferro), challenge key 0",
     "FrontEnd: HUD group \"ferro_pro01\" loaded",
@@ -596,7 +603,7 @@ constexpr const char* kWholeCareerSteps[] = {
     "reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo",
 };
 
-constexpr int kWholeCareerFrames = 29500;
+constexpr int kWholeCareerFrames = 29900;
 
 TEST(CorvaloCareer, TheCareerRideGoesFromTheBootThroughEveryStepToTheCreditsAndTheMainMenuTheSameTwice) {
     const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "career.txt");
