@@ -182,7 +182,7 @@ TEST(CorvaloCareerChapters, ABoardSponsorPickedAfterTheProChallengeLeavesThePlay
 // both, and the career closes it as owned (saved with the profile) with no main challenge run;
 // the map opens again after.
 TEST(CorvaloCareerChapters, TheLondonLotOfChapterThreeIsOwnedByRidingTheGoalsItsMapLists) {
-    const std::string log = RunFromProfile("lot", std::string(kChapterThreeLot) + " lot 10 0 45 lot 10 1 300", "", 1900,
+    const std::string log = RunFromProfile("lot", std::string(kChapterThreeLot) + " lot 10 0 985 lot 10 1 9900", "", 1900,
                                            Ride("career_london_lot.txt"));
     if (HasFailure()) return;
     const size_t map = log.find(kMap);

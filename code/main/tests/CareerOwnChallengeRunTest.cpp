@@ -176,7 +176,7 @@ const std::string kUnlocks = "FrontEnd: in-game screen \"fe/career/G23_Unlock\" 
 // unlocks) and the map shows the goals again; the profile is saved with it owned.
 TEST(CorvaloCareerOwnChallenges, TheLondonLotShownOnTheMapIsOwnedByRidingItsGoals) {
     const LondonRun r = RunLondon("lot", 1800, Ride("london_ownthelot.txt"),
-                                  "profiles\nslot 0 name LOT fresh lot 10 0 50 lot 10 1 300\n");
+                                  "profiles\nslot 0 name LOT fresh lot 10 0 990 lot 10 1 9900\n");
     if (HasFailure()) return;
     const size_t map = r.log.find(kMap);
     ASSERT_NE(map, std::string::npos) << r.log;
