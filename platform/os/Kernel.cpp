@@ -330,6 +330,84 @@ bool InterruptWorkDueLocked() {
     return !k.pending.empty() || (k.alarms && k.alarms->fire <= NowLocked());
 }
 
+// An interrupt or alarm taken for delivery, run without the kernel lock.
+struct Delivery {
+    void (*fn)(void*) = nullptr;
+    void* ctx = nullptr;
+    OSAlarm* alarm = nullptr;
+    OSAlarmHandler handler = nullptr;
+    void Run() const {
+        if (fn) fn(ctx);
+        if (handler) handler(alarm, nullptr);
+    }
+};
+
+// The next interrupt to deliver, or the earliest due alarm (re-armed when periodic); counted as taken.
+Delivery TakeInterruptLocked() {
+    Kernel& k = K();
+    Delivery d;
+    OSTime now = NowLocked();
+    ++k.interruptsTaken;
+    if (!k.pending.empty()) {
+        // Every other thread waits, so what is pending now does not depend on the host; under the
+        // virtual clock it is taken in its raisers' order, each raiser's in turn.
+        auto next = k.pending.begin();
+        if (k.mode.load() == ClockMode::Virtual)
+            next = std::min_element(k.pending.begin(), k.pending.end(), [](const PendingInterrupt& a, const PendingInterrupt& b) {
+                return a.source != b.source ? a.source < b.source : a.sequence < b.sequence;
+            });
+        d.fn = next->fn;
+        d.ctx = next->ctx;
+        k.pending.erase(next);
+        k.deliveryTime = now;
+    } else if (k.alarms && k.alarms->fire <= now) {
+        OSAlarm* alarm = k.alarms;
+        d.alarm = alarm;
+        k.deliveryTime = alarm->fire;
+        d.handler = alarm->handler;
+        RemoveAlarmLocked(alarm);
+        if (alarm->period > 0) {
+            alarm->fire += alarm->period;
+            // A late real clock skips the periods it missed; a virtual one delivers each.
+            if (k.mode.load() == ClockMode::Real && alarm->fire <= now)
+                alarm->fire = alarm->start + ((now - alarm->start) / alarm->period + 1) * alarm->period;
+            InsertAlarmLocked(alarm);
+        } else {
+            alarm->handler = nullptr;
+        }
+    }
+    return d;
+}
+
+// The main thread's step delivers the interrupt due itself, as the interrupt thread would: under
+// the interrupt lock, as that thread (its record is the current one, so whatever the handler
+// wakes or raises is the interrupt's), one interrupt, with every other thread waiting. Handing it
+// to the interrupt thread cost two hand-offs through the host's kernel (the kick, and the main
+// thread's wake-up once the handler's work was done) for work nobody ran beside. The interrupt
+// thread sleeps on meanwhile: the way is not opened for it.
+void DeliverOnMainLocked(std::unique_lock<std::mutex>& lk) {
+    Kernel& k = K();
+    HostThread* const irq = k.irqThread;
+    HostThread* const self = tCurrent;
+    k.irqBusy = true;
+    k.deliveryOpen = false;
+    lk.unlock();
+    k.irq.lock();
+    tCurrent = irq;
+    irq->irqHeld = true;
+    lk.lock();
+    const Delivery next = TakeInterruptLocked();
+    lk.unlock();
+    next.Run();
+    lk.lock();
+    k.irqBusy = false;
+    if (irq->irqHeld) {
+        irq->irqHeld = false;
+        k.irq.unlock();
+    }
+    tCurrent = self;
+}
+
 // A platform thread has run without waiting for the whole busy limit: console time moves on under
 // it, and what it does from here on depends on the host. Said on stderr, never silently. Steps no
 // longer wait for it until it next waits, so a thread that never waits costs the limit once, not
@@ -393,9 +471,13 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
             // The other threads' reports since the last such point go out before the interrupt
             // and before the main thread's next line.
             if (!PassSyncPointLocked(lk)) continue;
-            k.deliveryOpen = true;
-            KickInterruptsLocked();
-            sleep(Clock::now() + kIdleRecheck);
+            if (k.irqThread) {
+                DeliverOnMainLocked(lk);
+            } else {
+                k.deliveryOpen = true;
+                KickInterruptsLocked();
+                sleep(Clock::now() + kIdleRecheck);
+            }
             stepStart = Clock::now();
             continue;
         }
@@ -768,45 +850,12 @@ void* InterruptThreadMain(void*) {
         }
         k.irq.lock();
         self->irqHeld = true;
-        void (*fn)(void*) = nullptr;
-        void* ctx = nullptr;
-        OSAlarm* alarm = nullptr;
-        OSAlarmHandler handler = nullptr;
+        Delivery next;
         {
             std::lock_guard<std::mutex> lk(k.lock);
-            OSTime now = NowLocked();
-            ++k.interruptsTaken;
-            if (!k.pending.empty()) {
-                // Every other thread waits, so what is pending now does not depend on the host;
-                // under the virtual clock it is taken in its raisers' order, each raiser's in turn.
-                auto next = k.pending.begin();
-                if (k.mode.load() == ClockMode::Virtual)
-                    next = std::min_element(k.pending.begin(), k.pending.end(),
-                                            [](const PendingInterrupt& a, const PendingInterrupt& b) {
-                                                return a.source != b.source ? a.source < b.source : a.sequence < b.sequence;
-                                            });
-                fn = next->fn;
-                ctx = next->ctx;
-                k.pending.erase(next);
-                k.deliveryTime = now;
-            } else if (k.alarms && k.alarms->fire <= now) {
-                alarm = k.alarms;
-                k.deliveryTime = alarm->fire;
-                handler = alarm->handler;
-                RemoveAlarmLocked(alarm);
-                if (alarm->period > 0) {
-                    alarm->fire += alarm->period;
-                    // A late real clock skips the periods it missed; a virtual one delivers each.
-                    if (k.mode.load() == ClockMode::Real && alarm->fire <= now)
-                        alarm->fire = alarm->start + ((now - alarm->start) / alarm->period + 1) * alarm->period;
-                    InsertAlarmLocked(alarm);
-                } else {
-                    alarm->handler = nullptr;
-                }
-            }
+            next = TakeInterruptLocked();
         }
-        if (fn) fn(ctx);
-        if (handler) handler(alarm, nullptr);
+        next.Run();
         {
             std::lock_guard<std::mutex> lk(k.lock);
             k.irqBusy = false;
