@@ -111,7 +111,8 @@ void UpdateNextEventLocked() {
 
 namespace {
 bool InterruptWorkDueLocked();
-bool StepForMainLocked();
+bool StepForMainLocked(std::unique_lock<std::mutex>& lk);
+void DeliverAsInterruptThreadLocked(std::unique_lock<std::mutex>& lk);
 }  // namespace
 
 // The main thread's step waits while another thread is running, was just made runnable or works
@@ -130,26 +131,26 @@ void NotifyMainIfIdleLocked() {
     SignalLocked(k.main);
 }
 
-void StepForMainIfDueLocked() {
+void StepForMainIfDueLocked(std::unique_lock<std::mutex>& lk) {
     Kernel& k = K();
     k.stepper = nullptr;
     if (!k.stepForMainDue) return;
     k.stepForMainDue = false;
     if (!k.main || !k.main->blocked) return;
-    if (!StepForMainLocked()) SignalLocked(k.main);
+    if (!StepForMainLocked(lk)) SignalLocked(k.main);
 }
 
 namespace {
 
 // Every other thread waits and the main thread sleeps in its step. What the step does next on
-// waking (pass the point, let the interrupt thread deliver the next interrupt due, wake the
+// waking (pass the point, deliver the next interrupt due as the interrupt thread, wake the
 // yielders, move the clock to the next event and wake whoever that makes due) is done here instead,
 // exactly as the step does it and as the main thread (the wake-ups it makes are the main thread's),
 // for as long as the main thread would only do that and sleep again: each such round cost two
 // hand-offs through the kernel (to the main thread and from it to whoever it woke), now one. The main
 // thread is woken when its own wait is over, when reports are held for this point (it writes them)
 // and when nothing is due on the clock; true when it may sleep on.
-bool StepForMainLocked() {
+bool StepForMainLocked(std::unique_lock<std::mutex>& lk) {
     Kernel& k = K();
     HostThread* m = k.main;
     if (!k.mainWaitsInStep || tCurrent == m) return false;
@@ -170,6 +171,12 @@ bool StepForMainLocked() {
         k.stepStart = Clock::now();
         if (InterruptWorkDueLocked()) {
             ++k.syncPoints;
+            // A caller with interrupts disabled cannot run a handler, and the interrupt thread
+            // delivers straight after its own step anyway.
+            if (caller != k.irqThread && !caller->irqHeld) {
+                DeliverAsInterruptThreadLocked(lk);
+                continue;
+            }
             k.deliveryOpen = true;
             KickInterruptsLocked();
             sleepOn = true;
@@ -379,13 +386,13 @@ Delivery TakeInterruptLocked() {
     return d;
 }
 
-// The main thread's step delivers the interrupt due itself, as the interrupt thread would: under
-// the interrupt lock, as that thread (its record is the current one, so whatever the handler
-// wakes or raises is the interrupt's), one interrupt, with every other thread waiting. Handing it
-// to the interrupt thread cost two hand-offs through the host's kernel (the kick, and the main
-// thread's wake-up once the handler's work was done) for work nobody ran beside. The interrupt
-// thread sleeps on meanwhile: the way is not opened for it.
-void DeliverOnMainLocked(std::unique_lock<std::mutex>& lk) {
+// The step (the main thread's, or the one a waiting thread takes over) delivers the interrupt due
+// itself, as the interrupt thread would: under the interrupt lock, as that thread (its record is
+// the current one, so whatever the handler wakes or raises is the interrupt's), one interrupt,
+// with every other thread waiting. Handing it to the interrupt thread cost a hand-off through the
+// host's kernel, and another back to the step once the handler's work was done, for work nobody
+// ran beside. The interrupt thread sleeps on meanwhile: the way is not opened for it.
+void DeliverAsInterruptThreadLocked(std::unique_lock<std::mutex>& lk) {
     Kernel& k = K();
     HostThread* const irq = k.irqThread;
     HostThread* const self = tCurrent;
@@ -472,7 +479,7 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
             // and before the main thread's next line.
             if (!PassSyncPointLocked(lk)) continue;
             if (k.irqThread) {
-                DeliverOnMainLocked(lk);
+                DeliverAsInterruptThreadLocked(lk);
             } else {
                 k.deliveryOpen = true;
                 KickInterruptsLocked();
@@ -648,7 +655,7 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
     if (self == k.main) k.mainOverdue = k.mainOverdueSaid = false;
     NotifyMainIfIdleLocked();
     if (deadline != kNoDeadline) UpdateNextEventLocked();
-    StepForMainIfDueLocked();
+    StepForMainIfDueLocked(lk);
     if (self->irqHeld) {
         self->irqHeld = false;
         self->irqGivenUp = true;
@@ -824,7 +831,7 @@ void* InterruptThreadMain(void*) {
                 --k.running;
                 ClearOverdueLocked(self);
                 NotifyMainIfIdleLocked();
-                StepForMainIfDueLocked();
+                StepForMainIfDueLocked(lk);
                 // Opened for the main thread's step just now (above): deliver without a sleep.
                 if (mayDeliver()) {
                 } else if (k.mode.load() == ClockMode::Real && k.alarms) {
