@@ -173,7 +173,7 @@ bool StepForMainLocked(std::unique_lock<std::mutex>& lk) {
             ++k.syncPoints;
             // A caller with interrupts disabled cannot run a handler, and the interrupt thread
             // delivers straight after its own step anyway.
-            if (caller != k.irqThread && !caller->irqHeld) {
+            if (k.irqThread && caller != k.irqThread && !caller->irqHeld) {
                 DeliverAsInterruptThreadLocked(lk);
                 continue;
             }
