@@ -111,7 +111,8 @@ void UpdateNextEventLocked() {
 
 namespace {
 bool InterruptWorkDueLocked();
-bool StepForMainLocked();
+bool StepForMainLocked(std::unique_lock<std::mutex>& lk);
+void DeliverAsInterruptThreadLocked(std::unique_lock<std::mutex>& lk);
 }  // namespace
 
 // The main thread's step waits while another thread is running, was just made runnable or works
@@ -130,26 +131,26 @@ void NotifyMainIfIdleLocked() {
     SignalLocked(k.main);
 }
 
-void StepForMainIfDueLocked() {
+void StepForMainIfDueLocked(std::unique_lock<std::mutex>& lk) {
     Kernel& k = K();
     k.stepper = nullptr;
     if (!k.stepForMainDue) return;
     k.stepForMainDue = false;
     if (!k.main || !k.main->blocked) return;
-    if (!StepForMainLocked()) SignalLocked(k.main);
+    if (!StepForMainLocked(lk)) SignalLocked(k.main);
 }
 
 namespace {
 
 // Every other thread waits and the main thread sleeps in its step. What the step does next on
-// waking (pass the point, let the interrupt thread deliver the next interrupt due, wake the
+// waking (pass the point, deliver the next interrupt due as the interrupt thread, wake the
 // yielders, move the clock to the next event and wake whoever that makes due) is done here instead,
 // exactly as the step does it and as the main thread (the wake-ups it makes are the main thread's),
 // for as long as the main thread would only do that and sleep again: each such round cost two
 // hand-offs through the kernel (to the main thread and from it to whoever it woke), now one. The main
 // thread is woken when its own wait is over, when reports are held for this point (it writes them)
 // and when nothing is due on the clock; true when it may sleep on.
-bool StepForMainLocked() {
+bool StepForMainLocked(std::unique_lock<std::mutex>& lk) {
     Kernel& k = K();
     HostThread* m = k.main;
     if (!k.mainWaitsInStep || tCurrent == m) return false;
@@ -170,6 +171,12 @@ bool StepForMainLocked() {
         k.stepStart = Clock::now();
         if (InterruptWorkDueLocked()) {
             ++k.syncPoints;
+            // A caller with interrupts disabled cannot run a handler, and the interrupt thread
+            // delivers straight after its own step anyway.
+            if (k.irqThread && caller != k.irqThread && !caller->irqHeld) {
+                DeliverAsInterruptThreadLocked(lk);
+                continue;
+            }
             k.deliveryOpen = true;
             KickInterruptsLocked();
             sleepOn = true;
@@ -330,6 +337,84 @@ bool InterruptWorkDueLocked() {
     return !k.pending.empty() || (k.alarms && k.alarms->fire <= NowLocked());
 }
 
+// An interrupt or alarm taken for delivery, run without the kernel lock.
+struct Delivery {
+    void (*fn)(void*) = nullptr;
+    void* ctx = nullptr;
+    OSAlarm* alarm = nullptr;
+    OSAlarmHandler handler = nullptr;
+    void Run() const {
+        if (fn) fn(ctx);
+        if (handler) handler(alarm, nullptr);
+    }
+};
+
+// The next interrupt to deliver, or the earliest due alarm (re-armed when periodic); counted as taken.
+Delivery TakeInterruptLocked() {
+    Kernel& k = K();
+    Delivery d;
+    OSTime now = NowLocked();
+    ++k.interruptsTaken;
+    if (!k.pending.empty()) {
+        // Every other thread waits, so what is pending now does not depend on the host; under the
+        // virtual clock it is taken in its raisers' order, each raiser's in turn.
+        auto next = k.pending.begin();
+        if (k.mode.load() == ClockMode::Virtual)
+            next = std::min_element(k.pending.begin(), k.pending.end(), [](const PendingInterrupt& a, const PendingInterrupt& b) {
+                return a.source != b.source ? a.source < b.source : a.sequence < b.sequence;
+            });
+        d.fn = next->fn;
+        d.ctx = next->ctx;
+        k.pending.erase(next);
+        k.deliveryTime = now;
+    } else if (k.alarms && k.alarms->fire <= now) {
+        OSAlarm* alarm = k.alarms;
+        d.alarm = alarm;
+        k.deliveryTime = alarm->fire;
+        d.handler = alarm->handler;
+        RemoveAlarmLocked(alarm);
+        if (alarm->period > 0) {
+            alarm->fire += alarm->period;
+            // A late real clock skips the periods it missed; a virtual one delivers each.
+            if (k.mode.load() == ClockMode::Real && alarm->fire <= now)
+                alarm->fire = alarm->start + ((now - alarm->start) / alarm->period + 1) * alarm->period;
+            InsertAlarmLocked(alarm);
+        } else {
+            alarm->handler = nullptr;
+        }
+    }
+    return d;
+}
+
+// The step (the main thread's, or the one a waiting thread takes over) delivers the interrupt due
+// itself, as the interrupt thread would: under the interrupt lock, as that thread (its record is
+// the current one, so whatever the handler wakes or raises is the interrupt's), one interrupt,
+// with every other thread waiting. Handing it to the interrupt thread cost a hand-off through the
+// host's kernel, and another back to the step once the handler's work was done, for work nobody
+// ran beside. The interrupt thread sleeps on meanwhile: the way is not opened for it.
+void DeliverAsInterruptThreadLocked(std::unique_lock<std::mutex>& lk) {
+    Kernel& k = K();
+    HostThread* const irq = k.irqThread;
+    HostThread* const self = tCurrent;
+    k.irqBusy = true;
+    k.deliveryOpen = false;
+    lk.unlock();
+    k.irq.lock();
+    tCurrent = irq;
+    irq->irqHeld = true;
+    lk.lock();
+    const Delivery next = TakeInterruptLocked();
+    lk.unlock();
+    next.Run();
+    lk.lock();
+    k.irqBusy = false;
+    if (irq->irqHeld) {
+        irq->irqHeld = false;
+        k.irq.unlock();
+    }
+    tCurrent = self;
+}
+
 // A platform thread has run without waiting for the whole busy limit: console time moves on under
 // it, and what it does from here on depends on the host. Said on stderr, never silently. Steps no
 // longer wait for it until it next waits, so a thread that never waits costs the limit once, not
@@ -393,9 +478,13 @@ void DriveVirtualClockLocked(std::unique_lock<std::mutex>& lk, HostThread* self)
             // The other threads' reports since the last such point go out before the interrupt
             // and before the main thread's next line.
             if (!PassSyncPointLocked(lk)) continue;
-            k.deliveryOpen = true;
-            KickInterruptsLocked();
-            sleep(Clock::now() + kIdleRecheck);
+            if (k.irqThread) {
+                DeliverAsInterruptThreadLocked(lk);
+            } else {
+                k.deliveryOpen = true;
+                KickInterruptsLocked();
+                sleep(Clock::now() + kIdleRecheck);
+            }
             stepStart = Clock::now();
             continue;
         }
@@ -566,7 +655,7 @@ bool BlockLocked(std::unique_lock<std::mutex>& lk, HostThread* self, OSThreadQue
     if (self == k.main) k.mainOverdue = k.mainOverdueSaid = false;
     NotifyMainIfIdleLocked();
     if (deadline != kNoDeadline) UpdateNextEventLocked();
-    StepForMainIfDueLocked();
+    StepForMainIfDueLocked(lk);
     if (self->irqHeld) {
         self->irqHeld = false;
         self->irqGivenUp = true;
@@ -742,7 +831,7 @@ void* InterruptThreadMain(void*) {
                 --k.running;
                 ClearOverdueLocked(self);
                 NotifyMainIfIdleLocked();
-                StepForMainIfDueLocked();
+                StepForMainIfDueLocked(lk);
                 // Opened for the main thread's step just now (above): deliver without a sleep.
                 if (mayDeliver()) {
                 } else if (k.mode.load() == ClockMode::Real && k.alarms) {
@@ -768,45 +857,12 @@ void* InterruptThreadMain(void*) {
         }
         k.irq.lock();
         self->irqHeld = true;
-        void (*fn)(void*) = nullptr;
-        void* ctx = nullptr;
-        OSAlarm* alarm = nullptr;
-        OSAlarmHandler handler = nullptr;
+        Delivery next;
         {
             std::lock_guard<std::mutex> lk(k.lock);
-            OSTime now = NowLocked();
-            ++k.interruptsTaken;
-            if (!k.pending.empty()) {
-                // Every other thread waits, so what is pending now does not depend on the host;
-                // under the virtual clock it is taken in its raisers' order, each raiser's in turn.
-                auto next = k.pending.begin();
-                if (k.mode.load() == ClockMode::Virtual)
-                    next = std::min_element(k.pending.begin(), k.pending.end(),
-                                            [](const PendingInterrupt& a, const PendingInterrupt& b) {
-                                                return a.source != b.source ? a.source < b.source : a.sequence < b.sequence;
-                                            });
-                fn = next->fn;
-                ctx = next->ctx;
-                k.pending.erase(next);
-                k.deliveryTime = now;
-            } else if (k.alarms && k.alarms->fire <= now) {
-                alarm = k.alarms;
-                k.deliveryTime = alarm->fire;
-                handler = alarm->handler;
-                RemoveAlarmLocked(alarm);
-                if (alarm->period > 0) {
-                    alarm->fire += alarm->period;
-                    // A late real clock skips the periods it missed; a virtual one delivers each.
-                    if (k.mode.load() == ClockMode::Real && alarm->fire <= now)
-                        alarm->fire = alarm->start + ((now - alarm->start) / alarm->period + 1) * alarm->period;
-                    InsertAlarmLocked(alarm);
-                } else {
-                    alarm->handler = nullptr;
-                }
-            }
+            next = TakeInterruptLocked();
         }
-        if (fn) fn(ctx);
-        if (handler) handler(alarm, nullptr);
+        next.Run();
         {
             std::lock_guard<std::mutex> lk(k.lock);
             k.irqBusy = false;

@@ -200,7 +200,7 @@ void UnlinkThreadLocked(HostThread* t);
 void NotifyMainIfIdleLocked();
 // The calling thread, about to sleep with its own bookkeeping done, takes over the main thread's
 // step if NotifyMainIfIdleLocked asked it to (see Kernel.cpp).
-void StepForMainIfDueLocked();
+void StepForMainIfDueLocked(std::unique_lock<std::mutex>& lk);
 void ClearOverdueLocked(HostThread* t);  // the thread waits (or ends): steps wait for it again
 // The calling thread gives way. Under the virtual clock a platform thread (or the main thread)
 // that yields during a step of the main thread's wait blocks until every other thread waits, and,
