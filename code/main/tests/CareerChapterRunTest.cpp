@@ -178,20 +178,20 @@ TEST(CorvaloCareerChapters, ABoardSponsorPickedAfterTheProChallengeLeavesThePlay
     EXPECT_EQ(std::atoi(log.c_str() + at + over.size()), 76) << "chapter 7 shut again:\n" << log;
 }
 
-// London's lot, counting as the level loads: the map lists its goals, a push and an ollie meet
+// London's lot, counting as the level loads: the map lists its goals, a push and a manual meet
 // both, and the career closes it as owned (saved with the profile) with no main challenge run;
 // the map opens again after.
 TEST(CorvaloCareerChapters, TheLondonLotOfChapterThreeIsOwnedByRidingTheGoalsItsMapLists) {
-    const std::string log = RunFromProfile("lot", std::string(kChapterThreeLot) + " lot 10 0 985 lot 10 1 9900", "", 1900,
+    const std::string log = RunFromProfile("lot", std::string(kChapterThreeLot) + " lot 10 0 45 lot 10 1 2", "", 1900,
                                            Ride("career_london_lot.txt"));
     if (HasFailure()) return;
     const size_t map = log.find(kMap);
     ASSERT_NE(map, std::string::npos) << log;
-    const size_t ollie = log.find("TrickDisplay: new trick \"Ollie\"", map);
-    ASSERT_NE(ollie, std::string::npos) << log;
+    const size_t manual = log.find("TrickDisplay: new trick \"Nosemanual\"", map);
+    ASSERT_NE(manual, std::string::npos) << log;
     const size_t owned = log.find("challenge: level 10's \"london_ownthelot01\" is complete; the career closes it", map);
     ASSERT_NE(owned, std::string::npos) << "the lot was not owned after the map:\n" << log;
-    EXPECT_GT(owned, ollie) << "owned by the ollie's points";
+    EXPECT_GT(owned, manual) << "owned by the third manual";
     EXPECT_NE(log.find(kSaved, owned), std::string::npos) << "the lot owned but not saved";
     EXPECT_NE(log.find(kMap, owned), std::string::npos) << "the map again";
     EXPECT_EQ(log.find("cActivityManager: challenge"), std::string::npos) << "a main challenge ran";

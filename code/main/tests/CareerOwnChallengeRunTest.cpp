@@ -156,33 +156,40 @@ bool IsMap(const Image& f) {
     return f.width == 640 && DarkBlue(At(f, 146, 300)) && DarkBlue(At(f, 486, 300)) && corvalo::test::Orange(At(f, 136, 100));
 }
 
-// The map's own-the-lot goals, bright yellow text at the panel's foot, and its orange mark on the
-// first challenge listed.
+// The map's own-the-lot goals, bright yellow text at the panel's foot, one in each of the two
+// goal rows (the band of each, so that a short goal counts as well as a long one), and its orange
+// mark on the first challenge listed.
 bool MapShowsGoalsAndMark(const Image& f) {
-    size_t goal = 0;
-    for (uint32_t x = 150; x < 420; ++x)
-        for (uint32_t y : {354u, 381u}) {
-            const corvalo::test::Rgb c = At(f, x, y);
-            goal += c.r > 200 && c.g > 160 && c.b < 140;
-        }
-    return IsMap(f) && goal > 20 && corvalo::test::Orange(At(f, 140, 190));
+    if (!IsMap(f) || !corvalo::test::Orange(At(f, 140, 190))) return false;
+    for (const uint32_t top : {349u, 375u}) {
+        size_t lit = 0;
+        for (uint32_t y = top; y < top + 12; ++y)
+            for (uint32_t x = 150; x < 420; ++x) {
+                const corvalo::test::Rgb c = At(f, x, y);
+                lit += c.r > 200 && c.g > 160 && c.b < 140;
+            }
+        if (lit <= 30) return false;
+    }
+    return true;
 }
 
 const std::string kMap = "FrontEnd: in-game screen \"fe/career/G51_OwnTheLot\" opens";
 const std::string kUnlocks = "FrontEnd: in-game screen \"fe/career/G23_Unlock\" opens";
 
-// London's lot from a profile 10 m and 100 points short of its two goals: the map lists them, a
-// push and an ollie meet both, the lot is owned (the career closes it as owned and shows its
+// London's lot from a profile 10 m and one manual short of its two goals: the map lists them, a
+// push and a manual meet both, the lot is owned (the career closes it as owned and shows its
 // unlocks) and the map shows the goals again; the profile is saved with it owned.
 TEST(CorvaloCareerOwnChallenges, TheLondonLotShownOnTheMapIsOwnedByRidingItsGoals) {
     const LondonRun r = RunLondon("lot", 1800, Ride("london_ownthelot.txt"),
-                                  "profiles\nslot 0 name LOT fresh lot 10 0 990 lot 10 1 9900\n");
+                                  "profiles\nslot 0 name LOT fresh lot 10 0 50 lot 10 1 2\n");
     if (HasFailure()) return;
     const size_t map = r.log.find(kMap);
     ASSERT_NE(map, std::string::npos) << r.log;
     const size_t owned = r.log.find("challenge: level 10's \"london_ownthelot01\" is complete; the career closes it", map);
     ASSERT_NE(owned, std::string::npos) << "the lot was not owned after the map:\n" << r.log;
-    EXPECT_GT(owned, r.log.find("TrickDisplay: new trick \"Ollie\"", map)) << "owned by the ollie's points";
+    const size_t manual = r.log.find("TrickDisplay: new trick \"Nosemanual\"", map);
+    ASSERT_NE(manual, std::string::npos) << r.log;
+    EXPECT_GT(owned, manual) << "owned by the third manual";
     const size_t unlocks = r.log.find(kUnlocks, owned);
     ASSERT_NE(unlocks, std::string::npos) << r.log;
     EXPECT_NE(r.log.find(kMap, unlocks), std::string::npos) << "the map again";

@@ -539,11 +539,13 @@ TEST(CorvaloCareer, AldersPackageOnTheUnlockScreenNamesItsDeckOnce) {
 // line photo and street contest, the pause menu's quit to the main menu, the sponsors screen of the
 // editor where the board sponsor is picked, free skate back into the career on London (the
 // sponsor's deck unlocked there), the pro's call, London's street contest, the movable-object mode,
-// own-the-spot, the line film and the hall of meat's ten bails; the map to the ferro yard, whose
-// pro challenge (with its song) opens chapter 7 and releases the sponsor's last call, which is
-// answered automatically (the phone opens by itself) and heard on the phone's fifth row; that
-// call's comment starts the end game: both movies, the photo on level 11 and the film on level 14,
-// the credits and the main menu. Every call's line speaks its own tone in the run's audio.
+// own-the-spot, London's lot (its three manuals ridden before and after the call and after the
+// contest, its metres met on the way to the film's sign-up), the line film and the hall of meat's
+// ten bails; the map to the ferro yard, whose pro challenge (with its song) opens chapter 7 and
+// releases the sponsor's last call, which is answered automatically (the phone opens by itself)
+// and heard on the phone's fifth row; that call's comment starts the end game: both movies, the
+// photo on level 11 and the film on level 14, the credits and the main menu. Every call's line
+// speaks its own tone in the run's audio.
 constexpr const char* kWholeCareerSteps[] = {
     "FrontEnd: in-game screen \"fe/main/G44_ControllerScheme\" opens, the game paused",
     "cLocationTeleportDebugMenu: teleport to \"freeskate_spawn_locator\"",
@@ -566,6 +568,7 @@ constexpr const char* kWholeCareerSteps[] = {
     "cLocationTeleportDebugMenu: teleport to \"london_contest_start\"",
     "FrontEnd: HUD group \"london_contest01\" loaded",
     kScore,
+    "HUD: CentralHUD shows the milestone message \"Ride 3 manuals\"",
     "cLocationTeleportDebugMenu: teleport to \"demo_bench_corner\"",
     "FrontEnd: in-game screen \"fe/career/G25_Generic101\" opens, the game paused",
     "MovableObjects: the mode opens",
@@ -574,6 +577,8 @@ constexpr const char* kWholeCareerSteps[] = {
     "FrontEnd: HUD group \"london_ownthespot01\" loaded",
     kScore,
     "cLocationTeleportDebugMenu: teleport to \"freeskate_spawn_locator\"",
+    "HUD: CentralHUD shows the milestone message \"Ride 60 metres\"",
+    "challenge: level 10's \"london_ownthelot01\" is complete; the career closes it",
     "FrontEnd: HUD group \"london_linefilm01\" loaded",
     "HUD: CentralHUD shows the killed message",
     "challenge: level 10's \"london_hallofmeat01\" is complete; the career closes it",
