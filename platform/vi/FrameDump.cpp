@@ -50,16 +50,45 @@ inline uint8_t Channel(int32_t millionths, const uint8_t p[4], int i, int channe
 
 }  // namespace
 
-void YCbCrPairToRgb(const uint8_t p[4], uint8_t rgb[6]) {
+namespace {
+
+// Red depends only on Y and Cr and blue only on Y and Cb: their bytes for every pair, made once
+// with Channel; green, which takes all three, is worked out each time.
+struct ChannelTables {
+    uint8_t red[256][256];   // [Y][Cr]
+    uint8_t blue[256][256];  // [Y][Cb]
+};
+
+const ChannelTables& Tables() {
+    static const ChannelTables* const tables = [] {
+        auto* t = new ChannelTables;
+        for (int y = 0; y < 256; ++y)
+            for (int c = 0; c < 256; ++c) {
+                const int32_t luma = 1164383 * (y - 16);
+                const uint8_t withCr[4] = {uint8_t(y), 128, uint8_t(y), uint8_t(c)};
+                const uint8_t withCb[4] = {uint8_t(y), uint8_t(c), uint8_t(y), 128};
+                t->red[y][c] = Channel(luma + 1596027 * (c - 128), withCr, 0, 0);
+                t->blue[y][c] = Channel(luma + 2017232 * (c - 128), withCb, 0, 2);
+            }
+        return t;
+    }();
+    return *tables;
+}
+
+inline void PairToRgb(const ChannelTables& tables, const uint8_t p[4], uint8_t rgb[6]) {
     int32_t cb = int32_t(p[1]) - 128, cr = int32_t(p[3]) - 128;
-    int32_t red = 1596027 * cr, green = -391762 * cb - 812968 * cr, blue = 2017232 * cb;
+    int32_t green = -391762 * cb - 812968 * cr;
     for (int i = 0; i < 2; ++i) {
-        int32_t y = 1164383 * (int32_t(p[i * 2]) - 16);
-        rgb[i * 3 + 0] = Channel(y + red, p, i, 0);
-        rgb[i * 3 + 1] = Channel(y + green, p, i, 1);
-        rgb[i * 3 + 2] = Channel(y + blue, p, i, 2);
+        const uint8_t y = p[i * 2];
+        rgb[i * 3 + 0] = tables.red[y][p[3]];
+        rgb[i * 3 + 1] = Channel(1164383 * (int32_t(y) - 16) + green, p, i, 1);
+        rgb[i * 3 + 2] = tables.blue[y][p[1]];
     }
 }
+
+}  // namespace
+
+void YCbCrPairToRgb(const uint8_t p[4], uint8_t rgb[6]) { PairToRgb(Tables(), p, rgb); }
 
 void FrameGammaTable(uint32_t gamma, uint8_t table[256]) {
     const double g = GammaOf(gamma);
@@ -121,9 +150,10 @@ bool EncodeFramePng(const uint8_t* frame, uint32_t width, uint32_t height, uint3
         return true;
     }
     std::vector<uint8_t> row(size_t(width) * 3 + 6);
+    const ChannelTables& tables = Tables();
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* line = frame + size_t(y) * stride;
-        for (uint32_t x = 0; x < width; x += 2) YCbCrPairToRgb(line + x * 2, row.data() + x * 3);
+        for (uint32_t x = 0; x < width; x += 2) PairToRgb(tables, line + x * 2, row.data() + x * 3);
         if (g != 1.0)
             for (size_t i = 0; i < size_t(width) * 3; ++i) row[i] = table[row[i]];
         png_write_row(png, row.data());
