@@ -732,6 +732,23 @@ struct HiddenColours {
     } spans[128][GpRasteriser::kBandRows];
 };
 
+// The first of the pixels from..last at or after which `replacedBy[p] > i` is no longer `hide`
+// (last + 1 when none), sixteen bytes at a time.
+int EndOfLike(const uint8_t* replacedBy, int from, int last, uint8_t i, bool hide) {
+    int end = from;
+    if (i < 255) {
+        const __m128i above = _mm_set1_epi8(char(i + 1));
+        for (; end + 16 <= last + 1; end += 16) {
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(replacedBy + end));
+            uint32_t later = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(r, above), r)));  // r > i
+            const uint32_t other = hide ? ~later & 0xFFFF : later;
+            if (other) return end + std::countr_zero(other);
+        }
+    }
+    while (end <= last && (replacedBy[end] > i) == hide) ++end;
+    return end;
+}
+
 }  // namespace
 
 // The band's part of a batch in which some colours may be hidden: first every triangle's depths
@@ -750,7 +767,11 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
     for (int r = 0; r < kBandRows; ++r) {
         const size_t rowAt = size_t(top + r) * kEfbWidth;
         const int at = r * int(kEfbWidth);
-        for (int x = lo; x <= hi; ++x) h.depth[at + x] = rowAt + size_t(x) < planeSize ? mDepth[rowAt + size_t(x)] : 0;
+        if (hi >= lo && rowAt + size_t(hi) < planeSize) {
+            std::memcpy(h.depth + at + lo, mDepth.data() + rowAt + size_t(lo), size_t(hi - lo + 1) * sizeof(uint32_t));
+        } else {
+            for (int x = lo; x <= hi; ++x) h.depth[at + x] = rowAt + size_t(x) < planeSize ? mDepth[rowAt + size_t(x)] : 0;
+        }
         std::fill(h.known + at + lo, h.known + at + hi + 1, uint8_t(1));
         std::fill(h.replacedBy + at + lo, h.replacedBy + at + hi + 1, uint8_t(0));
     }
@@ -790,11 +811,11 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
             const float py = float(y) + 0.5f;
             const size_t rowAt = size_t(top + r) * kEfbWidth;
             const int at = r * int(kEfbWidth);
-            // Stretches of pixels alike hidden or not.
+            // Stretches of pixels alike hidden or not (a draw that may fail the alpha compare hides
+            // nothing: one stretch).
             for (int x = span.lo; x <= span.hi;) {
                 const bool hide = hidden(at + x);
-                int end = x + 1;
-                while (end <= span.hi && hidden(at + end) == hide) ++end;
+                int end = d.alphaAlways ? EndOfLike(h.replacedBy + at, x + 1, span.hi, uint8_t(i), hide) : span.hi + 1;
                 uint32_t* color = mColor.data() + rowAt + size_t(x);
                 uint32_t* depth = mDepth.data() + rowAt + size_t(x);
                 const int sx = x + d.offsetX, n = end - x;
