@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include <emmintrin.h>
+
 #include "platform/gx/GX.h"
 #include "platform/gx/GXHost.h"
 #include "platform/gx/GpCore.h"
@@ -27,6 +29,18 @@ namespace platform::gx {
 using namespace raster;
 
 namespace {
+
+// n words set to v, sixteen bytes a store: a copy's clear of the frame buffer's rows, which the
+// compiler's loop did a word at a time.
+void FillWords(uint32_t* p, size_t n, uint32_t v) {
+    const __m128i four = _mm_set1_epi32(int32_t(v));
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 4), four);
+    }
+    for (; i < n; ++i) p[i] = v;
+}
 
 // Whether pixel x of a row lies inside an edge: e(x) >= 0, with the top-left rule for ties.
 struct Edge {
@@ -84,6 +98,11 @@ constexpr int kBands = int((kEfbHeight + GpRasteriser::kBandRows - 1) / GpRaster
 struct GpRasteriser::Batch {
     static constexpr size_t kTriangles = 128;
     std::vector<Queued> triangles;  // reserved for kTriangles once
+    // Each triangle's first and last frame-buffer rows, side by side: a band finds the triangles
+    // that cross it here without reading every record (over a kilobyte each).
+    struct Rows {
+        int lo, hi;
+    } rows[kTriangles];
     std::vector<std::unique_ptr<Pipeline>> pipelines;  // reused from batch to batch
     size_t pipelinesUsed = 0;
     int bandLo = kBands, bandHi = -1;  // the bands its triangles cross
@@ -186,16 +205,17 @@ struct GpRasteriser::BandQueue {
             const Batch::Clear& c = batch.clear;
             const uint32_t y1 = std::min(c.y1, uint32_t(band * kBandRows + kBandRows - 1));
             for (uint32_t y = std::max(c.y0, uint32_t(band * kBandRows)); y <= y1; ++y) {
-                std::fill(owner->mColor.begin() + size_t(y) * kEfbWidth + c.x0, owner->mColor.begin() + size_t(y) * kEfbWidth + c.x1 + 1, c.color);
-                std::fill(owner->mDepth.begin() + size_t(y) * kEfbWidth + c.x0, owner->mDepth.begin() + size_t(y) * kEfbWidth + c.x1 + 1, c.z);
+                FillWords(owner->mColor.data() + size_t(y) * kEfbWidth + c.x0, c.x1 - c.x0 + 1, c.color);
+                FillWords(owner->mDepth.data() + size_t(y) * kEfbWidth + c.x0, c.x1 - c.x0 + 1, c.z);
             }
             return 0;
         }
         if (batch.mayHide) return owner->ShadeBandHiding(batch, band, hidden);
         const int top = band * kBandRows, bottom = top + kBandRows - 1;
         uint64_t written = 0;
-        for (const Queued& q : batch.triangles)
-            if (q.minY - q.d->offsetY <= bottom && q.maxY - q.d->offsetY >= top) written += owner->ShadeRows(q, band);
+        const size_t count = batch.triangles.size();
+        for (size_t i = 0; i < count; ++i)
+            if (batch.rows[i].lo <= bottom && batch.rows[i].hi >= top) written += owner->ShadeRows(batch.triangles[i], band);
         return written;
     }
     // One batch of the band furthest behind that no other thread holds: the one that keeps the
@@ -712,6 +732,23 @@ struct HiddenColours {
     } spans[128][GpRasteriser::kBandRows];
 };
 
+// The first of the pixels from..last at or after which `replacedBy[p] > i` is no longer `hide`
+// (last + 1 when none), sixteen bytes at a time.
+int EndOfLike(const uint8_t* replacedBy, int from, int last, uint8_t i, bool hide) {
+    int end = from;
+    if (i < 255) {
+        const __m128i above = _mm_set1_epi8(char(i + 1));
+        for (; end + 16 <= last + 1; end += 16) {
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(replacedBy + end));
+            uint32_t later = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(r, above), r)));  // r > i
+            const uint32_t other = hide ? ~later & 0xFFFF : later;
+            if (other) return end + std::countr_zero(other);
+        }
+    }
+    while (end <= last && (replacedBy[end] > i) == hide) ++end;
+    return end;
+}
+
 }  // namespace
 
 // The band's part of a batch in which some colours may be hidden: first every triangle's depths
@@ -730,16 +767,21 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
     for (int r = 0; r < kBandRows; ++r) {
         const size_t rowAt = size_t(top + r) * kEfbWidth;
         const int at = r * int(kEfbWidth);
-        for (int x = lo; x <= hi; ++x) h.depth[at + x] = rowAt + size_t(x) < planeSize ? mDepth[rowAt + size_t(x)] : 0;
+        if (hi >= lo && rowAt + size_t(hi) < planeSize) {
+            std::memcpy(h.depth + at + lo, mDepth.data() + rowAt + size_t(lo), size_t(hi - lo + 1) * sizeof(uint32_t));
+        } else {
+            for (int x = lo; x <= hi; ++x) h.depth[at + x] = rowAt + size_t(x) < planeSize ? mDepth[rowAt + size_t(x)] : 0;
+        }
         std::fill(h.known + at + lo, h.known + at + hi + 1, uint8_t(1));
         std::fill(h.replacedBy + at + lo, h.replacedBy + at + hi + 1, uint8_t(0));
     }
     const size_t count = batch.triangles.size();
+    auto crosses = [&](size_t i) { return batch.rows[i].lo <= top + kBandRows - 1 && batch.rows[i].hi >= top; };
     for (size_t i = 0; i < count; ++i) {
+        for (HiddenColours::Span& span : h.spans[i]) span = {0, -1};
+        if (!crosses(i)) continue;
         const Queued& q = batch.triangles[i];
         const DrawSetup& d = *q.d;
-        for (HiddenColours::Span& span : h.spans[i]) span = {0, -1};
-        if (q.minY - d.offsetY > top + kBandRows - 1 || q.maxY - d.offsetY < top) continue;
         const uint8_t self = uint8_t(i);
         for (int r = 0; r < kBandRows; ++r) {
             const int y = top + r + d.offsetY;
@@ -759,6 +801,7 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
     }
     uint64_t written = 0;
     for (size_t i = 0; i < count; ++i) {
+        if (!crosses(i)) continue;  // its spans here are all empty
         const Queued& q = batch.triangles[i];
         const DrawSetup& d = *q.d;
         auto hidden = [&](int p) { return d.alphaAlways && i < h.replacedBy[p]; };
@@ -768,11 +811,11 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
             const float py = float(y) + 0.5f;
             const size_t rowAt = size_t(top + r) * kEfbWidth;
             const int at = r * int(kEfbWidth);
-            // Stretches of pixels alike hidden or not.
+            // Stretches of pixels alike hidden or not (a draw that may fail the alpha compare hides
+            // nothing: one stretch).
             for (int x = span.lo; x <= span.hi;) {
                 const bool hide = hidden(at + x);
-                int end = x + 1;
-                while (end <= span.hi && hidden(at + end) == hide) ++end;
+                int end = d.alphaAlways ? EndOfLike(h.replacedBy + at, x + 1, span.hi, uint8_t(i), hide) : span.hi + 1;
                 uint32_t* color = mColor.data() + rowAt + size_t(x);
                 uint32_t* depth = mDepth.data() + rowAt + size_t(x);
                 const int sx = x + d.offsetX, n = end - x;
@@ -823,6 +866,7 @@ void GpRasteriser::QueueLast() {
     Batch& b = mQueue->Filling();
     const Queued& q = b.triangles.back();
     mQueued = true;
+    b.rows[b.triangles.size() - 1] = {q.minY - q.d->offsetY, q.maxY - q.d->offsetY};
     b.bandLo = std::min(b.bandLo, (q.minY - q.d->offsetY) / kBandRows);
     b.bandHi = std::max(b.bandHi, (q.maxY - q.d->offsetY) / kBandRows);
     b.area += uint64_t(std::clamp(q.maxX - q.minX + 1, 0, int(kEfbWidth))) *

@@ -473,11 +473,22 @@ void FollowDepths(const DrawSetup& d, const uint32_t* z, int n, uint32_t* depth,
         if (!lanes) continue;
         if (write)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + j), _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, dv)));
-        for (int k = 0; k < 4; ++k)
-            if (lanes >> k & 1) {
-                if (unsure) known[j + k] = 0;
-                if (replaces) replacedBy[j + k] = self;
-            }
+        if (!unsure && !replaces) continue;
+        // The passing lanes as bytes of a word: 0xFF where the test passed.
+        const __m128i words = _mm_packs_epi32(pass, pass);
+        const uint32_t passed = uint32_t(_mm_cvtsi128_si32(_mm_packs_epi16(words, words)));
+        if (unsure) {
+            uint32_t k4;
+            std::memcpy(&k4, known + j, 4);
+            k4 &= ~passed;
+            std::memcpy(known + j, &k4, 4);
+        }
+        if (replaces) {
+            uint32_t r4;
+            std::memcpy(&r4, replacedBy + j, 4);
+            r4 = (r4 & ~passed) | (passed & (uint32_t(self) * 0x01010101u));
+            std::memcpy(replacedBy + j, &r4, 4);
+        }
     }
     for (; j < n; ++j) one(j);
 }

@@ -103,15 +103,30 @@ inline ::testing::AssertionResult RunsClean(const std::string& command, const st
 
 // Every frame dumped to `folder`, in the order shown; `numbers`, when given, gets each file's
 // frame number.
+// A frame whose header and image data are byte for byte those of the file before it (the same
+// picture shown again, with its own retrace and note) is that file's picture, not decoded again.
 inline void ReadFrames(const std::filesystem::path& folder, std::vector<Image>& shown, std::vector<int>* numbers = nullptr) {
     std::vector<std::filesystem::path> files;
     for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(folder)) files.push_back(e.path());
     std::sort(files.begin(), files.end());
+    // The header chunk and everything from the first image data chunk on.
+    auto pixelsPart = [](const std::string& bytes) {
+        const size_t idat = bytes.find("IDAT");
+        if (bytes.size() < 33 || idat == std::string::npos || idat < 37) return std::string();
+        return bytes.substr(8, 25) + bytes.substr(idat - 4);
+    };
+    std::string before;
     for (const std::filesystem::path& f : files) {
-        Image image;
-        std::string error;
-        ASSERT_TRUE(tools::tpl::ReadPng(f.string(), image, error)) << error;
-        shown.push_back(std::move(image));
+        const std::string part = pixelsPart(ReadHostFile(f));
+        if (!part.empty() && part == before && !shown.empty()) {
+            shown.push_back(shown.back());
+        } else {
+            Image image;
+            std::string error;
+            ASSERT_TRUE(tools::tpl::ReadPng(f.string(), image, error)) << error;
+            shown.push_back(std::move(image));
+        }
+        before = part;
         if (numbers) numbers->push_back(std::atoi(f.stem().string().c_str() + std::string("frame_").size()));
     }
 }

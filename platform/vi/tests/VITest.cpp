@@ -298,6 +298,59 @@ TEST_F(FrameDump, AFrameNamesItsRetraceAndCarriesTheNoteOfItsFlush) {
     }
 }
 
+// A frame shown again with the same pixels takes the first one's compressed rows: each file must
+// hold exactly what the frame alone writes with its own retrace and note, also when the frame
+// before it differs in one byte, in its gamma only, or is the blanked screen.
+TEST_F(FrameDump, AFrameShownAgainIsTheFileItWouldBeAlone) {
+    struct Step {
+        int change;  // 0: as before; 1: one byte changed; 2: gamma 2.0; 3: blanked
+        const char* note;
+    };
+    const Step steps[] = {{0, "first\n"}, {0, "again\n"}, {0, ""}, {1, "changed\n"}, {0, ""},
+                          {2, "gamma\n"}, {0, ""},         {3, ""}, {3, "black\n"}, {0, "back\n"}};
+    constexpr uint32_t kBytes = kWidth * 480 * 2;
+    FillBars(Xfb(0), 480);
+    VISetBlack(false);
+    struct Shown {
+        std::vector<uint8_t> frame;
+        uint32_t gamma, retrace;
+        std::string note;
+    };
+    std::vector<Shown> shown;
+    VIGamma gamma = VI_GM_1_0;
+    bool black = false;
+    for (const Step& s : steps) {
+        if (s.change == 1) Xfb(0)[kWidth * 2 * 200 + 301] ^= 0x40;
+        if (s.change == 2) VISetGamma(gamma = VI_GM_2_0);
+        if (s.change == 3) VISetBlack(black = true);
+        if (s.change == 0 && black) VISetBlack(black = false);
+        platform::vi::SetFrameNote(s.note);
+        VISetNextFrameBuffer(Xfb(0));
+        VIFlush();
+        VIWaitForRetrace();
+        Shown f{std::vector<uint8_t>(Xfb(0), Xfb(0) + kBytes), gamma, VIGetRetraceCount(), s.note};
+        if (black)
+            for (uint32_t i = 0; i < kBytes; i += 2) f.frame[i] = 16, f.frame[i + 1] = 128;
+        shown.push_back(std::move(f));
+        VIWaitForRetrace();
+    }
+    platform::vi::FinishFrameDump();
+    platform::vi::SetFrameNote("");
+    VISetGamma(VI_GM_1_0);
+    VISetBlack(false);
+    for (size_t k = 0; k < shown.size(); ++k) {
+        SCOPED_TRACE(k);
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06zu.png", k);
+        const std::filesystem::path alone = folder / ("alone_" + std::string(name));
+        const Shown& f = shown[k];
+        ASSERT_TRUE(platform::vi::WriteFramePng(alone.string(), f.frame.data(), kWidth, 480, kWidth * 2, f.gamma, f.retrace, f.note));
+        const std::string got = corvalo::test::ReadHostFile(folder / name);
+        ASSERT_FALSE(got.empty());
+        EXPECT_TRUE(got == corvalo::test::ReadHostFile(alone));
+    }
+}
+
 // A run of flips faster than the writers: every frame is written, under its own number, with
 // its own picture; a folder that goes away is reported once however many frames fail.
 TEST_F(FrameDump, EveryFlipIsWrittenAndAFailingFolderIsReportedOnce) {
