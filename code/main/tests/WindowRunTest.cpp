@@ -208,10 +208,10 @@ TEST(CorvaloWindow, ShowsTheDumpedFramePixelForPixelAndKeepsItsAspectWhenResized
     CORVALO_NEED_DISPLAY(display);
     if (!corvalo::test::ToolOnPath("xdotool") || !corvalo::test::ToolOnPath("xwd"))
         GTEST_SKIP() << "xdotool or xwd is not installed (scripts/setup installs them)";
-    // The virtual clock runs the screen as fast as the host allows, and the shots are taken in
-    // host time: a run whose identical frames were over before both shots (a host quick to run
-    // the program and slow to start the tools) shows nothing and is run again, at most three
-    // times.
+    // The shots are taken in host time, so the run keeps the real clock: its identical frames
+    // last five seconds whatever the host's speed (under the virtual clock a quick host is past
+    // them in half a second). A run still over them before both shots (a host very slow to start
+    // the tools) shows nothing and is run again, at most three times.
     fs::path dir, frames;
     std::string id;
     Geometry g;
@@ -224,7 +224,7 @@ TEST(CorvaloWindow, ShowsTheDumpedFramePixelForPixelAndKeepsItsAspectWhenResized
         fs::create_directories(frames);
         Background run(
             dir, display.Name(), "SDL_AUDIODRIVER=dummy",
-            "--window --clock virtual --frames 420 --dump-frames " + frames.string() + " --log " + (dir / "log.txt").string());
+            "--window --clock real --frames 420 --dump-frames " + frames.string() + " --log " + (dir / "log.txt").string());
         ASSERT_TRUE(WaitUntil(60, [&] { return CountFiles(frames) > kWarningFirst + 6 || run.Ended(); })) << Read(dir / "err.txt");
         ASSERT_TRUE(FindWindow(display.Name(), &id, &g));
         EXPECT_EQ(g.width, 640);
