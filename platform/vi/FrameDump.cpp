@@ -121,9 +121,6 @@ bool EncodeFramePng(const uint8_t* frame, uint32_t width, uint32_t height, uint3
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    uint8_t table[256];
-    double g = GammaOf(gamma);
-    for (int i = 0; i < 256; ++i) table[i] = g == 1.0 ? uint8_t(i) : Clamp8(255.0 * std::pow(i / 255.0, 1.0 / g));
     png_set_write_fn(png, &sink, &PngBytes::Write, &PngBytes::Flush);
     // Measured on the game's frames: no filter and level 3 write one in a fifth of the defaults'
     // time, at about twice their (small) size; the pixels are the same.
@@ -149,12 +146,15 @@ bool EncodeFramePng(const uint8_t* frame, uint32_t width, uint32_t height, uint3
         out.insert(out.end(), body->begin(), body->end());
         return true;
     }
+    const bool corrected = GammaOf(gamma) != 1.0;
+    uint8_t table[256];
+    if (corrected) FrameGammaTable(gamma, table);
     std::vector<uint8_t> row(size_t(width) * 3 + 6);
     const ChannelTables& tables = Tables();
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* line = frame + size_t(y) * stride;
         for (uint32_t x = 0; x < width; x += 2) PairToRgb(tables, line + x * 2, row.data() + x * 3);
-        if (g != 1.0)
+        if (corrected)
             for (size_t i = 0; i < size_t(width) * 3; ++i) row[i] = table[row[i]];
         png_write_row(png, row.data());
     }
@@ -277,11 +277,9 @@ private:
                 std::unique_lock<std::mutex> lk(mLock);
                 mEncoded.wait(lk, [&] { return job.body->done; });
             }
-            if (job.body->ok)
-                return EncodeFramePng(frame, job.width, job.height, job.stride, job.gamma, job.retrace, job.note,
-                                      &job.body->bytes, png, nullptr);
-            return EncodeFramePng(frame, job.width, job.height, job.stride, job.gamma, job.retrace, job.note, nullptr, png,
-                                  nullptr);
+            // Should the first one have failed, this one is encoded whole.
+            return EncodeFramePng(frame, job.width, job.height, job.stride, job.gamma, job.retrace, job.note,
+                                  job.body->ok ? &job.body->bytes : nullptr, png, nullptr);
         }
         std::vector<uint8_t> body;
         const bool ok = EncodeFramePng(frame, job.width, job.height, job.stride, job.gamma, job.retrace, job.note, nullptr,
