@@ -200,8 +200,9 @@ size_t CountFiles(const fs::path& dir) {
 
 uint32_t Rgb(const corvalo::tools::tpl::Image& img, uint32_t x, uint32_t y) { return img.rgba[size_t(y) * img.width + x] >> 8; }
 
-// The health-and-safety screen shows the same picture on frames 34 to 333.
-constexpr size_t kWarningFirst = 34, kWarningLast = 333;
+// The health-and-safety screen shows the same picture on frames 33 to 332 under the real clock
+// (from 32 under the virtual one); a shot of a frame inside that stretch shows that picture.
+constexpr size_t kWarningFirst = 33, kWarningLast = 332;
 
 TEST(CorvaloWindow, ShowsTheDumpedFramePixelForPixelAndKeepsItsAspectWhenResized) {
     corvalo::test::VirtualDisplay display;
