@@ -138,6 +138,9 @@ void MakeSetup(const GpState& s, DrawSetup& d) {
             read(st.alphaOff[a]);
         }
     }
+    d.pixelWeight = 0;
+    for (int i = 0; i < d.numStages; ++i) d.pixelWeight += d.stages[i].live && d.stages[i].map >= 0;
+    d.pixelWeight = std::max(d.pixelWeight, 1);
     d.numInd = int(bp::kGenNumInd.Get(gen));
     if (d.numInd > 4) d.numInd = 4;
     uint32_t ref = s.bp[bp::kIndRef];

@@ -170,6 +170,9 @@ struct DrawSetup {
     int rasRead;        // colour channels a stage reads; those beyond rasColors read zero
     uint32_t zMask;     // depth bits the frame buffer keeps
     bool replacesPixel; // writes every bit of a pixel it reaches without reading what was there
+    // What a pixel costs to shade, in pixels of a draw with one texture: its live stages that look
+    // up a texel (at least one). Only how many workers a batch calls depends on it.
+    int pixelWeight;
 };
 
 void MakeSetup(const GpState& s, DrawSetup& d);  // everything but the maps' textures, in place

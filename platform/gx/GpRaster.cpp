@@ -90,7 +90,8 @@ struct GpRasteriser::Queued {
 };
 
 namespace {
-// About what shading costs as much as waking a worker (pixels of triangles' rectangles).
+// About what shading costs as much as waking a worker (pixels of triangles' rectangles, of a
+// draw with one texture).
 constexpr uint64_t kAreaAWorker = 16384;
 constexpr int kBands = int((kEfbHeight + GpRasteriser::kBandRows - 1) / GpRasteriser::kBandRows);
 }  // namespace
@@ -112,7 +113,8 @@ struct GpRasteriser::Batch {
     // one of a draw that passes every alpha and replaces pixels without reading them.
     bool mayHide = false;
     bool anyUntested = false;  // a triangle of a draw whose alpha compare passes every alpha
-    uint64_t area = 0;         // the triangles' bounding rectangles added up, in pixels
+    // The triangles' bounding rectangles added up, in pixels, each times its draw's pixel weight.
+    uint64_t work = 0;
     // A copy's clear instead of triangles: the frame buffer's columns x0..x1 of rows y0..y1.
     struct Clear {
         bool on = false;
@@ -121,7 +123,7 @@ struct GpRasteriser::Batch {
     void Reset() {
         triangles.clear();
         clear.on = false;
-        area = 0;
+        work = 0;
         pipelinesUsed = 0;
         bandLo = kBands, bandHi = -1;
         columnLo = int(kEfbWidth), columnHi = -1;
@@ -855,7 +857,7 @@ bool GpRasteriser::QueueClear(std::span<uint32_t> color, std::span<uint32_t> dep
     Batch& b = mQueue->Filling();
     b.clear = {true, x, y, x + w - 1, y + h - 1, rgba, z};
     b.bandLo = int(y) / kBandRows, b.bandHi = int(y + h - 1) / kBandRows;
-    b.area = uint64_t(w) * h;
+    b.work = uint64_t(w) * h;
     mQueued = true;
     Publish();
     mPipelineReady = false;
@@ -869,8 +871,8 @@ void GpRasteriser::QueueLast() {
     b.rows[b.triangles.size() - 1] = {q.minY - q.d->offsetY, q.maxY - q.d->offsetY};
     b.bandLo = std::min(b.bandLo, (q.minY - q.d->offsetY) / kBandRows);
     b.bandHi = std::max(b.bandHi, (q.maxY - q.d->offsetY) / kBandRows);
-    b.area += uint64_t(std::clamp(q.maxX - q.minX + 1, 0, int(kEfbWidth))) *
-              uint64_t(std::clamp(q.maxY - q.minY + 1, 0, int(kEfbHeight)));
+    b.work += uint64_t(std::clamp(q.maxX - q.minX + 1, 0, int(kEfbWidth))) *
+              uint64_t(std::clamp(q.maxY - q.minY + 1, 0, int(kEfbHeight))) * uint64_t(q.d->pixelWeight);
     b.columnLo = std::min(b.columnLo, q.minX - q.d->offsetX);
     b.columnHi = std::max(b.columnHi, q.maxX - q.d->offsetX);
     if (q.d->alphaAlways) {
@@ -882,7 +884,7 @@ void GpRasteriser::QueueLast() {
     // held until the copy's barrier they were shaded while the workers were still waking. Not a
     // batch in which colours may be hidden: the triangles after would hide more of them there.
     if (b.triangles.size() < Batch::kTriangles &&
-        (mInline || b.mayHide || b.area < kAreaAWorker || mQueue->sleepers.load() == 0))
+        (mInline || b.mayHide || b.work < kAreaAWorker || mQueue->sleepers.load() == 0))
         return;
     Publish();
     // The draw goes on in the next batch, with its own copy of the setup.
@@ -890,12 +892,14 @@ void GpRasteriser::QueueLast() {
 }
 
 // Sleeping workers a batch wakes: one for each kAreaAWorker pixels of its triangles' rectangles
-// (a wake-up costs about what shading that many plain pixels does), at least one and no more
-// than it has bands. The skater's shadow pass (1,800 triangles over 64 x 64 pixels) woke all seven
-// workers at each of its batches for a few microseconds of shading each.
+// (a wake-up costs about what shading that many pixels of one texture does), at least one and no
+// more than it has bands. The skater's shadow pass (1,800 triangles over 64 x 64 pixels) woke all
+// seven workers at each of its batches for a few microseconds of shading each. A pixel counts
+// once for each texture its draw looks up: the level's blur passes (quads of 130 x 130 pixels,
+// several textures each) woke one worker by their area and were shaded on two threads.
 uint32_t GpRasteriser::WorkersFor(const Batch& b) {
     const uint64_t bands = uint64_t(std::max(b.bandHi - b.bandLo + 1, 1));
-    return uint32_t(std::clamp<uint64_t>(b.area / kAreaAWorker, 1, bands));
+    return uint32_t(std::clamp<uint64_t>(b.work / kAreaAWorker, 1, bands));
 }
 
 // Hands the filling batch to the workers and makes the next slot the filling one, once every band
