@@ -178,6 +178,9 @@ void MakeSetup(const GpState& s, DrawSetup& d) {
     d.alphaAlways = std::all_of(d.alphaPasses, d.alphaPasses + 256, [](bool p) { return p; });
     uint32_t z = s.bp[bp::kZMode];
     d.zEnable = bp::kZEnable.Get(z), d.zUpdate = bp::kZUpdate.Get(z), d.zFunc = bp::kZFunc.Get(z);
+    // A test that always passes and writes nothing does what no test does; the front end draws many
+    // of its layers so, and shading, the hidden-colour walk and the depth-only runs then skip it.
+    if (d.zFunc == GX_ALWAYS && !d.zUpdate) d.zEnable = false;
     uint32_t pe = s.bp[bp::kPeControl];
     d.zEarly = bp::kPeZCompBeforeTex.Get(pe);
     d.pixelFmt = bp::kPePixelFmt.Get(pe);

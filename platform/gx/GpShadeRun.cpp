@@ -516,15 +516,12 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     alignas(16) float px[kRun];
     for (int i = 0; i < n8; ++i) px[i] = float(x0 + i) + 0.5f;
 
-    // Depth, and the test before texturing when asked. A test that always passes and writes
-    // nothing changes no pixel, so its depths are worked out only when fog reads them (the front
-    // end draws many of its layers so).
-    const bool depthTest = d.zEnable && (d.zFunc != GX_ALWAYS || d.zUpdate);
+    // Depth, and the test before texturing when asked; without a test only fog reads the depths.
     alignas(16) uint32_t z[kRun], zFull[kRun];  // zFull: before a 16-bit frame buffer drops the low bits, for fog
-    if (depthTest || d.fog.on) RunDepths(d, tri, x0, n8, py, z, zFull);
+    if (d.zEnable || d.fog.on) RunDepths(d, tri, x0, n8, py, z, zFull);
     bool alive[kRun];
     std::fill(alive, alive + n, true);
-    if (d.zEarly && depthTest && DepthTest(d, z, depth, alive, n) == 0) return 0;
+    if (d.zEarly && d.zEnable && DepthTest(d, z, depth, alive, n) == 0) return 0;
 
     // Perspective and the colour channels.
     alignas(16) float w[kRun];
@@ -615,7 +612,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
             ApplyFog(d.fog, zFull[i], c);
             for (int k = 0; k < 3; ++k) src[k][i] = int16_t(c[k]);
         }
-    if (!d.zEarly && depthTest) DepthTest(d, z, depth, alive, n);
+    if (!d.zEarly && d.zEnable) DepthTest(d, z, depth, alive, n);
 
     // Blending and the write.
     uint32_t written = 0;
