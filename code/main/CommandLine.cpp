@@ -42,6 +42,7 @@ constexpr Option kOptions[] = {
     {"--start-editor", Kind::Flag, nullptr},
     {"--window", Kind::Flag, nullptr},
     {"--disc-timing", Kind::Flag, nullptr},
+    {"--no-pictures", Kind::Flag, nullptr},
     {"--controls", Kind::Text, &CommandLine::controls},
     {"--event-devices", Kind::Text, &CommandLine::eventDevices},
     {"--level", Kind::Level, nullptr},
@@ -148,6 +149,11 @@ const char* CommandLine::Usage() {
            "  --log FILE            copy the report channel to FILE\n"
            "  --gx-threads N        host threads that draw and copy frames, 1 to 64 (default: the\n"
            "                        host's cores, at most 8; 1 draws on the graphics thread alone)\n"
+           "  --no-pictures         draw nothing: the graphics processor takes every command and\n"
+           "                        raises its interrupts at the same console time, but its draws\n"
+           "                        and copies are not done (the shown frames and photos stay\n"
+           "                        empty); for runs read by their logs and traces alone, much\n"
+           "                        faster; not with --dump-frames or --window\n"
            "  --disc-timing         reads take the modelled drive's seek and transfer time\n"
            "  --drive-fault F,S,P   from frame F of console time the drive reports status S\n"
            "                        (4 no disc, 6 wrong disc, 7 or 11 unreadable, -1 fatal) for P checks\n"
@@ -187,6 +193,7 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
             if (arg == "--window") out.window = true;
             else if (arg == "--disc-timing") out.discTiming = true;
             else if (arg == "--start-editor") out.startEditor = true;
+            else if (arg == "--no-pictures") out.noPictures = true;
             else out.startGame = true;
             continue;
         }
@@ -276,6 +283,10 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
     if (out.startEditor && !characterGiven) out.character = 1;
     if ((levelGiven || profileGiven || (characterGiven && !out.startEditor)) && !out.startGame) {
         error = std::string(levelGiven ? "--level" : characterGiven ? "--character" : "--profile") + " needs --start-game";
+        return Result::Error;
+    }
+    if (out.noPictures && (out.window || !out.dumpFrames.empty())) {
+        error = std::string("--no-pictures and ") + (out.window ? "--window" : "--dump-frames") + " exclude each other";
         return Result::Error;
     }
     if (!out.controls.empty() && !out.window) {

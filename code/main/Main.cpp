@@ -342,6 +342,7 @@ int main(int argc, char** argv) {
     // while the process's statics go away at exit.
     static platform::gx::GpRasteriser* const raster = new platform::gx::GpRasteriser;
     platform::gx::SetBackend(raster);
+    platform::gx::SetDrawing(!options.noPictures);
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
     ReportArena("MEM2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());

@@ -13,6 +13,13 @@ class IGpBackend;
 // (null: none). Set it while the processor is idle (after GXDrawDone).
 void SetBackend(IGpBackend* backend);
 
+// Whether draws and copies make pixels (on by default). Off, the processor still takes every
+// command: registers, tokens, breakpoints and interrupts come as before, at the same console time,
+// and the back end sees everything but the draws; copies are not done, so the frame buffer and the
+// memory they would write keep what they held. For runs that nobody looks at, read only by their
+// logs and traces. Set it while the processor is idle.
+void SetDrawing(bool on);
+
 // The embedded frame buffer: 640 x 528 pixels, RGBA8 (red in the top byte), and its 24-bit depth.
 inline constexpr uint32_t kEfbWidth = 640;
 inline constexpr uint32_t kEfbHeight = 528;

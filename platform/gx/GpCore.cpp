@@ -238,7 +238,7 @@ public:
             const uint64_t ring = uint64_t(mBase - platform::os::MemoryBase());
             if (mBase && length && at < ring + mSize && ring < at + length) {
                 OnError("copy destination overlaps the command FIFO", uint32_t(at));
-            } else if (!ExecuteCopy(state, value, mEfb, mBackend.load())) {
+            } else if (mDrawing.load(std::memory_order_relaxed) && !ExecuteCopy(state, value, mEfb, mBackend.load())) {
                 OnError("copy destination outside console memory", state.bp[bp::kCopyDstAddr] << 5);
             }
             break;
@@ -254,6 +254,7 @@ public:
     }
     void OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::span<const uint8_t> vertices,
                 const GpState& state) override {
+        if (!mDrawing.load(std::memory_order_relaxed)) return;
         if (IGpBackend* b = mBackend.load()) b->OnDraw(primitive, fmt, count, vertices, state);
     }
     void OnError(const char* what, uint32_t value) override {
@@ -265,6 +266,7 @@ public:
     GpDecoder mDecoder;                 // processor thread
     Efb mEfb;                           // processor thread
     std::atomic<IGpBackend*> mBackend{nullptr};
+    std::atomic<bool> mDrawing{true};   // set while the processor is idle
 
     uint8_t* mBase = nullptr;           // interrupt lock; changed only while the processor is idle
     uint32_t mSize = 0;
@@ -348,6 +350,7 @@ std::span<uint32_t> EfbDepthPlane() { return Core::Instance().mEfb.depth; }
 namespace platform::gx {
 
 void SetBackend(IGpBackend* backend) { detail::Core::Instance().mBackend.store(backend); }
+void SetDrawing(bool on) { detail::Core::Instance().mDrawing.store(on); }
 // Whoever reads the frame buffer from outside sees every triangle drawn so far.
 std::span<uint32_t> EfbColor() {
     if (IGpBackend* b = detail::Core::Instance().mBackend.load()) b->Finish();

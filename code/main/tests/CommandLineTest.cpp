@@ -54,6 +54,10 @@ TEST(CommandLine, ParsesEveryOption) {
     EXPECT_EQ(game.character, 9);
     EXPECT_EQ(game.profile, 5);
     EXPECT_EQ(game.traceSkater, "s.txt");
+    EXPECT_FALSE(game.noPictures) << "drawn unless asked";
+    CommandLine unseen;
+    ASSERT_EQ(Parse({"--no-pictures", "--start-game"}, unseen, error), CommandLine::Result::Run) << error;
+    EXPECT_TRUE(unseen.noPictures);
     // The editor opens on the profile's created skater unless a character is named.
     for (const auto& [args, character] : {std::pair<std::vector<const char*>, int32_t>{{"--start-editor"}, 1},
                                           {{"--character", "2", "--start-editor"}, 2},
@@ -129,6 +133,9 @@ TEST(CommandLine, RejectsBadInputWithOneLineReasons) {
         {{"--controls", "c.txt"}, "--controls needs --window"},
         {{"--event-devices", "/tmp/devices"}, "--event-devices needs --window"},
         {{"--window=yes"}, "--window takes no value"},
+        {{"--no-pictures", "--dump-frames", "f"}, "--no-pictures and --dump-frames exclude each other"},
+        {{"--window", "--no-pictures"}, "--no-pictures and --window exclude each other"},
+        {{"--no-pictures=1"}, "--no-pictures takes no value"},
     };
     for (const Case& c : cases) {
         CommandLine cl;

@@ -26,7 +26,7 @@ std::vector<std::string> RunEditor(const std::string& name, const std::string& o
     const fs::path log = dir / "log.txt";
     const std::string command = corvalo::test::CorvaloCommand(dir / "nand") + " " + options + " --log " + log.string() + " >" +
                                 (dir / "out.txt").string() + " 2>&1";
-    EXPECT_EQ(corvalo::test::ExitCode(std::system(command.c_str())), 0) << command;
+    EXPECT_EQ(corvalo::test::ExitCode(std::system(corvalo::test::WithoutPictures(command).c_str())), 0) << command;
     return corvalo::test::Lines(corvalo::test::ReadHostFile(log));
 }
 

@@ -91,10 +91,22 @@ inline std::string CorvaloCommand(const std::filesystem::path& nand, const std::
     return std::string(CORVALO_EXE) + " --disc " + disc + " --nand " + nand.string();
 }
 
+// A run of the executable that neither dumps its frames nor opens a window shows its pictures to
+// nobody: it is given --no-pictures, which leaves its logs, traces, sounds and saves as they are
+// (NoPicturesRunTest) and takes a fraction of the time. Other commands are returned as they are.
+inline std::string WithoutPictures(const std::string& command) {
+    const std::string exe = CORVALO_EXE;
+    if (command.compare(0, exe.size(), exe) != 0 || command.find(" --dump-frames") != std::string::npos ||
+        command.find(" --window") != std::string::npos || command.find(" --no-pictures") != std::string::npos)
+        return command;
+    return exe + " --no-pictures" + command.substr(exe.size());
+}
+
 // Runs a command line that sends its errors to `err`: a success when it exits with 0, else a
-// failure with what it wrote there (callers choose ASSERT_TRUE or EXPECT_TRUE).
+// failure with what it wrote there (callers choose ASSERT_TRUE or EXPECT_TRUE). The executable's
+// runs go without pictures unless they dump frames (WithoutPictures).
 inline ::testing::AssertionResult RunsClean(const std::string& command, const std::filesystem::path& err) {
-    const int status = std::system(command.c_str());
+    const int status = std::system(WithoutPictures(command).c_str());
     if (!WIFEXITED(status)) return ::testing::AssertionFailure() << "did not exit by itself: " << command;
     if (WEXITSTATUS(status) != 0)
         return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(status) << ": " << ReadHostFile(err);

@@ -54,7 +54,7 @@ RunResult RunCorvalo(const fs::path& dir, const std::string& options, bool keepN
     const std::string command = corvalo::test::CorvaloCommand(dir / "nand") + " " + options + " >" + (dir / "out.txt").string() +
                                 " 2>" + (dir / "err.txt").string();
     RunResult r;
-    r.code = corvalo::test::ExitCode(std::system(command.c_str()));
+    r.code = corvalo::test::ExitCode(std::system(corvalo::test::WithoutPictures(command).c_str()));
     r.out = corvalo::test::ReadHostFile(dir / "out.txt");
     r.err = corvalo::test::ReadHostFile(dir / "err.txt");
     r.trace = corvalo::test::ReadHostFile(dir / "trace.txt");
