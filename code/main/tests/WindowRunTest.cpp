@@ -450,11 +450,19 @@ TEST_F(CorvaloWindowInput, SpaceAndArrowsReachPlayerZerosActionsWithinThreeFrame
         if (acted > 0) from = uint32_t(acted);
     }
     // Down and up at once, between two of the game's reads: the next read still sees the stick out.
+    // On a loaded host the two may land a read apart, and that read turns before the up: the turn
+    // is looked for from the tap's down.
     const auto rightUps = [&](const std::vector<TraceLine>& trace) {
         std::vector<int64_t> frames;
         for (const TraceLine& t : trace)
             if (t.rest == "desktop key right up") frames.push_back(t.frame);
         return frames;
+    };
+    const auto downBefore = [&](const std::vector<TraceLine>& trace, int64_t up) {
+        int64_t down = up;
+        for (const TraceLine& t : trace)
+            if (t.rest == "desktop key right down" && t.frame <= up) down = t.frame;
+        return down;
     };
     const size_t upsBefore = rightUps(ReadTrace(dir / "trace.txt")).size();
     Shell(display.Name(), "xdotool windowfocus --sync " + id + " keydown --delay 0 Right keyup --delay 0 Right");
@@ -463,7 +471,7 @@ TEST_F(CorvaloWindowInput, SpaceAndArrowsReachPlayerZerosActionsWithinThreeFrame
         const std::vector<TraceLine> trace = ReadTrace(dir / "trace.txt");
         const std::vector<int64_t> ups = rightUps(trace);
         tapped = ups.size() > upsBefore ? ups[upsBefore] : -1;
-        turned = tapped < 0 ? -1 : FrameOf(trace, "player 0 NunchuckTurn 0.85", uint32_t(tapped));
+        turned = tapped < 0 ? -1 : FrameOf(trace, "player 0 NunchuckTurn 0.85", uint32_t(downBefore(trace, tapped)));
         return turned >= 0;
     })) << Read(dir / "trace.txt");
     EXPECT_LE(turned - tapped, 3) << "frames from the tap to the turn";
