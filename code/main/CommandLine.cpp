@@ -19,7 +19,7 @@ constexpr int32_t kFirstLevel = 1;
 constexpr int32_t kLastLevel = int32_t(BE::eLevel_Total) - 1;
 constexpr int32_t kLastCharacter = int32_t(BE::eCharacter_Count) - 1;
 
-enum class Kind { Text, Frames, Clock, Setting, DriveFault, Flag, Level, Character, Profile, GxThreads, Alpha };
+enum class Kind { Text, Frames, PicturesFrom, Clock, Setting, DriveFault, Flag, Level, Character, Profile, GxThreads, Alpha };
 
 struct Option {
     const char* name;
@@ -43,6 +43,7 @@ constexpr Option kOptions[] = {
     {"--window", Kind::Flag, nullptr},
     {"--disc-timing", Kind::Flag, nullptr},
     {"--no-pictures", Kind::Flag, nullptr},
+    {"--pictures-from", Kind::PicturesFrom, nullptr},
     {"--controls", Kind::Text, &CommandLine::controls},
     {"--event-devices", Kind::Text, &CommandLine::eventDevices},
     {"--level", Kind::Level, nullptr},
@@ -154,6 +155,10 @@ const char* CommandLine::Usage() {
            "                        and copies are not done (the shown frames and photos stay\n"
            "                        empty); for runs read by their logs and traces alone, much\n"
            "                        faster; not with --dump-frames or --window\n"
+           "  --pictures-from F     with --dump-frames: draw nothing until frame F of console time\n"
+           "                        (as --no-pictures), then everything, and dump the frames shown\n"
+           "                        from then on; a later draw that reads what a copy skipped\n"
+           "                        before F would have made is reported in the log\n"
            "  --disc-timing         reads take the modelled drive's seek and transfer time\n"
            "  --drive-fault F,S,P   from frame F of console time the drive reports status S\n"
            "                        (4 no disc, 6 wrong disc, 7 or 11 unreadable, -1 fatal) for P checks\n"
@@ -215,6 +220,12 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
         case Kind::Frames:
             if (!ParseFrames(value, &out.frames)) {
                 error = "--frames wants a whole number, not '" + std::string(value) + "'";
+                return Result::Error;
+            }
+            break;
+        case Kind::PicturesFrom:
+            if (!ParseFrames(value, &out.picturesFrom) || out.picturesFrom == 0) {
+                error = "--pictures-from wants a frame number above 0, not '" + std::string(value) + "'";
                 return Result::Error;
             }
             break;
@@ -287,6 +298,14 @@ CommandLine::Result CommandLine::Parse(int argc, const char* const* argv, Comman
     }
     if (out.noPictures && (out.window || !out.dumpFrames.empty())) {
         error = std::string("--no-pictures and ") + (out.window ? "--window" : "--dump-frames") + " exclude each other";
+        return Result::Error;
+    }
+    if (out.picturesFrom && (out.noPictures || out.window)) {
+        error = std::string("--pictures-from and ") + (out.window ? "--window" : "--no-pictures") + " exclude each other";
+        return Result::Error;
+    }
+    if (out.picturesFrom && out.dumpFrames.empty()) {
+        error = "--pictures-from needs --dump-frames";
         return Result::Error;
     }
     if (!out.controls.empty() && !out.window) {

@@ -38,6 +38,9 @@ struct CommandLine {
     std::string log;         // report channel copy
     uint32_t gxThreads = 0;  // threads that draw and copy frames; 0: min(8, host cores)
     bool noPictures = false;  // --no-pictures: the graphics processor draws and copies nothing
+    // --pictures-from: nothing is drawn (as with --no-pictures) until this many 60 Hz frames of
+    // console time; from then on everything is, and dumped; 0: drawn from the start
+    uint32_t picturesFrom = 0;
     platform::sc::Settings settings;  // the console's system settings
     // --drive-fault: at `frame` 60 Hz frames of console time the drive starts reporting `status`
     // for `polls` status checks (holding its reads meanwhile), as when the disc is taken out.

@@ -335,14 +335,27 @@ int main(int argc, char** argv) {
     }
     platform::sc::Configure(options.settings);
     if (!options.input.empty()) platform::pad::UseScript(std::move(script));
-    platform::vi::SetFrameDumpFolder(options.dumpFrames);
+    // With --pictures-from the dump starts with the drawing, on the console clock as the drive
+    // fault does, so that the frames drawn are the same on any host.
+    static std::string sDumpFrom;
+    static OSAlarm sPicturesAlarm;
+    if (options.picturesFrom) {
+        sDumpFrom = options.dumpFrames;
+        OSCreateAlarm(&sPicturesAlarm);
+        OSSetAlarm(&sPicturesAlarm, OSSecondsToTicks(OSTime(options.picturesFrom)) / 60, [](OSAlarm*, OSContext*) {
+            platform::gx::SetDrawing(true);
+            platform::vi::SetFrameDumpFolder(sDumpFrom);
+        });
+    } else {
+        platform::vi::SetFrameDumpFolder(options.dumpFrames);
+    }
     // Every frame is drawn by the software rasteriser, so dumped frames show real pictures.
     platform::gx::SetRasterThreads(options.gxThreads);
     // Never destroyed: the detached processor and the rasteriser's workers may still be drawing
     // while the process's statics go away at exit.
     static platform::gx::GpRasteriser* const raster = new platform::gx::GpRasteriser;
     platform::gx::SetBackend(raster);
-    platform::gx::SetDrawing(!options.noPictures);
+    platform::gx::SetDrawing(!options.noPictures && !options.picturesFrom);
     ReportArena("MEM1", OSGetMEM1ArenaLo(), OSGetMEM1ArenaHi());
     ReportArena("MEM2", OSGetMEM2ArenaLo(), OSGetMEM2ArenaHi());
     OSReport("clock %s\n", std::string(platform::os::ClockModeName(platform::os::GetClockMode())).c_str());

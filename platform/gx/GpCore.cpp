@@ -238,7 +238,9 @@ public:
             const uint64_t ring = uint64_t(mBase - platform::os::MemoryBase());
             if (mBase && length && at < ring + mSize && ring < at + length) {
                 OnError("copy destination overlaps the command FIFO", uint32_t(at));
-            } else if (mDrawing.load(std::memory_order_relaxed) && !ExecuteCopy(state, value, mEfb, mBackend.load())) {
+            } else if (!mDrawing.load(std::memory_order_relaxed)) {
+                if (IGpBackend* b = mBackend.load()) b->OnCopySkipped(state, value);
+            } else if (!ExecuteCopy(state, value, mEfb, mBackend.load())) {
                 OnError("copy destination outside console memory", state.bp[bp::kCopyDstAddr] << 5);
             }
             break;

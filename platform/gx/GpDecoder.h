@@ -86,6 +86,9 @@ public:
                             uint32_t /*w*/, uint32_t /*h*/, uint32_t /*rgba*/, uint32_t /*z*/) {
         return false;
     }
+    // A copy the processor did not do, as it was drawing nothing (after OnBp has seen it): the
+    // memory it would have written still holds what it held.
+    virtual void OnCopySkipped(const GpState& /*state*/, uint32_t /*value*/) {}
 };
 
 // Where the decoder's bytes come from. Read returns false when the source has no more (the end of

@@ -16,6 +16,7 @@
 #include "platform/gx/GXHost.h"
 #include "platform/gx/GpCore.h"
 #include "platform/gx/GpDrawSetup.h"
+#include "platform/gx/GpEfb.h"
 #include "platform/gx/GpRegisters.h"
 #include "platform/gx/GpShadeRun.h"
 #include "platform/gx/GpTextureSampling.h"
@@ -23,6 +24,7 @@
 #include "platform/gx/GpWorkers.h"
 #include "platform/gx/Texels.h"
 #include "platform/os/Host.h"
+#include "platform/os/OS.h"
 
 namespace platform::gx {
 
@@ -362,6 +364,29 @@ void GpRasteriser::DropTexturesIn(uint64_t begin, uint64_t end) {
         it = it->second.begin < end && begin < it->second.end ? LetGo(it) : std::next(it);
 }
 
+void GpRasteriser::OnCopySkipped(const GpState& state, uint32_t value) {
+    if (bp::kCopyToXfb.Get(value)) return;  // shown frames are the dump's and window's, never texels
+    uint64_t at = 0, length = 0;
+    CopyDestination(state, value, &at, &length);
+    if (length == 0) return;
+    for (Skipped& k : mSkipped)
+        if (k.begin == at && k.end == at + length) {
+            k.reported = false;
+            return;
+        }
+    mSkipped.push_back({at, at + length, false});
+}
+
+void GpRasteriser::NoteRead(uint64_t begin, uint64_t end) {
+    for (Skipped& k : mSkipped) {
+        if (k.reported || k.end <= begin || end <= k.begin) continue;
+        k.reported = true;
+        ++mSkippedRead;
+        OSReport("GX: a draw reads texels at 0x%08llX that a copy skipped before the pictures began would have written\n",
+                 static_cast<unsigned long long>(std::max(begin, k.begin)));
+    }
+}
+
 void GpRasteriser::OnBp(uint8_t reg, uint32_t value, const GpState& state) {
     // Palette loads and invalidations are no barrier: the texture entries they make the next draws
     // replace are kept for the triangles queued before, which shade on while the processor goes on.
@@ -395,6 +420,23 @@ void GpRasteriser::OnBp(uint8_t reg, uint32_t value, const GpState& state) {
             // At most four bytes a texel, with the tiles' padding.
             DropTexturesIn(dest, dest + (uint64_t(bp::kCopyWMinus1.Get(state.bp[bp::kCopySrcWH])) + 8) *
                                             (bp::kCopyHMinus1.Get(state.bp[bp::kCopySrcWH]) + 8) * 4);
+            if (!mSkipped.empty()) {
+                // What this copy writes is no longer what a skipped one left (should it be skipped
+                // too, OnCopySkipped takes the range back).
+                uint64_t at = 0, length = 0;
+                CopyDestination(state, value, &at, &length);
+                const uint64_t end = at + length;
+                std::vector<Skipped> kept;
+                for (const Skipped& k : mSkipped) {
+                    if (k.end <= at || end <= k.begin) {
+                        kept.push_back(k);
+                        continue;
+                    }
+                    if (k.begin < at) kept.push_back({k.begin, at, k.reported});
+                    if (end < k.end) kept.push_back({end, k.end, k.reported});
+                }
+                mSkipped.swap(kept);
+            }
         }
         NewTextureEpoch();
         break;
@@ -407,7 +449,10 @@ const GpRasteriser::Texture& GpRasteriser::TextureOf(int map, const GpState& s) 
     uint32_t tlut = s.bp[bp::kTexTlut + map], mode1 = s.bp[bp::kTexMode1 + map];
     auto key = std::make_tuple(image0, image3, tlut, mode1);
     auto found = mTextures.find(key);
-    if (found != mTextures.end() && found->second.checked == mEpoch) return found->second.texture;
+    if (found != mTextures.end() && found->second.checked == mEpoch) {
+        if (!mSkipped.empty()) NoteRead(found->second.begin, found->second.end);
+        return found->second.texture;
+    }
     uint32_t format = bp::kTexFmt.Get(image0);
     uint32_t w0 = bp::kTexWMinus1.Get(image0) + 1, h0 = bp::kTexHMinus1.Get(image0) + 1;
     uint64_t address = uint64_t(image3 & 0xFFFFFF) << 5;
@@ -429,6 +474,7 @@ const GpRasteriser::Texture& GpRasteriser::TextureOf(int map, const GpState& s) 
             w = std::max(1u, w / 2), h = std::max(1u, h / 2);
         }
     }
+    if (!mSkipped.empty() && total) NoteRead(address, address + total);
     uint64_t hash = HashBytes(platform::os::MemoryBase() + (total ? address : 0), size_t(total),
                               HashBytes(palette.data(), palette.size(), 0));
     if (found != mTextures.end() && found->second.hash == hash) {

@@ -43,6 +43,12 @@ public:
     // OnDraw themselves call it before they read the planes; the processor's barriers (copies,
     // draw-done) and EfbColor/EfbDepth call it.
     void Finish() override;
+    // Remembers where the skipped copy would have written: a draw that later reads texels from
+    // there reads what the memory held before, not what a drawn run would show, and is reported
+    // once for each such copy ("GX: a draw reads texels ... skipped before the pictures began").
+    void OnCopySkipped(const GpState& state, uint32_t value) override;
+    // Draws that read texels of a skipped copy no drawn copy has written since.
+    uint32_t SkippedCopiesRead() const { return mSkippedRead; }
 
     // Pixels that passed every test and reached the frame buffer since construction.
     uint64_t PixelsWritten() const { return mPixelsWritten; }
@@ -136,6 +142,14 @@ private:
     bool mInline = false;  // one thread, chosen while nothing is queued
     uint64_t mPixelsWritten = 0, mColoursHidden = 0;
     uint64_t mTexturesDecoded = 0;
+    // Console memory skipped copies would have written, not written by a copy since.
+    struct Skipped {
+        uint64_t begin, end;
+        bool reported;
+    };
+    std::vector<Skipped> mSkipped;
+    uint32_t mSkippedRead = 0;
+    void NoteRead(uint64_t begin, uint64_t end);
     uint32_t mErrors = 0, mLastError = 0;
 };
 

@@ -82,7 +82,8 @@ TEST(CorvaloCalls, ButtonOneOpensThePhoneAndPlayingAndClosingMarksTheCallHeard) 
     const fs::path dir = corvalo::test::DiscPath() / "calls-phone";
     std::string log;
     std::vector<Image> shown;
-    RunGame(dir, "--start-game",
+    // Only the last frame is looked at: drawn from 2200 on, once the phone is open.
+    RunGame(dir, "--start-game --pictures-from 2200",
         std::string(kFreeSkate) + "2100f 0 press 1\n+100ms 0 release 1\n2300f 0 press a\n+100ms 0 release a\n",
         2400, log, shown);
     if (HasFatalFailure()) return;
@@ -102,11 +103,11 @@ TEST(CorvaloCalls, ButtonOneOpensThePhoneAndPlayingAndClosingMarksTheCallHeard) 
     // Closing marks it heard, and the career is saved with it.
     const fs::path again = corvalo::test::DiscPath() / "calls-phone-closed";
     std::string closedLog;
-    std::vector<Image> closedFrames;
-    RunGame(again, "--start-game",
-        std::string(kFreeSkate) + "2100f 0 press 1\n+100ms 0 release 1\n2300f 0 press a\n+100ms 0 release a\n"
-                                  "2450f 0 press a\n+100ms 0 release a\n",
-        2600, closedLog, closedFrames);
+    fs::remove_all(again);
+    corvalo::test::RunOnDemoDisc(again, again / "nand", "--start-game --frames 2600",
+                                 std::string(kFreeSkate) + "2100f 0 press 1\n+100ms 0 release 1\n2300f 0 press a\n+100ms 0 release a\n"
+                                                           "2450f 0 press a\n+100ms 0 release a\n",
+                                 closedLog, nullptr);
     if (HasFatalFailure()) return;
     EXPECT_NE(Find(closedLog, "IncomingCallManager: call 0 (\"kelvo_1_1\") heard, status 1"), std::string::npos) << closedLog;
     EXPECT_EQ(SavedCallStatus(again / "nand", 0), 1);

@@ -48,6 +48,7 @@ ChallengeRun RunChallenge(const char* name, const std::string& options, const st
                                 (dir / "frames").string() + " >/dev/null 2>" + (dir / "err.txt").string();
     EXPECT_TRUE(corvalo::test::RunsClean(command, dir / "err.txt"));
     r.log = corvalo::test::ReadHostFile(dir / "log.txt");
+    corvalo::test::ExpectPicturesWhole(options, r.log);
     corvalo::test::ReadFrames(dir / "frames", r.shown);
     return r;
 }
@@ -113,7 +114,7 @@ TEST(CorvaloCareerChallenges, TheSchoolyardContestIsWonByAnOllieAndItsScoreboard
 // runs), resumed and then left alone: the clock runs out short of the target and it is lost.
 TEST(CorvaloCareerChallenges, TheSchoolyardContestPausesAndLeftAloneIsLost) {
     const std::string script = "0ms 0 connect nunchuk\n" + Press(100, "a") + Press(650, "up") + Press(900, "plus") + Press(1000, "a");
-    const ChallengeRun r = RunChallenge("contest-lost", "--start-game --level 16 --frames 3000", script);
+    const ChallengeRun r = RunChallenge("contest-lost", "--start-game --level 16 --pictures-from 1800 --frames 3000", script);
     if (HasFailure()) return;
     const std::string started = After(r.log, kContestStarts);
     ASSERT_FALSE(started.empty()) << "the contest never started:\n" << r.log;
@@ -168,7 +169,7 @@ TEST(CorvaloCareerChallenges, TheMatrixRaceIsTakenOnItsPosterAndWonThroughItsGat
 TEST(CorvaloCareerChallenges, TheMatrixRaceLeftStandingIsLost) {
     const std::string script = "0ms 0 connect nunchuk\n" + Press(100, "a") + Press(650, "up") + Press(800, "a") +
                                Press(1100, "plus") + Press(1200, "a");
-    const ChallengeRun r = RunChallenge("race-lost", "--start-game --level 11 --frames 2400", script);
+    const ChallengeRun r = RunChallenge("race-lost", "--start-game --level 11 --pictures-from 1300 --frames 2400", script);
     if (HasFailure()) return;
     const std::string started = After(r.log, kRaceStarts);
     ASSERT_FALSE(started.empty()) << "the race never started:\n" << r.log;
@@ -217,7 +218,7 @@ TEST(CorvaloCareerChallenges, TheFerroProChallengePlaysTheProsCutsceneAndAnOllie
 // Left standing after the cutscene (paused once by plus and resumed) the clock runs out: lost.
 TEST(CorvaloCareerChallenges, TheFerroProChallengeLeftStandingIsLost) {
     const std::string script = "0ms 0 connect nunchuk\n" + Press(100, "a") + Press(650, "up") + Press(1300, "plus") + Press(1400, "a");
-    const ChallengeRun r = RunChallenge("pro-lost", "--start-game --level 14 --frames 2800", script);
+    const ChallengeRun r = RunChallenge("pro-lost", "--start-game --level 14 --pictures-from 1800 --frames 2800", script);
     if (HasFailure()) return;
     const std::string started = After(r.log, kProStarts);
     ASSERT_FALSE(started.empty()) << "the pro challenge never started:\n" << r.log;
@@ -248,7 +249,7 @@ TEST(CorvaloCareerChallenges, TheFerroSpotFilmIsWonByAnOllieAndLostStanding) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ChallengeRun r = RunChallenge(c.name, "--start-game --level 14 --frames " + std::to_string(c.frames), c.script);
+        const ChallengeRun r = RunChallenge(c.name, "--start-game --level 14 --pictures-from 1100 --frames " + std::to_string(c.frames), c.script);
         if (HasFailure()) return;
         const std::string started = After(r.log, kFilmStarts);
         ASSERT_FALSE(started.empty()) << "the film never started:\n" << r.log;

@@ -36,9 +36,12 @@ struct LondonRun {
 
 const std::vector<std::string> kOwnChallenges = {"london_ownthespot01", "london_ownthelot01", "london_hallofmeat01"};
 
+// What a run's frames are dumped of: from its frame `from` on (kDrawnAll: all of them), or none.
+constexpr int kDrawnAll = 0, kNoFrames = -1;
+
 // `script` for `frames` frames of --start-game on the demo level, on the copied disc with `open`
 // open, with the profiles `profiles` describes (none: a fresh memory), in a fresh folder of its own.
-LondonRun RunLondon(const char* name, int frames, const std::string& script, const std::string& profiles = "",
+LondonRun RunLondon(const char* name, int frames, int from, const std::string& script, const std::string& profiles = "",
                     const std::vector<std::string>& open = kOwnChallenges) {
     LondonRun r;
     const fs::path dir = corvalo::test::DiscPath() / (std::string("career-own-") + name);
@@ -51,13 +54,16 @@ LondonRun RunLondon(const char* name, int frames, const std::string& script, con
         if (::testing::Test::HasFatalFailure()) return r;
     }
     std::ofstream(dir / "in.txt") << script;
-    const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc.string()) + " --start-game --frames " +
-                                std::to_string(frames) + " --input " + (dir / "in.txt").string() + " --log " +
-                                (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string() + " >/dev/null 2>" +
+    std::string options = " --start-game --frames " + std::to_string(frames);
+    if (from > 0) options += " --pictures-from " + std::to_string(from);
+    if (from != kNoFrames) options += " --dump-frames " + (dir / "frames").string();
+    const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc.string()) + options + " --input " +
+                                (dir / "in.txt").string() + " --log " + (dir / "log.txt").string() + " >/dev/null 2>" +
                                 (dir / "err.txt").string();
     EXPECT_TRUE(corvalo::test::RunsClean(command, dir / "err.txt"));
     r.log = corvalo::test::ReadHostFile(dir / "log.txt");
-    corvalo::test::ReadFrames(dir / "frames", r.shown);
+    corvalo::test::ExpectPicturesWhole(options, r.log);
+    if (from != kNoFrames) corvalo::test::ReadFrames(dir / "frames", r.shown);
     return r;
 }
 
@@ -109,7 +115,8 @@ TEST(CorvaloCareerOwnChallenges, TheLondonSpotIsOwnedByAnOllieAndLostStanding) {
     open.push_back("london_linefilm01");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LondonRun r = RunLondon(c.name, c.frames, c.script, "", open);
+        // Drawn from frame 1100 on, where the ride turns to the spot.
+        const LondonRun r = RunLondon(c.name, c.frames, 1100, c.script, "", open);
         if (HasFailure()) return;
         EXPECT_NE(r.log.find("starting free skate on level 10 (DIST_corvalo_London)"), std::string::npos) << r.log;
         EXPECT_EQ(r.log.find("HUD group \"london_linefilm01\" loaded"), std::string::npos) << "the line film is not met there";
@@ -180,7 +187,7 @@ const std::string kUnlocks = "FrontEnd: in-game screen \"fe/career/G23_Unlock\" 
 // push and a manual meet both, the lot is owned (the career closes it as owned and shows its
 // unlocks) and the map shows the goals again; the profile is saved with it owned.
 TEST(CorvaloCareerOwnChallenges, TheLondonLotShownOnTheMapIsOwnedByRidingItsGoals) {
-    const LondonRun r = RunLondon("lot", 1800, Ride("london_ownthelot.txt"),
+    const LondonRun r = RunLondon("lot", 1800, kDrawnAll, Ride("london_ownthelot.txt"),
                                   "profiles\nslot 0 name LOT fresh lot 10 0 50 lot 10 1 2\n");
     if (HasFailure()) return;
     const size_t map = r.log.find(kMap);
@@ -208,7 +215,7 @@ TEST(CorvaloCareerOwnChallenges, TheLondonLotShownOnTheMapIsOwnedByRidingItsGoal
 // tenth, the career closes it as owned and shows its unlocks, and once they close the hall of
 // meat's message names the goal met; the profile is saved with it owned.
 TEST(CorvaloCareerOwnChallenges, TheLondonHallOfMeatIsMetByItsTenthBail) {
-    const LondonRun r = RunLondon("meat", 2600, Ride("london_hallofmeat.txt"), "profiles\nslot 0 name MEAT fresh meat 10 0 9\n");
+    const LondonRun r = RunLondon("meat", 2600, kNoFrames, Ride("london_hallofmeat.txt"), "profiles\nslot 0 name MEAT fresh meat 10 0 9\n");
     if (HasFailure()) return;
     const size_t bail = r.log.find("Camera: shot wipeout at step");
     ASSERT_NE(bail, std::string::npos) << r.log;
@@ -295,7 +302,7 @@ TEST(CorvaloCareerOwnChallenges, TheMapStartsTheMarkedChallengeOnAAndBackOnlyClo
     };
     for (const Case& c : {Case{"map-start", "a", true}, Case{"map-back", "b", false}}) {
         SCOPED_TRACE(c.name);
-        const LondonRun r = RunLondon(c.name, 1100,
+        const LondonRun r = RunLondon(c.name, 1100, kDrawnAll,
                                       "0ms 0 connect nunchuk\n" + Press(100, "a") + Press(600, "2") + Press(700, "down") +
                                           Press(800, c.button));
         if (HasFailure()) return;

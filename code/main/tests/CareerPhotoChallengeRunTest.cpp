@@ -56,6 +56,7 @@ PhotoRun RunOnTheCopy(const std::vector<std::string>& open, const std::string& n
                                 (dir / "frames").string() + " >/dev/null 2>" + (dir / "err.txt").string();
     EXPECT_TRUE(corvalo::test::RunsClean(command, dir / "err.txt"));
     r.log = corvalo::test::ReadHostFile(dir / "log.txt");
+    corvalo::test::ExpectPicturesWhole(options, r.log);
     corvalo::test::ReadFrames(dir / "frames", r.shown);
     return r;
 }
@@ -176,8 +177,11 @@ TEST_P(CorvaloCareerPhotoChallenges, RunsToItsResult) {
     const std::string ride = corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / c.ride);
     ASSERT_FALSE(ride.empty());
     const std::string script = (c.cut > 0 ? RideUntil(ride, c.cut) : ride) + c.presses;
+    // Drawn from frame 1200 on: every ride's shoot starts at 1300, and the first photo (a copy the
+    // game reads back) is taken after it.
     const PhotoRun r = RunOnTheCopy(SignUpsOfLevel(c.level), c.name,
-                                    "--start-game --level " + std::to_string(c.level) + " --frames " + std::to_string(c.frames),
+                                    "--start-game --level " + std::to_string(c.level) + " --pictures-from 1200 --frames " +
+                                        std::to_string(c.frames),
                                     script);
     if (HasFailure()) return;
     const std::string started = After(r.log, "FrontEnd: HUD group \"" + std::string(c.challenge) + "\" loaded");

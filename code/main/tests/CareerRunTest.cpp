@@ -49,7 +49,8 @@ TEST(CorvaloCareer, APulledNunchukOpensTheSchemeScreenAndANewProfileStartsWithou
     const fs::path dir = corvalo::test::DiscPath() / "career-scheme";
     std::string log;
     std::vector<Image> shown;
-    corvalo::test::RunFresh(dir, "--start-game",
+    // Drawn from frame 1800 on: the panel opens after the pull at 1900.
+    corvalo::test::RunFresh(dir, "--start-game --pictures-from 1800",
                             "0ms 0 connect nunchuk\n1900f 0 extension none\n2300f 0 press a\n+100ms 0 release a\n", 2500,
                             log, shown);
     if (HasFatalFailure()) return;
@@ -205,8 +206,12 @@ TEST(CorvaloCareer, CareerFromTheMainMenuRidesTheTutorialTheSchoolyardChapterAnd
         const fs::path wav = dir / "run.wav", trace = dir / "run.trace";
         std::string log;
         std::vector<Image> shown;
-        corvalo::test::RunFresh(dir, "--dump-audio " + wav.string() + " --trace-audio " + trace.string(), ride, 8530, log,
-                                shown);
+        // Only the first run's last frame is looked at: it alone draws, from frame 8400 on.
+        fs::remove_all(dir);
+        corvalo::test::RunOnDemoDisc(dir, dir / "nand",
+                                     "--dump-audio " + wav.string() + " --trace-audio " + trace.string() + " --frames 8530" +
+                                         (run == 0 ? " --pictures-from 8400" : ""),
+                                     ride, log, run == 0 ? &shown : nullptr);
         if (HasFatalFailure()) return;
         runs[run] = CareerSequence(log);
         for (size_t i = 0; i < runs[run].size(); ++i) EXPECT_FALSE(runs[run][i].empty()) << "missing: " << kCareerSteps[i] << "\n" << log;
@@ -341,8 +346,9 @@ TEST(CorvaloCareer, TheMapTravelsToAnotherLevelOnlyOnceTheCareerHasOpenedIt) {
         script += std::to_string(800 + 50 * (c.presses - 1) + 100) + "f 0 press a\n+100ms 0 release a\n";
         std::string log;
         std::vector<Image> shown;
-        corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --level 16 --frames " + std::to_string(c.frames), script, log,
-                                     &shown);
+        // Drawn from frame 600 on, before button two opens the map.
+        corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --level 16 --pictures-from 600 --frames " + std::to_string(c.frames),
+                                     script, log, &shown);
         if (HasFatalFailure()) return;
         const size_t map = Find(log, "FrontEnd: in-game screen \"fe/career/G51_OwnTheLot\" opens");
         ASSERT_NE(map, std::string::npos) << log;
@@ -407,7 +413,8 @@ TEST(CorvaloCareer, PastThePhotoChallengeTheEndGameLoadsTheFinalFilmWhoseWinRoll
     script += "6400f 0 press a\n+100ms 0 release a\n";
     std::string log;
     std::vector<Image> shown;
-    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --frames 7400", script, log, &shown);
+    // Drawn from frame 5700 on: the credits and the main menu come later.
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --pictures-from 5700 --frames 7400", script, log, &shown);
     if (HasFatalFailure()) return;
     size_t from = 0;
     for (const char* step : {"IncomingCallManager: call 86 (\"kelvo_7_3_alder\") heard", "Endgame: state 0 to 1",
@@ -450,7 +457,8 @@ TEST(CorvaloCareer, FromTheMatrixRaceTheLinePhotoOpensLondonWhoseStreetContestIs
     ASSERT_FALSE(ride.empty());
     std::string log;
     std::vector<Image> shown;
-    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --level 11 --frames 7800", ride, log, &shown);
+    // Drawn from frame 3500 on, before the map opens.
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --level 11 --pictures-from 3500 --frames 7800", ride, log, &shown);
     if (HasFatalFailure()) return;
     size_t from = 0;
     for (const char* step : {"matrix_linephoto01: photo 1 kept", kScore, "IncomingCallManager: call 15 (\"kelvo_2_2\") released",

@@ -58,6 +58,10 @@ TEST(CommandLine, ParsesEveryOption) {
     CommandLine unseen;
     ASSERT_EQ(Parse({"--no-pictures", "--start-game"}, unseen, error), CommandLine::Result::Run) << error;
     EXPECT_TRUE(unseen.noPictures);
+    CommandLine late;
+    ASSERT_EQ(Parse({"--pictures-from", "900", "--dump-frames", "f"}, late, error), CommandLine::Result::Run) << error;
+    EXPECT_EQ(late.picturesFrom, 900u);
+    EXPECT_EQ(game.picturesFrom, 0u) << "drawn from the start unless asked";
     // The editor opens on the profile's created skater unless a character is named.
     for (const auto& [args, character] : {std::pair<std::vector<const char*>, int32_t>{{"--start-editor"}, 1},
                                           {{"--character", "2", "--start-editor"}, 2},
@@ -136,6 +140,11 @@ TEST(CommandLine, RejectsBadInputWithOneLineReasons) {
         {{"--no-pictures", "--dump-frames", "f"}, "--no-pictures and --dump-frames exclude each other"},
         {{"--window", "--no-pictures"}, "--no-pictures and --window exclude each other"},
         {{"--no-pictures=1"}, "--no-pictures takes no value"},
+        {{"--pictures-from", "0", "--dump-frames", "f"}, "--pictures-from wants a frame number above 0, not '0'"},
+        {{"--pictures-from", "x"}, "--pictures-from wants a frame number above 0, not 'x'"},
+        {{"--pictures-from", "60"}, "--pictures-from needs --dump-frames"},
+        {{"--pictures-from", "60", "--no-pictures"}, "--pictures-from and --no-pictures exclude each other"},
+        {{"--window", "--pictures-from", "60"}, "--pictures-from and --window exclude each other"},
     };
     for (const Case& c : cases) {
         CommandLine cl;

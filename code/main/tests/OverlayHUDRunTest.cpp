@@ -64,7 +64,8 @@ bool ShowsSubtitle(const Image& f) {
 TEST(CorvaloOverlays, TheBailIndicatorShowsOverTheBailOffTheKicker) {
     const fs::path dir = corvalo::test::DiscPath() / "overlay-bail";
     RunOutput run;
-    RunCorvalo(dir, "--start-game --input " + std::string(CORVALO_RIDES) + "/grind_bail.txt --frames 2500", run);
+    // Drawn from frame 1700 on, well before the bail (near 2000).
+    RunCorvalo(dir, "--start-game --input " + std::string(CORVALO_RIDES) + "/grind_bail.txt --pictures-from 1700 --frames 2500", run);
     if (HasFatalFailure()) return;
     // The indicator goes up with the bail and down when the skater is back on his board, once each.
     const size_t shown = run.log.find("HUD: the wipeout indicator shows");

@@ -143,6 +143,22 @@ inline void ReadFrames(const std::filesystem::path& folder, std::vector<Image>& 
     }
 }
 
+// The retrace a dumped frame's PNG names in its "Retrace" text; -1 without one. The number is the
+// chunk's text alone: the chunk's CRC right after it may start with bytes that read as digits.
+inline int64_t RetraceOf(const std::string& png) {
+    const size_t key = png.find(std::string("tEXtRetrace\0", 12));
+    if (key == std::string::npos || key < 4) return -1;
+    const uint32_t length = uint32_t(uint8_t(png[key - 4])) << 24 | uint32_t(uint8_t(png[key - 3])) << 16 |
+                            uint32_t(uint8_t(png[key - 2])) << 8 | uint32_t(uint8_t(png[key - 1]));
+    if (length < 9 || key + 4 + length > png.size()) return -1;
+    int64_t n = 0;
+    for (size_t i = key + 12; i < key + 4 + length; ++i) {
+        if (png[i] < '0' || png[i] > '9') return -1;
+        n = n * 10 + (png[i] - '0');
+    }
+    return n;
+}
+
 // The retrace a dumped frame was drawn at, from its note ("drawn N"); 0 without one.
 inline uint32_t DrawnAt(const std::filesystem::path& file) {
     const std::string bytes = ReadHostFile(file);
@@ -151,6 +167,14 @@ inline uint32_t DrawnAt(const std::filesystem::path& file) {
     const size_t at = bytes.find("drawn ", note);
     if (at == std::string::npos || (idat != std::string::npos && at > idat)) return 0;
     return uint32_t(std::strtoul(bytes.c_str() + at + 6, nullptr, 10));
+}
+
+// A run drawn only from a late frame on (--pictures-from in `options`, for a test that looks only
+// at the frames after it) shows what a drawn run shows there, unless a draw read a copy that was
+// skipped before it (NoPicturesRunTest): its log says so.
+inline void ExpectPicturesWhole(const std::string& options, const std::string& log) {
+    if (options.find("--pictures-from") == std::string::npos) return;
+    EXPECT_EQ(log.find("before the pictures began"), std::string::npos) << "a frame shows a copy that was not drawn:\n" << log;
 }
 
 // Runs the executable on the demo disc under `dir` with the flash folder `nand` and `options`;
@@ -169,6 +193,7 @@ inline void RunOnDemoDisc(const std::filesystem::path& dir, const std::filesyste
     if (shown) command += " --dump-frames " + (dir / "frames").string();
     ASSERT_TRUE(RunsClean(command + " >/dev/null 2>" + (dir / "err.txt").string(), dir / "err.txt"));
     log = ReadHostFile(dir / "log.txt");
+    ExpectPicturesWhole(options, log);
     if (shown) ReadFrames(dir / "frames", *shown);
 }
 

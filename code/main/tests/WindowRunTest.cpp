@@ -602,28 +602,12 @@ TEST_F(CorvaloWindowInput, UnderTheRealClockTheDeviceGetsTheDumpedSamplesInOrder
     EXPECT_NEAR(double(timed) / handedSeconds, 32000.0, 640.0) << "frames a second";
 }
 
-// The retrace a dumped frame's PNG names in its "Retrace" text; -1 without one. The number is the
-// chunk's text alone: the chunk's CRC right after it may start with bytes that read as digits.
-int64_t RetraceOf(const std::string& png) {
-    const size_t key = png.find(std::string("tEXtRetrace\0", 12));
-    if (key == std::string::npos || key < 4) return -1;
-    const uint32_t length = uint32_t(uint8_t(png[key - 4])) << 24 | uint32_t(uint8_t(png[key - 3])) << 16 |
-                            uint32_t(uint8_t(png[key - 2])) << 8 | uint32_t(uint8_t(png[key - 1]));
-    if (length < 9 || key + 4 + length > png.size()) return -1;
-    int64_t n = 0;
-    for (size_t i = key + 12; i < key + 4 + length; ++i) {
-        if (png[i] < '0' || png[i] > '9') return -1;
-        n = n * 10 + (png[i] - '0');
-    }
-    return n;
-}
-
 // A dumped frame's pixels by the retrace that first showed it (its "Retrace" text).
 std::map<uint32_t, std::vector<uint32_t>> FramesByRetrace(const fs::path& dir) {
     std::map<uint32_t, std::vector<uint32_t>> out;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string bytes = Read(entry.path());
-        const int64_t retrace = RetraceOf(bytes);
+        const int64_t retrace = corvalo::test::RetraceOf(bytes);
         corvalo::tools::tpl::Image img;
         std::string error;
         if (retrace < 0 || !corvalo::tools::tpl::ReadPng(entry.path().string(), img, error)) continue;
@@ -718,7 +702,7 @@ std::map<uint32_t, std::string> FrameBytesByRetrace(const fs::path& dir) {
     std::map<uint32_t, std::string> out;
     for (const auto& entry : fs::directory_iterator(dir)) {
         std::string bytes = Read(entry.path());
-        const int64_t retrace = RetraceOf(bytes);
+        const int64_t retrace = corvalo::test::RetraceOf(bytes);
         if (retrace >= 0) out[uint32_t(retrace)] = std::move(bytes);
     }
     return out;
@@ -934,7 +918,7 @@ std::vector<uint32_t> NewestFrame(const fs::path& dir, int64_t from) {
         corvalo::tools::tpl::Image img;
         std::string error;
         if (!corvalo::tools::tpl::ReadPng(files[i].string(), img, error)) continue;
-        if (RetraceOf(Read(files[i])) < from) break;
+        if (corvalo::test::RetraceOf(Read(files[i])) < from) break;
         return img.rgba;
     }
     return {};

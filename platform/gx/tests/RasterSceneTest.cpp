@@ -857,6 +857,66 @@ TEST_F(RasterTest, KeptTexturesFollowTheirTexelsAndPalettes) {
     EXPECT_EQ(draw(), platform::gx::PackRgba(10, 20, 30, 255)) << "a texture copy into the texels";
 }
 
+// A texture copy skipped while nothing is drawn leaves its texels as they were; a draw once the
+// pictures are back that reads them is counted once for that copy, and not after a drawn copy
+// has written them again. A draw of texels no skipped copy touched is never counted.
+TEST_F(RasterTest, ADrawReadingASkippedCopysTexelsIsCountedOnceUntilADrawnCopyWritesThem) {
+    Fill(0, 0xFFFFFF);
+    Ortho(0, 0, 16, 16);
+    Formats();
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetCullMode(GX_CULL_NONE);
+    constexpr uint32_t kSize = 8;
+    const uint32_t bytes = platform::gx::TextureSize(GX_TF_RGBA8, kSize, kSize);
+    const uint32_t red = platform::gx::PackRgba(255, 0, 0, 255), grey = platform::gx::PackRgba(10, 20, 30, 255);
+    struct Texels {
+        uint8_t* memory;
+        GXTexObj obj;
+    };
+    Texels copied{TextureMemory(bytes), {}}, painted{TextureMemory(bytes), {}};
+    for (Texels* t : {&copied, &painted}) {
+        std::vector<uint32_t> px(kSize * kSize, red);
+        ASSERT_TRUE(platform::gx::EncodeTexture(GX_TF_RGBA8, px, kSize, kSize, std::span<uint8_t>(t->memory, bytes)));
+        GXInitTexObj(&t->obj, t->memory, kSize, kSize, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+        GXInitTexObjLOD(&t->obj, GX_NEAR, GX_NEAR, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    }
+    auto draw = [&](Texels& t) {
+        GXLoadTexObj(&t.obj, GX_TEXMAP0);
+        GXInvalidateTexAll();
+        Rect(0, 0, 8, 8, 0, kWhite);
+        return Pixel(3, 3);
+    };
+    auto copyInto = [&](Texels& t) {
+        GXSetTexCopySrc(8, 8, kSize, kSize);
+        GXSetTexCopyDst(kSize, kSize, GX_TF_RGBA8, GX_FALSE);
+        GXCopyTex(t.memory, GX_FALSE);
+        GXDrawDone();
+    };
+    Fill(grey);
+    platform::gx::SetDrawing(false);
+    copyInto(copied);
+    platform::gx::SetDrawing(true);
+    EXPECT_EQ(raster.SkippedCopiesRead(), 0u) << "nothing read yet";
+    EXPECT_EQ(draw(painted), red);
+    EXPECT_EQ(raster.SkippedCopiesRead(), 0u) << "texels no copy touched";
+    EXPECT_EQ(draw(copied), red) << "the skipped copy left the texels as they were";
+    EXPECT_EQ(raster.SkippedCopiesRead(), 1u);
+    EXPECT_EQ(draw(copied), red);
+    EXPECT_EQ(raster.SkippedCopiesRead(), 1u) << "counted once for its copy";
+    Fill(grey);
+    copyInto(copied);
+    EXPECT_EQ(draw(copied), grey) << "the drawn copy";
+    EXPECT_EQ(raster.SkippedCopiesRead(), 1u) << "texels written again by a drawn copy";
+    // Skipped again: counted again.
+    platform::gx::SetDrawing(false);
+    copyInto(copied);
+    platform::gx::SetDrawing(true);
+    draw(copied);
+    EXPECT_EQ(raster.SkippedCopiesRead(), 2u);
+}
+
 // A palette load waits for no queued triangle: the draw after it decodes the texture under the same
 // registers again, while the triangles of the draw before, still queued, read the texels they were
 // set up with. Two palettes in turn into one slot, a draw after each, at one thread and several.
