@@ -335,19 +335,18 @@ int main(int argc, char** argv) {
     }
     platform::sc::Configure(options.settings);
     if (!options.input.empty()) platform::pad::UseScript(std::move(script));
-    // With --pictures-from the dump starts with the drawing, on the console clock as the drive
-    // fault does, so that the frames drawn are the same on any host.
-    static std::string sDumpFrom;
+    platform::vi::SetFrameDumpFolder(options.dumpFrames);
+    // With --pictures-from the drawing and the dump start on the console clock, as the drive fault
+    // does, so that the frames drawn are the same on any host; the frames shown before are counted,
+    // so the files keep the numbers of a whole run's dump.
     static OSAlarm sPicturesAlarm;
     if (options.picturesFrom) {
-        sDumpFrom = options.dumpFrames;
+        platform::vi::HoldFrameDump(true);
         OSCreateAlarm(&sPicturesAlarm);
         OSSetAlarm(&sPicturesAlarm, OSSecondsToTicks(OSTime(options.picturesFrom)) / 60, [](OSAlarm*, OSContext*) {
             platform::gx::SetDrawing(true);
-            platform::vi::SetFrameDumpFolder(sDumpFrom);
+            platform::vi::HoldFrameDump(false);
         });
-    } else {
-        platform::vi::SetFrameDumpFolder(options.dumpFrames);
     }
     // Every frame is drawn by the software rasteriser, so dumped frames show real pictures.
     platform::gx::SetRasterThreads(options.gxThreads);

@@ -52,6 +52,7 @@ struct Video {
     // When the latest retraces were due, by count (count % kRecentRetraces).
     std::array<OSTime, kRecentRetraces> due{};
     std::string dumpFolder;
+    bool dumpHeld = false;  // frames counted, not written
     uint32_t dumped = 0;
     platform::vi::FrameSink sink = nullptr;
     void* sinkContext = nullptr;
@@ -95,6 +96,10 @@ bool Progressive(const Video& v) { return v.configured && (v.mode.viTVmode & 3) 
 // The retrace only copies the frame; a writer thread encodes it.
 void DumpFrame(Video& v) {
     if (v.dumpFolder.empty() || !v.configured) return;
+    if (v.dumpHeld) {
+        ++v.dumped;
+        return;
+    }
     uint32_t width = v.mode.fbWidth, height = v.mode.xfbHeight, stride = ((width + 15) & ~15u) * 2;
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06u.png", v.dumped++);
@@ -325,6 +330,11 @@ bool SetFrameDumpFolder(const std::string& folder) {
     V().dumpFolder = folder;
     V().dumped = 0;
     return true;
+}
+
+void HoldFrameDump(bool held) {
+    InterruptsOff off;
+    V().dumpHeld = held;
 }
 
 uint32_t HostRetraceCount() { return gHostRetraceCount.load(std::memory_order_relaxed); }

@@ -19,7 +19,10 @@ void SetDTVStatus(bool attached);
 // Frames are encoded on host writer threads; changing the folder first waits until every frame
 // dumped so far is in its file, and so does the process's exit.
 bool SetFrameDumpFolder(const std::string& folder);
-uint32_t DumpedFrameCount();  // frames handed to the writers
+uint32_t DumpedFrameCount();  // frames handed to the writers, or counted while held
+// While held, each frame shown takes its number but is not written: the files written once the
+// hold ends are numbered as a dump of the whole run would number them.
+void HoldFrameDump(bool held);
 // A text the next flushed frame carries into its dumped file as "Note" (the game's own account of
 // what it drew); it stays for the frames after until changed.
 void SetFrameNote(const std::string& note);

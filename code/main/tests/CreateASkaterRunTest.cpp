@@ -91,9 +91,10 @@ TEST(CorvaloCreateASkater, TheRideChangesEveryScreenKeepsThePreviewInItsFrameAnd
     fs::create_directories(dir / "frames");
     const int last = kFirstScreen + kScreenStep * int(std::size(kScreens)) + 40;
     std::string log;
+    // Drawn from frame 1500 on, before the first screen opens (the files keep a whole run's numbers).
     corvalo::test::RunOnDemoDisc(dir, dir / "nand",
-                                 "--frames " + std::to_string(last) + " --input " + std::string(CORVALO_RIDES) + "/cas.txt --dump-frames " +
-                                     (dir / "frames").string(),
+                                 "--frames " + std::to_string(last) + " --input " + std::string(CORVALO_RIDES) +
+                                     "/cas.txt --pictures-from 1500 --dump-frames " + (dir / "frames").string(),
                                  "", log, nullptr);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     // The screens' changes reach the editor only once it has loaded, well before the first.
@@ -131,7 +132,8 @@ TEST(CorvaloCreateASkater, TheRideChangesEveryScreenKeepsThePreviewInItsFrameAnd
     // The saved skater in a game: its block is valid, and its green trousers are in the frame.
     std::string game;
     std::vector<Image> shown;
-    corvalo::test::RunOnDemoDisc(dir / "game", dir / "nand", "--start-game --character 1 --frames 700", "", game, &shown);
+    corvalo::test::RunOnDemoDisc(dir / "game", dir / "nand", "--start-game --character 1 --pictures-from 600 --frames 700", "", game,
+                                 &shown);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     EXPECT_NE(game.find("FrontEnd: the created skater is valid"), std::string::npos) << game;
     ASSERT_FALSE(shown.empty());

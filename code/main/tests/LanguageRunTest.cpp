@@ -18,16 +18,18 @@ namespace {
 namespace fs = std::filesystem;
 using corvalo::test::Image;
 
-// Runs the game on `disc` with the script and gives the last frame it dumped and its log.
+// Runs the game on `disc` with the script and gives the last frame it dumped and its log. Only that
+// frame is looked at: the run draws its last 100 frames alone.
 Image RunAndTakeLastFrame(const fs::path& dir, const std::string& disc, const std::string& script, int frames,
                           std::string& log) {
     fs::create_directories(dir / "frames");
     std::ofstream(dir / "in.txt") << script;
-    const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc) + " --frames " + std::to_string(frames) +
-                                " --input " + (dir / "in.txt").string() + " --log " + (dir / "log.txt").string() +
-                                " --dump-frames " + (dir / "frames").string();
+    const std::string options = " --frames " + std::to_string(frames) + " --pictures-from " + std::to_string(frames - 100);
+    const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc) + options + " --input " + (dir / "in.txt").string() +
+                                " --log " + (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string();
     EXPECT_TRUE(corvalo::test::RunsClean(command + " >/dev/null 2>" + (dir / "err.txt").string(), dir / "err.txt"));
     log = corvalo::test::ReadHostFile(dir / "log.txt");
+    corvalo::test::ExpectPicturesWhole(options, log);
     fs::path last;
     for (const fs::directory_entry& e : fs::directory_iterator(dir / "frames"))
         if (last.empty() || e.path() > last) last = e.path();

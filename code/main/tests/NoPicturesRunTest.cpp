@@ -39,18 +39,24 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Files(const fs::path& 
     return files;
 }
 
-// The retrace each frame dumped to `folder` was first shown at, with the bytes of its pixels (the
-// PNG from its first image data on), in the order shown.
-std::vector<std::pair<uint32_t, std::string>> ShownFrames(const fs::path& folder) {
+// A dumped frame: the retrace it was first shown at, its file's name and the bytes of its pixels
+// (the PNG from its first image data on).
+struct Shown {
+    uint32_t retrace;
+    std::string name, pixels;
+};
+
+// The frames dumped to `folder`, in the order shown.
+std::vector<Shown> ShownFrames(const fs::path& folder) {
     std::vector<fs::path> files;
     for (const fs::directory_entry& e : fs::directory_iterator(folder)) files.push_back(e.path());
     std::sort(files.begin(), files.end());
-    std::vector<std::pair<uint32_t, std::string>> frames;
+    std::vector<Shown> frames;
     for (const fs::path& f : files) {
         const std::string bytes = corvalo::test::ReadHostFile(f);
         const int64_t retrace = corvalo::test::RetraceOf(bytes);
         const size_t idat = bytes.find("IDAT");
-        if (retrace >= 0 && idat != std::string::npos) frames.emplace_back(uint32_t(retrace), bytes.substr(idat));
+        if (retrace >= 0 && idat != std::string::npos) frames.push_back({uint32_t(retrace), f.filename().string(), bytes.substr(idat)});
     }
     return frames;
 }
@@ -101,16 +107,19 @@ TEST(CorvaloNoPictures, RunsWithoutPicturesOrWithThemLateLogTraceSoundAndSaveWha
             EXPECT_TRUE(corvalo::test::ReadBytes(base / other / "mix.wav") == mix) << "the mixed sound differs";
             EXPECT_TRUE(Files(base / other / "nand") == saved) << "the flash folders differ";
         }
-        // The late run's frames: none before its first frame; from its third on, the drawn run's.
-        const auto drawn = ShownFrames(base / "drawn" / "frames"), late = ShownFrames(base / "late" / "frames");
+        // The late run's frames: none before its first frame, each in the file the drawn run gave
+        // the frame of its retrace; from its third on, the drawn run's pictures.
+        const std::vector<Shown> drawn = ShownFrames(base / "drawn" / "frames"), late = ShownFrames(base / "late" / "frames");
         ASSERT_GT(late.size(), 100u);
-        EXPECT_GE(late.front().first, uint32_t(ride.late));
+        EXPECT_GE(late.front().retrace, uint32_t(ride.late));
         size_t same = 0;
-        for (size_t i = 2; i < late.size(); ++i) {
-            const auto at = std::find_if(drawn.begin(), drawn.end(), [&](const auto& f) { return f.first == late[i].first; });
-            ASSERT_NE(at, drawn.end()) << "the drawn run showed no new frame at retrace " << late[i].first;
-            EXPECT_TRUE(at->second == late[i].second) << "retrace " << late[i].first;
-            same += at->second == late[i].second;
+        for (size_t i = 0; i < late.size(); ++i) {
+            const auto at = std::find_if(drawn.begin(), drawn.end(), [&](const Shown& f) { return f.retrace == late[i].retrace; });
+            ASSERT_NE(at, drawn.end()) << "the drawn run showed no new frame at retrace " << late[i].retrace;
+            EXPECT_EQ(at->name, late[i].name);
+            if (i < 2) continue;
+            EXPECT_TRUE(at->pixels == late[i].pixels) << "retrace " << late[i].retrace;
+            same += at->pixels == late[i].pixels;
         }
         EXPECT_EQ(same, late.size() - 2);
     }

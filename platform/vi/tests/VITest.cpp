@@ -250,6 +250,29 @@ TEST_F(FrameDump, OnlyFlipsAreDumpedAndABlankedScreenIsBlack) {
     EXPECT_FALSE(platform::vi::SetFrameDumpFolder((folder / "missing").string()));
 }
 
+// While the dump is held, each new frame takes its number and no file; once let go, the next
+// frame is written under the number a dump of every frame would give it.
+TEST_F(FrameDump, AHeldDumpCountsItsFramesAndWritesNone) {
+    FillBars(Xfb(0), 480);
+    FillBars(Xfb(1), 480);
+    VISetBlack(false);
+    platform::vi::HoldFrameDump(true);
+    for (int f = 0; f < 2; ++f) {
+        VISetNextFrameBuffer(Xfb(f));
+        VIFlush();
+        VIWaitForRetrace();
+    }
+    EXPECT_EQ(platform::vi::DumpedFrameCount(), 2u);
+    platform::vi::HoldFrameDump(false);
+    VISetNextFrameBuffer(Xfb(0));
+    VIFlush();
+    VIWaitForRetrace();
+    platform::vi::FinishFrameDump();
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"frame_000002.png"});
+}
+
 // The texts of a PNG file, read through the library.
 std::map<std::string, std::string> PngTexts(const std::filesystem::path& path) {
     std::map<std::string, std::string> texts;
