@@ -54,12 +54,14 @@ TEST(CorvaloAnywhere, ButtonOneOpensTheBrowserOfThePhotoChallengeAndBClosesIt) {
     corvalo::test::WriteProfilesIn(dir / "nand", "profiles\nslot 0 name \"PLAYER\" fresh best 6 650\n");
     if (HasFatalFailure()) return;
     std::ofstream(dir / "in.txt") << Script();
-    ASSERT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand") + " --start-game --input " +
-                                             (dir / "in.txt").string() + " --frames 2000 --log " + (dir / "log.txt").string() +
-                                             " --dump-frames " + (dir / "frames").string() + " >/dev/null 2>" +
-                                             (dir / "err.txt").string(),
+    // Drawn from frame 1500 on, before the toggle shows.
+    const std::string options = " --start-game --pictures-from 1500 --frames 2000";
+    ASSERT_TRUE(corvalo::test::RunsClean(corvalo::test::CorvaloCommand(dir / "nand") + options + " --input " + (dir / "in.txt").string() +
+                                             " --log " + (dir / "log.txt").string() + " --dump-frames " + (dir / "frames").string() +
+                                             " >/dev/null 2>" + (dir / "err.txt").string(),
                                          dir / "err.txt"));
     const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+    corvalo::test::ExpectPicturesWhole(options, log);
     const size_t opened = log.find("AnywhereHUD: the browser shows challenge 0 of 1, the challenge simulation paused");
     ASSERT_NE(opened, std::string::npos) << log;
     EXPECT_NE(log.find("AnywhereHUD: the browser closed, the challenge simulation unpaused", opened), std::string::npos) << log;

@@ -66,7 +66,7 @@ TEST(CorvaloCreateASkater, TheHatListStartsWithNoHat) {
     std::string script = MenuScript("board 0 0 0 0", 4);
     for (int i = 0; i < 6; ++i) script += std::to_string(1600 + 30 * i) + "f 0 press down\n+50ms 0 release down\n";
     script += "1800f 0 press a\n+100ms 0 release a\n";
-    RunCorvalo(dir, "", script, 2000, log, shown);
+    RunCorvalo(dir, "--pictures-from 1500", script, 2000, log, shown);  // the last frame alone is looked at
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(log.find("reading data/fe/wii_source/vyk/fe/createaskater/F02_CreateASkater.ovo"), std::string::npos) << log;
     ASSERT_NE(log.find("CACManager: loaded (the created skater)"), std::string::npos) << log;
@@ -131,7 +131,7 @@ TEST(CorvaloBoardGauge, TheGaugeShowsWhereTheLeanPutsItsPoint) {
                                    "+100ms 0 release right\n900f 3 " + c.board + "\n";
         std::string log;
         std::vector<Image> shown;
-        RunCorvalo(corvalo::test::DiscPath() / c.name, "--start-game", script, 1100, log, shown);
+        RunCorvalo(corvalo::test::DiscPath() / c.name, "--start-game --pictures-from 900", script, 1100, log, shown);  // the last frame
         EXPECT_NE(log.find("FrontEnd: control scheme 0"), std::string::npos) << "the board's scheme";
         ASSERT_FALSE(shown.empty());
         const Gauge g = Measure(shown.back());

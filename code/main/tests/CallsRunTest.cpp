@@ -36,6 +36,8 @@ bool White(const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 size_t Find(const std::string& log, const std::string& what, size_t from = 0) { return log.find(what, from); }
 
 // Runs the executable on the demo disc with the script; the log and every frame, in order.
+// The frames looked at are the last ones, or those after the presses: the tests draw from a
+// frame (--pictures-from) before them.
 void RunGame(const fs::path& dir, const std::string& options, const std::string& script, int frames, std::string& log,
          std::vector<Image>& shown) {
     corvalo::test::RunFresh(dir, options, script, frames, log, shown);
@@ -64,7 +66,7 @@ TEST(CorvaloCalls, TheIntrosCallRingsIsSavedAndTheMapShowsTheLevelsChallengesAtN
     const fs::path dir = corvalo::test::DiscPath() / "calls-map";
     std::string log;
     std::vector<Image> shown;
-    RunGame(dir, "--start-game", std::string(kFreeSkate) + "2100f 0 press 2\n+100ms 0 release 2\n", 2300, log, shown);
+    RunGame(dir, "--start-game --pictures-from 2000", std::string(kFreeSkate) + "2100f 0 press 2\n+100ms 0 release 2\n", 2300, log, shown);
     if (HasFatalFailure()) return;
     const size_t released = Find(log, "IncomingCallManager: call 0 (\"kelvo_1_1\") released, rings in 3 s");
     ASSERT_NE(released, std::string::npos) << log;
@@ -135,7 +137,8 @@ TEST(CorvaloCalls, APlayingCallsTextLiesBelowTheFourRowsAndLeavesThemAsTheyWere)
     script += "2350f 0 press a\n+100ms 0 release a\n";
     std::string log;
     std::vector<Image> shown;
-    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --frames 2450", script, log, &shown);
+    // Drawn from frame 2000 on, before the rows are gone through.
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--start-game --pictures-from 2000 --frames 2450", script, log, &shown);
     if (HasFatalFailure()) return;
     if (Find(log, "fe/hud/hudcellmoicon.ovo") == std::string::npos) GTEST_SKIP() << "the phone icon's HUD does not run in game";
     ASSERT_NE(Find(log, "FrontEnd: in-game screen \"fe/backpack/G11_Cellmo\" opens"), std::string::npos) << log;
@@ -166,7 +169,7 @@ TEST(CorvaloCalls, HomeAndOneWithACallRingingTurnTheDebugCameraOnAndLeaveThePhon
     const fs::path dir = corvalo::test::DiscPath() / "calls-debug-camera";
     std::string log;
     std::vector<Image> shown;
-    RunGame(dir, "--start-game", std::string(kFreeSkate) + "100f 0 press a\n+100ms 0 release a\n250f 0 press home\n"
+    RunGame(dir, "--start-game --pictures-from 2000", std::string(kFreeSkate) + "100f 0 press a\n+100ms 0 release a\n250f 0 press home\n"
                                  "2100f 0 press 1\n+100ms 0 release 1\n",
             2200, log, shown);
     if (HasFatalFailure()) return;
@@ -330,7 +333,7 @@ TEST(CorvaloCalls, TheRingingCallShowsThePhoneIcon) {
     const fs::path dir = corvalo::test::DiscPath() / "calls-icon";
     std::string log;
     std::vector<Image> shown;
-    RunGame(dir, "--start-game", kFreeSkate, 2000, log, shown);
+    RunGame(dir, "--start-game --pictures-from 1700", kFreeSkate, 2000, log, shown);
     if (HasFatalFailure()) return;
     ASSERT_NE(Find(log, "IncomingCallManager: call 0 (\"kelvo_1_1\") rings"), std::string::npos) << log;
     if (Find(log, "fe/hud/hudcellmoicon.ovo") == std::string::npos) GTEST_SKIP() << "the phone icon's HUD does not run in game";

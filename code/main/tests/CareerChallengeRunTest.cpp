@@ -88,7 +88,7 @@ bool IsTimer(const Image& f) {
 // The ollie off the park kicker banks an ollie's points, over the contest's 100: the score is
 // shown, the scoreboard opens over the game with the contest and the result, and A closes it.
 TEST(CorvaloCareerChallenges, TheSchoolyardContestIsWonByAnOllieAndItsScoreboardClosesOnA) {
-    const ChallengeRun r = RunChallenge("contest-won", "--start-game --level 16 --frames 2100",
+    const ChallengeRun r = RunChallenge("contest-won", "--start-game --level 16 --pictures-from 1500 --frames 2100",
                                corvalo::test::ReadHostFile(fs::path(CORVALO_RIDES) / "schoolyard_contest.txt"));
     if (HasFailure()) return;
     EXPECT_NE(r.log.find("starting free skate on level 16 (DIST_Corvalo_Schoolyard)"), std::string::npos) << r.log;

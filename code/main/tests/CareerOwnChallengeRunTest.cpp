@@ -187,7 +187,7 @@ const std::string kUnlocks = "FrontEnd: in-game screen \"fe/career/G23_Unlock\" 
 // push and a manual meet both, the lot is owned (the career closes it as owned and shows its
 // unlocks) and the map shows the goals again; the profile is saved with it owned.
 TEST(CorvaloCareerOwnChallenges, TheLondonLotShownOnTheMapIsOwnedByRidingItsGoals) {
-    const LondonRun r = RunLondon("lot", 1800, kDrawnAll, Ride("london_ownthelot.txt"),
+    const LondonRun r = RunLondon("lot", 1800, 1200, Ride("london_ownthelot.txt"),
                                   "profiles\nslot 0 name LOT fresh lot 10 0 50 lot 10 1 2\n");
     if (HasFailure()) return;
     const size_t map = r.log.find(kMap);

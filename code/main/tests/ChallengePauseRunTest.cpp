@@ -49,10 +49,13 @@ std::string PushAndOllie(int frame) {
            "  0 0 1\n+1s 0 acc 0 0 1\n";
 }
 
-void RunFilm(const char* name, const std::string& script, int frames, std::string& log, std::vector<Image>* shown) {
+void RunFilm(const char* name, const std::string& script, int frames, std::string& log, std::vector<Image>* shown,
+             int picturesFrom = 0) {
     const fs::path dir = corvalo::test::DiscPath() / (std::string("challenge-pause-") + name);
     fs::remove_all(dir);
-    corvalo::test::RunOnDemoDisc(dir, dir / "nand", "--frames " + std::to_string(frames), script, log, shown);
+    std::string options = "--frames " + std::to_string(frames);
+    if (picturesFrom) options += " --pictures-from " + std::to_string(picturesFrom);
+    corvalo::test::RunOnDemoDisc(dir, dir / "nand", options, script, log, shown);
 }
 
 // The challenge pause menu as shown: a dark blue panel with its white frame, the bar behind one
@@ -90,7 +93,7 @@ TEST(CorvaloChallengePause, PlusPausesTheFilmAndRetryStartsItOverUntilAnOllieWin
     std::vector<Image> shown;
     RunFilm("retry-win", kBootAndSignUp + Press(1200, "plus") + Press(1350, "down") + Press(1450, "a") + PushAndOllie(1600) +
                          Press(2200, "a") + Press(2300, "plus"),
-        2500, log, &shown);
+        2500, log, &shown, 900);  // drawn from 900 on, before plus pauses the film
     if (HasFatalFailure()) return;
     const std::string film = After(log, kFilmStarts);
     ASSERT_FALSE(film.empty()) << log;

@@ -37,8 +37,9 @@ using corvalo::test::Rgb;
 Image PanelOf(const Image& f) { return corvalo::test::Crop(f, 186, 134, 268, 210); }
 
 // Runs the executable on the demo disc with the script; the log and every frame, in order.
-void RunMenus(const fs::path& dir, const std::string& script, int frames, std::string& log, std::vector<Image>& shown) {
-    corvalo::test::RunFresh(dir, "", script, frames, log, shown);
+void RunMenus(const fs::path& dir, const std::string& script, int frames, std::string& log, std::vector<Image>& shown,
+              int picturesFrom = 0) {
+    corvalo::test::RunFresh(dir, picturesFrom ? "--pictures-from " + std::to_string(picturesFrom) : "", script, frames, log, shown);
 }
 
 // The pause menu as shown: its panel's inside dark blue and the bar behind one of its items, with
@@ -62,7 +63,7 @@ TEST(CorvaloMenus, FreeSkateFromTheMainMenuPausesAndQuitsBackToTheMainMenu) {
     RunMenus(dir,
         std::string(kBootAndFreeSkate) +
             "1100f 0 press plus\n+100ms 0 release plus\n1300f 0 press down\n+50ms 0 release down\n1400f 0 press a\n+100ms 0 release a\n",
-        1900, log, shown);
+        1900, log, shown, 1000);  // drawn from 1000 on, before plus
     if (HasFatalFailure()) return;
     // The menu's start is --start-game's: one loading module, the same game record.
     EXPECT_EQ(Count(log, "Game: LoadModule(true) with GameInfo GM_Career, level 10 \"DIST_corvalo_London\", challenge key 0"), 1u)
@@ -90,7 +91,7 @@ TEST(CorvaloMenus, ResumeClosesThePauseMenuAndPlayGoesOn) {
     std::string log;
     std::vector<Image> shown;
     RunMenus(dir, std::string(kBootAndFreeSkate) + "1100f 0 press plus\n+100ms 0 release plus\n1300f 0 press a\n+100ms 0 release a\n", 1500,
-        log, shown);
+        log, shown, 900);  // drawn from 900 on, before plus
     if (HasFatalFailure()) return;
     ASSERT_NE(log.find("in-game screen \"fe/pausemenu/G50A_FreeskatePauseMenu\" opens"), std::string::npos) << log;
     EXPECT_EQ(Count(log, "reading data/fe/wii_source/vyk/fe/main/F01_MainMenu.ovo"), 1u) << "no way back to the front end";

@@ -172,7 +172,8 @@ TEST(CorvaloMovableObjects, AfterACharacterCutsceneTheModeViewsFromItsCameraTurn
     std::string log;
     // The frames are read from the folder by the retrace they were drawn at, not all loaded.
     corvalo::test::RunOnDemoDisc(dir, dir / "nand",
-                                 "--start-game --cutscene demo_race_decline_nis --frames 1780 --dump-frames " + (dir / "frames").string(),
+                                 "--start-game --cutscene demo_race_decline_nis --pictures-from 1200 --frames 1780 --dump-frames " +
+                                     (dir / "frames").string(),
                                  ride, log, nullptr);
     if (HasFatalFailure()) return;
     size_t from = 0;
