@@ -788,17 +788,23 @@ TEST_F(RasterTest, FrameBufferCopyUsedAsTexture) {
     EXPECT_GT(B(p), 200);
 }
 
-// Decoded textures are kept while their bytes stay the same, and never past a change: texels the
-// CPU rewrites under the same registers, a palette loaded again with new colours, and a texture
-// copy into the texels (seen at the next draw without an invalidation).
-TEST_F(RasterTest, KeptTexturesFollowTheirTexelsAndPalettes) {
-    Fill(0, 0xFFFFFF);
-    Ortho(0, 0, 16, 16);
-    Formats();
+// A cleared frame buffer seen 16 x 16, and draws that put their texels there as they are: no
+// blending, no depth test, no culling.
+void TexelsAsTheyAre() {
+    RasterTest::Fill(0, 0xFFFFFF);
+    RasterTest::Ortho(0, 0, 16, 16);
+    RasterTest::Formats();
     TextureReplace();
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
     GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
     GXSetCullMode(GX_CULL_NONE);
+}
+
+// Decoded textures are kept while their bytes stay the same, and never past a change: texels the
+// CPU rewrites under the same registers, a palette loaded again with new colours, and a texture
+// copy into the texels (seen at the next draw without an invalidation).
+TEST_F(RasterTest, KeptTexturesFollowTheirTexelsAndPalettes) {
+    TexelsAsTheyAre();
     constexpr uint32_t kSize = 8;
     const uint32_t bytes = platform::gx::TextureSize(GX_TF_RGBA8, kSize, kSize);
     uint8_t* texels = TextureMemory(bytes);
@@ -861,13 +867,7 @@ TEST_F(RasterTest, KeptTexturesFollowTheirTexelsAndPalettes) {
 // pictures are back that reads them is counted once for that copy, and not after a drawn copy
 // has written them again. A draw of texels no skipped copy touched is never counted.
 TEST_F(RasterTest, ADrawReadingASkippedCopysTexelsIsCountedOnceUntilADrawnCopyWritesThem) {
-    Fill(0, 0xFFFFFF);
-    Ortho(0, 0, 16, 16);
-    Formats();
-    TextureReplace();
-    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
-    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
-    GXSetCullMode(GX_CULL_NONE);
+    TexelsAsTheyAre();
     constexpr uint32_t kSize = 8;
     const uint32_t bytes = platform::gx::TextureSize(GX_TF_RGBA8, kSize, kSize);
     const uint32_t red = platform::gx::PackRgba(255, 0, 0, 255), grey = platform::gx::PackRgba(10, 20, 30, 255);
