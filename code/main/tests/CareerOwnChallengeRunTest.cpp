@@ -36,8 +36,8 @@ struct LondonRun {
 
 const std::vector<std::string> kOwnChallenges = {"london_ownthespot01", "london_ownthelot01", "london_hallofmeat01"};
 
-// What a run's frames are dumped of: from its frame `from` on (kDrawnAll: all of them), or none.
-constexpr int kDrawnAll = 0, kNoFrames = -1;
+// What a run's frames are dumped of: from its frame `from` on (0: all of them), or none.
+constexpr int kNoFrames = -1;
 
 // `script` for `frames` frames of --start-game on the demo level, on the copied disc with `open`
 // open, with the profiles `profiles` describes (none: a fresh memory), in a fresh folder of its own.
@@ -265,11 +265,14 @@ TEST(CorvaloCareerOwnChallenges, ABoneBrokenInTheHallOfMeatShowsTheWipeoutScreen
     corvalo::test::WriteProfilesIn(dir / "nand", "profiles\nslot 0 name MEAT fresh meat 10 0 9\n");
     if (HasFatalFailure()) return;
     std::ofstream(dir / "in.txt") << Ride("london_hallofmeat.txt");
-    const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc.string()) + " --start-game --frames 2500 --input " +
+    // Drawn from frame 1800 on, before the bail's screen opens.
+    const std::string options = " --start-game --pictures-from 1800 --frames 2500";
+    const std::string command = corvalo::test::CorvaloCommand(dir / "nand", disc.string()) + options + " --input " +
                                 (dir / "in.txt").string() + " --log " + (dir / "log.txt").string() + " --dump-frames " +
                                 (dir / "frames").string() + " >/dev/null 2>" + (dir / "err.txt").string();
     ASSERT_TRUE(corvalo::test::RunsClean(command, dir / "err.txt"));
     const std::string log = corvalo::test::ReadHostFile(dir / "log.txt");
+    corvalo::test::ExpectPicturesWhole(options, log);
     std::vector<Image> shown;
     corvalo::test::ReadFrames(dir / "frames", shown);
     const size_t bail = log.find("Camera: shot wipeout at step");
@@ -302,7 +305,7 @@ TEST(CorvaloCareerOwnChallenges, TheMapStartsTheMarkedChallengeOnAAndBackOnlyClo
     };
     for (const Case& c : {Case{"map-start", "a", true}, Case{"map-back", "b", false}}) {
         SCOPED_TRACE(c.name);
-        const LondonRun r = RunLondon(c.name, 1100, kDrawnAll,
+        const LondonRun r = RunLondon(c.name, 1100, 900,  // the last frame alone is looked at
                                       "0ms 0 connect nunchuk\n" + Press(100, "a") + Press(600, "2") + Press(700, "down") +
                                           Press(800, c.button));
         if (HasFailure()) return;
