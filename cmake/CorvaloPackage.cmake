@@ -59,9 +59,9 @@ endfunction()
 # depends on the host keeping pace), the binary's others in parallel as usual.
 #
 # GAME_RUNS marks a binary whose tests start the whole game: on a loaded host one such run takes
-# minutes, so its tests get a longer time limit than the suite's default and count as two
-# processors when ctest fills its slots (each game has a graphics and an audio thread beside its
-# main one), which keeps a full machine from slowing every run past its limit at once.
+# minutes, so its tests get a longer time limit than the suite's default. Each counts as one
+# processor when ctest fills its slots: most runs draw nothing, or only their last frames, and
+# keep one thread busy, and a game takes less than 100 MB, so on two cores two run side by side.
 # Under the sanitizers a game runs several times slower, and the longest test (the whole career
 # ride, two runs side by side: one alone takes about 40 minutes there) outgrows an hour.
 if(CORVALO_SANITIZE)
@@ -84,7 +84,7 @@ function(corvalo_test name)
   file(MAKE_DIRECTORY ${scratch})
   set(props ENVIRONMENT "TEST_TMPDIR=${scratch}")
   if(T_GAME_RUNS)
-    list(APPEND props TIMEOUT ${CORVALO_GAME_RUN_TIMEOUT} PROCESSORS 2)
+    list(APPEND props TIMEOUT ${CORVALO_GAME_RUN_TIMEOUT})
   endif()
   if(T_SERIAL)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 NO_PRETTY_VALUES TEST_FILTER "-${T_SERIAL}"
