@@ -36,8 +36,6 @@ bool White(const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 size_t Find(const std::string& log, const std::string& what, size_t from = 0) { return log.find(what, from); }
 
 // Runs the executable on the demo disc with the script; the log and every frame, in order.
-// The frames looked at are the last ones, or those after the presses: the tests draw from a
-// frame (--pictures-from) before them.
 void RunGame(const fs::path& dir, const std::string& options, const std::string& script, int frames, std::string& log,
          std::vector<Image>& shown) {
     corvalo::test::RunFresh(dir, options, script, frames, log, shown);
