@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "platform/gx/GX.h"
 #include "platform/gx/GpCore.h"
@@ -44,6 +45,9 @@ struct CpuSide {
     bool texDstMip = false;
     uint8_t tlutFormat[8]{};
     OSThread* gxThread = nullptr;
+    // Display lists built with a token or a draw-done marker in them (their starts): calling one
+    // is such a command too.
+    std::vector<const uint8_t*> listsWithSync;
 };
 
 inline CpuSide& S() {

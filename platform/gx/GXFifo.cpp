@@ -1,5 +1,8 @@
 // The render modes, the FIFO, synchronisation with the processor and display lists.
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/gx/GXCommandWriter.h"
 #include "platform/os/OS.h"
 
@@ -95,8 +98,24 @@ void GXFlush() {
     if (!S().list && detail::FifoReady()) detail::FifoFlush();
 }
 
+namespace {
+
+// The token or draw-done marker just written: in a display list, the list holds one.
+void SyncWritten() {
+    CpuSide& s = S();
+    if (!s.list) {
+        if (detail::FifoReady()) detail::NoteSyncWritten();
+        return;
+    }
+    if (std::find(s.listsWithSync.begin(), s.listsWithSync.end(), s.list) == s.listsWithSync.end())
+        s.listsWithSync.push_back(s.list);
+}
+
+}  // namespace
+
 void GXSetDrawSync(uint16_t token) {
     Bp(bp::kTokenInt, token);
+    SyncWritten();
     GXFlush();
 }
 
@@ -111,6 +130,7 @@ GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback cb) { return detail:
 
 void GXSetDrawDone() {
     Bp(bp::kDrawDone, 2);
+    SyncWritten();
     detail::NoteDrawDoneSent();
     GXFlush();
 }
@@ -145,6 +165,8 @@ void GXSetMisc(GXMiscToken, uint32_t) {}
 void GXBeginDisplayList(void* list, uint32_t size) {
     CpuSide& s = S();
     GXFlush();
+    // A list built again in the same place starts without the marks of what it held before.
+    std::erase(s.listsWithSync, static_cast<const uint8_t*>(list));
     s.list = static_cast<uint8_t*>(list);
     s.listSize = size;
     s.listPos = 0;
@@ -163,4 +185,7 @@ void GXCallDisplayList(const void* list, uint32_t size) {
     U8(op::kCallList);
     U32(Address(list));
     U32(size);
+    const CpuSide& s = S();
+    if (std::find(s.listsWithSync.begin(), s.listsWithSync.end(), static_cast<const uint8_t*>(list)) != s.listsWithSync.end())
+        SyncWritten();
 }

@@ -36,9 +36,47 @@ public:
         auto* core = static_cast<Core*>(self);
         for (;;) {
             core->WaitForCommand();
+            core->TakeDrawingSwitch();
+            core->GoBesideIfOwed();
             core->mDecoder.Step(*core, false);
+            core->mDone.store(core->mRead.load());
         }
         return nullptr;
+    }
+
+    // Past the fence nothing the processor does can be seen before a later fence (a token, a
+    // draw-done marker, an armed breakpoint, the room a waiting writer needs), so the clock's
+    // steps need not wait for it: it draws on beside the game's next steps. What it carries out
+    // before the fence the steps wait for, as for any running thread, so every token and
+    // interrupt still comes at the same console time on any host.
+    void GoBesideIfOwed() {
+        if (mBeside.load(std::memory_order_relaxed) || mDone.load() < mFence.load()) return;
+        // Marked under the kernel's lock, which MoveFence's call-back also takes: a fence moved
+        // at the same time either keeps the processor from going beside or calls it back.
+        platform::os::WorkBesideSteps(
+            [](void* c) {
+                auto* core = static_cast<Core*>(c);
+                if (core->mDone.load() < core->mFence.load()) return false;
+                core->mBeside.store(true);
+                return true;
+            },
+            this);
+    }
+    // CPU side (or an interrupt on the CPU's behalf): the steps wait for the processor up to
+    // `end`, a position in the stream.
+    void MoveFence(uint64_t end) {
+        if (end <= mFence.load()) return;
+        mFence.store(end);
+        if (!mStarted) return;
+        platform::os::CallBackToSteps(&mThread);
+        mBeside.store(false);
+    }
+    // Drawing turns on or off at a point of the stream, so that what is drawn does not depend on
+    // how far the processor had got beside the steps.
+    void TakeDrawingSwitch() {
+        if (!mSwitchPending.load(std::memory_order_acquire) || mDone.load() < mSwitchAt) return;
+        mDrawing.store(mSwitchTo, std::memory_order_relaxed);
+        mSwitchPending.store(false);
     }
 
     void Start() {
@@ -54,7 +92,8 @@ public:
         for (;;) {
             bool data = mFlushed.load() > mRead.load();
             uint8_t* here = mBase + mRead.load() % mSize;
-            if (data && mBreakArmed && mBreakAddress == here) {
+            const bool held = data && mBreakArmed && mBreakAddress == here;
+            if (held) {
                 if (!mBreakFired) {
                     mBreakFired = true;
                     platform::os::RaiseInterrupt(DeliverBreak, this);
@@ -62,7 +101,12 @@ public:
             } else if (data) {
                 break;
             }
+            mHeld.store(held);
+            mWaiting.store(true);
             OSSleepThread(&mGpQueue);
+            mWaiting.store(false);
+            mBeside.store(false);  // a wait ends working beside
+            mHeld.store(false);
         }
         OSRestoreInterrupts(enabled);
     }
@@ -73,7 +117,12 @@ public:
             uint64_t avail = mFlushed.load() - read;
             if (avail == 0) {
                 bool enabled = OSDisableInterrupts();
-                while (mFlushed.load() == mRead.load()) OSSleepThread(&mGpQueue);
+                while (mFlushed.load() == mRead.load()) {
+                    mWaiting.store(true);
+                    OSSleepThread(&mGpQueue);
+                    mWaiting.store(false);
+                    mBeside.store(false);
+                }
                 OSRestoreInterrupts(enabled);
                 continue;
             }
@@ -98,8 +147,10 @@ public:
         bool enabled = OSDisableInterrupts();
         mBase = base;
         mSize = size;
-        mWritten = 0;
+        mWritten = mSyncWritten = 0;
         mRead.store(0);
+        mDone.store(0);
+        mFence.store(0);
         mFlushed.store(0);
         mBreakArmed = false;
         OSRestoreInterrupts(enabled);
@@ -111,6 +162,7 @@ public:
         DisableBreak();
         Flush();
         bool enabled = OSDisableInterrupts();
+        MoveFence(mWritten);
         mWriterWaiting.store(true);
         while (mRead.load() != mFlushed.load()) OSSleepThread(&mRoomQueue);
         mWriterWaiting.store(false);
@@ -124,6 +176,7 @@ public:
             if (room == 0) {
                 Flush();
                 bool enabled = OSDisableInterrupts();
+                MoveFence(mWritten);  // the room comes as the processor reads: at a step's time
                 mWriterWaiting.store(true);
                 while (mSize - kRingGap - (mWritten - mRead.load()) == 0) OSSleepThread(&mRoomQueue);
                 mWriterWaiting.store(false);
@@ -144,8 +197,30 @@ public:
         if (mFlushed.load() == mWritten) return;
         bool enabled = OSDisableInterrupts();
         mFlushed.store(mWritten);
+        MoveFence(mSyncWritten);
         OSWakeupThread(&mGpQueue);
         OSRestoreInterrupts(enabled);
+    }
+    void NoteSync() { mSyncWritten = mWritten; }
+
+    // The drawing switch, taken by the processor at the stream's flushed end as it stands.
+    void SwitchDrawing(bool on) {
+        bool enabled = OSDisableInterrupts();
+        mSwitchAt = mFlushed.load();
+        mSwitchTo = on;
+        mSwitchPending.store(true, std::memory_order_release);
+        OSRestoreInterrupts(enabled);
+    }
+
+    // A reader of the frame buffer from outside: the processor carries out what is flushed first
+    // (unless a breakpoint holds it), then the back end finishes what it queued.
+    void DrainForReader() {
+        if (!mBase) return;
+        bool enabled = OSDisableInterrupts();
+        MoveFence(mFlushed.load());
+        OSRestoreInterrupts(enabled);
+        while (!mHeld.load() && !(mWaiting.load() && mRead.load() == mFlushed.load())) OSYieldThread();
+        if (IGpBackend* b = mBackend.load()) b->Finish();
     }
 
     void EnableBreak(uint8_t* address) {
@@ -153,6 +228,14 @@ public:
         mBreakArmed = true;
         mBreakAddress = address;
         mBreakFired = false;
+        // The processor stops there and says so: the steps wait for it to come that far. The
+        // address lies at or after where it reads (within one turn of the ring).
+        if (mBase && mSize) {
+            const uint64_t read = mRead.load();
+            uint64_t at = read - read % mSize + uint64_t(address - mBase);
+            if (at < read) at += mSize;
+            MoveFence(at + 1);
+        }
         OSWakeupThread(&mGpQueue);
         OSRestoreInterrupts(enabled);
     }
@@ -268,13 +351,22 @@ public:
     GpDecoder mDecoder;                 // processor thread
     Efb mEfb;                           // processor thread
     std::atomic<IGpBackend*> mBackend{nullptr};
-    std::atomic<bool> mDrawing{true};   // set while the processor is idle
+    std::atomic<bool> mDrawing{true};   // processor thread, from the switch below
+    std::atomic<bool> mSwitchPending{false};
+    uint64_t mSwitchAt = 0;             // interrupt lock: where the stream takes the switch
+    bool mSwitchTo = true;
 
     uint8_t* mBase = nullptr;           // interrupt lock; changed only while the processor is idle
     uint32_t mSize = 0;
     uint64_t mWritten = 0;              // CPU thread: bytes written, flushed or not
     std::atomic<uint64_t> mFlushed{0};  // written under the interrupt lock
     std::atomic<uint64_t> mRead{0};     // processor thread
+    std::atomic<uint64_t> mDone{0};     // processor thread: the end of the last command carried out
+    std::atomic<uint64_t> mFence{0};    // interrupt lock: the stream the steps wait for the processor to carry out
+    uint64_t mSyncWritten = 0;          // CPU thread: the end of the last token or draw-done marker
+    std::atomic<bool> mBeside{false};   // the processor works beside the steps
+    std::atomic<bool> mHeld{false};     // the processor waits at a breakpoint
+    std::atomic<bool> mWaiting{false};  // the processor sleeps (for commands, bytes or a breakpoint)
     std::atomic<bool> mWriterWaiting{false};
     std::atomic<uint16_t> mToken{0};    // as the processor last wrote it
     struct MadeToken {
@@ -343,6 +435,7 @@ uint16_t TokenRegister() { return Core::Instance().SeenToken(); }
 uint16_t TokenWritten() { return Core::Instance().mToken.load(); }
 uint32_t DrawDoneSent() { return Core::Instance().mDrawDoneSent; }
 void NoteDrawDoneSent() { ++Core::Instance().mDrawDoneSent; }
+void NoteSyncWritten() { Core::Instance().NoteSync(); }
 void WaitDrawDone(uint32_t count) { Core::Instance().WaitDrawDone(count); }
 std::span<uint32_t> EfbColorPlane() { return Core::Instance().mEfb.color; }
 std::span<uint32_t> EfbDepthPlane() { return Core::Instance().mEfb.depth; }
@@ -352,14 +445,14 @@ std::span<uint32_t> EfbDepthPlane() { return Core::Instance().mEfb.depth; }
 namespace platform::gx {
 
 void SetBackend(IGpBackend* backend) { detail::Core::Instance().mBackend.store(backend); }
-void SetDrawing(bool on) { detail::Core::Instance().mDrawing.store(on); }
-// Whoever reads the frame buffer from outside sees every triangle drawn so far.
+void SetDrawing(bool on) { detail::Core::Instance().SwitchDrawing(on); }
+// Whoever reads the frame buffer from outside sees every triangle flushed so far.
 std::span<uint32_t> EfbColor() {
-    if (IGpBackend* b = detail::Core::Instance().mBackend.load()) b->Finish();
+    detail::Core::Instance().DrainForReader();
     return detail::Core::Instance().mEfb.color;
 }
 std::span<uint32_t> EfbDepth() {
-    if (IGpBackend* b = detail::Core::Instance().mBackend.load()) b->Finish();
+    detail::Core::Instance().DrainForReader();
     return detail::Core::Instance().mEfb.depth;
 }
 

@@ -27,6 +27,10 @@ uint16_t TokenWritten();                          // as the processor last wrote
 uint32_t DrawDoneSent();                           // draw-done markers written so far (CPU side)
 void NoteDrawDoneSent();
 void WaitDrawDone(uint32_t count);                 // until the count-th marker's interrupt has run
+// A command the CPU can see the processor carry out (a token, a draw-done marker) ends at the
+// FIFO's write position: the virtual clock's steps wait for the processor to get there once it
+// is flushed. Past the last such command the processor draws on beside the steps.
+void NoteSyncWritten();
 // The frame buffer's planes, without the wait for the back end that EfbColor and EfbDepth make.
 std::span<uint32_t> EfbColorPlane();
 std::span<uint32_t> EfbDepthPlane();

@@ -162,7 +162,7 @@ void AdvanceClock(OSTime ticks) {
         settle();
         // A step that finds every other thread waiting hands their results over, as the main
         // thread's own waits do.
-        const int selfRunning = self && self->counted && !self->blocked && !self->finished && !self->overdue ? 1 : 0;
+        const int selfRunning = self && self->counted && !self->blocked && !self->finished && !self->overdue && !self->beside ? 1 : 0;
         if (k.running - k.overdue - selfRunning <= 0) ++k.syncPoints;
         if (k.virtualNow.load() >= target) break;
     }

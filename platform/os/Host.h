@@ -10,6 +10,8 @@
 
 #include "platform/os/OSTypes.h"
 
+struct OSThread;
+
 namespace platform::os {
 
 enum class ClockMode { Virtual, Real };
@@ -82,6 +84,16 @@ bool AnsweredEventTime(OSTime* time);
 // (platform/os/HandOver.h) beside its result rather than calling these itself.
 uint64_t HandOverStamp();
 bool IsHandedOver(uint64_t stamp);
+
+// Under the virtual clock, the calling platform thread (not the main thread) goes on with work
+// whose effects nothing reads before a later point it will be called back for (the graphics
+// processor past the last command the CPU can see the end of): the clock's steps no longer wait
+// for it until it next waits or `CallBackToSteps` names it. Taken only if `stillBeside(ctx)` holds
+// under the kernel's lock, which `CallBackToSteps` also takes, so a caller that changes what the
+// predicate reads before it calls back never loses the call. Returns whether the thread is beside.
+bool WorkBesideSteps(bool (*stillBeside)(void*), void* ctx);
+// The steps wait for `thread` again while it runs; nothing when it is not beside them.
+void CallBackToSteps(OSThread* thread);
 
 // The console memory block: console address a is host address Base() + a.
 uint8_t* MemoryBase();

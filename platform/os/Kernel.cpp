@@ -201,8 +201,8 @@ bool StepForMainLocked(std::unique_lock<std::mutex>& lk) {
 }  // namespace
 
 void ClearOverdueLocked(HostThread* t) {
-    if (!t->overdue) return;
-    t->overdue = false;
+    if (!t->overdue && !t->beside) return;
+    t->overdue = t->beside = false;
     --K().overdue;
 }
 
@@ -424,7 +424,7 @@ void ReportBusyLimitLocked() {
     std::fprintf(stderr, "platform/os: virtual clock moved on after %.1f s with %d thread(s) still running:",
                  std::chrono::duration<double>(k.busyLimit).count(), k.running - k.overdue);
     for (HostThread* t = k.threads; t; t = t->allNext)
-        if (t->counted && !t->blocked && !t->finished && !t->overdue) {
+        if (t->counted && !t->blocked && !t->finished && !t->overdue && !t->beside) {
             std::fprintf(stderr, " %p (priority %d)", static_cast<void*>(t->os), t->os ? int(t->os->priority) : -1);
             t->overdue = true;
             ++k.overdue;
@@ -877,3 +877,33 @@ void* InterruptThreadMain(void*) {
 }
 
 }  // namespace platform::os::detail
+
+namespace platform::os {
+
+using namespace detail;
+
+bool WorkBesideSteps(bool (*stillBeside)(void*), void* ctx) {
+    Kernel& k = K();
+    HostThread* self = Current();
+    std::lock_guard<std::mutex> lk(k.lock);
+    if (k.mode.load() != ClockMode::Virtual || !self->counted || self->isMain || self->blocked || self->finished ||
+        self->overdue || self->beside || !stillBeside(ctx))
+        return self->beside;
+    self->beside = true;
+    ++k.overdue;
+    // The step may have waited for this thread alone.
+    if (k.main && k.main->blocked && k.running - k.overdue <= 0 && k.waking == 0 && k.irqWoken == 0 && !k.irqBusy)
+        SignalLocked(k.main);
+    return true;
+}
+
+void CallBackToSteps(OSThread* thread) {
+    Kernel& k = K();
+    std::lock_guard<std::mutex> lk(k.lock);
+    HostThread* t = thread ? thread->host : nullptr;
+    if (!t || !t->beside) return;
+    t->beside = false;
+    --k.overdue;
+}
+
+}  // namespace platform::os

@@ -53,6 +53,9 @@ struct HostThread {
     uint64_t irqWorkAt = 0;      // kernel lock: interruptsTaken when it blocked
     bool detachedHost = false; // kernel lock: the host thread was detached
     bool overdue = false;      // kernel lock: ran past the busy limit; steps no longer wait for it
+    // kernel lock: works beside the steps (WorkBesideSteps) until it next waits or is called back;
+    // counted in Kernel::overdue meanwhile, as steps do not wait for it either
+    bool beside = false;
     uint32_t readsSinceWait = 0;  // owned by the thread: time-base reads since its last platform wait
     // kernel lock: blocked in a yield; whether it waits for the clock to move (nothing happened
     // since its last yield) or only for every other thread to wait; the progress its last yield saw
@@ -107,7 +110,7 @@ struct Kernel {
     int running = 0;                // kernel lock: started threads not blocked
     int waking = 0;                 // kernel lock: of those, made runnable and not yet run
     int irqWoken = 0;               // kernel lock: threads an interrupt woke that have not blocked again
-    int overdue = 0;                // kernel lock: running threads past the busy limit, not waited for
+    int overdue = 0;                // kernel lock: running threads past the busy limit or beside, not waited for
     // kernel lock: virtual clock only; the main thread's step lets the interrupt thread deliver
     // one interrupt or alarm, once every other platform thread is waiting.
     bool deliveryOpen = false;
@@ -201,7 +204,7 @@ void NotifyMainIfIdleLocked();
 // The calling thread, about to sleep with its own bookkeeping done, takes over the main thread's
 // step if NotifyMainIfIdleLocked asked it to (see Kernel.cpp).
 void StepForMainIfDueLocked(std::unique_lock<std::mutex>& lk);
-void ClearOverdueLocked(HostThread* t);  // the thread waits (or ends): steps wait for it again
+void ClearOverdueLocked(HostThread* t);  // the thread waits (or ends): steps wait for it again (overdue or beside)
 // The calling thread gives way. Under the virtual clock a platform thread (or the main thread)
 // that yields during a step of the main thread's wait blocks until every other thread waits, and,
 // when nothing happened since its last yield, until the clock has moved on to the next event; one

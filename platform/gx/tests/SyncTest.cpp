@@ -1,7 +1,11 @@
 // Draw-sync tokens, draw-done and FIFO breakpoints between a drawing thread, the processor and the
 // interrupt thread.
 
+#include <atomic>
+#include <chrono>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gx/GpCore.h"
@@ -144,6 +148,101 @@ TEST_F(Sync, MovingTheBreakpointLetsTheProcessorRunToTheNewOne) {
     GXDrawDone();
     EXPECT_EQ(GXReadDrawSync(), 3);
     EXPECT_EQ(Events(), (std::vector<std::string>{"token 1", "break at token 1", "token 2", "break at token 2", "token 3", "done"}));
+}
+
+// A back end that holds the processor in every draw until the test lets it go (or, should the
+// step wait for it after all, until a few seconds have passed, so that the test fails rather than
+// hangs).
+class HeldDraws final : public platform::gx::IGpBackend {
+public:
+    void OnCp(uint8_t, uint32_t, const platform::gx::GpState&) override {}
+    void OnXf(uint16_t, std::span<const uint32_t>, const platform::gx::GpState&) override {}
+    void OnBp(uint8_t, uint32_t, const platform::gx::GpState&) override {}
+    void OnCallList(uint32_t) override {}
+    void OnInvalidateVtxCache() override {}
+    void OnError(const char*, uint32_t) override {}
+    void OnDraw(uint8_t, uint8_t, uint16_t, std::span<const uint8_t>, const platform::gx::GpState&) override {
+        inDraw.store(true);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!release.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        inDraw.store(false);
+        ++draws;
+    }
+    std::atomic<bool> inDraw{false}, release{false};
+    std::atomic<int> draws{0};
+};
+
+void Triangle() {
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    GXPosition3f32(0, 0, 0);
+    GXPosition3f32(1, 0, 0);
+    GXPosition3f32(0, 1, 0);
+    GXEnd();
+}
+
+// The processor draws on beside the clock's steps past the last command whose end the CPU can
+// see, and the steps wait for it up to such a command: a token, a breakpoint, a draw-done marker.
+// So with a draw that holds the processor, a wait of the CPU thread's passes while the draw goes
+// on, unless one of them follows the draw, when the wait ends with its callback delivered
+// however long the host held the processor (here it lets go 50 ms after the wait began).
+TEST_F(Sync, TheClockDoesNotWaitForDrawsPastTheLastTokenBreakpointOrDrawDone) {
+    enum class After { kNothing, kToken, kBreakpoint, kDrawDone };
+    const struct {
+        const char* name;
+        After after;
+        std::vector<std::string> events;  // delivered by the end of the wait
+    } cases[] = {
+        {"nothing", After::kNothing, {}},
+        {"a token", After::kToken, {"token 7"}},
+        {"a breakpoint", After::kBreakpoint, {"break at token 0"}},
+        {"a draw-done marker", After::kDrawDone, {"done"}},
+    };
+    HeldDraws held;
+    gReleaseAtBreak = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GXSetDrawSync(0);
+        GXDrawDone();
+        gEvents.clear();
+        held.release.store(false);
+        platform::gx::SetBackend(&held);
+        Triangle();
+        GXFlush();
+        while (!held.inDraw.load()) std::this_thread::yield();
+        void* writePtr = nullptr;
+        switch (c.after) {
+        case After::kNothing: break;
+        case After::kToken: GXSetDrawSync(7); break;
+        case After::kBreakpoint:
+            GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &writePtr);
+            GXEnableBreakPt(writePtr);
+            GXSetDrawSync(8);  // past the breakpoint: never reached while the test looks
+            break;
+        case After::kDrawDone: GXSetDrawDone(); break;
+        }
+        std::thread letGo([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (c.after != After::kNothing) held.release.store(true);
+        });
+        const OSTime before = OSGetTime();
+        OSSleepTicks(OSMillisecondsToTicks(1));
+        const bool stillDrawing = held.inDraw.load();
+        EXPECT_EQ(OSGetTime() - before, OSMillisecondsToTicks(1));
+        EXPECT_EQ(Events(), c.events);
+        if (c.after == After::kNothing) {
+            EXPECT_TRUE(stillDrawing) << "the wait waited for a draw nothing can see the end of";
+        } else {
+            EXPECT_FALSE(stillDrawing) << "the wait ended before the processor got to what the CPU can see";
+        }
+        letGo.join();
+        held.release.store(true);
+        GXDisableBreakPt();
+        GXDrawDone();
+        platform::gx::SetBackend(&recorder);
+    }
 }
 
 TEST_F(Sync, TheWriterWaitsForRoomWhenTheRingIsFull) {
