@@ -36,7 +36,6 @@ public:
         auto* core = static_cast<Core*>(self);
         for (;;) {
             core->WaitForCommand();
-            core->TakeDrawingSwitch();
             core->GoBesideIfOwed();
             core->mDecoder.Step(*core, false);
             core->mDone.store(core->mRead.load());
@@ -72,11 +71,15 @@ public:
         mBeside.store(false);
     }
     // Drawing turns on or off at a point of the stream, so that what is drawn does not depend on
-    // how far the processor had got beside the steps.
-    void TakeDrawingSwitch() {
-        if (!mSwitchPending.load(std::memory_order_acquire) || mDone.load() < mSwitchAt) return;
-        mDrawing.store(mSwitchTo, std::memory_order_relaxed);
-        mSwitchPending.store(false);
+    // how far the processor had got beside the steps: a command that ends past the point (whose
+    // bytes were not all there, or that lay behind a held breakpoint) draws as switched.
+    bool Drawing() {
+        for (uint32_t n = mSwitchesTaken.load(); n != mSwitchesMade.load(std::memory_order_acquire); n = ++mSwitchesTaken) {
+            const Switch& w = mSwitches[n % kSwitches];
+            if (mRead.load() <= w.at) break;
+            mDrawing.store(w.on, std::memory_order_relaxed);
+        }
+        return mDrawing.load(std::memory_order_relaxed);
     }
 
     void Start() {
@@ -203,12 +206,30 @@ public:
     }
     void NoteSync() { mSyncWritten = mWritten; }
 
-    // The drawing switch, taken by the processor at the stream's flushed end as it stands.
+    // Where the processor stops within what is flushed, waiting for nothing but the CPU: an armed
+    // breakpoint it has not passed, else the flushed end.
+    uint64_t StopLocked() const {
+        const uint64_t flushed = mFlushed.load();
+        if (!mBreakArmed || !mBase || !mSize) return flushed;
+        return std::min(flushed, StreamPosition(mBreakAddress));
+    }
+    // The stream position of an address in the ring at or after the processor's read position.
+    uint64_t StreamPosition(const uint8_t* address) const {
+        const uint64_t read = mRead.load();
+        uint64_t at = read - read % mSize + uint64_t(address - mBase);
+        if (at < read) at += mSize;
+        return at;
+    }
+
+    // The drawing switch, taken by the processor where it would stand once every thread waited:
+    // held at a breakpoint, or at the flushed end.
     void SwitchDrawing(bool on) {
         bool enabled = OSDisableInterrupts();
-        mSwitchAt = mFlushed.load();
-        mSwitchTo = on;
-        mSwitchPending.store(true, std::memory_order_release);
+        const uint32_t n = mSwitchesMade.load();
+        // A full ring (switches faster than the processor reaches them) keeps the newest.
+        const uint32_t slot = n - mSwitchesTaken < kSwitches ? n : n - 1;
+        mSwitches[slot % kSwitches] = {StopLocked(), on};
+        mSwitchesMade.store(slot + 1, std::memory_order_release);
         OSRestoreInterrupts(enabled);
     }
 
@@ -230,12 +251,7 @@ public:
         mBreakFired = false;
         // The processor stops there and says so: the steps wait for it to come that far. The
         // address lies at or after where it reads (within one turn of the ring).
-        if (mBase && mSize) {
-            const uint64_t read = mRead.load();
-            uint64_t at = read - read % mSize + uint64_t(address - mBase);
-            if (at < read) at += mSize;
-            MoveFence(at + 1);
-        }
+        if (mBase && mSize) MoveFence(StreamPosition(address) + 1);
         OSWakeupThread(&mGpQueue);
         OSRestoreInterrupts(enabled);
     }
@@ -321,7 +337,7 @@ public:
             const uint64_t ring = uint64_t(mBase - platform::os::MemoryBase());
             if (mBase && length && at < ring + mSize && ring < at + length) {
                 OnError("copy destination overlaps the command FIFO", uint32_t(at));
-            } else if (!mDrawing.load(std::memory_order_relaxed)) {
+            } else if (!Drawing()) {
                 if (IGpBackend* b = mBackend.load()) b->OnCopySkipped(state, value);
             } else if (!ExecuteCopy(state, value, mEfb, mBackend.load())) {
                 OnError("copy destination outside console memory", state.bp[bp::kCopyDstAddr] << 5);
@@ -339,7 +355,7 @@ public:
     }
     void OnDraw(uint8_t primitive, uint8_t fmt, uint16_t count, std::span<const uint8_t> vertices,
                 const GpState& state) override {
-        if (!mDrawing.load(std::memory_order_relaxed)) return;
+        if (!Drawing()) return;
         if (IGpBackend* b = mBackend.load()) b->OnDraw(primitive, fmt, count, vertices, state);
     }
     void OnError(const char* what, uint32_t value) override {
@@ -351,10 +367,15 @@ public:
     GpDecoder mDecoder;                 // processor thread
     Efb mEfb;                           // processor thread
     std::atomic<IGpBackend*> mBackend{nullptr};
-    std::atomic<bool> mDrawing{true};   // processor thread, from the switch below
-    std::atomic<bool> mSwitchPending{false};
-    uint64_t mSwitchAt = 0;             // interrupt lock: where the stream takes the switch
-    bool mSwitchTo = true;
+    std::atomic<bool> mDrawing{true};   // processor thread, from the switches below
+    struct Switch {
+        uint64_t at;                    // the commands that end past here draw as `on` says
+        bool on;
+    };
+    static constexpr uint32_t kSwitches = 8;
+    Switch mSwitches[kSwitches]{};      // written under the interrupt lock, then counted made
+    std::atomic<uint32_t> mSwitchesMade{0};
+    std::atomic<uint32_t> mSwitchesTaken{0};  // by the processor
 
     uint8_t* mBase = nullptr;           // interrupt lock; changed only while the processor is idle
     uint32_t mSize = 0;
