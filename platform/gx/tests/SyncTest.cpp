@@ -245,6 +245,32 @@ TEST_F(Sync, TheClockDoesNotWaitForDrawsPastTheLastTokenBreakpointOrDrawDone) {
     }
 }
 
+// Drawing turns on where the processor stands once every thread waits, however far it had got
+// beside the steps: a draw behind a held breakpoint is drawn, one before it is not.
+TEST_F(Sync, DrawingTurnsOnAtTheCommandsBehindAHeldBreakpoint) {
+    gReleaseAtBreak = false;
+    auto draws = [&] {
+        int n = 0;
+        for (const std::string& line : Log()) n += line.rfind("DRAW ", 0) == 0;
+        return n;
+    };
+    platform::gx::SetDrawing(false);
+    Triangle();
+    GXFlush();
+    void* writePtr = nullptr;
+    GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &writePtr);
+    GXEnableBreakPt(writePtr);
+    Triangle();
+    GXFlush();
+    OSSleepTicks(OSMillisecondsToTicks(1));
+    EXPECT_EQ(Events(), (std::vector<std::string>{"break at token 0"}));
+    platform::gx::SetDrawing(true);
+    GXDisableBreakPt();
+    EXPECT_EQ(draws(), 1) << "the draw behind the breakpoint, not the one before";
+    Triangle();
+    EXPECT_EQ(draws(), 1);
+}
+
 TEST_F(Sync, TheWriterWaitsForRoomWhenTheRingIsFull) {
     // Five bytes a token: about one and a half times round the ring.
     uint32_t tokens = gxtest::kFifoSize / 5 * 3 / 2;
