@@ -17,7 +17,9 @@ void SetBackend(IGpBackend* backend);
 // command: registers, tokens, breakpoints and interrupts come as before, at the same console time,
 // and the back end sees everything but the draws; copies are not done, so the frame buffer and the
 // memory they would write keep what they held. For runs that nobody looks at, read only by their
-// logs and traces. Set it while the processor is idle.
+// logs and traces. It takes effect where the processor would stand once every platform thread
+// waited (at an armed breakpoint it has not passed, else after what is flushed), however far it
+// has got drawing beside the clock's steps: commands that end past that point draw as switched.
 void SetDrawing(bool on);
 
 // The embedded frame buffer: 640 x 528 pixels, RGBA8 (red in the top byte), and its 24-bit depth.

@@ -36,7 +36,7 @@ public:
         auto* core = static_cast<Core*>(self);
         for (;;) {
             core->WaitForCommand();
-            core->GoBesideIfOwed();
+            core->GoBesideIfNothingOwed();
             core->mDecoder.Step(*core, false);
             core->mDone.store(core->mRead.load());
         }
@@ -48,7 +48,7 @@ public:
     // steps need not wait for it: it draws on beside the game's next steps. What it carries out
     // before the fence the steps wait for, as for any running thread, so every token and
     // interrupt still comes at the same console time on any host.
-    void GoBesideIfOwed() {
+    void GoBesideIfNothingOwed() {
         if (mBeside.load(std::memory_order_relaxed) || mDone.load() < mFence.load()) return;
         // Marked under the kernel's lock, which MoveFence's call-back also takes: a fence moved
         // at the same time either keeps the processor from going beside or calls it back.
@@ -154,6 +154,8 @@ public:
         mRead.store(0);
         mDone.store(0);
         mFence.store(0);
+        // The stream starts again: a switch not reached yet takes the new one's start.
+        for (uint32_t n = mSwitchesTaken.load(); n != mSwitchesMade.load(); ++n) mSwitches[n % kSwitches].at = 0;
         mFlushed.store(0);
         mBreakArmed = false;
         OSRestoreInterrupts(enabled);
