@@ -57,6 +57,7 @@ double PerMs(double packets, std::chrono::steady_clock::time_point start) {
 }
 
 void BM_FullSortedLayersHandOutAndSort(benchmark::State& state) {
+    worldframe::TakeConsoleStorage();
     static DeferredMan renderer;
     if (!LayerMemory::InitBuffer(kLayerBufferBytes)) {
         state.SkipWithError("no packet buffer");
@@ -101,6 +102,7 @@ struct SortFixture {
 };
 
 void BM_RadixSortOfALayer(benchmark::State& state) {
+    worldframe::TakeConsoleStorage();
     SortFixture f;
     Layer<NoDrawLayer, KeyPacket, kLayerPackets> layer;
     layer.m_iPacketCursor = kLayerPackets;
@@ -117,6 +119,7 @@ void BM_RadixSortOfALayer(benchmark::State& state) {
 BENCHMARK(BM_RadixSortOfALayer);
 
 void BM_StableSortOfTheSameKeys(benchmark::State& state) {
+    worldframe::TakeConsoleStorage();
     SortFixture f;
     KeyPacket* slots[kLayerPackets];
     uint64_t packets = 0;

@@ -37,12 +37,19 @@ struct Components {
 
 // The graphics manager over the given back end (null: commands are decoded and dropped), once
 // per back end kind; the rasteriser lives as long as the process.
-inline bool StartGraphics(platform::gx::IGpBackend* backend) {
+// The console storage as the render allocators' default. Taken before anything else of a bench
+// binary allocates (its memory categories take what the storage needs), so every benchmark of a
+// binary that draws a frame calls it first, whichever runs first.
+inline bool TakeConsoleStorage() {
     static bool platformUp = [] {
         zt::ResourceAllocatorRegistry::SetDefaultAllocator(corvalo::tools::arena::ConsoleStorage());
         return corvalo::tools::arena::ConsoleStorage() != nullptr;
     }();
-    if (!platformUp) return false;
+    return platformUp;
+}
+
+inline bool StartGraphics(platform::gx::IGpBackend* backend) {
+    if (!TakeConsoleStorage()) return false;
     if (GfxMan) {
         GfxMan->Purge();
         Vyk::RenderUtil::DeInitRenderUtil();
