@@ -16,6 +16,7 @@
 #include "AttribSys/runtime/Database.h"
 #include "AttribSys/runtime/Instance.h"
 #include "AttribSys/runtime/Key.h"
+#include "AttribSys/runtime/LoadData.h"
 #include "AttribSys/runtime/Vault.h"
 #include "dizov/MemCategoryMap.h"
 #include "dizov/XAllocator.h"
@@ -25,6 +26,10 @@
 namespace {
 
 namespace vault = corvalo::tools::vault;
+
+// The schema's names of the types the generated challenges accessor reads its two fields as.
+constexpr const char* kFloatType = "Qe::Reflection::Float";
+constexpr const char* kObjectiveFlowType = "Vyk::Challenge::eObjectiveFlow";
 
 struct World {
     std::vector<uint64_t> keys;  // the child's own fields and a tenth from the parent, shuffled
@@ -40,6 +45,10 @@ World& TheWorld() {
         static vault::RecordBuilder builder(*categories->GetCoreAllocator(dizov::kMemCategory_Attrib));
         static Attrib::Vault source;
         builder.AddType("float", 4);
+        // The generated accessor reads only values stored as the schema's types (key and size in
+        // this table), and the table is fixed once built, so the challenges types go in here too.
+        builder.AddType(kFloatType, 4);
+        builder.AddType(kObjectiveFlowType, 4);
         uint32_t bytes = 0;
         const Attrib::DatabaseLoadData* db = builder.BuildDatabase(4, 0, bytes);
         Attrib::Database::sThis = db ? Attrib::Database::Create(*db, bytes) : nullptr;
@@ -104,8 +113,8 @@ void BM_GetAttributePointer(benchmark::State& state) {
 }
 BENCHMARK(BM_GetAttributePointer);
 
-// A challenges collection (the class as the generated accessor knows it: its keys, its layout
-// size) built into the lookup benchmark's database: a laid-out radius and a looked-up flow.
+// A challenges collection (the class as the generated accessor knows it: its keys, its types, its
+// layout size) built into the lookup benchmark's database: a laid-out radius and a looked-up flow.
 bool GeneratedWorld() {
     static bool built = [] {
         World& w = TheWorld();
@@ -117,14 +126,14 @@ bool GeneratedWorld() {
         vault::ClassSpec challenges;
         challenges.mName = "challenges";
         challenges.mLayoutSize = Gen::kLayoutSize;
-        challenges.mFields.push_back({"LocationRadius", "float", 32, 4, 1, 0x02, 4});
+        challenges.mFields.push_back({"LocationRadius", kFloatType, 32, 4, 1, Attrib::Definition::kInLayout, 4});
         if (!Attrib::Class::Create(*builder.BuildClass(challenges), &source)) return false;
         vault::CollectionSpec bench;
         bench.mKey = Attrib::StringToKey("bench");
         bench.mClass = "challenges";
         bench.mHasLayout = true;
         bench.mLayoutValues.push_back({32, vault::BEFloat(12.5f)});
-        bench.mEntries.push_back({"ObjectiveFlow", "float", vault::EntrySpec::Kind::kValue, {0, 0, 0, 1}});
+        bench.mEntries.push_back({"ObjectiveFlow", kObjectiveFlowType, vault::EntrySpec::Kind::kValue, vault::BE32(1)});
         uint32_t bytes = 0;
         const Attrib::CollectionLoadData* record = builder.BuildCollection(bench, bytes);
         return record && Attrib::Collection::Create(*record, bytes, &source);
