@@ -206,7 +206,15 @@ public:
         OSWakeupThread(&mGpQueue);
         OSRestoreInterrupts(enabled);
     }
-    void NoteSync() { mSyncWritten = mWritten; }
+    void NoteSync() {
+        mSyncWritten = mWritten;
+        // A sync whose own last byte filled the gather buffer was flushed before it was noted: the
+        // fence moves now, not at a later flush that may come after the CPU's next wait.
+        if (mFlushed.load() != mWritten) return;
+        bool enabled = OSDisableInterrupts();
+        MoveFence(mSyncWritten);
+        OSRestoreInterrupts(enabled);
+    }
 
     // Where the processor stops within what is flushed, waiting for nothing but the CPU: an armed
     // breakpoint it has not passed, else the flushed end.

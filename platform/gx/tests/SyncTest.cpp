@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gx/GXCommandWriter.h"
 #include "platform/gx/GpCore.h"
 #include "platform/gx/tests/GxFixture.h"
 
@@ -189,7 +190,7 @@ void Triangle() {
 // on, unless one of them follows the draw, when the wait ends with its callback delivered
 // however long the host held the processor (here it lets go 50 ms after the wait began).
 TEST_F(Sync, TheClockDoesNotWaitForDrawsPastTheLastTokenBreakpointOrDrawDone) {
-    enum class After { kNothing, kToken, kBreakpoint, kDrawDone };
+    enum class After { kNothing, kToken, kTokenThatFillsTheGatherBuffer, kBreakpoint, kDrawDone };
     const struct {
         const char* name;
         After after;
@@ -197,6 +198,7 @@ TEST_F(Sync, TheClockDoesNotWaitForDrawsPastTheLastTokenBreakpointOrDrawDone) {
     } cases[] = {
         {"nothing", After::kNothing, {}},
         {"a token", After::kToken, {"token 7"}},
+        {"a token whose write flushes the gather buffer", After::kTokenThatFillsTheGatherBuffer, {"token 7"}},
         {"a breakpoint", After::kBreakpoint, {"break at token 0"}},
         {"a draw-done marker", After::kDrawDone, {"done"}},
     };
@@ -216,6 +218,12 @@ TEST_F(Sync, TheClockDoesNotWaitForDrawsPastTheLastTokenBreakpointOrDrawDone) {
         switch (c.after) {
         case After::kNothing: break;
         case After::kToken: GXSetDrawSync(7); break;
+        case After::kTokenThatFillsTheGatherBuffer:
+            // Nops up to five bytes short of the 4 KiB the FIFO flushes at (everything before was
+            // flushed), so the token's last byte flushes it before the token is noted.
+            for (int i = 0; i < 4096 - 5; ++i) platform::gx::calls::U8(platform::gx::op::kNop);
+            GXSetDrawSync(7);
+            break;
         case After::kBreakpoint:
             GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &writePtr);
             GXEnableBreakPt(writePtr);
