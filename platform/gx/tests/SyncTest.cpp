@@ -152,8 +152,7 @@ TEST_F(Sync, MovingTheBreakpointLetsTheProcessorRunToTheNewOne) {
 }
 
 // A back end that holds the processor in every draw until the test lets it go (or, should the
-// step wait for it after all, until a few seconds have passed, so that the test fails rather than
-// hangs).
+// step wait for it after all, until 20 s have passed, so that the test fails rather than hangs).
 class HeldDraws final : public platform::gx::IGpBackend {
 public:
     void OnCp(uint8_t, uint32_t, const platform::gx::GpState&) override {}
@@ -164,13 +163,11 @@ public:
     void OnError(const char*, uint32_t) override {}
     void OnDraw(uint8_t, uint8_t, uint16_t, std::span<const uint8_t>, const platform::gx::GpState&) override {
         inDraw.store(true);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!release.load() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
         inDraw.store(false);
-        ++draws;
     }
     std::atomic<bool> inDraw{false}, release{false};
-    std::atomic<int> draws{0};
 };
 
 void Triangle() {
