@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sys/resource.h>
@@ -124,8 +125,8 @@ inline uint32_t FrameHash(std::span<const uint8_t> shown, const gx::Efb& efb) {
 // Replays the frame at one, two, four and eight threads, in turns of four frames each, so all
 // see the same machine load and the frames of a turn come back to back, as a running game draws
 // them. Counters: host ms a frame at each, its share of the presentation's 33.3 ms, the speed-up
-// of eight over one, the process's context switches and the pixels whose colour was hidden (not worked
-// out) a frame at each; also the first frame of
+// of eight over one, the process's context switches, its processor time (every thread's, spins
+// included) and the pixels whose colour was hidden (not worked out) a frame at each; also the first frame of
 // each eight-thread turn alone (its workers sat idle through the other turns) and the processor
 // time of a single-thread frame (the work itself, whatever else the host runs).
 inline void TimeFrame(benchmark::State& state, const FrameRecorder& frame) {
@@ -138,13 +139,21 @@ inline void TimeFrame(benchmark::State& state, const FrameRecorder& frame) {
     constexpr int kCounts = 4;
     const uint32_t kThreads[kCounts] = {1, 2, 4, 8};
     constexpr int kTurn = 4;  // frames a thread count draws in a row
-    double ms[kCounts] = {}, switches[kCounts] = {}, hidden[kCounts] = {}, firstMs = 0, cpuMs = 0;
+    // CORVALO_GXBENCH_THREADS=N times only that count (one of the four), for profiles of it.
+    const char* only = std::getenv("CORVALO_GXBENCH_THREADS");
+    auto timed = [&](int k) { return !only || std::strtoul(only, nullptr, 10) == kThreads[k]; };
+    double ms[kCounts] = {}, switches[kCounts] = {}, hidden[kCounts] = {}, processMs[kCounts] = {}, firstMs = 0, cpuMs = 0;
     uint64_t frames[kCounts] = {}, turns = 0;
     uint32_t hash[kCounts] = {};
     bool same = true;
     auto cpuNow = [] {
         timespec t;
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+    };
+    auto processNow = [] {
+        timespec t;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
         return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
     };
     auto switchesNow = [] {
@@ -154,16 +163,18 @@ inline void TimeFrame(benchmark::State& state, const FrameRecorder& frame) {
     };
     for (auto _ : state) {
         for (int k = 0; k < kCounts; ++k) {
+            if (!timed(k)) continue;
             gx::SetRasterThreads(kThreads[k]);
             for (int f = 0; f < kTurn; ++f) {
                 std::fill(efb.color.begin(), efb.color.end(), 0u);
                 std::fill(efb.depth.begin(), efb.depth.end(), 0xFFFFFFu);
-                const double cpu = cpuNow(), cs = switchesNow();
+                const double cpu = cpuNow(), cs = switchesNow(), process = processNow();
                 const auto start = std::chrono::steady_clock::now();
                 const uint64_t hiddenBefore = raster.ColoursHidden();
                 frame.Replay(raster, efb);
                 const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
                 switches[k] += switchesNow() - cs;
+                processMs[k] += processNow() - process;
                 hidden[k] += double(raster.ColoursHidden() - hiddenBefore);
                 if (k == 0) cpuMs += cpuNow() - cpu;
                 if (k == kCounts - 1 && f == 0) firstMs += took, ++turns;
@@ -177,23 +188,29 @@ inline void TimeFrame(benchmark::State& state, const FrameRecorder& frame) {
             }
         }
     }
-    for (int k = 1; k < kCounts; ++k) same = same && hash[k] == hash[0];
+    for (int k = 1; k < kCounts; ++k) same = same && (!timed(k) || !timed(0) || hash[k] == hash[0]);
     if (!same) state.SkipWithError("thread counts left different frames");
     gx::SetRasterThreads(0);
     double each[kCounts];
     for (int k = 0; k < kCounts; ++k) {
+        if (!timed(k)) continue;
         each[k] = ms[k] / double(frames[k]);
         const std::string n = std::to_string(kThreads[k]) + (kThreads[k] == 1 ? "_thread" : "_threads");
         state.counters["ms_" + n] = each[k];
         state.counters["of_33ms_" + n] = each[k] / kPresentMs;
         state.counters["switches_" + n] = switches[k] / double(frames[k]);
         state.counters["hidden_" + n] = hidden[k] / double(frames[k]);
+        state.counters["process_cpu_ms_" + n] = processMs[k] / double(frames[k]);
     }
-    state.counters["speed_up"] = each[0] / each[kCounts - 1];
-    state.counters["ms_8_threads_first_of_turn"] = firstMs / double(turns);
-    state.counters["cpu_ms_1_thread"] = cpuMs / double(frames[0]);
+    if (timed(0) && timed(kCounts - 1)) state.counters["speed_up"] = each[0] / each[kCounts - 1];
+    if (timed(kCounts - 1)) state.counters["ms_8_threads_first_of_turn"] = firstMs / double(turns);
+    if (timed(0)) state.counters["cpu_ms_1_thread"] = cpuMs / double(frames[0]);
     state.counters["draws"] = double(frame.Draws());
-    state.counters["frame_hash"] = double(hash[0]);
+    for (int k = 0; k < kCounts; ++k)
+        if (timed(k)) {
+            state.counters["frame_hash"] = double(hash[k]);
+            break;
+        }
 }
 
 }  // namespace gxreplay

@@ -197,6 +197,17 @@ struct GpRasteriser::BandQueue {
         }
         return any;
     }
+    // The bands a worker shades first: every n-th from its index, n the workers (the processor
+    // only helps), so that a band stays on one thread and its rows of the frame buffer in that
+    // thread's cache; taken by whoever looked first, a band went from thread to thread at almost
+    // every batch. Other bands a worker takes one batch at a time, so that it soon comes back to
+    // its own.
+    bool ShadeOwn(int index) {
+        const int workers = int(std::max(threads, 2u)) - 1;
+        bool any = false;
+        for (int band = index % workers; band < kBands; band += workers) any = TakeBand(band, ~uint64_t(0)) || any;
+        return any;
+    }
     // One look over every band, from `start` on.
     bool ShadeSome(int start, uint64_t most) {
         bool any = false;
@@ -279,7 +290,11 @@ struct GpRasteriser::BandQueue {
         const int start = index * 17 % kBands;  // workers start their looks on different bands
         for (;;) {
             const uint64_t seen = q.signals.load();
-            if (q.ShadeSome(start, ~uint64_t(0))) continue;
+            if (own) {
+                if (q.ShadeSome(start, ~uint64_t(0))) continue;
+            } else if (q.ShadeOwn(index) || q.ShadeSome(start, 1)) {
+                continue;
+            }
             if (own || q.closing.load()) return;
             if (detail::Workers::Instance().Help()) continue;
             if (detail::SpinUntil([&] { return q.signals.load() != seen || q.closing.load(); })) continue;

@@ -35,6 +35,10 @@ bool IsInitialised();
 // The scale CORVALO_MEM_SCALE asks for: 4 when unset, 0 when it is not a number in 1..kMaxMemScale.
 uint32_t MemScaleFromEnvironment();
 
+// Whether this processor has the vector lanes the program was built with (CORVALO_LANES); a
+// program without them stops with a message before main, so this is for reports.
+bool HostHasBuildLanes();
+
 ClockMode GetClockMode();
 // Changes the clock mode; the time base goes on from where it was.
 void SetClockMode(ClockMode mode);
