@@ -144,15 +144,17 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
     } lods[4];
     int lodsKept = 0;
     // Offsets in texels, carried to the next stage that adds them, and the bump alpha; each is
-    // +0 everywhere until a stage writes it.
-    alignas(16) float prevOffset[2][kRun];
+    // +0 everywhere until a stage writes it. The offsets' two buffers are taken in turn, so that
+    // a stage's offsets are the next stage's previous ones without a copy.
+    alignas(16) float offsets[2][2][kRun];
     bool prevZero = true;
     alignas(16) int32_t bumpAlpha[kRun];
     bool bumpZero = true;
     for (int i = 0; i < d.numStages; ++i) {
         const StageSetup& st = d.stages[i];
         uint32_t cmd = d.indCmd[i];
-        alignas(16) float offset[2][kRun];
+        float (*offset)[kRun] = offsets[i & 1];
+        float (*prevOffset)[kRun] = offsets[(i & 1) ^ 1];
         bool offsetZero = true;
         auto zeroOffset = [&] {
             if (!offsetZero) return;
@@ -210,7 +212,6 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
             wrapS = bp::kIndWrapS.Get(cmd), wrapT = bp::kIndWrapT.Get(cmd);
         }
         prevZero = offsetZero;
-        if (!offsetZero) std::copy(offset[0], offset[0] + n, prevOffset[0]), std::copy(offset[1], offset[1] + n, prevOffset[1]);
         bumpOf[i] = bumpZero ? kZero.v : bump[i];
         if (!bumpZero)
             for (int j = 0; j < n; ++j) bump[i][j] = int16_t(bumpAlpha[j]);

@@ -1557,6 +1557,55 @@ TEST_F(RasterTest, IndirectTextureOffsets) {
     GXSetTevDirect(GX_TEVSTAGE0);
 }
 
+// A stage that adds the previous stage's offsets reads where that stage's offsets (its own or
+// carried in turn) point, plus its own: two, three and four stages, each replacing the colour
+// with its texel, so the pixel shows the last stage's.
+TEST_F(RasterTest, IndirectOffsetsCarryToTheStagesThatAddThem) {
+    Fill(0);
+    Ortho(0, 0, 32, 32);
+    Formats();
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    LoadPatternTexture(GX_TF_RGBA8, GX_REPEAT);
+    GXSetNumIndStages(1);
+    GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
+    GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+    // s offset 32: times 0.25 and 2^1 under matrix 0 is 16 texels, times 0.125 under matrix 1 is 8.
+    LoadOffsetMap([](uint32_t, uint32_t) { return 160u; }, [](uint32_t, uint32_t) { return 128u; });
+    const float sixteen[2][3] = {{0.25f, 0, 0}, {0, 0.25f, 0}}, eight[2][3] = {{0.125f, 0, 0}, {0, 0.125f, 0}};
+    GXSetIndTexMtx(GX_ITM_0, sixteen, 1);
+    GXSetIndTexMtx(GX_ITM_1, eight, 1);
+    const GXTevStageID stages[4] = {GX_TEVSTAGE0, GX_TEVSTAGE1, GX_TEVSTAGE2, GX_TEVSTAGE3};
+    for (GXTevStageID st : stages) {
+        GXSetTevOrder(st, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+        GXSetTevOp(st, GX_REPLACE);
+    }
+    // Stage 0 its own 16; stage 1 none of its own, adding stage 0's; stage 2 its own 8 and stage
+    // 1's 16; stage 3 adding stage 2's 24.
+    GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
+                     GX_FALSE, GX_ITBA_OFF);
+    GXSetTevIndirect(GX_TEVSTAGE1, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_OFF, GX_ITW_OFF, GX_ITW_OFF, GX_TRUE,
+                     GX_FALSE, GX_ITBA_OFF);
+    GXSetTevIndirect(GX_TEVSTAGE2, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_1, GX_ITW_OFF, GX_ITW_OFF, GX_TRUE,
+                     GX_FALSE, GX_ITBA_OFF);
+    GXSetTevIndirect(GX_TEVSTAGE3, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_OFF, GX_ITW_OFF, GX_ITW_OFF, GX_TRUE,
+                     GX_FALSE, GX_ITBA_OFF);
+    struct Case {
+        uint8_t stages;
+        uint32_t shift;  // texels to the right the last stage reads
+    };
+    for (const Case& c : {Case{1, 16}, Case{2, 16}, Case{3, 24}, Case{4, 24}}) {
+        GXSetNumTevStages(c.stages);
+        Rect(0, 0, 32, 32, 0, kWhite);
+        const uint32_t p = Pixel(3, 5);
+        EXPECT_EQ(R(p), (3 + c.shift) % 32 * 8) << int(c.stages) << " stages";
+        EXPECT_EQ(G(p), 5 * 8) << int(c.stages) << " stages";
+    }
+    GXSetNumIndStages(0);
+    for (GXTevStageID st : stages) GXSetTevDirect(st);
+    GXSetNumTevStages(1);
+}
+
 // ----- Depth copies -------------------------------------------------------------------------
 
 TEST_F(RasterTest, DepthCopiesToTexturesAndBack) {
