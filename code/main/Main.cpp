@@ -214,9 +214,6 @@ const char* ShutdownName(platform::os::ShutdownKind kind) {
 extern "C" const char* __lsan_default_suppressions() { return platform::desktop::kHostLibraryLeaks; }
 
 int main(int argc, char** argv) {
-    // Links the lanes' check in; it ran before the static constructors, and stopped the program
-    // there on a processor without the build's lanes.
-    if (!platform::os::HostHasBuildLanes()) return 70;
     Vyk::CommandLine options;
     options.disc = CORVALO_DEFAULT_DISC;
     options.nand = DefaultNandFolder();

@@ -50,6 +50,9 @@ uint32_t MemScaleFromEnvironment() {
 
 bool Init(const Config& config) {
     if (gInitialised) return true;
+    // Also links the lanes' check into every program that brings the platform up; it ran before
+    // the static constructors and stopped a program on a processor without the build's lanes.
+    if (!HostHasBuildLanes()) return false;
     uint32_t scale = config.memScale ? config.memScale : MemScaleFromEnvironment();
     if (scale < 1 || scale > kMaxMemScale) {
         OSReport("platform: memory scale must be a whole number from 1 to %u\n", kMaxMemScale);

@@ -35,8 +35,8 @@ bool IsInitialised();
 // The scale CORVALO_MEM_SCALE asks for: 4 when unset, 0 when it is not a number in 1..kMaxMemScale.
 uint32_t MemScaleFromEnvironment();
 
-// Whether this processor has the vector lanes the program was built with (CORVALO_LANES); a
-// program without them stops with a message before main, so this is for reports.
+// Whether this processor has the vector lanes the program was built with (CORVALO_LANES); on one
+// without them a program that links the platform stops with a message before main.
 bool HostHasBuildLanes();
 
 ClockMode GetClockMode();

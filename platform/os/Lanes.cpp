@@ -6,13 +6,13 @@
 
 #include <unistd.h>
 
+#include "platform/os/BuildLanes.h"
+
 namespace platform::os {
 
 bool HostHasBuildLanes() {
 #if CORVALO_BUILT_WITH_AVX2
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("lzcnt");
+    return CorvaloCpuHasAvx2Lanes() != 0;
 #else
     return true;
 #endif
