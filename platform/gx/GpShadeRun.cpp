@@ -75,6 +75,13 @@ void SampleRun(const MapSetup& m, const float* s, const float* t, const float* l
         if (choice[i].next >= 0) out[i] = MixLevels(out[i], second[i], choice[i].weight);
 }
 
+// Whether two maps read texels alike: one texture, filtered and wrapped the same way.
+bool SameMap(const MapSetup& a, const MapSetup& b) {
+    return a.tex == b.tex && a.wrapS == b.wrapS && a.wrapT == b.wrapT && a.magLinear == b.magLinear &&
+           a.minFilter == b.minFilter && a.mip == b.mip && a.lodBias == b.lodBias && a.minLod == b.minLod &&
+           a.maxLod == b.maxLod;
+}
+
 // An indirect stage's wrap of a coordinate in texels (GX_ITW_*), over n pixels.
 void WrapIndirect(float* c, int n, uint32_t mode) {
     if (mode == GX_ITW_OFF || mode > GX_ITW_0) return;
@@ -150,6 +157,19 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
     bool prevZero = true;
     alignas(16) int32_t bumpAlpha[kRun];
     bool bumpZero = true;
+    // The coordinates of the first lookups, kept to find a later stage reading the same texture
+    // alike at the same coordinates (two maps loaded with one texture, two coordinate sets made
+    // alike): it takes the earlier stage's texels. The last entry is where a lookup's
+    // coordinates are made once the others are taken.
+    struct Looked {
+        const MapSetup* m;
+        bool lod;   // with a level of detail of its own coordinate
+        int coord, stage;
+        alignas(16) float s[kRun], t[kRun];
+    };
+    constexpr int kKept = 4;
+    Looked looked[kKept + 1];
+    int lookedCount = 0;
     for (int i = 0; i < d.numStages; ++i) {
         const StageSetup& st = d.stages[i];
         uint32_t cmd = d.indCmd[i];
@@ -223,7 +243,9 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
         texelOf[i] = texel[i];
         const Plane* tp = tri.tex[st.coord];
         const CoordAt& c = coordAt(st.coord);
-        alignas(16) float sf[kRun], tf[kRun];
+        Looked& here = looked[lookedCount];
+        float* sf = here.s;
+        float* tf = here.t;
         const float* lod = nullptr;
         if (st.needLod) {
             const float tw = float(m.tex->widths[0]), th = float(m.tex->heights[0]);
@@ -256,6 +278,21 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
         } else {
             for (int j = 0; j < n; ++j) sf[j] = c.s[j] * c.iq[j], tf[j] = c.t[j] * c.iq[j];
         }
+        // With levels of detail, the same coordinate set and texture give the same ones.
+        const size_t bytes = size_t(n) * sizeof(float);
+        int same = -1;
+        for (int k = 0; k < lookedCount && same < 0; ++k) {
+            const Looked& e = looked[k];
+            if (SameMap(*e.m, m) && e.lod == (lod != nullptr) && (!lod || e.coord == st.coord) &&
+                std::memcmp(e.s, sf, bytes) == 0 && std::memcmp(e.t, tf, bytes) == 0)
+                same = e.stage;
+        }
+        if (same >= 0) {
+            texelOf[i] = texelOf[same];
+            continue;
+        }
+        here.m = &m, here.lod = lod != nullptr, here.coord = st.coord, here.stage = i;
+        if (lookedCount < kKept) ++lookedCount;
         SampleRun(m, sf, tf, lod, n, texel[i]);
     }
 }

@@ -1606,6 +1606,78 @@ TEST_F(RasterTest, IndirectOffsetsCarryToTheStagesThatAddThem) {
     GXSetNumTevStages(1);
 }
 
+// Two stages reading one texture's memory through two maps: the second stage's texels are the
+// first's only where both read alike. Stage 0 (indirect, with zero offsets, so every stage takes
+// the per-pixel path) gives the alpha, stage 1 the colour seen; texture coordinates 0..2 over
+// 32 pixels, so pixel (20, 5) is at texel (41, 11) of the 32 x 32 pattern.
+TEST_F(RasterTest, StagesShareTexelsOnlyWhereTheyReadAlike) {
+    Fill(0);
+    Ortho(0, 0, 32, 32);
+    Formats();
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    std::vector<uint32_t> px;
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) px.push_back(Pattern(x, y));
+    const uint32_t bytes = platform::gx::TextureSize(GX_TF_RGBA8, 32, 32);
+    uint8_t* data = TextureMemory(bytes);
+    ASSERT_TRUE(platform::gx::EncodeTexture(GX_TF_RGBA8, px, 32, 32, std::span<uint8_t>(data, bytes)));
+    auto load = [&](GXTexMapID map, GXTexWrapMode wrap, GXTexFilter filter) {
+        GXTexObj obj;
+        GXInitTexObj(&obj, data, 32, 32, GX_TF_RGBA8, wrap, wrap, GX_FALSE);
+        GXInitTexObjLOD(&obj, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        GXLoadTexObj(&obj, map);
+    };
+    load(GX_TEXMAP0, GX_REPEAT, GX_NEAR);
+    LoadOffsetMap([](uint32_t, uint32_t) { return 0u; }, [](uint32_t, uint32_t) { return 0u; });
+    GXSetNumIndStages(1);
+    GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
+    GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+    const float half[2][3] = {{0.5f, 0, 0}, {0, 0.5f, 0}};
+    GXSetIndTexMtx(GX_ITM_0, half, 1);
+    GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_NONE, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
+                     GX_FALSE, GX_ITBA_OFF);
+    // Coordinate 1: coordinate 0 itself, or moved 8 texels down.
+    GXSetNumTexGens(2);
+    GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX0, GX_TEXMTX0);
+    GXSetNumTevStages(2);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    GXSetTevColorIn(GX_TEVSTAGE1, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+    GXSetTevColorOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaIn(GX_TEVSTAGE1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+    GXSetTevAlphaOp(GX_TEVSTAGE1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    struct Case {
+        const char* name;
+        GXTexWrapMode wrap;
+        GXTexFilter filter;
+        GXTexCoordID coord;
+        float down;  // coordinate 1's move in t
+        uint8_t r, g;
+    };
+    const Case cases[] = {
+        {"same map and coordinates", GX_REPEAT, GX_NEAR, GX_TEXCOORD1, 0, 9 * 8, 11 * 8},
+        {"clamped", GX_CLAMP, GX_NEAR, GX_TEXCOORD0, 0, 31 * 8, 11 * 8},
+        {"filtered", GX_REPEAT, GX_LINEAR, GX_TEXCOORD0, 0, 68, 84},  // texels 8-9 and rows 10-11 halved
+        {"t moved", GX_REPEAT, GX_NEAR, GX_TEXCOORD1, 0.25f, 9 * 8, 19 * 8},
+    };
+    for (const Case& c : cases) {
+        const float move[2][4] = {{1, 0, 0, 0}, {0, 1, 0, c.down}};
+        GXLoadTexMtxImm(move, GX_TEXMTX0, GX_MTX2x4);
+        load(GX_TEXMAP2, c.wrap, c.filter);
+        GXInvalidateTexAll();
+        GXSetTevOrder(GX_TEVSTAGE1, c.coord, GX_TEXMAP2, GX_COLOR_NULL);
+        Rect(0, 0, 32, 32, 0, kWhite, 2, 2);
+        const uint32_t p = Pixel(20, 5);
+        EXPECT_EQ(R(p), c.r) << c.name;
+        EXPECT_EQ(G(p), c.g) << c.name;
+    }
+    GXSetNumIndStages(0);
+    GXSetTevDirect(GX_TEVSTAGE0);
+    GXSetNumTexGens(1);
+    GXSetNumTevStages(1);
+}
+
 // ----- Depth copies -------------------------------------------------------------------------
 
 TEST_F(RasterTest, DepthCopiesToTexturesAndBack) {
