@@ -111,21 +111,22 @@ bool HasWideLanes() {
 // Eight pixels' texels at i and i + 1 (the two of a row, side by side): left and right. Each
 // pair is one 64-bit element of a gather.
 [[gnu::target("avx2")]] inline void Pairs8(const uint32_t* texels, __m256i at, __m256i* left, __m256i* right) {
-    const auto* base = reinterpret_cast<const long long*>(texels);
-    const __m256i g0 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(at), 4);       // pixels 0 1 | 2 3
-    const __m256i g1 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(at, 1), 4);  // pixels 4 5 | 6 7
+    alignas(32) int32_t i[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i), at);
+    auto two = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i[k])); };
     // Lanes: pixels 0 1 | 4 5 in a, 2 3 | 6 7 in b, so the shuffles leave them in order.
-    const __m256 a = _mm256_castsi256_ps(_mm256_permute2x128_si256(g0, g1, 0x20));
-    const __m256 b = _mm256_castsi256_ps(_mm256_permute2x128_si256(g0, g1, 0x31));
-    *left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-    *right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(two(0), two(1))), _mm_unpacklo_epi64(two(4), two(5)), 1);
+    const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(two(2), two(3))), _mm_unpacklo_epi64(two(6), two(7)), 1);
+    *left = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
+    *right = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
 // Bilinear lookups of LookupRun for pixels 0..end-1 (a multiple of 8). Eight pixels with a
 // coordinate beyond the range its floor takes without saturating go one at a time.
 [[gnu::target("avx2")]] void BilinearEight(const LevelView& l, const float* s, const float* t, int end, uint32_t* out) {
     const __m256 fw = _mm256_set1_ps(float(l.w)), fh = _mm256_set1_ps(float(l.h)), half = _mm256_set1_ps(0.5f);
-    const __m256 k256 = _mm256_set1_ps(256.0f), limit = _mm256_set1_ps(2.0e9f), low = _mm256_set1_ps(-2.0e9f);
+    const __m256 k256 = _mm256_set1_ps(256.0f), limit = _mm256_set1_ps(2.0e9f);
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256i one = _mm256_set1_epi32(1);
     const bool pow2 = (l.w & (l.w - 1)) == 0;
     const __m128i rowShift = _mm_cvtsi32_si128(std::countr_zero(uint32_t(l.w)));
@@ -133,21 +134,22 @@ bool HasWideLanes() {
     for (int j = 0; j < end; j += 8) {
         const __m256 u = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(s + j), fw), half);
         const __m256 v = _mm256_sub_ps(_mm256_mul_ps(_mm256_loadu_ps(t + j), fh), half);
-        const __m256 inside = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(u, low, _CMP_GT_OS), _mm256_cmp_ps(u, limit, _CMP_LT_OS)),
-                                            _mm256_and_ps(_mm256_cmp_ps(v, low, _CMP_GT_OS), _mm256_cmp_ps(v, limit, _CMP_LT_OS)));
+        // |u| and |v| below 2e9 (false for NaN).
+        const __m256 inside = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(u, magnitude), limit, _CMP_LT_OS),
+                                            _mm256_cmp_ps(_mm256_and_ps(v, magnitude), limit, _CMP_LT_OS));
         if (_mm256_movemask_ps(inside) != 255) {
             for (int k = j; k < j + 8; ++k) out[k] = SampleBilinear(l, s[k], t[k]);
             continue;
         }
-        __m256i x = _mm256_cvttps_epi32(u), y = _mm256_cvttps_epi32(v);
-        x = _mm256_add_epi32(x, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(x), u, _CMP_GT_OS)));
-        y = _mm256_add_epi32(y, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(y), v, _CMP_GT_OS)));
+        // The floors as floats are exact, so they are the texel numbers' floats.
+        const __m256 fx = _mm256_floor_ps(u), fy = _mm256_floor_ps(v);
+        const __m256i x = _mm256_cvttps_epi32(fx), y = _mm256_cvttps_epi32(fy);
         const __m256i x0 = Wrap8(x, l.w, l.wrapS), x1 = Wrap8(_mm256_add_epi32(x, one), l.w, l.wrapS);
         const __m256i y0 = Wrap8(y, l.h, l.wrapT), y1 = Wrap8(_mm256_add_epi32(y, one), l.h, l.wrapT);
         const __m256i row0 = pow2 ? _mm256_sll_epi32(y0, rowShift) : _mm256_mullo_epi32(y0, width);
         const __m256i row1 = pow2 ? _mm256_sll_epi32(y1, rowShift) : _mm256_mullo_epi32(y1, width);
-        const __m256i wu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, _mm256_cvtepi32_ps(x)), k256));
-        const __m256i wv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, _mm256_cvtepi32_ps(y)), k256));
+        const __m256i wu = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(u, fx), k256));
+        const __m256i wv = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(v, fy), k256));
         const __m256i at00 = _mm256_add_epi32(row0, x0), at01 = _mm256_add_epi32(row1, x0);
         __m256i p00, p10, p01, p11;
         if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(x1, _mm256_add_epi32(x0, one)))) == 255) {
