@@ -47,6 +47,7 @@ void FillWords(uint32_t* p, size_t n, uint32_t v) {
 // Whether pixel x of a row lies inside an edge: e(x) >= 0, with the top-left rule for ties.
 struct Edge {
     float a, b, c;
+    float minusInvA;  // -1 / a, for ClipSpan's estimate
     bool inclusive;
     bool Covers(int x, float rowTerm) const {
         float val = a * (float(x) + 0.5f) + rowTerm + c;
@@ -60,7 +61,9 @@ struct Edge {
 bool ClipSpan(const Edge& e, float py, int* lo, int* hi) {
     const float rowTerm = e.b * py;
     if (e.a == 0) return e.Covers(*lo, rowTerm);
-    float cross = -(rowTerm + e.c) / e.a - 0.5f;  // where the edge crosses the row, in pixel numbers
+    // Where the edge crosses the row, in pixel numbers: an estimate (by the reciprocal, not a
+    // division) that the exact tests below settle either way.
+    float cross = (rowTerm + e.c) * e.minusInvA - 0.5f;
     float limitLo = float(*lo - 1), limitHi = float(*hi + 1);
     int x = !(cross > limitLo) ? *lo - 1 : !(cross < limitHi) ? *hi + 1 : int(cross);
     if (e.a > 0) {  // inside to the right
@@ -737,6 +740,7 @@ void GpRasteriser::RasteriseScreen(const Vertex* v[3], const float sx[3], const 
         e.b = ex * sign;
         e.c = -(e.a * sx[i] + e.b * sy[i]);
         e.inclusive = e.a > 0 || (e.a == 0 && e.b < 0);
+        e.minusInvA = e.a != 0 ? -1.0f / e.a : 0.0f;
         if (!std::isfinite(e.a) || !std::isfinite(e.b) || !std::isfinite(e.c)) return queued.pop_back();
     }
 
