@@ -42,6 +42,34 @@ int32_t Signed11(uint32_t v) { return int32_t(v << 21) >> 21; }
 
 }  // namespace
 
+void MarkLiveResults(StageSetup* stages, int count) {
+    // Results that reach the end: the run's result is PREV; going back from the last stage, a
+    // result a stage writes (its colour, its alpha) is dead when it is written again before
+    // anything reads it. A stage with neither live is never run (nor are its texels looked up);
+    // a live result reads its arguments, and the alpha's wide compares the colour arguments a
+    // and b as well.
+    bool live[4][4] = {{true, true, true, true}};
+    for (int i = count - 1; i >= 0; --i) {
+        StageSetup& st = stages[i];
+        const int cd = int(st.color.dest), ad = int(st.alpha.dest);
+        st.colorLive = live[cd][0] || live[cd][1] || live[cd][2];
+        st.alphaLive = live[ad][3];
+        st.live = st.colorLive || st.alphaLive;
+        if (!st.live) continue;
+        for (int k = 0; k < 3; ++k) live[cd][k] = false;
+        live[ad][3] = false;
+        auto read = [&](int offset) {
+            if (offset >> 2 < 4) live[offset >> 2][offset & 3] = true;
+        };
+        const bool wideAlphaCompare = st.alphaLive && st.alpha.compare && st.alpha.scale != 3;
+        for (int a = 0; a < 4; ++a) {
+            if (st.colorLive || (a < 2 && wideAlphaCompare))
+                for (int k = 0; k < 3; ++k) read(st.colorOff[a] + k * st.colorStep[a]);
+            if (st.alphaLive) read(st.alphaOff[a]);
+        }
+    }
+}
+
 void MakeSetup(const GpState& s, DrawSetup& d) {
     d = DrawSetup{};
     uint32_t gen = s.bp[bp::kGenMode];
@@ -119,25 +147,7 @@ void MakeSetup(const GpState& s, DrawSetup& d) {
     }
     for (int k = 0; k < 4; ++k)
         if (!written[0][k]) d.regsRead[0][k] = true;
-    // Stages none of whose results reach the end: the run's result is PREV; going back from the
-    // last stage, a stage whose written components are all written again before anything reads
-    // them is never run (nor are its texels looked up). A stage that runs reads all its arguments.
-    bool live[4][4] = {{true, true, true, true}};
-    for (int i = d.numStages - 1; i >= 0; --i) {
-        StageSetup& st = d.stages[i];
-        const int cd = int(st.color.dest), ad = int(st.alpha.dest);
-        st.live = live[cd][0] || live[cd][1] || live[cd][2] || live[ad][3];
-        if (!st.live) continue;
-        for (int k = 0; k < 3; ++k) live[cd][k] = false;
-        live[ad][3] = false;
-        auto read = [&](int offset) {
-            if (offset >> 2 < 4) live[offset >> 2][offset & 3] = true;
-        };
-        for (int a = 0; a < 4; ++a) {
-            for (int k = 0; k < 3; ++k) read(st.colorOff[a] + k * st.colorStep[a]);
-            read(st.alphaOff[a]);
-        }
-    }
+    MarkLiveResults(d.stages, d.numStages);
     d.pixelWeight = 0;
     for (int i = 0; i < d.numStages; ++i) d.pixelWeight += d.stages[i].live && d.stages[i].map >= 0;
     d.pixelWeight = std::max(d.pixelWeight, 1);

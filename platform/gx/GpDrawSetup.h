@@ -126,6 +126,7 @@ struct StageSetup {
     bool readsGroup[10];  // argument groups, as the offsets count them
     bool readsTexel[4];   // components of the texel (after the swap) that some argument reads
     bool live;            // some result of the stage reaches the end of the texture environment
+    bool colorLive, alphaLive;  // which of its results do
 };
 
 struct FogSetup {
@@ -176,5 +177,7 @@ struct DrawSetup {
 };
 
 void MakeSetup(const GpState& s, DrawSetup& d);  // everything but the maps' textures, in place
+// Sets each stage's live, colorLive and alphaLive from its combiners' destinations and arguments.
+void MarkLiveResults(StageSetup* stages, int count);
 
 }  // namespace platform::gx::raster

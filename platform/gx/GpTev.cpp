@@ -144,13 +144,15 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
     // The alpha's wide compares look at the colour arguments a and b: keep them from the colour
     // result.
     alignas(16) int16_t cmpColor[2][3][kRun];
-    const bool wideAlphaCompare = st.alpha.compare && st.alpha.scale != 3;
+    const bool wideAlphaCompare = st.alphaLive && st.alpha.compare && st.alpha.scale != 3;
     if (wideAlphaCompare)
         for (int a = 0; a < 2; ++a)
             for (int k = 0; k < 3; ++k) std::copy(carg(a, k), carg(a, k) + n, cmpColor[a][k]);
     // A component of the result depends only on the same component of its arguments (or on
-    // alphas, written after the colour), so the combiners may write over their inputs.
-    if (st.color.compare) {
+    // alphas, written after the colour), so the combiners may write over their inputs. A result
+    // written again before anything reads it is not worked out.
+    if (!st.colorLive) {
+    } else if (st.color.compare) {
         // Compare mode: d + (a op b ? c : 0), op and width chosen by op and scale.
         uint32_t mode = st.color.scale;
         bool eq = st.color.subtract;
@@ -171,7 +173,8 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
         for (int k = 0; k < 3; ++k) CombineRun(carg(0, k), carg(1, k), carg(2, k), carg(3, k), st.color, n, cdest[k]);
     }
     int16_t* adest = run.lanes[st.alpha.dest][3];
-    if (st.alpha.compare) {
+    if (!st.alphaLive) {
+    } else if (st.alpha.compare) {
         // The wider compares look at the colour arguments, as the combiner shares them.
         uint32_t mode = st.alpha.scale;
         bool eq = st.alpha.subtract;

@@ -2016,6 +2016,77 @@ TEST(TextureSampling, RunLookupsGiveEachPixelsOwnSample) {
     }
 }
 
+// Which results of the texture environment are worked out: a colour or alpha written again
+// before anything reads it is not, and a stage with neither is not run. Registers: 0 PREV, 1-3
+// REG0-REG2; each case's stages, last first in the reading.
+TEST(TevLiveness, OnlyResultsSomethingReadsAreWorkedOut) {
+    using namespace platform::gx::raster;
+    auto colour = [](int reg) { return reg * 4; };      // a register's colour (step 1)
+    auto alpha = [](int reg) { return reg * 4 + 3; };   // a register's alpha
+    struct StageOf {
+        int colorDest, alphaDest;
+        int colorArgs[4];  // offsets (an alpha, ending in 3, repeats over the colour)
+        int alphaArgs[4];
+        bool wideAlphaCompare, alphaComponentCompare;
+    };
+    struct Case {
+        const char* name;
+        int stages;
+        StageOf of[3];
+        bool colorLive[3], alphaLive[3];
+    };
+    const int z = kOffZero;
+    const Case cases[] = {
+        {"one stage into PREV", 1, {{0, 0, {z, z, z, kOffRas}, {z, z, z, kOffRas + 3}, false, false}}, {true}, {true}},
+        {"alpha written again unread", 2,
+         {{0, 0, {z, z, z, kOffRas}, {z, z, z, kOffRas + 3}, false, false},
+          {0, 0, {z, z, z, colour(0)}, {z, z, z, kOffKonst + 3}, false, false}},
+         {true, true}, {false, true}},
+        {"register read by nothing", 2,
+         {{2, 3, {z, z, z, kOffRas}, {z, z, z, kOffRas + 3}, false, false},
+          {0, 0, {z, z, z, kOffTex}, {z, z, z, kOffTex + 3}, false, false}},
+         {false, true}, {false, true}},
+        {"alpha to a register read as a colour", 2,
+         {{3, 2, {z, z, z, kOffRas}, {z, z, z, kOffKonst + 3}, false, false},
+          {0, 0, {z, z, z, alpha(2)}, {z, z, z, kOffRas + 3}, false, false}},
+         {false, true}, {true, true}},
+        // Stage 1's colour goes to a register nothing reads, but its alpha's wide compare looks
+        // at its colour arguments a and b: stage 0's colour in REG2 is read.
+        {"colour read by a wide alpha compare", 3,
+         {{3, 0, {z, z, z, kOffRas}, {z, z, z, kOffRas + 3}, false, false},
+          {2, 0, {colour(3), colour(1), z, z}, {z, z, kOffKonst + 3, z}, true, false},
+          {0, 1, {z, z, z, alpha(0)}, {z, z, z, z}, false, false}},
+         {true, false, true}, {false, true, false}},
+        // The compare of alphas alone reads the alpha arguments only.
+        {"colour not read by an alpha compare", 3,
+         {{3, 0, {z, z, z, kOffRas}, {z, z, z, kOffRas + 3}, false, false},
+          {2, 0, {colour(3), colour(1), z, z}, {z, z, kOffKonst + 3, z}, false, true},
+          {0, 1, {z, z, z, alpha(0)}, {z, z, z, z}, false, false}},
+         {false, false, true}, {false, true, false}},
+    };
+    for (const Case& c : cases) {
+        StageSetup stages[3]{};
+        for (int i = 0; i < c.stages; ++i) {
+            StageSetup& st = stages[i];
+            const StageOf& of = c.of[i];
+            st.color.dest = uint32_t(of.colorDest), st.alpha.dest = uint32_t(of.alphaDest);
+            for (int a = 0; a < 4; ++a) {
+                // A register's or constant group's alpha repeats over the colour; the rest step.
+                st.colorOff[a] = of.colorArgs[a], st.colorStep[a] = (of.colorArgs[a] & 3) == 3 ? 0 : 1;
+                st.alphaOff[a] = of.alphaArgs[a];
+            }
+            st.alpha.compare = of.wideAlphaCompare || of.alphaComponentCompare;
+            st.alpha.scale = of.alphaComponentCompare ? 3 : 0;
+        }
+        MarkLiveResults(stages, c.stages);
+        for (int i = 0; i < c.stages; ++i) {
+            EXPECT_EQ(stages[i].colorLive, c.colorLive[i]) << c.name << ", stage " << i;
+            EXPECT_EQ(stages[i].alphaLive, c.alphaLive[i]) << c.name << ", stage " << i;
+            EXPECT_EQ(stages[i].live, c.colorLive[i] || c.alphaLive[i]) << c.name << ", stage " << i;
+        }
+    }
+}
+
 // The perspective divisions of a run, four at a time, give each pixel's own 1 / q bit for bit:
 // 0 for either zero, NaN for NaN, the infinities and the denormal ends, with and without flush
 // to zero (the processor's state, which the workers take).
