@@ -35,8 +35,9 @@ inline bool ZeroLanes(const int16_t* p) { return p == kZero.v || p == kByteLanes
 inline bool FullLanes(const int16_t* p) { return p == kOne.v || p == kByteLanes.v[255]; }
 
 // How a combiner's lerp comes out over the run: in full, or, where c is 0 or 255 in every pixel
-// or a and b are the same lanes, as a or b alone (the products then give exactly a or b), or 0.
-enum class LerpForm { kFull, kA, kB, kZero };
+// or a and b are the same lanes, as a or b alone (the products then give exactly a or b), as b's
+// share alone where a is 0 in every pixel (a modulation), or 0.
+enum class LerpForm { kFull, kA, kB, kBShare, kZero };
 
 // The combiner over n pixels (a multiple of 8), per component:
 //   v = d +- lerp(a & 255, b & 255, c & 255) + bias, lerp(a, b, c) = (a (256 - c') + b c') >> 8
@@ -59,6 +60,9 @@ void CombineRunAs(const int16_t* a, const int16_t* b, const int16_t* c, const in
             __m128i cv = _mm_and_si128(load(c, j), k255);
             __m128i cc = _mm_add_epi16(cv, _mm_srli_epi16(cv, 7));  // 255 reaches the full 256
             lerp = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(av, _mm_sub_epi16(k256, cc)), _mm_mullo_epi16(bv, cc)), 8);
+        } else if constexpr (form == LerpForm::kBShare) {
+            __m128i bv = _mm_and_si128(load(b, j), k255), cv = _mm_and_si128(load(c, j), k255);
+            lerp = _mm_srli_epi16(_mm_mullo_epi16(bv, _mm_add_epi16(cv, _mm_srli_epi16(cv, 7))), 8);
         } else if constexpr (form == LerpForm::kA) {
             lerp = _mm_and_si128(load(a, j), k255);
         } else if constexpr (form == LerpForm::kB) {
@@ -83,6 +87,7 @@ void CombineRun(const int16_t* a, const int16_t* b, const int16_t* c, const int1
     if (FullLanes(c))
         return ZeroLanes(b) ? CombineRunAs<LerpForm::kZero>(a, b, c, d, op, n, out)
                             : CombineRunAs<LerpForm::kB>(a, b, c, d, op, n, out);
+    if (ZeroLanes(a)) return CombineRunAs<LerpForm::kBShare>(a, b, c, d, op, n, out);
     CombineRunAs<LerpForm::kFull>(a, b, c, d, op, n, out);
 }
 
