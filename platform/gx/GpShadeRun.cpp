@@ -274,7 +274,15 @@ void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const flo
             for (int j = 0; j < n; ++j) sf[j] = c.s[j] * c.iq[j] * w0, tf[j] = c.t[j] * c.iq[j] * h0;
             WrapIndirect(sf, n, wrapS);
             WrapIndirect(tf, n, wrapT);
-            for (int j = 0; j < n; ++j) sf[j] = (sf[j] + offset[0][j]) / w0 * 1.0f, tf[j] = (tf[j] + offset[1][j]) / h0 * 1.0f;
+            // Back to 0-1 coordinates: the division by a size that is a power of two is the
+            // exact multiplication by its inverse.
+            const bool pow2 = std::has_single_bit(m.tex->widths[0]) && std::has_single_bit(m.tex->heights[0]);
+            if (pow2) {
+                const float iw = 1.0f / w0, ih = 1.0f / h0;
+                for (int j = 0; j < n; ++j) sf[j] = (sf[j] + offset[0][j]) * iw, tf[j] = (tf[j] + offset[1][j]) * ih;
+            } else {
+                for (int j = 0; j < n; ++j) sf[j] = (sf[j] + offset[0][j]) / w0, tf[j] = (tf[j] + offset[1][j]) / h0;
+            }
         } else {
             for (int j = 0; j < n; ++j) sf[j] = c.s[j] * c.iq[j], tf[j] = c.t[j] * c.iq[j];
         }
