@@ -45,12 +45,14 @@ int32_t Signed11(uint32_t v) { return int32_t(v << 21) >> 21; }
 void MarkLiveResults(StageSetup* stages, int count) {
     // Results that reach the end: the run's result is PREV; going back from the last stage, a
     // result a stage writes (its colour, its alpha) is dead when it is written again before
-    // anything reads it. A stage with neither live is never run (nor are its texels looked up);
-    // a live result reads its arguments, and the alpha's wide compares the colour arguments a
-    // and b as well.
+    // anything reads it. A stage with neither live is never run; a live result reads its
+    // arguments, and the alpha's wide compares the colour arguments a and b as well. What only
+    // dead results read (a texel among them) is not read at all.
     bool live[4][4] = {{true, true, true, true}};
     for (int i = count - 1; i >= 0; --i) {
         StageSetup& st = stages[i];
+        std::fill(std::begin(st.readsGroup), std::end(st.readsGroup), false);
+        std::fill(std::begin(st.readsTexel), std::end(st.readsTexel), false);
         const int cd = int(st.color.dest), ad = int(st.alpha.dest);
         st.colorLive = live[cd][0] || live[cd][1] || live[cd][2];
         st.alphaLive = live[ad][3];
@@ -59,7 +61,10 @@ void MarkLiveResults(StageSetup* stages, int count) {
         for (int k = 0; k < 3; ++k) live[cd][k] = false;
         live[ad][3] = false;
         auto read = [&](int offset) {
-            if (offset >> 2 < 4) live[offset >> 2][offset & 3] = true;
+            const int group = offset >> 2, comp = offset & 3;
+            st.readsGroup[group] = true;
+            if (group == kOffTex >> 2) st.readsTexel[comp] = true;
+            if (group < 4) live[group][comp] = true;
         };
         const bool wideAlphaCompare = st.alphaLive && st.alpha.compare && st.alpha.scale != 3;
         for (int a = 0; a < 4; ++a) {
@@ -126,16 +131,12 @@ void MakeSetup(const GpState& s, DrawSetup& d) {
         st.color = DecodeCombiner(st.colorEnv);
         st.alpha = DecodeCombiner(st.alphaEnv);
     }
-    // What each stage reads, and which registers need their loaded values.
+    // The registers that need their loaded values: those read before a stage writes them.
     bool written[4][4] = {};
     for (int i = 0; i < d.numStages; ++i) {
         StageSetup& st = d.stages[i];
-        std::fill(std::begin(st.readsGroup), std::end(st.readsGroup), false);
-        std::fill(std::begin(st.readsTexel), std::end(st.readsTexel), false);
         auto read = [&](int offset) {
             int group = offset >> 2, comp = offset & 3;
-            st.readsGroup[group] = true;
-            if (offset >> 2 == kOffTex >> 2) st.readsTexel[comp] = true;
             if (group < 4 && !written[group][comp]) d.regsRead[group][comp] = true;
         };
         for (int a = 0; a < 4; ++a) {

@@ -177,7 +177,8 @@ struct DrawSetup {
 };
 
 void MakeSetup(const GpState& s, DrawSetup& d);  // everything but the maps' textures, in place
-// Sets each stage's live, colorLive and alphaLive from its combiners' destinations and arguments.
+// Sets each stage's live, colorLive, alphaLive, readsGroup and readsTexel from its combiners'
+// destinations and arguments.
 void MarkLiveResults(StageSetup* stages, int count);
 
 }  // namespace platform::gx::raster

@@ -2017,8 +2017,8 @@ TEST(TextureSampling, RunLookupsGiveEachPixelsOwnSample) {
 }
 
 // Which results of the texture environment are worked out: a colour or alpha written again
-// before anything reads it is not, and a stage with neither is not run. Registers: 0 PREV, 1-3
-// REG0-REG2; each case's stages, last first in the reading.
+// before anything reads it is not, a stage with neither is not run, and a texel only such
+// results read is not looked up. Registers: 0 PREV, 1-3 REG0-REG2.
 TEST(TevLiveness, OnlyResultsSomethingReadsAreWorkedOut) {
     using namespace platform::gx::raster;
     auto colour = [](int reg) { return reg * 4; };      // a register's colour (step 1)
@@ -2034,6 +2034,7 @@ TEST(TevLiveness, OnlyResultsSomethingReadsAreWorkedOut) {
         int stages;
         StageOf of[3];
         bool colorLive[3], alphaLive[3];
+        bool readsTexel[3] = {};
     };
     const int z = kOffZero;
     const Case cases[] = {
@@ -2045,7 +2046,7 @@ TEST(TevLiveness, OnlyResultsSomethingReadsAreWorkedOut) {
         {"register read by nothing", 2,
          {{2, 3, {z, z, z, kOffRas}, {z, z, z, kOffRas + 3}, false, false},
           {0, 0, {z, z, z, kOffTex}, {z, z, z, kOffTex + 3}, false, false}},
-         {false, true}, {false, true}},
+         {false, true}, {false, true}, {false, true}},
         {"alpha to a register read as a colour", 2,
          {{3, 2, {z, z, z, kOffRas}, {z, z, z, kOffKonst + 3}, false, false},
           {0, 0, {z, z, z, alpha(2)}, {z, z, z, kOffRas + 3}, false, false}},
@@ -2063,6 +2064,15 @@ TEST(TevLiveness, OnlyResultsSomethingReadsAreWorkedOut) {
           {2, 0, {colour(3), colour(1), z, z}, {z, z, kOffKonst + 3, z}, false, true},
           {0, 1, {z, z, z, alpha(0)}, {z, z, z, z}, false, false}},
          {false, false, true}, {false, true, false}},
+        // Stage 0's texel goes to REG1's colour; its alpha is read.
+        {"texel read by a dead colour only", 2,
+         {{2, 0, {z, z, z, kOffTex}, {z, z, z, kOffRas + 3}, false, false},
+          {0, 0, {z, z, z, kOffRas}, {z, z, z, alpha(0)}, false, false}},
+         {false, true}, {true, true}, {false, false}},
+        {"texel read by a live colour", 2,
+         {{2, 0, {z, z, z, kOffTex}, {z, z, z, kOffRas + 3}, false, false},
+          {0, 0, {z, z, z, colour(2)}, {z, z, z, alpha(0)}, false, false}},
+         {true, true}, {true, true}, {true, false}},
     };
     for (const Case& c : cases) {
         StageSetup stages[3]{};
@@ -2083,6 +2093,7 @@ TEST(TevLiveness, OnlyResultsSomethingReadsAreWorkedOut) {
             EXPECT_EQ(stages[i].colorLive, c.colorLive[i]) << c.name << ", stage " << i;
             EXPECT_EQ(stages[i].alphaLive, c.alphaLive[i]) << c.name << ", stage " << i;
             EXPECT_EQ(stages[i].live, c.colorLive[i] || c.alphaLive[i]) << c.name << ", stage " << i;
+            EXPECT_EQ(stages[i].readsGroup[kOffTex >> 2], c.readsTexel[i]) << c.name << ", stage " << i;
         }
     }
 }
