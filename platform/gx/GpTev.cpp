@@ -78,8 +78,9 @@ void CombineRunAs(const int16_t* a, const int16_t* b, const int16_t* c, const in
     }
 }
 
-void CombineRun(const int16_t* a, const int16_t* b, const int16_t* c, const int16_t* d, const Combiner& op, int n,
-                int16_t* out) {
+// Inlined into its callers: most runs are a few groups of eight, of which a call costs a good part.
+[[gnu::always_inline]] inline void CombineRun(const int16_t* a, const int16_t* b, const int16_t* c, const int16_t* d,
+                                              const Combiner& op, int n, int16_t* out) {
     // c 0: a (256 - 0) >> 8 is a; c 255 (c' 256): b 256 >> 8 is b; a and b alike: a 256 >> 8.
     if (ZeroLanes(c) || a == b)
         return ZeroLanes(a) ? CombineRunAs<LerpForm::kZero>(a, b, c, d, op, n, out)
