@@ -81,7 +81,8 @@ uint32_t IndexC8(uint32_t x, uint32_t y) { return x / 2 + (y / 2) * 16; }
 uint32_t IndexC14(uint32_t x, uint32_t y) { return (x + y * 32) * 7 % 1024; }
 
 // A 32 x 32 texture of the pattern in `format`, loaded into map 0.
-void LoadPatternTexture(uint32_t format, GXTexWrapMode wrap = GX_CLAMP, GXTexFilter filter = GX_NEAR) {
+// Returns the texture's memory.
+uint8_t* LoadPatternTexture(uint32_t format, GXTexWrapMode wrap = GX_CLAMP, GXTexFilter filter = GX_NEAR) {
     constexpr uint32_t kSize = 32;
     uint32_t bytes = platform::gx::TextureSize(format, kSize, kSize);
     uint8_t* data = TextureMemory(bytes);
@@ -105,6 +106,7 @@ void LoadPatternTexture(uint32_t format, GXTexWrapMode wrap = GX_CLAMP, GXTexFil
     GXInitTexObjLOD(&obj, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
     GXLoadTexObj(&obj, GX_TEXMAP0);
     GXInvalidateTexAll();
+    return data;
 }
 
 // One stage showing texture map 0 as it is, blended over what is there by its alpha.
@@ -1616,19 +1618,14 @@ TEST_F(RasterTest, StagesShareTexelsOnlyWhereTheyReadAlike) {
     Formats();
     TextureReplace();
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
-    std::vector<uint32_t> px;
-    for (uint32_t y = 0; y < 32; ++y)
-        for (uint32_t x = 0; x < 32; ++x) px.push_back(Pattern(x, y));
-    const uint32_t bytes = platform::gx::TextureSize(GX_TF_RGBA8, 32, 32);
-    uint8_t* data = TextureMemory(bytes);
-    ASSERT_TRUE(platform::gx::EncodeTexture(GX_TF_RGBA8, px, 32, 32, std::span<uint8_t>(data, bytes)));
+    // Map 0 the pattern, repeated; map 2 the same memory, set up case by case.
+    uint8_t* data = LoadPatternTexture(GX_TF_RGBA8, GX_REPEAT);
     auto load = [&](GXTexMapID map, GXTexWrapMode wrap, GXTexFilter filter) {
         GXTexObj obj;
         GXInitTexObj(&obj, data, 32, 32, GX_TF_RGBA8, wrap, wrap, GX_FALSE);
         GXInitTexObjLOD(&obj, filter, filter, 0, 0, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
         GXLoadTexObj(&obj, map);
     };
-    load(GX_TEXMAP0, GX_REPEAT, GX_NEAR);
     LoadOffsetMap([](uint32_t, uint32_t) { return 0u; }, [](uint32_t, uint32_t) { return 0u; });
     GXSetNumIndStages(1);
     GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
