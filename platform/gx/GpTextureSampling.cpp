@@ -109,16 +109,17 @@ bool HasWideLanes() {
 }
 
 // Eight pixels' texels at i and i + 1 (the two of a row, side by side): left and right. Each
-// pair is one 64-bit element of a gather.
+// pair is one 64-bit load (quicker here than the processor's gathers).
 [[gnu::target("avx2")]] inline void Pairs8(const uint32_t* texels, __m256i at, __m256i* left, __m256i* right) {
     alignas(32) int32_t i[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(i), at);
     auto two = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i[k])); };
+    auto pixels = [&](int p, int q) { return _mm_unpacklo_epi64(two(p), two(q)); };
     // Lanes: pixels 0 1 | 4 5 in a, 2 3 | 6 7 in b, so the shuffles leave them in order.
-    const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(two(0), two(1))), _mm_unpacklo_epi64(two(4), two(5)), 1);
-    const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(two(2), two(3))), _mm_unpacklo_epi64(two(6), two(7)), 1);
-    *left = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(2, 0, 2, 0)));
-    *right = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m256 a = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(pixels(0, 1)), pixels(4, 5), 1));
+    const __m256 b = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(pixels(2, 3)), pixels(6, 7), 1));
+    *left = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+    *right = _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
 // Bilinear lookups of LookupRun for pixels 0..end-1 (a multiple of 8). Eight pixels with a
