@@ -75,6 +75,85 @@ void MarkLiveResults(StageSetup* stages, int count) {
     }
 }
 
+namespace {
+
+// The values a register component or an argument can hold over a draw's pixels, both ends in.
+struct Range {
+    int32_t lo, hi;
+};
+
+Range Byte(Range r) { return r.lo >= 0 && r.hi <= 255 ? r : Range{0, 255}; }  // the combiner's & 255
+
+int32_t Scaled(int32_t v, uint32_t scale) {
+    switch (scale) {
+    case GX_CS_SCALE_2: return v * 2;
+    case GX_CS_SCALE_4: return v * 4;
+    case GX_CS_DIVIDE_2: return v / 2;  // towards zero, as the combiner halves
+    default: return v;
+    }
+}
+
+// A combiner's result from its arguments' ranges. Every step is monotonic in d and in the lerp,
+// and the lerp, (a (256 - c') + b c') >> 8, lies between a and b.
+Range Combined(const Combiner& op, Range a, Range b, Range c, Range d) {
+    a = Byte(a), b = Byte(b), c = Byte(c);
+    Range v;
+    if (op.compare) {
+        v = {d.lo, d.hi + c.hi};  // d, or d + c
+    } else {
+        const Range lerp = c.hi == 0 ? a : c.lo == 255 ? b : Range{std::min(a.lo, b.lo), std::max(a.hi, b.hi)};
+        v = op.subtract ? Range{d.lo - lerp.hi, d.hi - lerp.lo} : Range{d.lo + lerp.lo, d.hi + lerp.hi};
+        v = {Scaled(v.lo + op.bias, op.scale), Scaled(v.hi + op.bias, op.scale)};
+    }
+    const int32_t lo = op.clamp ? 0 : -1024, hi = op.clamp ? 255 : 1023;
+    return {std::clamp(v.lo, lo, hi), std::clamp(v.hi, lo, hi)};
+}
+
+}  // namespace
+
+bool AlphaAlwaysPasses(const DrawSetup& d) {
+    if (d.alphaAlways) return true;
+    Range group[10][4];
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) group[r][k] = {d.regs[r][k], d.regs[r][k]};
+    for (int k = 0; k < 4; ++k) {
+        group[kOffOne >> 2][k] = {255, 255};
+        group[kOffHalf >> 2][k] = {128, 128};
+        group[kOffZero >> 2][k] = {0, 0};
+    }
+    const int texGens = std::min(d.numTexGens, 8);
+    for (int i = 0; i < d.numStages; ++i) {
+        const StageSetup& st = d.stages[i];
+        // No map reads white; a map without coordinates or a texture reads black.
+        const GpRasteriser::Texture* tex = st.map >= 0 ? d.maps[st.map].tex : nullptr;
+        const bool looked = tex && tex->valid && st.coord < texGens;
+        for (int k = 0; k < 4; ++k) {
+            const int channel = st.texSwap[k] & 3;
+            group[kOffTex >> 2][k] = st.map < 0 ? Range{255, 255}
+                                     : looked   ? Range{tex->low[channel], tex->high[channel]}
+                                                : Range{0, 0};
+            // Colour channels, bump alphas: bytes; no channel: zero.
+            group[kOffRas >> 2][k] = st.chan <= 1 || st.chan == 5 || st.chan == 6 ? Range{0, 255} : Range{0, 0};
+        }
+        const int32_t konst[4] = {st.kc0, st.kc1, st.kc2, st.kaValue};
+        for (int k = 0; k < 4; ++k) group[kOffKonst >> 2][k] = {konst[k], konst[k]};
+        auto arg = [&](int offset) { return group[offset >> 2][offset & 3]; };
+        auto carg = [&](int a, int k) { return arg(st.colorOff[a] + k * st.colorStep[a]); };
+        // Both results from the arguments as the stage finds them, then written.
+        Range color[3];
+        for (int k = 0; k < 3; ++k) color[k] = Combined(st.color, carg(0, k), carg(1, k), carg(2, k), carg(3, k));
+        const Range alpha = Combined(st.alpha, arg(st.alphaOff[0]), arg(st.alphaOff[1]), arg(st.alphaOff[2]),
+                                     arg(st.alphaOff[3]));
+        for (int k = 0; k < 3; ++k) group[st.color.dest & 3][k] = color[k];
+        group[st.alpha.dest & 3][3] = alpha;
+    }
+    // The compare reads PREV's alpha clamped to a byte.
+    const Range a = group[0][3];
+    for (int32_t v = std::clamp(a.lo, 0, 255); v <= std::clamp(a.hi, 0, 255); ++v)
+        if (!d.alphaPasses[v]) return false;
+    return true;
+}
+
 void MakeSetup(const GpState& s, DrawSetup& d) {
     d = DrawSetup{};
     uint32_t gen = s.bp[bp::kGenMode];

@@ -180,5 +180,9 @@ void MakeSetup(const GpState& s, DrawSetup& d);  // everything but the maps' tex
 // Sets each stage's live, colorLive, alphaLive, readsGroup and readsTexel from its combiners'
 // destinations and arguments.
 void MarkLiveResults(StageSetup* stages, int count);
+// Whether the alpha compare passes whatever alpha the stages give: their inputs' ranges (each
+// map's texture's channels, the constants, the registers' loaded values, the rasterised colours
+// as 0-255) followed through the combiners to PREV's alpha. Reads the maps' textures.
+bool AlphaAlwaysPasses(const DrawSetup& d);
 
 }  // namespace platform::gx::raster

@@ -363,6 +363,35 @@ constexpr size_t kTextureCacheBytes = size_t(256) << 20;
 
 }  // namespace
 
+namespace {
+
+// The channels' ranges of a decoded texture, for the texture environment's bounds on the alphas
+// it gives.
+void ChannelRanges(GpRasteriser::Texture& t) {
+    // Bytewise least and greatest over four texels at a time, then over the four lanes.
+    __m128i low = _mm_set1_epi8(-1), high = _mm_setzero_si128();
+    for (const std::vector<uint32_t>& level : t.levels) {
+        size_t i = 0;
+        for (; i + 4 <= level.size(); i += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(level.data() + i));
+            low = _mm_min_epu8(low, v), high = _mm_max_epu8(high, v);
+        }
+        for (; i < level.size(); ++i) {
+            const __m128i v = _mm_set1_epi32(int32_t(level[i]));
+            low = _mm_min_epu8(low, v), high = _mm_max_epu8(high, v);
+        }
+    }
+    for (int shift : {8, 4}) {
+        low = _mm_min_epu8(low, _mm_srli_si128(low, shift));
+        high = _mm_max_epu8(high, _mm_srli_si128(high, shift));
+    }
+    const uint32_t lo = uint32_t(_mm_cvtsi128_si32(low)), hi = uint32_t(_mm_cvtsi128_si32(high));
+    // Red in the high byte, alpha in the low one.
+    for (int c = 0; c < 4; ++c) t.low[c] = uint8_t(lo >> (24 - 8 * c)), t.high[c] = uint8_t(hi >> (24 - 8 * c));
+}
+
+}  // namespace
+
 GpRasteriser::TextureMap::iterator GpRasteriser::LetGo(TextureMap::iterator entry) {
     mTextureBytes -= entry->second.bytes;
     if (!mQueued) return mTextures.erase(entry);
@@ -528,6 +557,7 @@ const GpRasteriser::Texture& GpRasteriser::TextureOf(int map, const GpState& s) 
     }
     mTextureBytes += entry.bytes;
     t.valid = !t.levels.empty();
+    if (t.valid) ChannelRanges(t);
     if (!t.valid) OnError("texture outside console memory or of an unknown format", uint32_t(address));
     return t;
 }
@@ -668,6 +698,9 @@ const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
         st.linear = m.lodBias <= 0.0f ? m.magLinear : minLinear;
     }
     d.rasColors = std::min(d.rasColors, d.numColors);
+    // A compare that every alpha the stages can give passes is no compare: such draws hide what
+    // is under them as draws without one do.
+    d.alphaAlways = d.alphaAlways || AlphaAlwaysPasses(d);
     return *mPipeline;
 }
 

@@ -64,6 +64,9 @@ public:
         bool valid = false;
         std::vector<std::vector<uint32_t>> levels;
         std::vector<uint32_t> widths, heights;
+        // Each channel's (red, green, blue, alpha) least and greatest value over every level;
+        // 0-255 until worked out.
+        uint8_t low[4] = {0, 0, 0, 0}, high[4] = {255, 255, 255, 255};
     };
 
     // Screen-space vertex after transform and lighting: clip position, two colours (0-255) and

@@ -1261,6 +1261,60 @@ TEST_F(RasterTest, HiddenColoursComeOutAsIfEveryTriangleWereShaded) {
     compare(triangles, "triangles");
 }
 
+// An alpha-compared draw whose texture's alphas all pass (an opaque format) surely replaces what
+// it covers, as a draw without a compare does: batched with the blended draws under it, their
+// colours are not worked out, and the planes come out as with a barrier after each draw. A texture
+// whose alphas fall below the reference hides nothing.
+TEST_F(RasterTest, AnAlphaCompareEveryTexelPassesHidesWhatIsUnder) {
+    struct Case {
+        const char* name;
+        uint32_t format;
+        bool hides;
+    };
+    const Case cases[] = {{"opaque texels", GX_TF_RGB565, true}, {"texels with low alphas", GX_TF_RGBA8, false}};
+    for (const Case& c : cases) {
+        auto draw = [&](bool alone) {
+            Fill(platform::gx::PackRgba(20, 40, 60, 255), 0xFFFFFF);
+            Ortho(0, 0, 640, 480);
+            Formats();
+            GXSetCullMode(GX_CULL_NONE);
+            GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+            GXSetZCompLoc(GX_FALSE);  // the depth after texturing, as the compare decides
+            LoadPatternTexture(c.format, GX_REPEAT, GX_LINEAR);
+            for (int tile = 0; tile < 12; ++tile) {
+                const float x = float(tile * 40), y = float(tile % 3 * 9);
+                FlatColor();
+                GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+                GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+                Rect(x, y, x + 36, y + 30, -0.5f, {200, 60, 30, 128});
+                if (alone) GXDrawDone();
+                TextureReplace();
+                GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+                GXSetAlphaCompare(GX_GEQUAL, 100, GX_AOP_AND, GX_ALWAYS, 0);
+                Rect(x + 4, y + 2, x + 32, y + 28, -0.5f, kWhite, 1.5f, 1.5f);
+                if (alone) GXDrawDone();
+            }
+            GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+            GXDrawDone();
+            std::vector<uint32_t> planes(platform::gx::EfbColor().begin(), platform::gx::EfbColor().end());
+            planes.insert(planes.end(), platform::gx::EfbDepth().begin(), platform::gx::EfbDepth().end());
+            return planes;
+        };
+        for (uint32_t threads : {1u, 4u}) {
+            platform::gx::SetRasterThreads(threads);
+            const uint64_t written0 = raster.PixelsWritten();
+            const std::vector<uint32_t> want = draw(true);
+            const uint64_t written1 = raster.PixelsWritten(), hidden1 = raster.ColoursHidden();
+            const std::vector<uint32_t> got = draw(false);
+            EXPECT_EQ(raster.ColoursHidden() > hidden1, c.hides) << c.name << ", " << threads << " threads";
+            EXPECT_EQ(raster.PixelsWritten() - written1, written1 - written0) << c.name << ", " << threads << " threads";
+            const size_t diff = std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin();
+            EXPECT_EQ(diff, want.size()) << c.name << ", " << threads << " threads: the planes differ at " << diff;
+        }
+        platform::gx::SetRasterThreads(0);
+    }
+}
+
 // The workers run with the rounding mode and flush-to-zero of the thread that hands them a job.
 TEST(GxWorkers, TakeTheFloatingPointStateOfTheThreadThatStartsTheJob) {
     platform::gx::SetRasterThreads(8);
@@ -2092,6 +2146,84 @@ TEST(TevLiveness, OnlyResultsSomethingReadsAreWorkedOut) {
             EXPECT_EQ(stages[i].live, c.colorLive[i] || c.alphaLive[i]) << c.name << ", stage " << i;
             EXPECT_EQ(stages[i].readsGroup[kOffTex >> 2], c.readsTexel[i]) << c.name << ", stage " << i;
         }
+    }
+}
+
+// A draw's alpha compare counts as always passing when every alpha its stages can give passes:
+// the texture's channel ranges (after the swap), constants and loaded registers followed through
+// each combiner's lerp, subtraction, bias, scale, clamp and compare, against GX_GEQUAL 100 (or
+// the case's own compare).
+TEST(TevAlphaRange, ACompareEveryReachableAlphaPassesIsNoCompare) {
+    using namespace platform::gx::raster;
+    const int z = kOffZero, tex = kOffTex + 3, ras = kOffRas + 3, konst = kOffKonst + 3, one = kOffOne + 3;
+    struct StageOf {
+        int args[4];      // the alpha combiner's a, b, c, d
+        int dest = 0;     // register written
+        int swap = 3;     // the texel channel the alpha reads: 0 red, 3 alpha
+        int32_t ka = 0;   // the konstant alpha
+        bool subtract = false, compare = false;
+        int32_t bias = 0;
+        uint32_t scale = GX_CS_SCALE_1;
+        bool clamp = true;
+    };
+    struct Case {
+        const char* name;
+        std::vector<StageOf> stages;
+        bool passes;
+        uint8_t alphaLow = 255, alphaHigh = 255, redLow = 0, redHigh = 255;  // the texture's ranges
+        int texGens = 1;
+        int32_t reg1Alpha = 0;
+        uint32_t fn = GX_GEQUAL, ref = 100;
+    };
+    const Case cases[] = {
+        {"an opaque texture's alpha", {{{z, z, z, tex}}}, true},
+        {"a texture whose alpha falls below", {{{z, z, z, tex}}}, false, 50, 255},
+        {"its alpha all above", {{{z, z, z, tex}}}, true, 100, 255},
+        {"the red channel swapped in, all above", {{{z, z, z, tex}, 0, 0}}, true, 0, 0, 120, 200},
+        {"the red channel swapped in, below", {{{z, z, z, tex}, 0, 0}}, false},
+        {"no coordinates: black", {{{z, z, z, tex}}}, false, 255, 255, 0, 255, 0},
+        {"the rasterised alpha", {{{z, z, z, ras}}}, false},
+        {"a constant above", {{{z, z, z, konst}, 0, 3, 200}}, true},
+        {"a constant below", {{{z, z, z, konst}, 0, 3, 64}}, false},
+        {"a lerp between two passing values", {{{konst, tex, ras, z}, 0, 3, 200}}, true, 150, 255},
+        {"a lerp towards a failing value", {{{konst, tex, ras, z}, 0, 3, 20}}, false, 150, 255},
+        {"255 less a small texel", {{{tex, z, z, one}, 0, 3, 0, true}}, true, 0, 10},
+        {"255 less a large texel", {{{tex, z, z, one}, 0, 3, 0, true}}, false, 0, 200},
+        {"half an opaque alpha", {{{z, z, z, tex}, 0, 3, 0, false, false, 0, GX_CS_DIVIDE_2}}, true},
+        {"half a texel that may be low", {{{z, z, z, tex}, 0, 3, 0, false, false, 0, GX_CS_DIVIDE_2}}, false, 150, 255},
+        {"a constant less a half", {{{z, z, z, konst}, 0, 3, 200, false, false, -128}}, false},
+        {"a low constant doubled", {{{z, z, z, konst}, 0, 3, 60, false, false, 0, GX_CS_SCALE_2}}, true},
+        {"a compare adding to a passing d", {{{ras, ras, tex, konst}, 0, 3, 120, false, true}}, true, 0, 255},
+        {"a compare that may add nothing", {{{konst, konst, ras, z}, 0, 3, 200, false, true}}, false},
+        {"a loaded register", {{{z, z, z, 7}}}, true, 255, 255, 0, 255, 1, 150},
+        {"a loaded register below", {{{z, z, z, 7}}}, false, 255, 255, 0, 255, 1, 50},
+        {"a failing alpha written over", {{{z, z, z, ras}}, {{z, z, z, tex}}}, true},
+        {"a failing alpha put in a register nothing reads", {{{z, z, z, tex}}, {{z, z, z, ras}, 2}}, true},
+        {"a failing alpha kept in a register and read", {{{z, z, z, ras}, 2}, {{z, z, tex, 11}}}, false},
+        {"an opaque alpha against greater than 254", {{{z, z, z, tex}}}, true, 255, 255, 0, 255, 1, 0, GX_GREATER, 254},
+        {"254 to 255 against greater than 254", {{{z, z, z, tex}}}, false, 254, 255, 0, 255, 1, 0, GX_GREATER, 254},
+    };
+    for (const Case& c : cases) {
+        platform::gx::GpRasteriser::Texture texture;
+        texture.valid = true;
+        texture.low[3] = c.alphaLow, texture.high[3] = c.alphaHigh, texture.low[0] = c.redLow, texture.high[0] = c.redHigh;
+        DrawSetup d{};
+        d.numStages = int(c.stages.size());
+        d.numTexGens = c.texGens;
+        d.maps[0].tex = &texture;
+        d.regs[1][3] = c.reg1Alpha;
+        for (int a = 0; a < 256; ++a) d.alphaPasses[a] = Compare(c.fn, a, int32_t(c.ref));
+        for (int i = 0; i < d.numStages; ++i) {
+            const StageOf& of = c.stages[i];
+            StageSetup& st = d.stages[i];
+            st.map = 0, st.coord = 0, st.chan = 0;
+            for (int a = 0; a < 4; ++a) st.colorOff[a] = z, st.alphaOff[a] = of.args[a], st.texSwap[a] = a;
+            st.texSwap[3] = of.swap;
+            st.kaValue = of.ka;
+            st.color.clamp = true;
+            st.alpha = {of.compare, of.subtract, of.bias, of.compare ? 3u : of.scale, of.clamp, uint32_t(of.dest)};
+        }
+        EXPECT_EQ(AlphaAlwaysPasses(d), c.passes) << c.name;
     }
 }
 
