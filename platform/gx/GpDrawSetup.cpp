@@ -111,8 +111,7 @@ Range Combined(const Combiner& op, Range a, Range b, Range c, Range d) {
 
 }  // namespace
 
-bool AlphaAlwaysPasses(const DrawSetup& d) {
-    if (d.alphaAlways) return true;
+AlphaRange StagesAlphaRange(const DrawSetup& d) {
     Range group[10][4];
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k) group[r][k] = {d.regs[r][k], d.regs[r][k]};
@@ -147,11 +146,20 @@ bool AlphaAlwaysPasses(const DrawSetup& d) {
         for (int k = 0; k < 3; ++k) group[st.color.dest & 3][k] = color[k];
         group[st.alpha.dest & 3][3] = alpha;
     }
-    // The compare reads PREV's alpha clamped to a byte.
     const Range a = group[0][3];
-    for (int32_t v = std::clamp(a.lo, 0, 255); v <= std::clamp(a.hi, 0, 255); ++v)
-        if (!d.alphaPasses[v]) return false;
-    return true;
+    return {std::clamp(a.lo, 0, 255), std::clamp(a.hi, 0, 255)};
+}
+
+void SettleByAlphaRange(DrawSetup& d) {
+    const AlphaRange a = StagesAlphaRange(d);
+    d.alphaAlways = d.alphaAlways || std::all_of(d.alphaPasses + a.lo, d.alphaPasses + a.hi + 1, [](bool p) { return p; });
+    // The source's factor must not read the pixel either; a subtraction always does.
+    const bool sourceAlone = d.srcFactor == GX_BL_ZERO || d.srcFactor == GX_BL_ONE || d.srcFactor == GX_BL_SRCALPHA ||
+                             d.srcFactor == GX_BL_INVSRCALPHA;
+    const bool noDestination = d.dstFactor == GX_BL_ZERO || (d.dstFactor == GX_BL_INVSRCALPHA && a.lo == 255) ||
+                               (d.dstFactor == GX_BL_SRCALPHA && a.hi == 0);
+    if (d.blend && !d.subtract && !d.logic && sourceAlone && noDestination && d.colorUpdate && (d.alphaUpdate || !d.hasAlpha))
+        d.replacesPixel = true;
 }
 
 void MakeSetup(const GpState& s, DrawSetup& d) {

@@ -180,9 +180,18 @@ void MakeSetup(const GpState& s, DrawSetup& d);  // everything but the maps' tex
 // Sets each stage's live, colorLive, alphaLive, readsGroup and readsTexel from its combiners'
 // destinations and arguments.
 void MarkLiveResults(StageSetup* stages, int count);
-// Whether the alpha compare passes whatever alpha the stages give: their inputs' ranges (each
-// map's texture's channels, the constants, the registers' loaded values, the rasterised colours
-// as 0-255) followed through the combiners to PREV's alpha. Reads the maps' textures.
-bool AlphaAlwaysPasses(const DrawSetup& d);
+// The least and greatest alpha the stages can give, as the compare and the blend read it (PREV's,
+// clamped to a byte): their inputs' ranges (each map's texture's channels, the constants, the
+// registers' loaded values, the rasterised colours as 0-255) followed through the combiners.
+// Reads the maps' textures.
+struct AlphaRange {
+    int32_t lo, hi;
+};
+AlphaRange StagesAlphaRange(const DrawSetup& d);
+// What that range settles once the maps' textures are known: a compare that every alpha in it
+// passes is no compare (alphaAlways), and a blend that it leaves taking nothing of the pixel there
+// (the destination's factor zero: inverse source alpha at 255, source alpha at 0) replaces it as
+// no blend does (replacesPixel).
+void SettleByAlphaRange(DrawSetup& d);
 
 }  // namespace platform::gx::raster

@@ -698,9 +698,9 @@ const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
         st.linear = m.lodBias <= 0.0f ? m.magLinear : minLinear;
     }
     d.rasColors = std::min(d.rasColors, d.numColors);
-    // A compare that every alpha the stages can give passes is no compare: such draws hide what
-    // is under them as draws without one do.
-    d.alphaAlways = d.alphaAlways || AlphaAlwaysPasses(d);
+    // A compare that every alpha the stages can give passes is no compare, and a blend that
+    // takes nothing of the pixel is none: such draws hide what is under them as others do.
+    SettleByAlphaRange(d);
     return *mPipeline;
 }
 

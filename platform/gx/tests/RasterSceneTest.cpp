@@ -1,11 +1,13 @@
 // Small scenes drawn by the software rasteriser through the GX calls, compared with golden
 // pictures (each channel within a stated tolerance) and with pixel values worked out by hand.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cfenv>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <thread>
@@ -1261,17 +1263,22 @@ TEST_F(RasterTest, HiddenColoursComeOutAsIfEveryTriangleWereShaded) {
     compare(triangles, "triangles");
 }
 
-// An alpha-compared draw whose texture's alphas all pass (an opaque format) surely replaces what
-// it covers, as a draw without a compare does: batched with the blended draws under it, their
-// colours are not worked out, and the planes come out as with a barrier after each draw. A texture
-// whose alphas fall below the reference hides nothing.
-TEST_F(RasterTest, AnAlphaCompareEveryTexelPassesHidesWhatIsUnder) {
+// A draw whose texture's alphas all pass its alpha compare, or all leave its blend taking nothing
+// of the pixel (an opaque format under source alpha), surely replaces what it covers, as a draw
+// without either does: batched with the blended draws under it, their colours are not worked out,
+// and the planes come out as with a barrier after each draw. A texture whose alphas fall below
+// the reference, or below 255, hides nothing.
+TEST_F(RasterTest, ADrawItsTexelsLeaveReplacingHidesWhatIsUnder) {
     struct Case {
         const char* name;
         uint32_t format;
+        bool blended;  // else alpha compared
         bool hides;
     };
-    const Case cases[] = {{"opaque texels", GX_TF_RGB565, true}, {"texels with low alphas", GX_TF_RGBA8, false}};
+    const Case cases[] = {{"compared, opaque texels", GX_TF_RGB565, false, true},
+                          {"compared, texels with low alphas", GX_TF_RGBA8, false, false},
+                          {"blended, opaque texels", GX_TF_RGB565, true, true},
+                          {"blended, texels with low alphas", GX_TF_RGBA8, true, false}};
     for (const Case& c : cases) {
         auto draw = [&](bool alone) {
             Fill(platform::gx::PackRgba(20, 40, 60, 255), 0xFFFFFF);
@@ -1288,9 +1295,11 @@ TEST_F(RasterTest, AnAlphaCompareEveryTexelPassesHidesWhatIsUnder) {
                 GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
                 Rect(x, y, x + 36, y + 30, -0.5f, {200, 60, 30, 128});
                 if (alone) GXDrawDone();
-                TextureReplace();
-                GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
-                GXSetAlphaCompare(GX_GEQUAL, 100, GX_AOP_AND, GX_ALWAYS, 0);
+                TextureReplace();  // blended by the texel's alpha
+                if (!c.blended) {
+                    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+                    GXSetAlphaCompare(GX_GEQUAL, 100, GX_AOP_AND, GX_ALWAYS, 0);
+                }
                 Rect(x + 4, y + 2, x + 32, y + 28, -0.5f, kWhite, 1.5f, 1.5f);
                 if (alone) GXDrawDone();
             }
@@ -2223,7 +2232,51 @@ TEST(TevAlphaRange, ACompareEveryReachableAlphaPassesIsNoCompare) {
             st.color.clamp = true;
             st.alpha = {of.compare, of.subtract, of.bias, of.compare ? 3u : of.scale, of.clamp, uint32_t(of.dest)};
         }
-        EXPECT_EQ(AlphaAlwaysPasses(d), c.passes) << c.name;
+        SettleByAlphaRange(d);
+        EXPECT_EQ(d.alphaAlways, c.passes) << c.name;
+    }
+}
+
+// A blend whose destination factor the stages' alphas leave at zero, and whose source factor
+// reads nothing of the pixel, replaces pixels as no blend does.
+TEST(TevAlphaRange, ABlendTakingNothingOfThePixelReplacesIt) {
+    using namespace platform::gx::raster;
+    struct Case {
+        const char* name;
+        uint32_t src, dst;
+        uint8_t alphaLow, alphaHigh;  // the texture's alphas, which the stage gives
+        bool replaces;
+        bool subtract = false, colorUpdate = true;
+    };
+    const Case cases[] = {
+        {"source alpha over opaque texels", GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, 255, 255, true},
+        {"source alpha over texels not all opaque", GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, 254, 255, false},
+        {"inverse source alpha over clear texels", GX_BL_INVSRCALPHA, GX_BL_SRCALPHA, 0, 0, true},
+        {"inverse source alpha over texels not all clear", GX_BL_INVSRCALPHA, GX_BL_SRCALPHA, 0, 1, false},
+        {"one and zero", GX_BL_ONE, GX_BL_ZERO, 0, 255, true},
+        {"added to the pixel", GX_BL_SRCALPHA, GX_BL_ONE, 255, 255, false},
+        {"the source by the pixel's alpha", GX_BL_DSTALPHA, GX_BL_ZERO, 255, 255, false},
+        {"the source by the pixel's colour", GX_BL_DSTCLR, GX_BL_ZERO, 255, 255, false},
+        {"subtracted from the pixel", GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, 255, 255, false, true},
+        {"colour not written", GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, 255, 255, false, false, false},
+    };
+    for (const Case& c : cases) {
+        platform::gx::GpRasteriser::Texture texture;
+        texture.valid = true;
+        texture.low[3] = c.alphaLow, texture.high[3] = c.alphaHigh;
+        DrawSetup d{};
+        d.numStages = 1, d.numTexGens = 1;
+        d.maps[0].tex = &texture;
+        StageSetup& st = d.stages[0];
+        for (int a = 0; a < 4; ++a) st.colorOff[a] = st.alphaOff[a] = kOffZero, st.texSwap[a] = a;
+        st.alphaOff[3] = kOffTex + 3;
+        st.color.clamp = st.alpha.clamp = true;
+        std::fill(std::begin(d.alphaPasses), std::end(d.alphaPasses), true);
+        d.alphaAlways = true;
+        d.blend = true, d.subtract = c.subtract, d.srcFactor = c.src, d.dstFactor = c.dst;
+        d.colorUpdate = c.colorUpdate, d.alphaUpdate = true, d.hasAlpha = true;
+        SettleByAlphaRange(d);
+        EXPECT_EQ(d.replacesPixel, c.replaces) << c.name;
     }
 }
 
