@@ -361,10 +361,6 @@ uint64_t HashBytes(const uint8_t* p, size_t n, uint64_t seed) {
 // Decoded textures above this size are let go at the next epoch, except those used in the last.
 constexpr size_t kTextureCacheBytes = size_t(256) << 20;
 
-}  // namespace
-
-namespace {
-
 // The channels' ranges of a decoded texture, for the texture environment's bounds on the alphas
 // it gives.
 void ChannelRanges(GpRasteriser::Texture& t) {
