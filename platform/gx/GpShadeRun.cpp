@@ -449,22 +449,36 @@ int DepthTest(const DrawSetup& d, const uint32_t* z, uint32_t* depth, bool* aliv
 
 }  // namespace
 
-void RunDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* z, uint32_t* zFull) {
-    // A non-finite depth (NaN from vertex data; the clamp keeps infinities) reads as far. The
-    // clamped value converts to the same integer through int32.
-    const __m128 zRow = _mm_set1_ps(tri.z.cy * py), zc0 = _mm_set1_ps(tri.z.c0), zcx = _mm_set1_ps(tri.z.cx);
-    const __m128 zMax = _mm_set1_ps(16777215.0f);
-    const __m128i zMask = _mm_set1_epi32(int32_t(d.zMask)), far = _mm_set1_epi32(16777215);
-    const __m128 half = _mm_set1_ps(0.5f), step = _mm_set_ps(3, 2, 1, 0);
-    for (int i = 0; i < n; i += 4) {
+namespace {
+
+// The depths of four pixels from x on, before and after the frame buffer's mask. A non-finite
+// depth (NaN from vertex data; the clamp keeps infinities) reads as far. The clamped value
+// converts to the same integer through int32.
+struct Depths4 {
+    __m128 zRow, zc0, zcx;
+    __m128i zMask;
+    Depths4(const DrawSetup& d, const TriangleSetup& tri, float py)
+        : zRow(_mm_set1_ps(tri.z.cy * py)), zc0(_mm_set1_ps(tri.z.c0)), zcx(_mm_set1_ps(tri.z.cx)),
+          zMask(_mm_set1_epi32(int32_t(d.zMask))) {}
+    __m128i Full(int x) const {
         // The pixels' centres, float(x) + 0.5 as ShadeRun's own.
-        const __m128 px = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x0 + i)), step), half);
+        const __m128 px = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x)), _mm_set_ps(3, 2, 1, 0)), _mm_set1_ps(0.5f));
         const __m128 zv = _mm_add_ps(_mm_add_ps(zc0, _mm_mul_ps(zcx, px)), zRow);
         const __m128i number = _mm_castps_si128(_mm_cmpord_ps(zv, zv));
-        const __m128i clamped = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(zv, _mm_setzero_ps()), zMax));
-        const __m128i full = _mm_or_si128(_mm_and_si128(number, clamped), _mm_andnot_si128(number, far));
+        const __m128i clamped = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(zv, _mm_setzero_ps()), _mm_set1_ps(16777215.0f)));
+        return _mm_or_si128(_mm_and_si128(number, clamped), _mm_andnot_si128(number, _mm_set1_epi32(16777215)));
+    }
+    __m128i Kept(__m128i full) const { return _mm_and_si128(full, zMask); }
+};
+
+}  // namespace
+
+void RunDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* z, uint32_t* zFull) {
+    const Depths4 depths(d, tri, py);
+    for (int i = 0; i < n; i += 4) {
+        const __m128i full = depths.Full(x0 + i);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(zFull + i), full);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(z + i), _mm_and_si128(full, zMask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(z + i), depths.Kept(full));
     }
 }
 
@@ -541,14 +555,28 @@ void FollowDepths(const DrawSetup& d, const uint32_t* z, int n, uint32_t* depth,
 
 uint32_t DepthRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth) {
     if (!d.zEnable) return uint32_t(n);
-    alignas(16) uint32_t z[kRun], zFull[kRun];
-    bool alive[kRun];
+    // The depths, the test and the write in one pass, four pixels at a time: nothing else of the
+    // pixel is worked out, so no run of flags or depths is kept.
+    const Depths4 depths(d, tri, py);
+    const bool update = d.zUpdate;
     uint32_t written = 0;
-    for (int at = 0; at < n; at += kRun) {
-        const int m = std::min(kRun, n - at);
-        RunDepths(d, tri, x0 + at, m, py, z, zFull);
-        std::fill(alive, alive + m, true);
-        written += uint32_t(DepthTest(d, z, depth + at, alive, m));
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i zv = depths.Kept(depths.Full(x0 + i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
+        const __m128i pass = DepthPasses4(d.zFunc, zv, dv);
+        if (update)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i), _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, dv)));
+        written += uint32_t(Lanes4(pass));
+    }
+    if (i < n) {
+        alignas(16) uint32_t z[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(z), depths.Kept(depths.Full(x0 + i)));
+        for (int k = 0; i + k < n; ++k) {
+            const bool p = Compare(d.zFunc, int32_t(z[k]), int32_t(depth[i + k]));
+            if (update && p) depth[i + k] = z[k];
+            written += p;
+        }
     }
     return written;
 }
