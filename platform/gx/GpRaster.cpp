@@ -885,14 +885,8 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
             size_t rowAt;
             if (y < q.minY || y > q.maxY || !RowSpan(q, y, &x0, &x1, &rowAt)) continue;
             h.spans[i][r] = {int16_t(x0 - d.offsetX), int16_t(x1 - d.offsetX)};
-            const float py = float(y) + 0.5f;
-            for (int x = x0; x <= x1; x += kRun) {
-                const int n = std::min(kRun, x1 - x + 1);
-                alignas(16) uint32_t z[kRun], zFull[kRun];
-                RunDepths(d, q.tri, x, n, py, z, zFull);
-                const int at = r * int(kEfbWidth) + (x - d.offsetX);
-                FollowDepths(d, z, n, h.depth + at, h.known + at, h.replacedBy + at, self);
-            }
+            const int at = r * int(kEfbWidth) + (x0 - d.offsetX);
+            FollowDepths(d, q.tri, x0, x1 - x0 + 1, float(y) + 0.5f, h.depth + at, h.known + at, h.replacedBy + at, self);
         }
     }
     uint64_t written = 0;

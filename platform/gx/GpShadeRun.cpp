@@ -501,8 +501,8 @@ inline __m128i DepthPasses4(uint32_t zFunc, __m128i a, __m128i b) {
 
 }  // namespace
 
-void FollowDepths(const DrawSetup& d, const uint32_t* z, int n, uint32_t* depth, uint8_t* known, uint8_t* replacedBy,
-                  uint8_t self) {
+void FollowDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth, uint8_t* known,
+                  uint8_t* replacedBy, uint8_t self) {
     const bool sure = d.alphaAlways;               // passing the depth test is passing
     const bool replaces = sure && d.replacesPixel;  // and then the pixel is surely replaced
     if (!d.zEnable) {
@@ -512,21 +512,29 @@ void FollowDepths(const DrawSetup& d, const uint32_t* z, int n, uint32_t* depth,
     // Where the test passes, the depth is written before the alpha compare or after a sure pass;
     // after an alpha compare that may fail, it may or may not be.
     const bool write = d.zUpdate && (sure || d.zEarly), unsure = d.zUpdate && !write;
-    auto one = [&](int j) {
-        if (!known[j] || !Compare(d.zFunc, int32_t(z[j]), int32_t(depth[j]))) return;
-        if (write) depth[j] = z[j];
+    // The depths as DepthRun and ShadeRun work them out, four pixels at a time.
+    const Depths4 depths(d, tri, py);
+    auto one = [&](int j, uint32_t z) {
+        if (!known[j] || !Compare(d.zFunc, int32_t(z), int32_t(depth[j]))) return;
+        if (write) depth[j] = z;
         if (unsure) known[j] = 0;
         if (replaces) replacedBy[j] = self;
     };
+    // Pixels j.. up to four, one at a time: where a depth is not known, and the tail.
+    auto each = [&](int j, __m128i zv, int count) {
+        alignas(16) uint32_t z[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(z), zv);
+        for (int k = 0; k < count; ++k) one(j + k, z[k]);
+    };
     int j = 0;
     for (; j + 4 <= n; j += 4) {
+        const __m128i zv = depths.Kept(depths.Full(x0 + j));
         uint32_t allKnown;
         std::memcpy(&allKnown, known + j, 4);
         if (allKnown != 0x01010101u) {
-            for (int k = j; k < j + 4; ++k) one(k);
+            each(j, zv, 4);
             continue;
         }
-        const __m128i zv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(z + j));
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + j));
         const __m128i pass = DepthPasses4(d.zFunc, zv, dv);
         const int lanes = _mm_movemask_ps(_mm_castsi128_ps(pass));
@@ -550,7 +558,7 @@ void FollowDepths(const DrawSetup& d, const uint32_t* z, int n, uint32_t* depth,
             std::memcpy(replacedBy + j, &r4, 4);
         }
     }
-    for (; j < n; ++j) one(j);
+    if (j < n) each(j, depths.Kept(depths.Full(x0 + j)), n - j);
 }
 
 uint32_t DepthRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth) {

@@ -51,12 +51,12 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
 // buffer drops cleared) and as fog reads them (`zFull`), each for n rounded up to a multiple of 4.
 void RunDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* z, uint32_t* zFull);
 
-// One triangle's step of a band's walk through a batch with depths alone, over n pixels with
-// depths `z` (RunDepths): `depth` the depth buffer as the triangles before leave it where
-// `known` (1) says it follows from depths, `replacedBy` the last triangle that surely replaces
-// each pixel; `self` is this triangle's number.
-void FollowDepths(const DrawSetup& d, const uint32_t* z, int n, uint32_t* depth, uint8_t* known, uint8_t* replacedBy,
-                  uint8_t self);
+// One triangle's step of a band's walk through a batch with depths alone, over pixels x0..x0+n-1
+// of a row, with the depths RunDepths gives: `depth` the depth buffer as the triangles before
+// leave it where `known` (1) says it follows from depths, `replacedBy` the last triangle that
+// surely replaces each pixel; `self` is this triangle's number.
+void FollowDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth, uint8_t* known,
+                  uint8_t* replacedBy, uint8_t self);
 
 // ShadeRun for pixels whose colour a later triangle replaces before anything reads it, of a draw
 // whose alpha compare passes every alpha: only the depth test and write. Returns the pixels
