@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "platform/gx/GX.h"
 #include "platform/gx/GpBlend.h"
@@ -499,6 +500,100 @@ inline __m128i DepthPasses4(uint32_t zFunc, __m128i a, __m128i b) {
     }
 }
 
+// The eight-pixel forms of the depth-only steps, on hosts with 256-bit lanes (HasWideLanes):
+// Depths4's and DepthPasses4's steps in wider lanes (each float step a single operation, rounded
+// alike in either width), so the same depths and the same answers.
+[[gnu::target("avx2")]] inline __m256i DepthPasses8(uint32_t zFunc, __m256i a, __m256i b) {
+    const __m256i all = _mm256_set1_epi32(-1);
+    switch (zFunc) {
+    case GX_NEVER: return _mm256_setzero_si256();
+    case GX_LESS: return _mm256_cmpgt_epi32(b, a);
+    case GX_EQUAL: return _mm256_cmpeq_epi32(a, b);
+    case GX_LEQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(a, b), all);
+    case GX_GREATER: return _mm256_cmpgt_epi32(a, b);
+    case GX_NEQUAL: return _mm256_xor_si256(_mm256_cmpeq_epi32(a, b), all);
+    case GX_GEQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(b, a), all);
+    default: return all;
+    }
+}
+
+// The frame buffer's depths of eight pixels from x on.
+[[gnu::target("avx2")]] inline __m256i KeptDepths8(const DrawSetup& d, const TriangleSetup& tri, float py, int x) {
+    const __m256 px = _mm256_add_ps(_mm256_add_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(x)), _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0)),
+                                    _mm256_set1_ps(0.5f));
+    const __m256 zf = _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(tri.z.c0), _mm256_mul_ps(_mm256_set1_ps(tri.z.cx), px)),
+                                    _mm256_set1_ps(tri.z.cy * py));
+    const __m256i number = _mm256_castps_si256(_mm256_cmp_ps(zf, zf, _CMP_ORD_Q));
+    const __m256i clamped = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(zf, _mm256_setzero_ps()), _mm256_set1_ps(16777215.0f)));
+    const __m256i full = _mm256_or_si256(_mm256_and_si256(number, clamped), _mm256_andnot_si256(number, _mm256_set1_epi32(16777215)));
+    return _mm256_and_si256(full, _mm256_set1_epi32(int32_t(d.zMask)));
+}
+
+// DepthRun's pass over its run's first pixels, eight at a time. Returns the pixels written;
+// `*done` the pixels taken (a multiple of 8).
+[[gnu::target("avx2")]] uint32_t DepthRunEight(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py,
+                                              uint32_t* depth, int* done) {
+    uint32_t written = 0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i zv = KeptDepths8(d, tri, py, x0 + i);
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + i));
+        const __m256i pass = DepthPasses8(d.zFunc, zv, dv);
+        if (d.zUpdate) _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + i), _mm256_blendv_epi8(dv, zv, pass));
+        written += uint32_t(std::popcount(uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(pass)))));
+    }
+    *done = i;
+    return written;
+}
+
+// FollowDepths over its pixels' first groups of eight; a group whose depths are not all known
+// goes one pixel at a time. Returns the pixels taken (a multiple of 8).
+[[gnu::target("avx2")]] int FollowDepthsEight(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py,
+                                             uint32_t* depth, uint8_t* known, uint8_t* replacedBy, uint8_t self,
+                                             bool write, bool unsure, bool replaces) {
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256i zv = KeptDepths8(d, tri, py, x0 + j);
+        uint64_t allKnown;
+        std::memcpy(&allKnown, known + j, 8);
+        if (allKnown != 0x0101010101010101ull) {
+            alignas(32) uint32_t z[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(z), zv);
+            for (int k = 0; k < 8; ++k) {
+                const int p = j + k;
+                if (!known[p] || !Compare(d.zFunc, int32_t(z[k]), int32_t(depth[p]))) continue;
+                if (write) depth[p] = z[k];
+                if (unsure) known[p] = 0;
+                if (replaces) replacedBy[p] = self;
+            }
+            continue;
+        }
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + j));
+        const __m256i pass = DepthPasses8(d.zFunc, zv, dv);
+        if (_mm256_testz_si256(pass, pass)) continue;
+        if (write) _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + j), _mm256_blendv_epi8(dv, zv, pass));
+        if (!unsure && !replaces) continue;
+        // The passing lanes as the bytes of a word: 0xFF where the test passed. The packs work
+        // within each half, whose first four bytes are then its four lanes.
+        const __m256i words = _mm256_packs_epi32(pass, pass), bytes = _mm256_packs_epi16(words, words);
+        const uint64_t passed = uint64_t(uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)))) |
+                                uint64_t(uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)))) << 32;
+        if (unsure) {
+            uint64_t k8;
+            std::memcpy(&k8, known + j, 8);
+            k8 &= ~passed;
+            std::memcpy(known + j, &k8, 8);
+        }
+        if (replaces) {
+            uint64_t r8;
+            std::memcpy(&r8, replacedBy + j, 8);
+            r8 = (r8 & ~passed) | (passed & (uint64_t(self) * 0x0101010101010101ull));
+            std::memcpy(replacedBy + j, &r8, 8);
+        }
+    }
+    return j;
+}
+
 }  // namespace
 
 void FollowDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth, uint8_t* known,
@@ -527,6 +622,8 @@ void FollowDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
         for (int k = 0; k < count; ++k) one(j + k, z[k]);
     };
     int j = 0;
+    if (n >= 8 && HasWideLanes())
+        j = FollowDepthsEight(d, tri, x0, n, py, depth, known, replacedBy, self, write, unsure, replaces);
     for (; j + 4 <= n; j += 4) {
         const __m128i zv = depths.Kept(depths.Full(x0 + j));
         uint32_t allKnown;
@@ -563,12 +660,14 @@ void FollowDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
 
 uint32_t DepthRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth) {
     if (!d.zEnable) return uint32_t(n);
-    // The depths, the test and the write in one pass, four pixels at a time: nothing else of the
-    // pixel is worked out, so no run of flags or depths is kept.
+    // The depths, the test and the write in one pass, four pixels at a time (eight where the
+    // host has the lanes): nothing else of the pixel is worked out, so no run of flags or depths
+    // is kept.
     const Depths4 depths(d, tri, py);
     const bool update = d.zUpdate;
     uint32_t written = 0;
     int i = 0;
+    if (n >= 8 && HasWideLanes()) written = DepthRunEight(d, tri, x0, n, py, depth, &i);
     for (; i + 4 <= n; i += 4) {
         const __m128i zv = depths.Kept(depths.Full(x0 + i));
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));

@@ -57,13 +57,9 @@ inline __m128i Bilerp4(__m128i p00, __m128i p10, __m128i p01, __m128i p11, __m12
     return _mm_or_si128(lo, _mm_slli_epi32(hi, 8));
 }
 
-// The same eight pixels at a time, on hosts with 256-bit integer lanes: the same integer and
-// float steps, so the same texels (the float steps are single operations, rounded alike in
-// either width). Chosen once, from what the host's processor reports.
-bool HasWideLanes() {
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide;
-}
+// The same eight pixels at a time, on hosts with 256-bit integer lanes (HasWideLanes): the same
+// integer and float steps, so the same texels (the float steps are single operations, rounded
+// alike in either width).
 
 [[gnu::target("avx2")]] inline __m256i Wrap8(__m256i v, int size, uint32_t mode) {
     if (mode == GX_REPEAT && (size & (size - 1)) == 0) return _mm256_and_si256(v, _mm256_set1_epi32(size - 1));
@@ -170,6 +166,11 @@ uint32_t SampleLevel(const MapSetup& m, int level, bool linear, float s, float t
 }
 
 }  // namespace
+
+bool HasWideLanes() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
 
 LevelChoice ChooseLevels(const MapSetup& m, float lod) {
     lod += m.lodBias;

@@ -83,6 +83,10 @@ uint32_t Sample(const MapSetup& m, float s, float t, float lod);
 // The mix of two levels' texels: (a (256 - w) + b w + 128) >> 8 a channel.
 uint32_t MixLevels(uint32_t a, uint32_t b, int32_t weight);
 
+// Whether the host's processor has 256-bit integer lanes (AVX2), which the steps that have an
+// eight-pixel form then take. Asked once.
+bool HasWideLanes();
+
 // SampleNearest or SampleBilinear over n coordinates, in steps simple enough to run several
 // pixels at a time: texel positions and weights, wrapping, then the reads and the filter.
 void LookupRun(const LevelView& l, bool linear, const float* s, const float* t, int n, uint32_t* out);

@@ -1130,8 +1130,9 @@ TEST_F(RasterTest, OverlappingTrianglesAcrossBandsAreTheSameAtEveryThreadCount) 
 // logic operation, no depth test, alpha not written, depth compares that pass and fail) are drawn
 // together, so that batches mix them, and again with a barrier after each (one draw a batch,
 // nothing hidden): the colours, depths and pixel counts must be the same, at one thread and
-// several. Two scenes: every pair of kinds at every order of depths over a replacing rectangle,
-// each in a tile of its own across a band edge; and random triangles over each other.
+// several. The scenes: every pair of kinds at every order of depths over a replacing rectangle,
+// each in a tile of its own across a band edge; random triangles over each other, flat at a few
+// depths, and wider ones whose depth slopes.
 TEST_F(RasterTest, HiddenColoursComeOutAsIfEveryTriangleWereShaded) {
     struct Kind {
         GXBlendMode blend;
@@ -1258,9 +1259,26 @@ TEST_F(RasterTest, HiddenColoursComeOutAsIfEveryTriangleWereShaded) {
         }
         platform::gx::SetRasterThreads(0);
     };
+    // Wider triangles whose depth slopes across them: the depth-only runs work out each pixel's
+    // own depth, eight or four at a time, as shading does.
+    auto sloped = [&](bool alone) {
+        std::mt19937 rng(12);
+        auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(rng() % 10000) / 10000.0f; };
+        for (int i = 0; i < 600; ++i) {
+            setKind(kKinds[rng() % kCount]);
+            const float cx = uniform(0, 96), cy = float(4 * int(rng() % 20)) + uniform(-2, 2);
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+            for (int v = 0; v < 3; ++v)
+                GXPosition3f32(cx + uniform(-30, 30), cy + uniform(-9, 9), -uniform(0, 1)),
+                    GXColor4u8(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())), GXTexCoord2f32(0, 0);
+            GXEnd();
+            if (alone) GXDrawDone();
+        }
+    };
     compare(tiles, "tiles");
     compare(afterAlpha, "tiles after an alpha compare");
     compare(triangles, "triangles");
+    compare(sloped, "sloped triangles");
 }
 
 // A draw whose texture's alphas all pass its alpha compare, or all leave its blend taking nothing
