@@ -88,10 +88,12 @@ struct GpRasteriser::Pipeline {
 // so a later change of console memory or registers cannot reach a queued triangle.
 struct GpRasteriser::Queued {
     Queued() {}  // not cleared: RasteriseScreen writes all that shading reads
+    // What the hidden-colour walk reads first, side by side with the depth's plane (the set-up's
+    // first): a record is over a kilobyte, and the walk reads little else of it.
     const DrawSetup* d;
-    TriangleSetup tri;
     Edge edges[3];
     int minX, maxX, minY, maxY;
+    TriangleSetup tri;
 };
 
 namespace {
