@@ -891,7 +891,8 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
             FollowDepths(d, q.tri, x0, x1 - x0 + 1, float(y) + 0.5f, h.depth + at, h.known + at, h.replacedBy + at, self);
         }
     }
-    uint64_t written = 0;
+    // Counted here and added once: the bands' counts lie side by side, one band a thread.
+    uint64_t written = 0, unshaded = 0;
     for (size_t i = 0; i < count; ++i) {
         if (!crosses(i)) continue;  // its spans here are all empty
         const Queued& q = batch.triangles[i];
@@ -913,7 +914,7 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
                 const int sx = x + d.offsetX, n = end - x;
                 if (hide) {
                     written += DepthRun(d, q.tri, sx, n, py, depth);
-                    *hiddenCount += uint64_t(n);
+                    unshaded += uint64_t(n);
                 } else {
                     for (int k = 0; k < n; k += kRun)
                         written += ShadeRun(d, q.tri, sx + k, std::min(kRun, n - k), py, color + k, depth + k);
@@ -922,6 +923,7 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
             }
         }
     }
+    *hiddenCount += unshaded;
     return written;
 }
 
