@@ -152,14 +152,15 @@ AlphaRange StagesAlphaRange(const DrawSetup& d) {
 
 void SettleByAlphaRange(DrawSetup& d) {
     const AlphaRange a = StagesAlphaRange(d);
-    d.alphaAlways = d.alphaAlways || std::all_of(d.alphaPasses + a.lo, d.alphaPasses + a.hi + 1, [](bool p) { return p; });
+    auto passes = [](bool p) { return p; };
+    d.alphaAlways = d.alphaAlways || std::all_of(d.alphaPasses + a.lo, d.alphaPasses + a.hi + 1, passes);
     // The source's factor must not read the pixel either; a subtraction always does.
     const bool sourceAlone = d.srcFactor == GX_BL_ZERO || d.srcFactor == GX_BL_ONE || d.srcFactor == GX_BL_SRCALPHA ||
                              d.srcFactor == GX_BL_INVSRCALPHA;
     const bool noDestination = d.dstFactor == GX_BL_ZERO || (d.dstFactor == GX_BL_INVSRCALPHA && a.lo == 255) ||
                                (d.dstFactor == GX_BL_SRCALPHA && a.hi == 0);
-    if (d.blend && !d.subtract && !d.logic && sourceAlone && noDestination && d.colorUpdate && (d.alphaUpdate || !d.hasAlpha))
-        d.replacesPixel = true;
+    const bool writesAll = d.colorUpdate && (d.alphaUpdate || !d.hasAlpha);
+    if (d.blend && !d.subtract && !d.logic && sourceAlone && noDestination && writesAll) d.replacesPixel = true;
 }
 
 void MakeSetup(const GpState& s, DrawSetup& d) {

@@ -463,7 +463,8 @@ struct Depths4 {
           zMask(_mm_set1_epi32(int32_t(d.zMask))) {}
     __m128i Full(int x) const {
         // The pixels' centres, float(x) + 0.5 as ShadeRun's own.
-        const __m128 px = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x)), _mm_set_ps(3, 2, 1, 0)), _mm_set1_ps(0.5f));
+        const __m128 px =
+            _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x)), _mm_set_ps(3, 2, 1, 0)), _mm_set1_ps(0.5f));
         const __m128 zv = _mm_add_ps(_mm_add_ps(zc0, _mm_mul_ps(zcx, px)), zRow);
         const __m128i number = _mm_castps_si128(_mm_cmpord_ps(zv, zv));
         const __m128i clamped = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(zv, _mm_setzero_ps()), _mm_set1_ps(16777215.0f)));
@@ -519,13 +520,15 @@ inline __m128i DepthPasses4(uint32_t zFunc, __m128i a, __m128i b) {
 
 // The frame buffer's depths of eight pixels from x on.
 [[gnu::target("avx2")]] inline __m256i KeptDepths8(const DrawSetup& d, const TriangleSetup& tri, float py, int x) {
-    const __m256 px = _mm256_add_ps(_mm256_add_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(x)), _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0)),
-                                    _mm256_set1_ps(0.5f));
+    const __m256 step = _mm256_set_ps(7, 6, 5, 4, 3, 2, 1, 0);
+    const __m256 px = _mm256_add_ps(_mm256_add_ps(_mm256_cvtepi32_ps(_mm256_set1_epi32(x)), step), _mm256_set1_ps(0.5f));
     const __m256 zf = _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(tri.z.c0), _mm256_mul_ps(_mm256_set1_ps(tri.z.cx), px)),
                                     _mm256_set1_ps(tri.z.cy * py));
     const __m256i number = _mm256_castps_si256(_mm256_cmp_ps(zf, zf, _CMP_ORD_Q));
-    const __m256i clamped = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(zf, _mm256_setzero_ps()), _mm256_set1_ps(16777215.0f)));
-    const __m256i full = _mm256_or_si256(_mm256_and_si256(number, clamped), _mm256_andnot_si256(number, _mm256_set1_epi32(16777215)));
+    const __m256 zMax = _mm256_set1_ps(16777215.0f);
+    const __m256i clamped = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(zf, _mm256_setzero_ps()), zMax));
+    const __m256i full =
+        _mm256_or_si256(_mm256_and_si256(number, clamped), _mm256_andnot_si256(number, _mm256_set1_epi32(16777215)));
     return _mm256_and_si256(full, _mm256_set1_epi32(int32_t(d.zMask)));
 }
 
@@ -672,8 +675,10 @@ uint32_t DepthRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
         const __m128i zv = depths.Kept(depths.Full(x0 + i));
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
         const __m128i pass = DepthPasses4(d.zFunc, zv, dv);
-        if (update)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i), _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, dv)));
+        if (update) {
+            const __m128i kept = _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, dv));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i), kept);
+        }
         written += uint32_t(Lanes4(pass));
     }
     if (i < n) {
