@@ -105,8 +105,7 @@ Range Combined(const Combiner& op, Range a, Range b, Range c, Range d) {
         v = op.subtract ? Range{d.lo - lerp.hi, d.hi - lerp.lo} : Range{d.lo + lerp.lo, d.hi + lerp.hi};
         v = {Scaled(v.lo + op.bias, op.scale), Scaled(v.hi + op.bias, op.scale)};
     }
-    const int32_t lo = op.clamp ? 0 : -1024, hi = op.clamp ? 255 : 1023;
-    return {std::clamp(v.lo, lo, hi), std::clamp(v.hi, lo, hi)};
+    return {ClampResult(v.lo, op.clamp), ClampResult(v.hi, op.clamp)};
 }
 
 }  // namespace

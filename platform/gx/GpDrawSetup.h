@@ -15,6 +15,8 @@ using Vertex = GpRasteriser::Vertex;
 constexpr int kRun = 64;
 
 inline int32_t Clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+// A combiner's clamp: to 0-255, or to the registers' signed 11 bits.
+inline int32_t ClampResult(int32_t v, bool clamp) { return clamp ? Clamp255(v) : v < -1024 ? -1024 : v > 1023 ? 1023 : v; }
 
 // Floor to an integer without a library call (the build targets plain SSE2, which has no
 // rounding instruction); values outside the int range saturate.

@@ -501,6 +501,16 @@ inline __m128i DepthPasses4(uint32_t zFunc, __m128i a, __m128i b) {
     }
 }
 
+// One pixel's step of the walk with its depth z: the test where the depth is known, then what
+// passing does.
+inline void FollowOne(const DrawSetup& d, uint32_t z, uint32_t* depth, uint8_t* known, uint8_t* replacedBy, uint8_t self,
+                      bool write, bool unsure, bool replaces) {
+    if (!*known || !Compare(d.zFunc, int32_t(z), int32_t(*depth))) return;
+    if (write) *depth = z;
+    if (unsure) *known = 0;
+    if (replaces) *replacedBy = self;
+}
+
 // The eight-pixel forms of the depth-only steps, on hosts with 256-bit lanes (HasWideLanes):
 // Depths4's and DepthPasses4's steps in wider lanes (each float step a single operation, rounded
 // alike in either width), so the same depths and the same answers.
@@ -562,13 +572,8 @@ inline __m128i DepthPasses4(uint32_t zFunc, __m128i a, __m128i b) {
         if (allKnown != 0x0101010101010101ull) {
             alignas(32) uint32_t z[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(z), zv);
-            for (int k = 0; k < 8; ++k) {
-                const int p = j + k;
-                if (!known[p] || !Compare(d.zFunc, int32_t(z[k]), int32_t(depth[p]))) continue;
-                if (write) depth[p] = z[k];
-                if (unsure) known[p] = 0;
-                if (replaces) replacedBy[p] = self;
-            }
+            for (int k = 0; k < 8; ++k)
+                FollowOne(d, z[k], depth + j + k, known + j + k, replacedBy + j + k, self, write, unsure, replaces);
             continue;
         }
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + j));
@@ -612,17 +617,12 @@ void FollowDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     const bool write = d.zUpdate && (sure || d.zEarly), unsure = d.zUpdate && !write;
     // The depths as DepthRun and ShadeRun work them out, four pixels at a time.
     const Depths4 depths(d, tri, py);
-    auto one = [&](int j, uint32_t z) {
-        if (!known[j] || !Compare(d.zFunc, int32_t(z), int32_t(depth[j]))) return;
-        if (write) depth[j] = z;
-        if (unsure) known[j] = 0;
-        if (replaces) replacedBy[j] = self;
-    };
     // Pixels j.. up to four, one at a time: where a depth is not known, and the tail.
     auto each = [&](int j, __m128i zv, int count) {
         alignas(16) uint32_t z[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(z), zv);
-        for (int k = 0; k < count; ++k) one(j + k, z[k]);
+        for (int k = 0; k < count; ++k)
+            FollowOne(d, z[k], depth + j + k, known + j + k, replacedBy + j + k, self, write, unsure, replaces);
     };
     int j = 0;
     if (n >= 8 && HasWideLanes())

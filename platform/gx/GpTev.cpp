@@ -18,8 +18,6 @@ uint32_t Packed(const Rgba& v, int bytes) {
     return b << 16 | g << 8 | r;
 }
 
-inline int32_t ClampResult(int32_t v, bool clamp) { return clamp ? Clamp255(v) : v < -1024 ? -1024 : v > 1023 ? 1023 : v; }
-
 // Every byte value over a run's lanes.
 struct ByteLanes {
     alignas(16) int16_t v[256][kRun];
@@ -157,8 +155,7 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
     // A component of the result depends only on the same component of its arguments (or on
     // alphas, written after the colour), so the combiners may write over their inputs. A result
     // written again before anything reads it is not worked out.
-    if (!st.colorLive) {
-    } else if (st.color.compare) {
+    if (st.colorLive && st.color.compare) {
         // Compare mode: d + (a op b ? c : 0), op and width chosen by op and scale.
         uint32_t mode = st.color.scale;
         bool eq = st.color.subtract;
@@ -175,12 +172,11 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
                 cdest[k][j] = int16_t(ClampResult(cd.c[k] + (pass ? (cc.c[k] & 255) : 0), st.color.clamp));
             }
         }
-    } else {
+    } else if (st.colorLive) {
         for (int k = 0; k < 3; ++k) CombineRun(carg(0, k), carg(1, k), carg(2, k), carg(3, k), st.color, n, cdest[k]);
     }
     int16_t* adest = run.lanes[st.alpha.dest][3];
-    if (!st.alphaLive) {
-    } else if (st.alpha.compare) {
+    if (st.alphaLive && st.alpha.compare) {
         // The wider compares look at the colour arguments, as the combiner shares them.
         uint32_t mode = st.alpha.scale;
         bool eq = st.alpha.subtract;
@@ -195,7 +191,7 @@ void RunStage(const StageSetup& st, TevRun& run, int n, const uint32_t* texel, c
             }
             adest[j] = int16_t(ClampResult(ad[j] + (pass ? (ac[j] & 255) : 0), st.alpha.clamp));
         }
-    } else {
+    } else if (st.alphaLive) {
         CombineRun(aa, ab, ac, ad, st.alpha, n, adest);
     }
 }
