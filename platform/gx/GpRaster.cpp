@@ -660,11 +660,25 @@ const GpRasteriser::Pipeline& GpRasteriser::PipelineFor(const GpState& state) {
         m.lodBias = float(int8_t(bp::kTexLodBias.Get(mode0))) / 32.0f;
         m.minLod = float(bp::kTexMinLod.Get(mode1)) / 16.0f, m.maxLod = float(bp::kTexMaxLod.Get(mode1)) / 16.0f;
     };
+    const int texGens = std::min(d.numTexGens, 8);
+    // Indirect lookups count only where something reads them: a stage's offsets move nothing
+    // unless the stage looks up a texture (a later stage adds them only in a command of its
+    // own), and a bump alpha only where selected. A draw whose every indirect command is such
+    // takes the per-draw texel path; its lookups of the indirect maps would change no pixel.
     bool anyIndirect = false;
-    for (int i = 0; i < d.numStages; ++i) anyIndirect = anyIndirect || d.indCmd[i] != 0;
+    for (int i = 0; i < d.numStages; ++i) {
+        const uint32_t cmd = d.indCmd[i];
+        if (cmd == 0) continue;
+        const StageSetup& st = d.stages[i];
+        bool looksUp = st.live && st.readsGroup[4] && st.map >= 0 && st.coord < texGens;
+        if (looksUp) {
+            setUpMap(st.map);
+            looksUp = d.maps[st.map].tex->valid;
+        }
+        anyIndirect = anyIndirect || looksUp || bp::kIndAlpha.Get(cmd) != 0;
+    }
     if (!anyIndirect) d.numInd = 0;
     for (int i = 0; i < d.numInd; ++i) setUpMap(d.indMap[i]);
-    const int texGens = std::min(d.numTexGens, 8);
     d.perPixelFetch = d.numInd > 0;
     d.rasColors = d.rasRead = 0;
     for (int i = 0; i < d.numStages; ++i) {

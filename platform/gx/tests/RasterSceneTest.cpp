@@ -1689,6 +1689,32 @@ TEST_F(RasterTest, IndirectOffsetsCarryToTheStagesThatAddThem) {
     GXSetNumTevStages(1);
 }
 
+// An indirect stage that looks up no texture of its own still gives the bump alpha it selects:
+// here the alpha the compare sees, so only the pixels whose offset map's s is above 100 are drawn.
+TEST_F(RasterTest, AnIndirectStageWithoutATextureStillGivesItsBumpAlpha) {
+    Fill(0);
+    Ortho(0, 0, 32, 32);
+    Formats();
+    TextureReplace();
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetNumIndStages(1);
+    GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
+    GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+    LoadOffsetMap([](uint32_t x, uint32_t) { return x * 8; }, [](uint32_t, uint32_t) { return 128u; });
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP_NULL, GX_ALPHA_BUMP);
+    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ONE);
+    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_NONE, GX_ITM_OFF, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
+                     GX_FALSE, GX_ITBA_S);
+    GXSetAlphaCompare(GX_GREATER, 100, GX_AOP_AND, GX_ALWAYS, 0);
+    Rect(0, 0, 32, 32, 0, kWhite);
+    for (uint32_t x : {0u, 5u, 12u, 13u, 20u, 31u})
+        EXPECT_EQ(R(Pixel(x, 7)), x * 8 > 100 ? 255 : 0) << "column " << x;
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetNumIndStages(0);
+    GXSetTevDirect(GX_TEVSTAGE0);
+}
+
 // Two stages reading one texture's memory through two maps: the second stage's texels are the
 // first's only where both read alike. Stage 0 (indirect, with zero offsets, so every stage takes
 // the per-pixel path) gives the alpha, stage 1 the colour seen; texture coordinates 0..2 over
