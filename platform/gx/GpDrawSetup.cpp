@@ -42,13 +42,13 @@ int32_t Signed11(uint32_t v) { return int32_t(v << 21) >> 21; }
 
 }  // namespace
 
-void MarkLiveResults(StageSetup* stages, int count) {
+void MarkLiveResults(StageSetup* stages, int count, bool color) {
     // Results that reach the end: the run's result is PREV; going back from the last stage, a
     // result a stage writes (its colour, its alpha) is dead when it is written again before
     // anything reads it. A stage with neither live is never run; a live result reads its
     // arguments, and the alpha's wide compares the colour arguments a and b as well. What only
     // dead results read (a texel among them) is not read at all.
-    bool live[4][4] = {{true, true, true, true}};
+    bool live[4][4] = {{color, color, color, true}};
     for (int i = count - 1; i >= 0; --i) {
         StageSetup& st = stages[i];
         std::fill(std::begin(st.readsGroup), std::end(st.readsGroup), false);
@@ -239,6 +239,7 @@ void MakeSetup(const GpState& s, DrawSetup& d) {
     d.pixelWeight = 0;
     for (int i = 0; i < d.numStages; ++i) d.pixelWeight += d.stages[i].live && d.stages[i].map >= 0;
     d.pixelWeight = std::max(d.pixelWeight, 1);
+    d.alphaOnly = nullptr;
     d.numInd = int(bp::kGenNumInd.Get(gen));
     if (d.numInd > 4) d.numInd = 4;
     uint32_t ref = s.bp[bp::kIndRef];

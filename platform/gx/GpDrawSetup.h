@@ -176,12 +176,16 @@ struct DrawSetup {
     // What a pixel costs to shade, in pixels of a draw with one texture: its live stages that look
     // up a texel (at least one). Only how many workers a batch calls depends on it.
     int pixelWeight;
+    // The same draw with only what its alpha needs worked out (no colour result reaches the end),
+    // for a draw whose alpha compare may fail: the hidden-colour walk works out its alphas with
+    // it. Null where there is none.
+    const DrawSetup* alphaOnly;
 };
 
 void MakeSetup(const GpState& s, DrawSetup& d);  // everything but the maps' textures, in place
 // Sets each stage's live, colorLive, alphaLive, readsGroup and readsTexel from its combiners'
-// destinations and arguments.
-void MarkLiveResults(StageSetup* stages, int count);
+// destinations and arguments: of the end's PREV, its alpha and (with `color`) its colour are read.
+void MarkLiveResults(StageSetup* stages, int count, bool color = true);
 // The least and greatest alpha the stages can give, as the compare and the blend read it (PREV's,
 // clamped to a byte): their inputs' ranges (each map's texture's channels, the constants, the
 // registers' loaded values, the rasterised colours as 0-255) followed through the combiners.

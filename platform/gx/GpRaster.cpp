@@ -82,6 +82,7 @@ bool ClipSpan(const Edge& e, float py, int* lo, int* hi) {
 
 struct GpRasteriser::Pipeline {
     DrawSetup d;
+    DrawSetup alphaOnly;  // d.alphaOnly, where it has one
 };
 
 // Everything the rows of a triangle need, worked out at the draw: shading reads nothing else,
@@ -120,8 +121,13 @@ struct GpRasteriser::Batch {
     // one of a draw that passes every alpha and replaces pixels without reading them.
     bool mayHide = false;
     bool anyUntested = false;  // a triangle of a draw whose alpha compare passes every alpha
-    // The triangles' bounding rectangles added up, in pixels, each times its draw's pixel weight.
-    uint64_t work = 0;
+    // The same once the alphas of draws whose compare may fail are worked out (the walk can then
+    // follow those draws too); and whether the walk is to, settled at the hand-over: where the
+    // triangles cover their rectangle many times over, as the work it takes is not lost then.
+    bool mayHideByAlphas = false, anyFollowed = false, workOutAlphas = false;
+    // The triangles' bounding rectangles added up, in pixels, each times its draw's pixel weight;
+    // and without the weights.
+    uint64_t work = 0, area = 0;
     // A copy's clear instead of triangles: the frame buffer's columns x0..x1 of rows y0..y1.
     struct Clear {
         bool on = false;
@@ -130,11 +136,17 @@ struct GpRasteriser::Batch {
     void Reset() {
         triangles.clear();
         clear.on = false;
-        work = 0;
+        work = area = 0;
         pipelinesUsed = 0;
         bandLo = kBands, bandHi = -1;
         columnLo = int(kEfbWidth), columnHi = -1;
-        mayHide = anyUntested = false;
+        mayHide = anyUntested = mayHideByAlphas = anyFollowed = workOutAlphas = false;
+    }
+    // The triangles' rectangles cover the batch's at least four times (a quad's two triangles
+    // each count its whole rectangle).
+    bool Overlapping() const {
+        if (bandHi < bandLo || columnHi < columnLo) return false;
+        return area >= 4 * uint64_t(columnHi - columnLo + 1) * uint64_t((bandHi - bandLo + 1) * GpRasteriser::kBandRows);
     }
 };
 
@@ -842,22 +854,33 @@ struct HiddenColours {
     struct Span {
         int16_t lo, hi;  // frame-buffer columns; hi < lo: none
     } spans[128][GpRasteriser::kBandRows];
+    // The alphas worked out for a triangle's span of a row (AlphaRun's, from the span's first
+    // column), where `alphaAt` is not -1: at that place of `alphas`.
+    int32_t alphaAt[128][GpRasteriser::kBandRows];
+    std::vector<uint8_t> alphas;
 };
 
-// The first of the pixels from..last at or after which `replacedBy[p] > i` is no longer `hide`
-// (last + 1 when none), sixteen bytes at a time.
-int EndOfLike(const uint8_t* replacedBy, int from, int last, uint8_t i, bool hide) {
+// The first of the pixels from..last at or after which "hidden" is no longer `hide` (last + 1
+// when none), sixteen bytes at a time: a pixel is hidden where `replacedBy[p] > i`, and, with
+// `alphas` (pixel lo's first), where it fails the alpha compare.
+template <bool kAlphas>
+int EndOfLike(const uint8_t* replacedBy, int from, int last, uint8_t i, bool hide, const uint8_t* alphas, int lo) {
     int end = from;
+    auto hidden = [&](int p) { return replacedBy[p] > i || (kAlphas && !alphas[p - lo]); };
     if (i < 255) {
         const __m128i above = _mm_set1_epi8(char(i + 1));
         for (; end + 16 <= last + 1; end += 16) {
             const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(replacedBy + end));
             uint32_t later = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(r, above), r)));  // r > i
+            if constexpr (kAlphas) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alphas + (end - lo)));
+                later |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(a, _mm_setzero_si128())));
+            }
             const uint32_t other = hide ? ~later & 0xFFFF : later;
             if (other) return end + std::countr_zero(other);
         }
     }
-    while (end <= last && (replacedBy[end] > i) == hide) ++end;
+    while (end <= last && hidden(end) == hide) ++end;
     return end;
 }
 
@@ -889,20 +912,36 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
     }
     const size_t count = batch.triangles.size();
     auto crosses = [&](size_t i) { return batch.rows[i].lo <= top + kBandRows - 1 && batch.rows[i].hi >= top; };
+    // Draws whose compare may fail have their alphas worked out where the batch asks: the walk
+    // then follows them as it does the others, and their pixels that fail or are hidden are not
+    // shaded.
+    size_t alphasUsed = 0;
     for (size_t i = 0; i < count; ++i) {
         for (HiddenColours::Span& span : h.spans[i]) span = {0, -1};
         if (!crosses(i)) continue;
         const Queued& q = batch.triangles[i];
         const DrawSetup& d = *q.d;
+        const DrawSetup* a = batch.workOutAlphas ? d.alphaOnly : nullptr;
         const uint8_t self = uint8_t(i);
         for (int r = 0; r < kBandRows; ++r) {
+            h.alphaAt[i][r] = -1;
             const int y = top + r + d.offsetY;
             int x0, x1;
             size_t rowAt;
             if (y < q.minY || y > q.maxY || !RowSpan(q, y, &x0, &x1, &rowAt)) continue;
             h.spans[i][r] = {int16_t(x0 - d.offsetX), int16_t(x1 - d.offsetX)};
-            const int at = r * int(kEfbWidth) + (x0 - d.offsetX);
-            FollowDepths(d, q.tri, x0, x1 - x0 + 1, float(y) + 0.5f, h.depth + at, h.known + at, h.replacedBy + at, self);
+            const int at = r * int(kEfbWidth) + (x0 - d.offsetX), n = x1 - x0 + 1;
+            const float py = float(y) + 0.5f;
+            const uint8_t* alphas = nullptr;
+            if (a) {
+                if (h.alphas.size() < alphasUsed + size_t(n)) h.alphas.resize(alphasUsed + size_t(n) + 4096);
+                uint8_t* row = h.alphas.data() + alphasUsed;
+                for (int k = 0; k < n; k += kRun) AlphaRun(*a, q.tri, x0 + k, std::min(kRun, n - k), py, row + k);
+                h.alphaAt[i][r] = int32_t(alphasUsed);
+                alphasUsed += size_t(n);
+                alphas = row;
+            }
+            FollowDepths(d, q.tri, x0, n, py, h.depth + at, h.known + at, h.replacedBy + at, self, alphas);
         }
     }
     // Counted here and added once: the bands' counts lie side by side, one band a thread.
@@ -911,23 +950,26 @@ uint64_t GpRasteriser::ShadeBandHiding(const Batch& batch, int band, uint64_t* h
         if (!crosses(i)) continue;  // its spans here are all empty
         const Queued& q = batch.triangles[i];
         const DrawSetup& d = *q.d;
-        auto hidden = [&](int p) { return d.alphaAlways && i < h.replacedBy[p]; };
         for (int r = 0; r < kBandRows; ++r) {
             const HiddenColours::Span span = h.spans[i][r];
             const int y = top + r + d.offsetY;
             const float py = float(y) + 0.5f;
             const size_t rowAt = size_t(top + r) * kEfbWidth;
             const int at = r * int(kEfbWidth);
-            // Stretches of pixels alike hidden or not (a draw that may fail the alpha compare hides
-            // nothing: one stretch).
+            const uint8_t* alphas = h.alphaAt[i][r] >= 0 ? h.alphas.data() + h.alphaAt[i][r] : nullptr;
+            const bool follows = d.alphaAlways || alphas;
+            // Stretches of pixels alike hidden or not (a draw that may fail the alpha compare,
+            // without its alphas, hides nothing: one stretch).
             for (int x = span.lo; x <= span.hi;) {
-                const bool hide = hidden(at + x);
-                int end = d.alphaAlways ? EndOfLike(h.replacedBy + at, x + 1, span.hi, uint8_t(i), hide) : span.hi + 1;
+                const bool hide = follows && (i < h.replacedBy[at + x] || (alphas && !alphas[x - span.lo]));
+                const int end = !follows ? span.hi + 1
+                                : alphas ? EndOfLike<true>(h.replacedBy + at, x + 1, span.hi, uint8_t(i), hide, alphas, span.lo)
+                                         : EndOfLike<false>(h.replacedBy + at, x + 1, span.hi, uint8_t(i), hide, nullptr, 0);
                 uint32_t* color = mColor.data() + rowAt + size_t(x);
                 uint32_t* depth = mDepth.data() + rowAt + size_t(x);
                 const int sx = x + d.offsetX, n = end - x;
                 if (hide) {
-                    written += DepthRun(d, q.tri, sx, n, py, depth);
+                    written += DepthRun(d, q.tri, sx, n, py, depth, alphas ? alphas + (x - span.lo) : nullptr);
                     unshaded += uint64_t(n);
                 } else {
                     for (int k = 0; k < n; k += kRun)
@@ -977,20 +1019,25 @@ void GpRasteriser::QueueLast() {
     b.rows[b.triangles.size() - 1] = {q.minY - q.d->offsetY, q.maxY - q.d->offsetY};
     b.bandLo = std::min(b.bandLo, (q.minY - q.d->offsetY) / kBandRows);
     b.bandHi = std::max(b.bandHi, (q.maxY - q.d->offsetY) / kBandRows);
-    b.work += uint64_t(std::clamp(q.maxX - q.minX + 1, 0, int(kEfbWidth))) *
-              uint64_t(std::clamp(q.maxY - q.minY + 1, 0, int(kEfbHeight))) * uint64_t(q.d->pixelWeight);
+    const uint64_t area = uint64_t(std::clamp(q.maxX - q.minX + 1, 0, int(kEfbWidth))) *
+                          uint64_t(std::clamp(q.maxY - q.minY + 1, 0, int(kEfbHeight)));
+    b.area += area;
+    b.work += area * uint64_t(q.d->pixelWeight);
     b.columnLo = std::min(b.columnLo, q.minX - q.d->offsetX);
     b.columnHi = std::max(b.columnHi, q.maxX - q.d->offsetX);
     if (q.d->alphaAlways) {
         b.mayHide = b.mayHide || (b.anyUntested && q.d->replacesPixel);
         b.anyUntested = true;
     }
+    b.mayHideByAlphas = b.mayHideByAlphas || (b.anyFollowed && q.d->replacesPixel);
+    b.anyFollowed = true;
     // A batch is handed over when full, or sooner once it holds a worker's share of pixels while
     // a worker sleeps: most of the ride's pixels come in a few large triangles before a copy, and
     // held until the copy's barrier they were shaded while the workers were still waking. Not a
     // batch in which colours may be hidden: the triangles after would hide more of them there.
     if (b.triangles.size() < Batch::kTriangles &&
-        (mInline || b.mayHide || b.work < kAreaAWorker || mQueue->sleepers.load() == 0))
+        (mInline || b.mayHide || (b.mayHideByAlphas && b.Overlapping()) || b.work < kAreaAWorker ||
+         mQueue->sleepers.load() == 0))
         return;
     Publish();
     // The draw goes on in the next batch, with its own copy of the setup.
@@ -1013,6 +1060,17 @@ uint32_t GpRasteriser::WorkersFor(const Batch& b) {
 void GpRasteriser::Publish() {
     BandQueue& q = *mQueue;
     if (q.Filling().triangles.empty() && !q.Filling().clear.on) return;
+    Batch& filled = q.Filling();
+    filled.workOutAlphas = filled.mayHideByAlphas && filled.Overlapping();
+    filled.mayHide = filled.mayHide || filled.workOutAlphas;
+    // Its draws whose compare may fail get the setups that work out their alphas alone.
+    for (size_t k = 0; k < filled.pipelinesUsed && filled.workOutAlphas; ++k) {
+        Pipeline& p = *filled.pipelines[k];
+        if (p.d.alphaAlways) continue;
+        p.alphaOnly = p.d;
+        MarkLiveResults(p.alphaOnly.stages, p.alphaOnly.numStages, false);
+        p.d.alphaOnly = &p.alphaOnly;
+    }
     const uint64_t next = q.published.fetch_add(1) + 1;
     if (mInline) {
         // One thread: the batch is shaded here and now, band by band.

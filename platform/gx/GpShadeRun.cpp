@@ -99,9 +99,10 @@ void WrapIndirect(float* c, int n, uint32_t mode) {
 // the arithmetic a pixel alone would take. `texelOf` receives where each stage's texels are (null:
 // black, the stage reads no texture), `bump` the bump alpha each stage sees, and `bumpOf` where
 // each stage's bump alphas are (a run of zeros while no stage has set any).
-void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const float* px, float py, int n,
-                         uint32_t (*texel)[kRun], const uint32_t** texelOf, int16_t (*bump)[kRun],
-                         const int16_t** bumpOf) {
+[[gnu::always_inline]] inline void FetchTexelsPerPixel(const DrawSetup& d, const TriangleSetup& tri, const float* px,
+                                                       float py, int n, uint32_t (*texel)[kRun],
+                                                       const uint32_t** texelOf, int16_t (*bump)[kRun],
+                                                       const int16_t** bumpOf) {
     const int texGens = tri.texGens;
     // Each coordinate's q, s and t and 1/q at the pixels, worked out for the first step that
     // reads it.
@@ -502,13 +503,48 @@ inline __m128i DepthPasses4(uint32_t zFunc, __m128i a, __m128i b) {
 }
 
 // One pixel's step of the walk with its depth z: the test where the depth is known, then what
-// passing does.
+// passing does; `alphaPasses` whether the pixel passes the alpha compare, where that is known.
 inline void FollowOne(const DrawSetup& d, uint32_t z, uint32_t* depth, uint8_t* known, uint8_t* replacedBy, uint8_t self,
-                      bool write, bool unsure, bool replaces) {
+                      bool write, bool unsure, bool replaces, bool alphaPasses) {
     if (!*known || !Compare(d.zFunc, int32_t(z), int32_t(*depth))) return;
-    if (write) *depth = z;
+    if (write && (alphaPasses || d.zEarly)) *depth = z;
     if (unsure) *known = 0;
-    if (replaces) *replacedBy = self;
+    if (replaces && alphaPasses) *replacedBy = self;
+}
+
+// Four pixels' alpha results (bytes, 1: passes) as lanes: all ones where the pixel passes.
+inline __m128i AlphaLanes4(const uint8_t* alphas) {
+    uint32_t four;
+    std::memcpy(&four, alphas, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int32_t(four)), zero), zero);
+    return _mm_cmpgt_epi32(words, zero);
+}
+
+// The lanes that are all ones as the bytes of a word: 0xFF for each.
+inline uint32_t LaneBytes4(__m128i lanes) {
+    const __m128i words = _mm_packs_epi32(lanes, lanes);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packs_epi16(words, words)));
+}
+
+// Where a step's passing pixels leave their marks: `known` cleared where the depth may or may
+// not have been written, `replacedBy` set where the pixel is surely replaced, from the passing
+// lanes as bytes (0xFF each).
+template <typename Word>
+inline void MarkPassed(uint8_t* known, uint8_t* replacedBy, uint8_t self, Word passed, Word replaced, bool unsure,
+                       bool replaces) {
+    if (unsure) {
+        Word k;
+        std::memcpy(&k, known, sizeof k);
+        k &= ~passed;
+        std::memcpy(known, &k, sizeof k);
+    }
+    if (replaces) {
+        Word r;
+        std::memcpy(&r, replacedBy, sizeof r);
+        r = (r & ~replaced) | (replaced & (Word(self) * Word(0x0101010101010101ull)));
+        std::memcpy(replacedBy, &r, sizeof r);
+    }
 }
 
 // The eight-pixel forms of the depth-only steps, on hosts with 256-bit lanes (HasWideLanes):
@@ -542,18 +578,32 @@ inline void FollowOne(const DrawSetup& d, uint32_t z, uint32_t* depth, uint8_t* 
     return _mm256_and_si256(full, _mm256_set1_epi32(int32_t(d.zMask)));
 }
 
+[[gnu::target("avx2")]] inline __m256i AlphaLanes8(const uint8_t* alphas) {
+    const __m256i words = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alphas)));
+    return _mm256_cmpgt_epi32(words, _mm256_setzero_si256());
+}
+
+// The packs work within each half, whose first four bytes are then its four lanes.
+[[gnu::target("avx2")]] inline uint64_t LaneBytes8(__m256i lanes) {
+    const __m256i words = _mm256_packs_epi32(lanes, lanes), bytes = _mm256_packs_epi16(words, words);
+    return uint64_t(uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)))) |
+           uint64_t(uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)))) << 32;
+}
+
 // DepthRun's pass over its run's first pixels, eight at a time. Returns the pixels written;
 // `*done` the pixels taken (a multiple of 8).
 [[gnu::target("avx2")]] uint32_t DepthRunEight(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py,
-                                              uint32_t* depth, int* done) {
+                                              uint32_t* depth, const uint8_t* alphas, int* done) {
     uint32_t written = 0;
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i zv = KeptDepths8(d, tri, py, x0 + i);
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + i));
         const __m256i pass = DepthPasses8(d.zFunc, zv, dv);
-        if (d.zUpdate) _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + i), _mm256_blendv_epi8(dv, zv, pass));
-        written += uint32_t(std::popcount(uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(pass)))));
+        const __m256i counted = alphas ? _mm256_and_si256(pass, AlphaLanes8(alphas + i)) : pass;
+        if (d.zUpdate)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + i), _mm256_blendv_epi8(dv, zv, d.zEarly ? pass : counted));
+        written += uint32_t(std::popcount(uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(counted)))));
     }
     *done = i;
     return written;
@@ -563,7 +613,7 @@ inline void FollowOne(const DrawSetup& d, uint32_t z, uint32_t* depth, uint8_t* 
 // goes one pixel at a time. Returns the pixels taken (a multiple of 8).
 [[gnu::target("avx2")]] int FollowDepthsEight(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py,
                                              uint32_t* depth, uint8_t* known, uint8_t* replacedBy, uint8_t self,
-                                             bool write, bool unsure, bool replaces) {
+                                             const uint8_t* alphas, bool write, bool unsure, bool replaces) {
     int j = 0;
     for (; j + 8 <= n; j += 8) {
         const __m256i zv = KeptDepths8(d, tri, py, x0 + j);
@@ -573,31 +623,18 @@ inline void FollowOne(const DrawSetup& d, uint32_t z, uint32_t* depth, uint8_t* 
             alignas(32) uint32_t z[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(z), zv);
             for (int k = 0; k < 8; ++k)
-                FollowOne(d, z[k], depth + j + k, known + j + k, replacedBy + j + k, self, write, unsure, replaces);
+                FollowOne(d, z[k], depth + j + k, known + j + k, replacedBy + j + k, self, write, unsure, replaces,
+                          !alphas || alphas[j + k]);
             continue;
         }
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + j));
         const __m256i pass = DepthPasses8(d.zFunc, zv, dv);
         if (_mm256_testz_si256(pass, pass)) continue;
-        if (write) _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + j), _mm256_blendv_epi8(dv, zv, pass));
-        if (!unsure && !replaces) continue;
-        // The passing lanes as the bytes of a word: 0xFF where the test passed. The packs work
-        // within each half, whose first four bytes are then its four lanes.
-        const __m256i words = _mm256_packs_epi32(pass, pass), bytes = _mm256_packs_epi16(words, words);
-        const uint64_t passed = uint64_t(uint32_t(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)))) |
-                                uint64_t(uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)))) << 32;
-        if (unsure) {
-            uint64_t k8;
-            std::memcpy(&k8, known + j, 8);
-            k8 &= ~passed;
-            std::memcpy(known + j, &k8, 8);
-        }
-        if (replaces) {
-            uint64_t r8;
-            std::memcpy(&r8, replacedBy + j, 8);
-            r8 = (r8 & ~passed) | (passed & (uint64_t(self) * 0x0101010101010101ull));
-            std::memcpy(replacedBy + j, &r8, 8);
-        }
+        const __m256i passing = alphas ? _mm256_and_si256(pass, AlphaLanes8(alphas + j)) : pass;
+        if (write)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + j), _mm256_blendv_epi8(dv, zv, d.zEarly ? pass : passing));
+        if (unsure || replaces)
+            MarkPassed(known + j, replacedBy + j, self, LaneBytes8(pass), LaneBytes8(passing), unsure, replaces);
     }
     return j;
 }
@@ -605,11 +642,14 @@ inline void FollowOne(const DrawSetup& d, uint32_t z, uint32_t* depth, uint8_t* 
 }  // namespace
 
 void FollowDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth, uint8_t* known,
-                  uint8_t* replacedBy, uint8_t self) {
-    const bool sure = d.alphaAlways;               // passing the depth test is passing
+                  uint8_t* replacedBy, uint8_t self, const uint8_t* alphas) {
+    // Passing the depth test is passing where every alpha passes or each pixel's alpha is known.
+    const bool sure = d.alphaAlways || alphas;
     const bool replaces = sure && d.replacesPixel;  // and then the pixel is surely replaced
     if (!d.zEnable) {
-        if (replaces) std::fill(replacedBy, replacedBy + n, self);
+        if (replaces)
+            for (int j = 0; j < n; ++j)
+                if (!alphas || alphas[j]) replacedBy[j] = self;
         return;
     }
     // Where the test passes, the depth is written before the alpha compare or after a sure pass;
@@ -622,11 +662,12 @@ void FollowDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
         alignas(16) uint32_t z[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(z), zv);
         for (int k = 0; k < count; ++k)
-            FollowOne(d, z[k], depth + j + k, known + j + k, replacedBy + j + k, self, write, unsure, replaces);
+            FollowOne(d, z[k], depth + j + k, known + j + k, replacedBy + j + k, self, write, unsure, replaces,
+                      !alphas || alphas[j + k]);
     };
     int j = 0;
     if (n >= 8 && HasWideLanes())
-        j = FollowDepthsEight(d, tri, x0, n, py, depth, known, replacedBy, self, write, unsure, replaces);
+        j = FollowDepthsEight(d, tri, x0, n, py, depth, known, replacedBy, self, alphas, write, unsure, replaces);
     for (; j + 4 <= n; j += 4) {
         const __m128i zv = depths.Kept(depths.Full(x0 + j));
         uint32_t allKnown;
@@ -637,77 +678,66 @@ void FollowDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
         }
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + j));
         const __m128i pass = DepthPasses4(d.zFunc, zv, dv);
-        const int lanes = _mm_movemask_ps(_mm_castsi128_ps(pass));
-        if (!lanes) continue;
-        if (write)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + j), _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, dv)));
-        if (!unsure && !replaces) continue;
-        // The passing lanes as bytes of a word: 0xFF where the test passed.
-        const __m128i words = _mm_packs_epi32(pass, pass);
-        const uint32_t passed = uint32_t(_mm_cvtsi128_si32(_mm_packs_epi16(words, words)));
-        if (unsure) {
-            uint32_t k4;
-            std::memcpy(&k4, known + j, 4);
-            k4 &= ~passed;
-            std::memcpy(known + j, &k4, 4);
+        if (!_mm_movemask_ps(_mm_castsi128_ps(pass))) continue;
+        const __m128i passing = alphas ? _mm_and_si128(pass, AlphaLanes4(alphas + j)) : pass;
+        if (write) {
+            const __m128i kept = d.zEarly ? pass : passing;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + j), _mm_or_si128(_mm_and_si128(kept, zv), _mm_andnot_si128(kept, dv)));
         }
-        if (replaces) {
-            uint32_t r4;
-            std::memcpy(&r4, replacedBy + j, 4);
-            r4 = (r4 & ~passed) | (passed & (uint32_t(self) * 0x01010101u));
-            std::memcpy(replacedBy + j, &r4, 4);
-        }
+        if (unsure || replaces)
+            MarkPassed(known + j, replacedBy + j, self, LaneBytes4(pass), LaneBytes4(passing), unsure, replaces);
     }
     if (j < n) each(j, depths.Kept(depths.Full(x0 + j)), n - j);
 }
 
-uint32_t DepthRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth) {
-    if (!d.zEnable) return uint32_t(n);
+uint32_t DepthRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth,
+                  const uint8_t* alphas) {
+    if (!d.zEnable) {
+        if (!alphas) return uint32_t(n);
+        uint32_t passed = 0;
+        for (int i = 0; i < n; ++i) passed += alphas[i] != 0;
+        return passed;
+    }
     // The depths, the test and the write in one pass, four pixels at a time (eight where the
     // host has the lanes): nothing else of the pixel is worked out, so no run of flags or depths
-    // is kept.
+    // is kept. With the alphas, a pixel that fails the compare is written only by a test before it.
     const Depths4 depths(d, tri, py);
     const bool update = d.zUpdate;
     uint32_t written = 0;
     int i = 0;
-    if (n >= 8 && HasWideLanes()) written = DepthRunEight(d, tri, x0, n, py, depth, &i);
+    if (n >= 8 && HasWideLanes()) written = DepthRunEight(d, tri, x0, n, py, depth, alphas, &i);
     for (; i + 4 <= n; i += 4) {
         const __m128i zv = depths.Kept(depths.Full(x0 + i));
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
         const __m128i pass = DepthPasses4(d.zFunc, zv, dv);
+        const __m128i counted = alphas ? _mm_and_si128(pass, AlphaLanes4(alphas + i)) : pass;
         if (update) {
-            const __m128i kept = _mm_or_si128(_mm_and_si128(pass, zv), _mm_andnot_si128(pass, dv));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i), kept);
+            const __m128i w = d.zEarly ? pass : counted;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i), _mm_or_si128(_mm_and_si128(w, zv), _mm_andnot_si128(w, dv)));
         }
-        written += uint32_t(Lanes4(pass));
+        written += uint32_t(Lanes4(counted));
     }
     if (i < n) {
         alignas(16) uint32_t z[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(z), depths.Kept(depths.Full(x0 + i)));
         for (int k = 0; i + k < n; ++k) {
             const bool p = Compare(d.zFunc, int32_t(z[k]), int32_t(depth[i + k]));
-            if (update && p) depth[i + k] = z[k];
-            written += p;
+            const bool a = !alphas || alphas[i + k];
+            if (update && p && (a || d.zEarly)) depth[i + k] = z[k];
+            written += p && a;
         }
     }
     return written;
 }
 
-// A run of covered pixels x0..x0+n-1 of one row, with `color` and `depth` at the frame buffer's
-// pixel for x0. Returns the pixels written. Each step works on all the run's pixels, rounded up
-// to a multiple of 8; the pixels past n are worked out on the planes' values there and dropped.
-uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* color,
-                  uint32_t* depth) {
-    const int n8 = (n + 7) & ~7;
+namespace {
+
+// The texture environment's result over n8 pixels of a row from x0 on (n8 a multiple of 8): from
+// component `first` on (0: colour and alpha, 3: the alpha alone), clamped to a byte.
+[[gnu::always_inline]] inline void SourceRun(const DrawSetup& d, const TriangleSetup& tri, int x0, float py, int n8, int first,
+                                             int16_t (*src)[kRun]) {
     alignas(16) float px[kRun];
     for (int i = 0; i < n8; ++i) px[i] = float(x0 + i) + 0.5f;
-
-    // Depth, and the test before texturing when asked; without a test only fog reads the depths.
-    alignas(16) uint32_t z[kRun], zFull[kRun];  // zFull: before a 16-bit frame buffer drops the low bits, for fog
-    if (d.zEnable || d.fog.on) RunDepths(d, tri, x0, n8, py, z, zFull);
-    bool alive[kRun];
-    std::fill(alive, alive + n, true);
-    if (d.zEarly && d.zEnable && DepthTest(d, z, depth, alive, n) == 0) return 0;
 
     // Perspective and the colour channels.
     alignas(16) float w[kRun];
@@ -784,9 +814,37 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
             if (d.regsRead[r][k]) FillLanes(run.lanes[r][k], n8, int16_t(d.regs[r][k]));
     for (int k = 0; k < d.numStages; ++k)
         if (d.stages[k].live) RunStage(d.stages[k], run, n8, texelOf[k], bumpOf[k], ras);
-    alignas(16) int16_t src[4][kRun];
-    for (int k = 0; k < 4; ++k)
+    for (int k = first; k < 4; ++k)
         for (int i = 0; i < n8; ++i) src[k][i] = std::clamp(run.lanes[0][k][i], int16_t(0), int16_t(255));
+}
+
+}  // namespace
+
+void AlphaRun(const DrawSetup& a, const TriangleSetup& tri, int x0, int n, float py, uint8_t* passes) {
+    alignas(16) int16_t src[4][kRun];
+    SourceRun(a, tri, x0, py, (n + 7) & ~7, 3, src);
+    for (int i = 0; i < n; ++i) passes[i] = a.alphaPasses[src[3][i]];
+}
+
+// A run of covered pixels x0..x0+n-1 of one row, with `color` and `depth` at the frame buffer's
+// pixel for x0. Returns the pixels written. Each step works on all the run's pixels, rounded up
+// to a multiple of 8; the pixels past n are worked out on the planes' values there and dropped.
+// With SourceRun inlined the compiler no longer sees that RunDepths writes every depth a test reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* color,
+                  uint32_t* depth) {
+    const int n8 = (n + 7) & ~7;
+
+    // Depth, and the test before texturing when asked; without a test only fog reads the depths.
+    alignas(16) uint32_t z[kRun], zFull[kRun];  // zFull: before a 16-bit frame buffer drops the low bits, for fog
+    if (d.zEnable || d.fog.on) RunDepths(d, tri, x0, n8, py, z, zFull);
+    bool alive[kRun];
+    std::fill(alive, alive + n, true);
+    if (d.zEarly && d.zEnable && DepthTest(d, z, depth, alive, n) == 0) return 0;
+
+    alignas(16) int16_t src[4][kRun];
+    SourceRun(d, tri, x0, py, n8, 0, src);
 
     // Alpha compare, fog, and depth after texturing; each pixel on its own, so one step at a time.
     if (!d.alphaAlways)
@@ -842,5 +900,7 @@ uint32_t ShadeRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, f
     }
     return written;
 }
+
+#pragma GCC diagnostic pop
 
 }  // namespace platform::gx::raster

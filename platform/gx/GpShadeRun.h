@@ -54,13 +54,20 @@ void RunDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, floa
 // One triangle's step of a band's walk through a batch with depths alone, over pixels x0..x0+n-1
 // of a row, with the depths RunDepths gives: `depth` the depth buffer as the triangles before
 // leave it where `known` (1) says it follows from depths, `replacedBy` the last triangle that
-// surely replaces each pixel; `self` is this triangle's number.
+// surely replaces each pixel; `self` is this triangle's number. `alphas` (null where the draw's
+// alpha compare passes every alpha or is not worked out) holds each pixel's alpha compare result
+// (1: passes), as AlphaRun gives it: what the draw does to a pixel then follows from it.
 void FollowDepths(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth, uint8_t* known,
-                  uint8_t* replacedBy, uint8_t self);
+                  uint8_t* replacedBy, uint8_t self, const uint8_t* alphas);
 
-// ShadeRun for pixels whose colour a later triangle replaces before anything reads it, of a draw
-// whose alpha compare passes every alpha: only the depth test and write. Returns the pixels
-// ShadeRun would have written.
-uint32_t DepthRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth);
+// ShadeRun for pixels whose colour a later triangle replaces before anything reads it, or that
+// fail the alpha compare: only the depth test and write. `alphas` as for FollowDepths (null: a
+// draw whose alpha compare passes every alpha). Returns the pixels ShadeRun would have written.
+uint32_t DepthRun(const DrawSetup& d, const TriangleSetup& tri, int x0, int n, float py, uint32_t* depth,
+                  const uint8_t* alphas);
+
+// The alpha compare's result (1: passes) at pixels x0..x0+n-1 of a row (n at most kRun), with
+// the draw's alpha-only setup (DrawSetup::alphaOnly): what ShadeRun's compare finds there.
+void AlphaRun(const DrawSetup& a, const TriangleSetup& tri, int x0, int n, float py, uint8_t* passes);
 
 }  // namespace platform::gx::raster

@@ -1154,6 +1154,8 @@ TEST_F(RasterTest, HiddenColoursComeOutAsIfEveryTriangleWereShaded) {
         {GX_BM_NONE, GX_LO_CLEAR, GX_TRUE, GX_LEQUAL, GX_TRUE, GX_FALSE, GX_ALWAYS, GX_FALSE},  // keeps the alpha
         {GX_BM_NONE, GX_LO_CLEAR, GX_TRUE, GX_GREATER, GX_TRUE, GX_FALSE, GX_ALWAYS, GX_TRUE},  // passes behind
         {GX_BM_NONE, GX_LO_CLEAR, GX_TRUE, GX_EQUAL, GX_FALSE, GX_FALSE, GX_ALWAYS, GX_TRUE},   // the same depth only
+        {GX_BM_NONE, GX_LO_CLEAR, GX_FALSE, GX_LEQUAL, GX_TRUE, GX_FALSE, GX_GREATER, GX_TRUE}, // compared, no depth test
+        {GX_BM_BLEND, GX_LO_CLEAR, GX_TRUE, GX_LEQUAL, GX_TRUE, GX_FALSE, GX_GREATER, GX_TRUE}, // compared, then blended
     };
     constexpr int kCount = int(std::size(kKinds));
     auto setKind = [](const Kind& k) {
@@ -1275,28 +1277,56 @@ TEST_F(RasterTest, HiddenColoursComeOutAsIfEveryTriangleWereShaded) {
             if (alone) GXDrawDone();
         }
     };
+    // Rectangles stacked over nearly the same pixels, each corner with an alpha of its own, so
+    // that the compare passes and fails in patches: many cover each pixel, so the batches work
+    // out the alphas of the compared kinds and follow them as they do the others.
+    auto stacked = [&](const std::vector<int>& kinds) {
+        return [&kinds, &setKind](bool alone) {
+            std::mt19937 rng(13);
+            for (int i = 0; i < 400; ++i) {
+                setKind(kKinds[kinds[rng() % kinds.size()]]);
+                const float x = float(rng() % 6), y = float(rng() % 6), z = -float(rng() % 3) / 4.0f;
+                GXColor c[4];
+                for (GXColor& corner : c) corner = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+                Rect(x, y, x + 50, y + 42, z, c);
+                if (alone) GXDrawDone();
+            }
+        };
+    };
+    std::vector<int> every(kCount), compared;
+    for (int k = 0; k < kCount; ++k) {
+        every[size_t(k)] = k;
+        if (kKinds[k].alpha != GX_ALWAYS) compared.push_back(k);
+    }
     compare(tiles, "tiles");
     compare(afterAlpha, "tiles after an alpha compare");
     compare(triangles, "triangles");
     compare(sloped, "sloped triangles");
+    compare(stacked(every), "stacked rectangles");
+    // Only draws whose compare may fail: nothing is hidden unless their alphas are worked out.
+    compare(stacked(compared), "stacked alpha-compared rectangles");
 }
 
 // A draw whose texture's alphas all pass its alpha compare, or all leave its blend taking nothing
 // of the pixel (an opaque format under source alpha), surely replaces what it covers, as a draw
 // without either does: batched with the blended draws under it, their colours are not worked out,
 // and the planes come out as with a barrier after each draw. A texture whose alphas fall below
-// the reference, or below 255, hides nothing.
+// the reference, or below 255, hides nothing; unless the tiles are stacked over the same pixels,
+// where the alphas the compare sees are worked out before anything is shaded.
 TEST_F(RasterTest, ADrawItsTexelsLeaveReplacingHidesWhatIsUnder) {
     struct Case {
         const char* name;
         uint32_t format;
         bool blended;  // else alpha compared
         bool hides;
+        bool stacked = false;
     };
     const Case cases[] = {{"compared, opaque texels", GX_TF_RGB565, false, true},
                           {"compared, texels with low alphas", GX_TF_RGBA8, false, false},
                           {"blended, opaque texels", GX_TF_RGB565, true, true},
-                          {"blended, texels with low alphas", GX_TF_RGBA8, true, false}};
+                          {"blended, texels with low alphas", GX_TF_RGBA8, true, false},
+                          {"compared, texels with low alphas, stacked", GX_TF_RGBA8, false, true, true},
+                          {"blended, texels with low alphas, stacked", GX_TF_RGBA8, true, false, true}};
     for (const Case& c : cases) {
         auto draw = [&](bool alone) {
             Fill(platform::gx::PackRgba(20, 40, 60, 255), 0xFFFFFF);
@@ -1307,7 +1337,8 @@ TEST_F(RasterTest, ADrawItsTexelsLeaveReplacingHidesWhatIsUnder) {
             GXSetZCompLoc(GX_FALSE);  // the depth after texturing, as the compare decides
             LoadPatternTexture(c.format, GX_REPEAT, GX_LINEAR);
             for (int tile = 0; tile < 12; ++tile) {
-                const float x = float(tile * 40), y = float(tile % 3 * 9);
+                const float x = c.stacked ? float(tile % 3) : float(tile * 40);
+                const float y = c.stacked ? float(tile % 2) : float(tile % 3 * 9);
                 FlatColor();
                 GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
                 GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
@@ -2139,6 +2170,7 @@ TEST(TevLiveness, OnlyResultsSomethingReadsAreWorkedOut) {
         StageOf of[3];
         bool colorLive[3], alphaLive[3];
         bool readsTexel[3] = {};
+        bool colorRead = true;  // the end's colour is read, not its alpha alone
     };
     const int z = kOffZero;
     const Case cases[] = {
@@ -2177,6 +2209,16 @@ TEST(TevLiveness, OnlyResultsSomethingReadsAreWorkedOut) {
          {{2, 0, {z, z, z, kOffTex}, {z, z, z, kOffRas + 3}, false, false},
           {0, 0, {z, z, z, colour(2)}, {z, z, z, alpha(0)}, false, false}},
          {true, true}, {true, true}, {true, false}},
+        // Of the end's alpha alone (what the walk works out of a compared draw).
+        {"the alpha alone, one stage", 1, {{0, 0, {z, z, z, kOffRas}, {z, z, z, kOffRas + 3}, false, false}}, {false},
+         {true}, {}, false},
+        {"the alpha alone, a texel read by the colour only", 1,
+         {{0, 0, {z, z, z, kOffTex}, {z, z, z, kOffRas + 3}, false, false}}, {false}, {true}, {false}, false},
+        {"the alpha alone, a colour a wide compare reads", 3,
+         {{3, 0, {z, z, z, kOffRas}, {z, z, z, kOffRas + 3}, false, false},
+          {2, 0, {colour(3), colour(1), z, z}, {z, z, kOffKonst + 3, z}, true, false},
+          {0, 1, {z, z, z, alpha(0)}, {z, z, z, z}, false, false}},
+         {true, false, false}, {false, true, false}, {}, false},
     };
     for (const Case& c : cases) {
         StageSetup stages[3]{};
@@ -2192,7 +2234,7 @@ TEST(TevLiveness, OnlyResultsSomethingReadsAreWorkedOut) {
             st.alpha.compare = of.wideAlphaCompare || of.alphaComponentCompare;
             st.alpha.scale = of.alphaComponentCompare ? 3 : 0;
         }
-        MarkLiveResults(stages, c.stages);
+        MarkLiveResults(stages, c.stages, c.colorRead);
         for (int i = 0; i < c.stages; ++i) {
             EXPECT_EQ(stages[i].colorLive, c.colorLive[i]) << c.name << ", stage " << i;
             EXPECT_EQ(stages[i].alphaLive, c.alphaLive[i]) << c.name << ", stage " << i;
