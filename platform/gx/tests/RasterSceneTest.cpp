@@ -1635,16 +1635,22 @@ void LoadOffsetMap(uint32_t (*s)(uint32_t, uint32_t), uint32_t (*t)(uint32_t, ui
     GXInvalidateTexAll();
 }
 
-TEST_F(RasterTest, IndirectTextureOffsets) {
-    Fill(0);
-    Ortho(0, 0, 64, 32);
-    Formats();
+// A cleared frame `width` pixels wide, one stage replacing the colour with map 0's texel, no
+// blend, and one indirect stage reading map 1 at coordinate 0.
+void IndirectScene(float width) {
+    RasterTest::Fill(0);
+    RasterTest::Ortho(0, 0, width, 32);
+    RasterTest::Formats();
     TextureReplace();
     GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
-    LoadPatternTexture(GX_TF_RGBA8, GX_REPEAT);
     GXSetNumIndStages(1);
     GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
     GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+}
+
+TEST_F(RasterTest, IndirectTextureOffsets) {
+    IndirectScene(64);
+    LoadPatternTexture(GX_TF_RGBA8, GX_REPEAT);
 
     // A constant offset: s = 160 - 128 = 32, times 0.25 and 2^1: 16 texels to the right.
     LoadOffsetMap([](uint32_t, uint32_t) { return 160u; }, [](uint32_t, uint32_t) { return 128u; });
@@ -1675,15 +1681,8 @@ TEST_F(RasterTest, IndirectTextureOffsets) {
 // carried in turn) point, plus its own: two, three and four stages, each replacing the colour
 // with its texel, so the pixel shows the last stage's.
 TEST_F(RasterTest, IndirectOffsetsCarryToTheStagesThatAddThem) {
-    Fill(0);
-    Ortho(0, 0, 32, 32);
-    Formats();
-    TextureReplace();
-    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    IndirectScene(32);
     LoadPatternTexture(GX_TF_RGBA8, GX_REPEAT);
-    GXSetNumIndStages(1);
-    GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
-    GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
     // s offset 32: times 0.25 and 2^1 under matrix 0 is 16 texels, times 0.125 under matrix 1 is 8.
     LoadOffsetMap([](uint32_t, uint32_t) { return 160u; }, [](uint32_t, uint32_t) { return 128u; });
     const float sixteen[2][3] = {{0.25f, 0, 0}, {0, 0.25f, 0}}, eight[2][3] = {{0.125f, 0, 0}, {0, 0.125f, 0}};
@@ -1723,14 +1722,7 @@ TEST_F(RasterTest, IndirectOffsetsCarryToTheStagesThatAddThem) {
 // An indirect stage that looks up no texture of its own still gives the bump alpha it selects:
 // here the alpha the compare sees, so only the pixels whose offset map's s is above 100 are drawn.
 TEST_F(RasterTest, AnIndirectStageWithoutATextureStillGivesItsBumpAlpha) {
-    Fill(0);
-    Ortho(0, 0, 32, 32);
-    Formats();
-    TextureReplace();
-    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
-    GXSetNumIndStages(1);
-    GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP1);
-    GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+    IndirectScene(32);
     LoadOffsetMap([](uint32_t x, uint32_t) { return x * 8; }, [](uint32_t, uint32_t) { return 128u; });
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP_NULL, GX_ALPHA_BUMP);
     GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ONE);
