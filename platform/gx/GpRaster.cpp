@@ -391,10 +391,9 @@ void ChannelRanges(GpRasteriser::Texture& t) {
             low = _mm_min_epu8(low, v), high = _mm_max_epu8(high, v);
         }
     }
-    for (int shift : {8, 4}) {
-        low = _mm_min_epu8(low, _mm_srli_si128(low, shift));
-        high = _mm_max_epu8(high, _mm_srli_si128(high, shift));
-    }
+    // The shifts are immediates: a loop over them is not one once the sanitisers keep it a loop.
+    low = _mm_min_epu8(low, _mm_srli_si128(low, 8)), high = _mm_max_epu8(high, _mm_srli_si128(high, 8));
+    low = _mm_min_epu8(low, _mm_srli_si128(low, 4)), high = _mm_max_epu8(high, _mm_srli_si128(high, 4));
     const uint32_t lo = uint32_t(_mm_cvtsi128_si32(low)), hi = uint32_t(_mm_cvtsi128_si32(high));
     // Red in the high byte, alpha in the low one.
     for (int c = 0; c < 4; ++c) t.low[c] = uint8_t(lo >> (24 - 8 * c)), t.high[c] = uint8_t(hi >> (24 - 8 * c));
