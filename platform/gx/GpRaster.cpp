@@ -122,9 +122,10 @@ struct GpRasteriser::Batch {
     bool mayHide = false;
     bool anyUntested = false;  // a triangle of a draw whose alpha compare passes every alpha
     // The same once the alphas of draws whose compare may fail are worked out (the walk can then
-    // follow those draws too); and whether the walk is to, settled at the hand-over: where the
-    // triangles cover their rectangle many times over, as the work it takes is not lost then.
-    bool mayHideByAlphas = false, anyFollowed = false, workOutAlphas = false;
+    // follow every draw: a triangle that replaces pixels after another); and whether the walk is
+    // to, settled at the hand-over: where the triangles cover their rectangle many times over, as
+    // the work it takes is not lost then.
+    bool mayHideByAlphas = false, workOutAlphas = false;
     // The triangles' bounding rectangles added up, in pixels, each times its draw's pixel weight;
     // and without the weights.
     uint64_t work = 0, area = 0;
@@ -140,13 +141,26 @@ struct GpRasteriser::Batch {
         pipelinesUsed = 0;
         bandLo = kBands, bandHi = -1;
         columnLo = int(kEfbWidth), columnHi = -1;
-        mayHide = anyUntested = mayHideByAlphas = anyFollowed = workOutAlphas = false;
+        mayHide = anyUntested = mayHideByAlphas = workOutAlphas = false;
     }
     // The triangles' rectangles cover the batch's at least four times (a quad's two triangles
     // each count its whole rectangle).
     bool Overlapping() const {
         if (bandHi < bandLo || columnHi < columnLo) return false;
         return area >= 4 * uint64_t(columnHi - columnLo + 1) * uint64_t((bandHi - bandLo + 1) * GpRasteriser::kBandRows);
+    }
+    // At the hand-over: whether the walk works out alphas, and if so the setups it does that with
+    // for the draws whose compare may fail.
+    void SettleAlphas() {
+        workOutAlphas = mayHideByAlphas && Overlapping();
+        mayHide = mayHide || workOutAlphas;
+        for (size_t k = 0; k < pipelinesUsed && workOutAlphas; ++k) {
+            Pipeline& p = *pipelines[k];
+            if (p.d.alphaAlways) continue;
+            p.alphaOnly = p.d;
+            MarkLiveResults(p.alphaOnly.stages, p.alphaOnly.numStages, false);
+            p.d.alphaOnly = &p.alphaOnly;
+        }
     }
 };
 
@@ -1028,8 +1042,7 @@ void GpRasteriser::QueueLast() {
         b.mayHide = b.mayHide || (b.anyUntested && q.d->replacesPixel);
         b.anyUntested = true;
     }
-    b.mayHideByAlphas = b.mayHideByAlphas || (b.anyFollowed && q.d->replacesPixel);
-    b.anyFollowed = true;
+    b.mayHideByAlphas = b.mayHideByAlphas || (b.triangles.size() > 1 && q.d->replacesPixel);
     // A batch is handed over when full, or sooner once it holds a worker's share of pixels while
     // a worker sleeps: most of the ride's pixels come in a few large triangles before a copy, and
     // held until the copy's barrier they were shaded while the workers were still waking. Not a
@@ -1059,17 +1072,7 @@ uint32_t GpRasteriser::WorkersFor(const Batch& b) {
 void GpRasteriser::Publish() {
     BandQueue& q = *mQueue;
     if (q.Filling().triangles.empty() && !q.Filling().clear.on) return;
-    Batch& filled = q.Filling();
-    filled.workOutAlphas = filled.mayHideByAlphas && filled.Overlapping();
-    filled.mayHide = filled.mayHide || filled.workOutAlphas;
-    // Its draws whose compare may fail get the setups that work out their alphas alone.
-    for (size_t k = 0; k < filled.pipelinesUsed && filled.workOutAlphas; ++k) {
-        Pipeline& p = *filled.pipelines[k];
-        if (p.d.alphaAlways) continue;
-        p.alphaOnly = p.d;
-        MarkLiveResults(p.alphaOnly.stages, p.alphaOnly.numStages, false);
-        p.d.alphaOnly = &p.alphaOnly;
-    }
+    q.Filling().SettleAlphas();
     const uint64_t next = q.published.fetch_add(1) + 1;
     if (mInline) {
         // One thread: the batch is shaded here and now, band by band.
